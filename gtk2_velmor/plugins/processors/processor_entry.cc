@@ -377,10 +377,14 @@ ProcessorEntry::setup_tooltip ()
 }
 
 bool
-ProcessorEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data)
+ProcessorEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const& context, Gtk::SelectionData& data)
 {
 	if (data.get_target () != "x-velmor/plugin.preset") {
 		return false;
+	}
+	if (context && context == _favourite_drag) {
+		data.set (data.get_target (), 8, (guint8 const*) _favourite_text.c_str (), (int) _favourite_text.size ());
+		return true;
 	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
 	std::shared_ptr<Plugin> p = pi ? pi->plugin () : std::shared_ptr<Plugin> ();
@@ -408,6 +412,8 @@ ProcessorEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::Selec
 	}
 	/* nothing the list takes: a row that is no plug-in, a console section,
 	 * a dialog cancelled */
+	_favourite_drag = context;
+	_favourite_text = text;
 	data.set (data.get_target (), 8, (guint8 const*) text.c_str (), (int) text.size ());
 	return true;
 }

@@ -214,6 +214,13 @@ protected:
 	// owned by the row (packed into its box); the controls are the row's too
 	PluginDisplay* _plugin_display = nullptr;
 	ZELT::ScopedConnectionList _connections;
+
+	/* what a drag of this row to the favourites carries, asked for once a
+	 * drag: the destination may ask for the data again (while the pointer
+	 * moves over it, and at the drop); held, so no later drag is taken for
+	 * this one */
+	Glib::RefPtr<Gdk::DragContext> _favourite_drag;
+	std::string _favourite_text;
 };
 
 // A plug-in's row: its name, tooltip and the box's routing icons follow the

@@ -3137,7 +3137,7 @@ TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTa
 		std::string title;
 		bool favourite_only = false;
 	};
-	auto dragged = [&] (std::shared_ptr<Processor> p, int response, std::string const& name, Asked* asked) {
+	auto dragged = [&] (std::shared_ptr<Processor> p, int response, std::string const& name, Asked* asked, GdkDragContext* drag = nullptr) {
 		ProcessorEntry* e = box.entry_of (p);
 		EXPECT_TRUE (e);
 		if (!e) {
@@ -3165,7 +3165,7 @@ TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTa
 		GtkSelectionData sd = {};
 		sd.target = gdk_atom_intern ("x-velmor/plugin.preset", FALSE);
 		sd.selection = GDK_SELECTION_PRIMARY;
-		g_signal_emit_by_name (e->action_widget ().gobj (), "drag-data-get", nullptr, &sd, 0u, 0u);
+		g_signal_emit_by_name (e->action_widget ().gobj (), "drag-data-get", drag, &sd, 0u, 0u);
 		answer.disconnect ();
 		std::string const text = sd.data ? std::string ((char const*) sd.data, sd.length) : std::string ();
 		g_free (sd.data);
@@ -3230,6 +3230,19 @@ TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTa
 			EXPECT_EQ (pr->label, c.name);
 			EXPECT_TRUE (run_until ([&] { return preset_listed (c.name); })) << "the new preset under the favourite";
 		}
+	}
+
+	/* the list asks for the data of one drag again (while the pointer
+	 * moves over it, and at the drop): the user is asked once */
+	{
+		GdkDragContext* drag = gdk_drag_context_new ();
+		Asked first, again;
+		std::string const a = dragged (pi, Gtk::RESPONSE_NO, "", &first, drag);
+		std::string const b = dragged (pi, Gtk::RESPONSE_NO, "", &again, drag);
+		EXPECT_FALSE (first.title.empty ());
+		EXPECT_TRUE (again.title.empty ()) << "asked a second time within one drag";
+		EXPECT_EQ (a, b);
+		g_object_unref (drag);
 	}
 
 	/* a send's row is no plug-in: it carries nothing, and asks nothing */
