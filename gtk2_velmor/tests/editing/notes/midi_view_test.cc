@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include <gtkmm/checkmenuitem.h>
@@ -227,6 +228,41 @@ TEST_F (MidiViewTest, NotesFollowZoomAndRegionTrim)
 	editor ()->temporal_zoom (zoom);
 	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
 	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+}
+
+/* A change of the region's bounds redraws its notes once the change is
+ * through: notes of the source that the change brings into the region get
+ * items, and those it leaves out lose theirs. */
+TEST_F (MidiViewTest, RegionBoundsChangesRedrawTheNotesInside)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (2, 0), Beats (1, 0), 62, 100 }, { 0, Beats (5, 0), Beats (1, 0), 64, 100 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_EQ (items_by_pitch (mrv).size (), 2u) << "the note past the region's end has no item";
+
+	struct Step {
+		const char* what;
+		std::function<void ()> change;
+		std::vector<int> shown;
+	};
+	const Step steps[] = {
+		{ "longer", [&] { r->set_length (timecnt_t (Beats (8, 0), r->position ())); }, { 60, 62, 64 } },
+		{ "shorter", [&] { r->set_length (timecnt_t (Beats (3, 0), r->position ())); }, { 60, 62 } },
+		{ "front trimmed", [&] { r->trim_front (r->position () + timecnt_t (Beats (1, 0), r->position ())); }, { 62 } },
+		{ "front back", [&] { r->trim_front (timepos_t (r->position ().beats () - Beats (1, 0))); }, { 60, 62 } },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		s.change ();
+		program_fixture::iterate_for (50);
+		std::vector<int> shown;
+		for (auto const& p : items_by_pitch (mrv)) {
+			if (p.second->item ()->visible ()) {
+				shown.push_back (p.first);
+			}
+		}
+		EXPECT_EQ (shown, s.shown);
+	}
 }
 
 /* Zoomed out until notes are shorter than a pixel, every note still starts
