@@ -440,8 +440,8 @@ TEST_F (MixerProgram, FanOutHoldsTheEditorsRowLayoutUntilItsRoutesAreMade)
 	app->unload_session (false, true);
 }
 
-/* A track's route operations menu in the program offers "Remove" (it acts
- * on the editor's selected tracks: opening the menu makes the track's row
+/* A track's route operations menu in the program offers "Duplicate..." and
+ * "Remove" (they act on the editor's selected tracks: opening the menu makes the track's row
  * the editor's selection); the master's has no "Remove" */
 TEST_F (MixerProgram, RouteOperationsMenuRemovesThroughTheEditorsSelection)
 {
@@ -468,7 +468,9 @@ TEST_F (MixerProgram, RouteOperationsMenuRemovesThroughTheEditorsSelection)
 	MixerStrip* second = nullptr;
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return (second = m->strip_by_route (tracks.back ())) != nullptr; }, 5000));
 	std::vector<std::string> const items = labels (second->build_route_ops_menu ());
+	ASSERT_GE (items.size (), 2u);
 	EXPECT_EQ (items.back (), "Remove") << ::testing::PrintToString (items);
+	EXPECT_EQ (items[items.size () - 2], "Duplicate...") << ::testing::PrintToString (items);
 	PublicEditor* e = PublicEditor::instance ();
 	ASSERT_TRUE (e);
 	StripableTimeAxisView* row = e->get_stripable_time_axis_by_id (tracks.back ()->id ());
