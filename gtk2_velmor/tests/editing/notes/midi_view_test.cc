@@ -550,7 +550,7 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 
 	probe.stop ();
 	track->output ()->disconnect (this);
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }
 
@@ -867,7 +867,7 @@ TEST_F (MidiViewTest, WheelOverTheRegionChangesVelocitiesOfSelectedNotes)
 	mrv->set_visible_channel (3, false);
 	EXPECT_EQ (mrv->visible_channel (), -1);
 	EXPECT_EQ (emitted, 0);
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	editor ()->get_selection ().clear ();
 	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }
@@ -1324,7 +1324,7 @@ TEST_F (MidiViewTest, ChannelVelocityAndPatchDialogsEditTheRegion)
 	MidiRegionView* mrv = view_of (r);
 	ASSERT_TRUE (mrv);
 	std::map<int, NoteBase*> items = items_by_pitch (mrv);
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	mrv->add_to_selection (items[60]);
 	mrv->add_to_selection (items[64]);
 	const uint32_t depth = session->undo_depth ();
@@ -1467,7 +1467,7 @@ TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
 		ASSERT_EQ (before, model_notes ());
 
 		editor ()->get_selection ().set (mrv);
-		mrv->clear_selection ();
+		mrv->clear_note_selection_and_report ();
 		editor ()->get_selection ().set (mrv);
 		for (auto const& e : mrv->events ()) {
 			if (std::find (c.selected.begin (), c.selected.end (), e.first->note ()) != c.selected.end ()) {
@@ -1616,7 +1616,7 @@ TEST_F (MidiViewTest, NoteCommandsActOnTheSelectedRegions)
 	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
 	ASSERT_TRUE (notes);
 	editor ()->get_selection ().set (mrv);
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	auto pitches = [&r] {
 		std::vector<int> v;
 		auto lm = r->model ()->read_lock ();
@@ -1637,9 +1637,23 @@ TEST_F (MidiViewTest, NoteCommandsActOnTheSelectedRegions)
 		size_t selected;
 		std::vector<int> pitches;
 	};
+	/* "Clear Note Selection" empties the editor's whole selection, the
+	 * region too, and reports no note selection change */
+	notes->get_action ("select-all")->activate ();
+	ASSERT_EQ (mrv->selection ().size (), 3u);
+	ASSERT_FALSE (editor ()->get_selection ().regions.empty ());
+	int reports = 0;
+	sigc::connection counted = mrv->SelectionChanged.connect ([&reports] () { ++reports; });
+	notes->get_action ("clear-selection")->activate ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (mrv->selection ().empty ());
+	EXPECT_TRUE (editor ()->get_selection ().regions.empty ());
+	EXPECT_FALSE (mrv->selected ());
+	EXPECT_EQ (reports, 0);
+	counted.disconnect ();
+	editor ()->get_selection ().set (mrv);
+
 	const Step steps[] = {
-		{ "select-all", 3, { 60, 64, 67 } },
-		{ "clear-selection", 0, { 60, 64, 67 } },
 		{ "select-next", 1, { 60, 64, 67 } },
 		{ "invert-selection", 2, { 60, 64, 67 } },
 		{ "transpose-up-semitone", 2, { 60, 65, 68 } },

@@ -224,7 +224,7 @@ TEST_F (GhostRegionTest, BarsFollowAddedRemovedAndSelectedNotes)
 	}
 	mrv->add_to_selection (n62);
 	EXPECT_EQ (bar62->outline_color (), NoteBase::selected_outline ());
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	EXPECT_EQ (bar62->outline_color (), plain);
 
 	mrv->start_note_diff_command ("delete note");
