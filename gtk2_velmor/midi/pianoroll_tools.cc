@@ -451,7 +451,7 @@ Pianoroll::set_editing_policy (EditingPolicy p)
 		PianorollMidiView* a = active_view ();
 		for (auto& v : _views) {
 			if (v.second.view != a) {
-				v.second.view->clear_selection ();
+				v.second.view->clear_note_selection_and_report ();
 			}
 		}
 	}

@@ -8,6 +8,8 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "temporal/tempo.h"
+
 #include "zedor2ezu/actions.h"
 
 #include "app/ui/velmor_ui.h"
@@ -156,18 +158,6 @@ MainClock::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t* a
 	_delta_layout->show_in_cairo_context (cr);
 }
 
-namespace {
-
-void
-run_editor_action (const char* name)
-{
-	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", name, false)) {
-		a->activate ();
-	}
-}
-
-} // namespace
-
 void
 MainClock::build_ops_menu ()
 {
@@ -201,8 +191,8 @@ MainClock::build_ops_menu ()
 		std::function<void ()> run;
 	};
 	const Entry entries[] = {
-		{ _("Edit Tempo"), [] () { run_editor_action ("edit-current-tempo"); } },
-		{ _("Edit Time Signature"), [] () { run_editor_action ("edit-current-meter"); } },
+		{ _("Edit Tempo"), [this] () { edit_current_tempo (); } },
+		{ _("Edit Time Signature"), [this] () { edit_current_meter (); } },
 		{ _("Insert Tempo Change"), [this] () {
 			 if (PublicEditor* e = PublicEditor::instance ()) {
 				 e->mouse_add_new_tempo_event (last_when ());
@@ -221,6 +211,29 @@ MainClock::build_ops_menu ()
 	}
 	_ops_menu->show_all ();
 	_suspend_delta_mode_signal = was;
+}
+
+void
+MainClock::edit_current_tempo ()
+{
+	PublicEditor* e = PublicEditor::instance ();
+	if (!e || !e->session ()) {
+		return;
+	}
+	/* where this clock stands, not where the primary clock does */
+	Temporal::TempoMap::SharedPtr map (Temporal::TempoMap::use ());
+	e->edit_tempo_section (map->metric_at (last_when ()).tempo ());
+}
+
+void
+MainClock::edit_current_meter ()
+{
+	PublicEditor* e = PublicEditor::instance ();
+	if (!e || !e->session ()) {
+		return;
+	}
+	Temporal::TempoMap::SharedPtr map (Temporal::TempoMap::use ());
+	e->edit_meter_section (map->metric_at (last_when ()).meter ());
 }
 
 /* ---- a transport bar's clock */
@@ -254,6 +267,14 @@ TransportClock::mirrored () const
 }
 
 void
+TransportClock::set_session (VELMOR::Session* s)
+{
+	MainClock::set_session (s);
+	/* a session come: show what the main clock shows */
+	clock_mode_changed ();
+}
+
+void
 TransportClock::set_mode (Mode m)
 {
 	MainClock* mc = mirrored ();
@@ -267,6 +288,10 @@ TransportClock::set_mode (Mode m)
 void
 TransportClock::clock_mode_changed ()
 {
+	/* without a session the bar's clock keeps the mode it shows */
+	if (!_session) {
+		return;
+	}
 	if (MainClock* mc = mirrored ()) {
 		MainClock::set_mode (mc->mode ());
 		set_display_delta_mode (mc->delta_mode ());

@@ -44,6 +44,10 @@ public:
 	// `change_display_delta_mode` only asks for the change (DeltaModeRequested).
 	void set_display_delta_mode (VELMOR::ClockDeltaMode);
 	void change_display_delta_mode (VELMOR::ClockDeltaMode);
+	// The editor's dialog of the tempo, or the time signature, in effect at
+	// this clock's position; nothing without a session in the editor.
+	void edit_current_tempo ();
+	void edit_current_meter ();
 	VELMOR::ClockDeltaMode delta_mode () const { return _delta_mode; }
 	ClockDisposition disposition () const { return _disposition; }
 
@@ -76,8 +80,11 @@ public:
 	// delta mode chosen here goes to the GUI option.
 	TransportClock (std::string const& clock_name, std::string const& widget_name, ClockDisposition);
 
-	// A mode chosen here is set on the main clock, which this clock follows.
+	// A mode chosen here is set on the main clock, which this clock follows
+	// while it has a session; without one it keeps the mode it shows.
 	void set_mode (Mode) override;
+	// with a session it takes the main clock's modes again
+	void set_session (VELMOR::Session*) override;
 
 private:
 	void clock_mode_changed ();

@@ -1103,7 +1103,7 @@ Selection::set_state (XMLNode const& node, int)
 			editor->get_regionviews_by_id (r.first, rs);
 			for (RegionView* rv : rs) {
 				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
-					mrv->clear_selection ();
+					mrv->clear_note_selection_and_report ();
 				}
 			}
 		}

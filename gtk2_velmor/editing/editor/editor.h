@@ -1869,8 +1869,8 @@ public:
 	void real_remove_tempo_marker (Temporal::TempoPoint const*);
 	void real_remove_meter_marker (Temporal::MeterPoint const*);
 	void real_remove_bbt_marker (Temporal::MusicTimePoint const*);
-	void edit_tempo_section (Temporal::TempoPoint const&);
-	void edit_meter_section (Temporal::MeterPoint const&);
+	void edit_tempo_section (Temporal::TempoPoint const&) override;
+	void edit_meter_section (Temporal::MeterPoint const&) override;
 	void edit_bbt (BBTMarker&);
 	/* the dialog of the marker's point */
 	void edit_tempo_marker (TempoMarker&);

@@ -162,6 +162,10 @@ public:
 	 * dialog (as a click with the tempo tool does). */
 	virtual void mouse_add_new_tempo_event (Temporal::timepos_t pos) = 0;
 	virtual void mouse_add_new_meter_event (Temporal::timepos_t pos) = 0;
+	/* The dialog of a tempo or time signature of the map; a change made
+	 * there is one undo step. */
+	virtual void edit_tempo_section (Temporal::TempoPoint const&) = 0;
+	virtual void edit_meter_section (Temporal::MeterPoint const&) = 0;
 	/* The tempo range the tempo curves span: the map's highest and lowest
 	 * tempo, widened to at least 40 to 200 notes per minute. */
 	virtual void set_tempo_curve_range (double& max, double& min) const = 0;

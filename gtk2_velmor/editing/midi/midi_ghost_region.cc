@@ -199,21 +199,23 @@ MidiGhostRegion::update_note (NoteBase* n, Item* item)
 		item->hide ();
 		return;
 	}
-	const double h = std::max<double> (1.0, trackview.current_height ());
-	const double row = h / (highest - lowest + 1);
-	const double y0 = std::floor ((highest - pitch) * row);
-	const double y1 = std::max (y0 + 1.0, std::floor ((highest - pitch + 1) * row));
+	/* a ghost is a sketch of the notes, not their rows: each note's top
+	 * edge sits at its pitch's share of the lane, one pixel short of the
+	 * next pitch so neighbours stay apart, hits centred on that edge */
+	const double lane = trackview.current_height ();
+	const int range = highest - lowest + 1;
+	const double y = lane - lane * (pitch - lowest + 1) / range;
+	const double h = std::max (std::floor (lane / range - 1.0), 1.0);
 	if (Rectangle* r = dynamic_cast<Rectangle*> (item)) {
-		r->set (Rect (n->x0 (), y0, std::max (n->x1 (), n->x0 () + 1.0), y1));
+		r->set (Rect (n->x0 (), y, std::max (n->x1 (), n->x0 () + 1.0), y + h));
 	} else if (Polygon* p = dynamic_cast<Polygon*> (item)) {
 		const double cx = (n->x0 () + n->x1 ()) / 2.0;
-		const double cy = (y0 + y1) / 2.0;
-		const double d = std::max (1.0, (y1 - y0) / 2.0);
+		const double d = h / 2.0;
 		Points pts;
-		pts.push_back (Duple (cx - d, cy));
-		pts.push_back (Duple (cx, cy - d));
-		pts.push_back (Duple (cx + d, cy));
-		pts.push_back (Duple (cx, cy + d));
+		pts.push_back (Duple (cx - d, y));
+		pts.push_back (Duple (cx, y - d));
+		pts.push_back (Duple (cx + d, y));
+		pts.push_back (Duple (cx, y + d));
 		p->set (pts);
 	}
 	item->show ();

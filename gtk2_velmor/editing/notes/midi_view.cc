@@ -1024,7 +1024,7 @@ MidiView::clear_selection_internal ()
 }
 
 void
-MidiView::clear_selection ()
+MidiView::clear_note_selection_and_report ()
 {
 	clear_selection_internal ();
 	selection_changed_notify ();

@@ -236,8 +236,9 @@ public:
 	void add_to_selection (NoteBase*);
 	void remove_from_selection (NoteBase*);
 	void clear_selection_internal ();
-	// clears the selection and tells SelectionChanged and the editing context
-	void clear_selection ();
+	// empties the note selection and tells SelectionChanged and the editing
+	// context; the view keeps its place in the editor's selection
+	void clear_note_selection_and_report ();
 	// emits SelectionChanged and tells the editing context
 	void selection_changed_notify ();
 
@@ -468,7 +469,11 @@ public:
 	void set_silent_select (bool yn) { _silent_select = yn; }
 
 	/* ---- selecting notes */
+	// empties the note selection and unselects the view; reports nothing
 	void clear_note_selection ();
+	// as clear_note_selection, then empties the editor's whole selection;
+	// reports nothing
+	void clear_selection ();
 	// clears the note selection and the editor's, then selects this note only
 	void unique_select (NoteBase*);
 	void selection_changed ();

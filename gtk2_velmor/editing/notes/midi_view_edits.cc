@@ -945,11 +945,17 @@ MidiView::clear_note_selection ()
 }
 
 void
-MidiView::unique_select (NoteBase* nb)
+MidiView::clear_selection ()
 {
 	clear_note_selection ();
 	end_note_splitting ();
 	_editing_context.get_selection ().clear ();
+}
+
+void
+MidiView::unique_select (NoteBase* nb)
+{
+	clear_selection ();
 	add_to_selection (nb);
 }
 

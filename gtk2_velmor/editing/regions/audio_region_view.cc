@@ -1302,10 +1302,9 @@ AudioRegionView::color_handler ()
 void
 AudioRegionView::redisplay (bool)
 {
-	reset_fade_shapes ();
-	if (fx_line) {
-		fx_line->reset ();
-	}
+	/* nothing: every region change reaches the waves, fades and line
+	 * through its own handler, and a change of several properties must
+	 * not rebuild the line again at its end */
 }
 
 MergeableLine*

@@ -370,15 +370,15 @@ RegionView::set_colors ()
 }
 
 void
-RegionView::enable_display (bool redisplay_now)
+RegionView::enable_display (bool view_only)
 {
 	/* only the call that ends the outermost disable redisplays */
 	if (_disable_display == 0) {
 		return;
 	}
 	--_disable_display;
-	if (_disable_display == 0 && redisplay_now) {
-		redisplay (true);
+	if (_disable_display == 0) {
+		redisplay (view_only);
 	}
 }
 

@@ -109,9 +109,10 @@ public:
 	bool realised () const { return _realised; }
 
 	/* nested holds on redrawing while many changes come (recording, a
-	 * lane's redisplay); the last enable redraws when asked to */
+	 * lane's redisplay, a change of several region properties); the last
+	 * enable redraws the contents, only their layout when `view_only` */
 	void disable_display () { ++_disable_display; }
-	void enable_display (bool redisplay_now);
+	void enable_display (bool view_only);
 	virtual void redisplay (bool) {}
 	/* the map shown now has other tempos: a view of material in beat time
 	 * moves to its region's audio time and length */

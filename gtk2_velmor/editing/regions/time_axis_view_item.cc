@@ -26,6 +26,8 @@ int TimeAxisViewItem::NAME_HEIGHT = 12;
 double TimeAxisViewItem::NAME_Y_OFFSET = 13;
 double TimeAxisViewItem::NAME_HIGHLIGHT_SIZE = 14;
 double TimeAxisViewItem::NAME_HIGHLIGHT_THRESH = 42;
+const double TimeAxisViewItem::GRAB_HANDLE_TOP = 0.0;
+const double TimeAxisViewItem::GRAB_HANDLE_WIDTH = 10.0;
 
 void
 TimeAxisViewItem::set_constant_heights ()
@@ -88,6 +90,19 @@ TimeAxisViewItem::TimeAxisViewItem (std::string const& name, Item& parent, TimeA
 	}
 	if (visibility & ShowNameText) {
 		create_name_text ();
+	}
+	if (!recording && !automation) {
+		for (auto* handle : { &frame_handle_start, &frame_handle_end }) {
+			Rectangle* r = new Rectangle (group, Rect (0, GRAB_HANDLE_TOP, GRAB_HANDLE_WIDTH, h));
+			r->set_name (handle == &frame_handle_start ? "TAVI frame handle start" : "TAVI frame handle end");
+			r->set_outline (false);
+			r->set_fill (false);
+			/* the editor finds a trim by where the press is; a handle
+			 * taking events would hide the notes, fade handles and line
+			 * points at the ends from the pointer */
+			r->set_ignore_events (true);
+			*handle = r;
+		}
 	}
 	set_height (h);
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &TimeAxisViewItem::parameter_changed));
@@ -257,6 +272,17 @@ void
 TimeAxisViewItem::set_position_locked (bool yn, void*)
 {
 	position_locked = yn;
+	set_trim_handle_colors ();
+}
+
+void
+TimeAxisViewItem::set_trim_handle_colors ()
+{
+	for (Rectangle* r : { frame_handle_start, frame_handle_end }) {
+		if (r) {
+			r->set_fill_color (0);
+		}
+	}
 }
 
 void
@@ -273,11 +299,19 @@ TimeAxisViewItem::set_height (double h)
 	if (name_text) {
 		name_text->set_y_position (UIConfiguration::instance ().get_show_name_highlight () ? h - NAME_Y_OFFSET : NAME_Y_OFFSET);
 	}
-	if (frame) {
-		frame->set_y1 (h);
+	if (!frame) {
+		return;
+	}
+	frame->set_y1 (h);
+	for (Rectangle* r : { frame_handle_start, frame_handle_end }) {
+		if (r) {
+			r->set_y1 (h);
+		}
 	}
 	if (selection_frame) {
-		selection_frame->set_y1 (h - 1);
+		/* just inside the frame's top and bottom lines */
+		Rect f = frame->get ();
+		selection_frame->set (Rect (f.x0, f.y0 + 1, f.x1, f.y1 - 1));
 	}
 }
 
@@ -294,12 +328,42 @@ TimeAxisViewItem::reset_width_dependent_items (double pixel_width)
 {
 	_width = pixel_width;
 	manage_name_highlight ();
+	if (pixel_width < 2) {
+		/* too narrow for side lines or handles */
+		if (frame) {
+			frame->set_outline (false);
+			frame->set_x1 (std::max (pixel_width, 1.0));
+		}
+		for (Rectangle* r : { frame_handle_start, frame_handle_end }) {
+			if (r) {
+				r->hide ();
+			}
+		}
+		return;
+	}
 	if (frame) {
-		frame->set_x1 (std::max (1.0, pixel_width));
+		frame->set_outline (true);
+		frame->set_x1 (pixel_width);
+		if (selection_frame) {
+			Rect f = frame->get ();
+			selection_frame->set (Rect (f.x0, f.y0 + 1, f.x1, f.y1 - 1));
+		}
 	}
-	if (selection_frame) {
-		selection_frame->set_x1 (std::max (1.0, pixel_width - 1));
+	if (!frame_handle_start || !frame_handle_end) {
+		return;
 	}
+	if (pixel_width < 30) {
+		/* the handles would cover the item */
+		frame_handle_start->hide ();
+		frame_handle_end->hide ();
+		return;
+	}
+	frame_handle_start->show ();
+	frame_handle_end->set_x0 (pixel_width - GRAB_HANDLE_WIDTH);
+	frame_handle_end->set_x1 (pixel_width);
+	frame_handle_end->show ();
+	frame_handle_start->raise_to_top ();
+	frame_handle_end->raise_to_top ();
 }
 
 void
@@ -394,16 +458,18 @@ TimeAxisViewItem::set_selected (bool yn)
 		return;
 	}
 	Selectable::set_selected (yn);
-	if (yn) {
+	if (yn && frame) {
 		if (!selection_frame) {
 			selection_frame = new Rectangle (group);
 			selection_frame->set_name ("selection frame");
 			selection_frame->set_fill (false);
-			selection_frame->set_outline_color (UIConfiguration::instance ().color ("selected region base"));
-			selection_frame->set_outline_width (2.0);
+			selection_frame->set_outline_color (UIConfiguration::instance ().color ("selected time axis frame"));
 			selection_frame->set_ignore_events (true);
 		}
-		selection_frame->set (Rect (1, 1, std::max (1.0, _width - 1), _height - 1));
+		/* a pixel outside the frame all round */
+		const Rect f = frame->get ();
+		auto grown = [] (Coord c, Coord by) { return by > 0 ? (c >= COORD_MAX - by ? COORD_MAX : c + by) : c + by; };
+		selection_frame->set (Rect (grown (f.x0, -1), grown (f.y0, -1), grown (f.x1, 1), grown (f.y1, 1)));
 		selection_frame->show ();
 		selection_frame->raise_to_top ();
 	} else if (selection_frame) {
@@ -435,6 +501,7 @@ TimeAxisViewItem::set_colors ()
 	if (name_text) {
 		name_text->set_color (Zedor2ezu::contrasting_text_color (get_fill_color ()));
 	}
+	set_trim_handle_colors ();
 }
 
 void

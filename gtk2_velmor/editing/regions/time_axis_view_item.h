@@ -102,7 +102,7 @@ public:
 	virtual void set_name_text (std::string const&);
 	std::string name_text_value () const { return _name_text; }
 
-	// shows or hides the two-pixel selection frame (made on first use)
+	// shows or hides the selection frame (made on first use)
 	void set_selected (bool yn) override;
 	/* the base fill colour (RGBA); the frame and name colours follow */
 	virtual void set_color (uint32_t);
@@ -126,6 +126,15 @@ public:
 	TimeAxisView& get_time_axis_view () const { return trackview; }
 	VelmorCanvas::Container* get_canvas_group () const { return group; }
 	VelmorCanvas::Rectangle* get_canvas_frame () const { return frame; }
+	/* the outline around a selected item (none before the first selection) */
+	VelmorCanvas::Rectangle* get_selection_frame () const { return selection_frame; }
+	/* the trim handles at the two ends (none on recording and automation
+	 * items): clear rectangles GRAB_HANDLE_WIDTH wide, shown on items at
+	 * least 30 pixels wide */
+	VelmorCanvas::Rectangle* get_frame_handle_start () const { return frame_handle_start; }
+	VelmorCanvas::Rectangle* get_frame_handle_end () const { return frame_handle_end; }
+	/* the handles' fill: always clear */
+	void set_trim_handle_colors ();
 	/* (made again here if a view far from the screen let them go) */
 	VelmorCanvas::Rectangle* get_name_highlight ()
 	{
@@ -161,6 +170,9 @@ public:
 	static double NAME_Y_OFFSET;
 	static double NAME_HIGHLIGHT_SIZE;
 	static double NAME_HIGHLIGHT_THRESH;
+	// the top and the width of a trim handle, in pixels
+	static const double GRAB_HANDLE_TOP;
+	static const double GRAB_HANDLE_WIDTH;
 
 protected:
 	/* a GUI option changed: the colours follow the option that colours
@@ -220,6 +232,8 @@ protected:
 	VelmorCanvas::Rectangle* selection_frame;
 	VelmorCanvas::Rectangle* name_highlight;
 	VelmorCanvas::Text* name_text;
+	VelmorCanvas::Rectangle* frame_handle_start = nullptr;
+	VelmorCanvas::Rectangle* frame_handle_end = nullptr;
 
 private:
 	/* the frame's gradient as last set (its two colours; none while

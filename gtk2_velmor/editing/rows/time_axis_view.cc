@@ -579,16 +579,11 @@ TimeAxisView::covered_by_y_range (double y0, double y1) const
 	if (hidden ()) {
 		return false;
 	}
-	/* the row lies at least partly inside [y0, y1] */
-	if (_y_position <= y1 && y0 <= _y_position + _height) {
-		return true;
-	}
-	for (auto const& c : children) {
-		if (c->covered_by_y_range (y0, y1)) {
-			return true;
-		}
-	}
-	return false;
+	/* the row's own span lies at least partly inside the range, given
+	 * either way round; its lanes answer for themselves */
+	const double top = std::min (y0, y1);
+	const double bottom = std::max (y0, y1);
+	return _y_position <= bottom && _y_position + _height > top;
 }
 
 bool

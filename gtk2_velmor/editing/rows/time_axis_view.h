@@ -172,7 +172,7 @@ public:
 
 	/* (the row, the layer under the point) for a canvas y, or (null, 0) */
 	std::pair<TimeAxisView*, double> covers_y_position (double y) const;
-	// whether the row, or one of its shown children, reaches into [y0, y1]
+	// whether the row's own span reaches into the range (its lanes not counted)
 	bool covered_by_y_range (double y0, double y1) const;
 	// whether the row's band meets the band from top to bottom
 	bool touched (double top, double bot);

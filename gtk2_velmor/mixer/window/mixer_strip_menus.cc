@@ -176,11 +176,11 @@ MixerStrip::fill_route_ops_menu (Gtk::Menu_Helpers::MenuList& items)
 		});
 	}
 	add_instrument_items (items);
+	/* both act on the editor's selected tracks: without a row of this
+	 * route there there is nothing to select for them */
 	StripableTimeAxisView* row = select_editor_row ();
-	if (!r->is_singleton () && !bus) {
+	if (row && !r->is_singleton () && !bus) {
 		add_duplicate_item (items);
-		if (row) {
-			add_remove_item (items);
-		}
+		add_remove_item (items);
 	}
 }

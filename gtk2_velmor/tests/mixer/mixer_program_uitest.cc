@@ -440,8 +440,8 @@ TEST_F (MixerProgram, FanOutHoldsTheEditorsRowLayoutUntilItsRoutesAreMade)
 	app->unload_session (false, true);
 }
 
-/* A track's route operations menu in the program offers "Remove" (it acts
- * on the editor's selected tracks: opening the menu makes the track's row
+/* A track's route operations menu in the program offers "Duplicate..." and
+ * "Remove" (they act on the editor's selected tracks: opening the menu makes the track's row
  * the editor's selection); the master's has no "Remove" */
 TEST_F (MixerProgram, RouteOperationsMenuRemovesThroughTheEditorsSelection)
 {
@@ -475,7 +475,9 @@ TEST_F (MixerProgram, RouteOperationsMenuRemovesThroughTheEditorsSelection)
 	ASSERT_TRUE (first);
 	e->get_selection ().set (first);
 	std::vector<std::string> const items = labels (second->build_route_ops_menu ());
+	ASSERT_GE (items.size (), 2u);
 	EXPECT_EQ (items.back (), "Remove") << ::testing::PrintToString (items);
+	EXPECT_EQ (items[items.size () - 2], "Duplicate...") << ::testing::PrintToString (items);
 	StripableTimeAxisView* row = e->get_stripable_time_axis_by_id (tracks.back ()->id ());
 	ASSERT_TRUE (row);
 	EXPECT_TRUE (e->get_selection ().selected (row)) << "the row the menu is for";

@@ -1240,14 +1240,14 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 	};
 	auto has = [] (std::vector<std::string> const& v, char const* s) { return std::find (v.begin (), v.end (), s) != v.end (); };
 	std::vector<std::string> const track = labels (strip (t).build_route_ops_menu ());
-	for (char const* s : { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "Save As Template...", "Active", "Protect Against Denormals", "RTA", "Duplicate..." }) {
+	for (char const* s : { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "Save As Template...", "Active", "Protect Against Denormals", "RTA" }) {
 		EXPECT_TRUE (has (track, s)) << s;
 	}
 	EXPECT_FALSE (has (track, "Patch Selector...")) << "an audio track without an instrument has no patch to choose";
-	/* in this order (separators left out; no "Remove" without an editor's
-	 * row of the track) */
+	/* in this order (separators left out; no "Duplicate..." or "Remove"
+	 * without an editor's row of the track, whose selection they act on) */
 	EXPECT_EQ (track, (std::vector<std::string> { "Rename...", "Color...", "Comments...", "Inputs...", "Outputs...", "Save As Template...", "Active",
-	                                              "Protect Against Denormals", "RTA", "Duplicate..." }));
+	                                              "Protect Against Denormals", "RTA" }));
 	/* a MIDI track has one */
 	MidiTrackList midi = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (),
 	                                               nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);

@@ -161,7 +161,7 @@ public:
 		MidiRegionView* mrv = view_of (r);
 		ASSERT_TRUE (mrv);
 		editor ()->get_selection ().set (mrv);
-		mrv->clear_selection ();
+		mrv->clear_note_selection_and_report ();
 		for (auto const& e : mrv->events ()) {
 			if (std::find (pitches.begin (), pitches.end (), e.first->note ()) != pitches.end ()) {
 				mrv->note_selected (e.second, true);
@@ -714,7 +714,7 @@ TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
 	/* the region is not selected and no note is: no "Delete", the
 	 * operations on several notes are off */
 	editor ()->get_selection ().clear_regions ();
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	EXPECT_EQ (Items ({ { "Edit...", true }, { "Transpose...", true }, { "Legatize", false }, { "Quantize...", true }, { "Remove Overlap", false },
 	                    { "Transform...", true }, { "Strum Forward", false }, { "Strum Backward", false } }),
 	           popup ());
@@ -1057,7 +1057,7 @@ TEST_F (RegionDialogsTest, NoteMenuEditOpensTheNoteDialog)
 	EXPECT_EQ (before, notes_of (r));
 
 	/* a view without selected notes opens nothing */
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	editor ()->edit_notes (mrv);
 	program_fixture::iterate_for (50);
 	EXPECT_EQ (0, dialogs_left ());
@@ -1083,7 +1083,7 @@ TEST_F (RegionDialogsTest, EditNoteDialogOutlivesItsNotesAndView)
 		EXPECT_EQ (depth, session->undo_depth ());
 
 		/* the note of pitch 60 is removed meanwhile (its item deleted) */
-		mrv->clear_selection ();
+		mrv->clear_note_selection_and_report ();
 		for (auto const& e : mrv->events ()) {
 			if (e.first->note () == 60) {
 				mrv->note_selected (e.second, false);

@@ -2,6 +2,7 @@
  * and what typing into it does (calculator entry, refusals, relative edits). */
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@
 #include "app/ui/velmor_ui.h"
 #include "shared_widgets/audio_clock.h"
 #include "transport/main_clock.h"
+#include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
+#include "editing/tempo/meter_dialog.h"
+#include "editing/tempo/tempo_dialog.h"
 #include "velmor/session/location.h"
 
 #include "../common/program_fixture.h"
@@ -31,6 +35,7 @@ using program_fixture::wait_for;
 namespace {
 
 VELMOR::Session* session () { return transport_test::session (); }
+VELMOR_UI* app () { return transport_test::app (); }
 
 class Clocks : public ::testing::Test
 {
@@ -410,6 +415,112 @@ TEST_F (Clocks, MainClockMenuNamesTheDeltaModes)
 		ASSERT_FALSE (asked.empty ());
 		EXPECT_EQ (asked.back (), r.mode);
 	}
+	w.remove ();
+}
+
+/* "Edit Tempo" and "Edit Time Signature" in a clock's menu open the
+ * tempo and the time signature in effect where that clock stands, whatever
+ * the primary clock shows. */
+TEST_F (Clocks, TempoEntriesOfAClockMenuActWhereThatClockStands)
+{
+	Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (ed);
+	ASSERT_TRUE (app () && app ()->primary ());
+	{
+		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+		m->set_tempo (Tempo (120, 4), timepos_t (Beats ()));
+		m->set_tempo (Tempo (90, 4), timepos_t (Beats (16, 0)));
+		m->set_meter (Meter (3, 4), timepos_t (Beats (16, 0)));
+		TempoMap::update (m);
+	}
+	app ()->primary ()->set (timepos_t (), true);
+	MainClock mc ("tempo menu test", "transport", MainClock::SecondaryClock);
+	Gtk::Window w;
+	w.add (mc);
+	w.show_all ();
+	mc.set_session (session ());
+	double offered_bpm = 0;
+	double offered_bpb = 0;
+	ed->tempo_dialog_answer = [&] (TempoDialog& d) { offered_bpm = d.get_bpm (); return false; };
+	ed->meter_dialog_answer = [&] (MeterDialog& d) { offered_bpb = d.get_bpb (); return false; };
+
+	struct Row {
+		const char* at;
+		timepos_t where;
+		double bpm, bpb;
+	};
+	const Row rows[] = {
+		{ "after the changes", timepos_t (TempoMap::use ()->sample_at (Beats (20, 0))), 90, 3 },
+		{ "before them", timepos_t (TempoMap::use ()->sample_at (Beats (4, 0))), 120, 4 },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.at);
+		mc.set (r.where, true);
+		mc.build_ops_menu ();
+		ASSERT_TRUE (mc.ops_menu ());
+		for (const char* label : { "Edit Tempo", "Edit Time Signature" }) {
+			Gtk::MenuItem* item = nullptr;
+			for (Gtk::Widget* c : mc.ops_menu ()->get_children ()) {
+				Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (c);
+				if (mi && mi->get_label () == label) {
+					item = mi;
+				}
+			}
+			ASSERT_TRUE (item) << label;
+			item->activate ();
+		}
+		EXPECT_DOUBLE_EQ (offered_bpm, r.bpm);
+		EXPECT_DOUBLE_EQ (offered_bpb, r.bpb);
+		offered_bpm = offered_bpb = 0;
+	}
+	ed->tempo_dialog_answer = nullptr;
+	ed->meter_dialog_answer = nullptr;
+	{
+		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+		XMLNode& def = TempoMap (Tempo (120, 4), Meter (4, 4)).get_state ();
+		m->set_state (def, 0);
+		delete &def;
+		TempoMap::update (m);
+	}
+	w.remove ();
+}
+
+/* A transport bar's clock follows its main clock's display mode while it
+ * has a session; without one it keeps the mode it shows, and a session
+ * brings it to the main clock's mode again. */
+TEST_F (Clocks, TransportClockFollowsItsMainClockOnlyWithASession)
+{
+	ASSERT_TRUE (app () && app ()->primary ());
+	MainClock* primary = app ()->primary ();
+	const AudioClock::Mode was = primary->mode ();
+	primary->set_mode (AudioClock::Samples);
+	TransportClock tc ("transport test", "transport", MainClock::PrimaryClock);
+	Gtk::Window w;
+	w.add (tc);
+	w.show_all ();
+	const AudioClock::Mode own = tc.mode ();
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool expect_primarys;
+	};
+	const Step steps[] = {
+		{ "main clock to BBT, no session", [&] { primary->set_mode (AudioClock::BBT); }, false },
+		{ "main clock to seconds, no session", [&] { primary->set_mode (AudioClock::Seconds); }, false },
+		{ "a session comes", [&] { tc.set_session (session ()); }, true },
+		{ "main clock to min:sec", [&] { primary->set_mode (AudioClock::MinSec); }, true },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		s.act ();
+		iterate_for (10);
+		EXPECT_EQ (tc.mode (), s.expect_primarys ? primary->mode () : own);
+	}
+	/* a mode chosen on the bar's clock goes to the main clock */
+	tc.set_mode (AudioClock::Timecode);
+	EXPECT_EQ (primary->mode (), AudioClock::Timecode);
+	EXPECT_EQ (tc.mode (), AudioClock::Timecode);
+	primary->set_mode (was);
 	w.remove ();
 }
 

@@ -105,7 +105,7 @@ TEST_F (EditorCutNotesTest, NoteToolsActOnTheSelectedNotesOnly)
 			/* delete leaves the cut buffer alone */
 			v->select_all_notes ();
 			editor ()->cut_copy (Editing::Copy);
-			v->clear_selection ();
+			v->clear_note_selection_and_report ();
 		}
 		ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () >= 4; }, 5000));
 		for (auto const& n : r->model ()->notes ()) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include <gtkmm/checkmenuitem.h>
@@ -227,6 +228,41 @@ TEST_F (MidiViewTest, NotesFollowZoomAndRegionTrim)
 	editor ()->temporal_zoom (zoom);
 	EXPECT_TRUE (program_fixture::wait_for ([mrv, zoom] { return mrv->get_samples_per_pixel () == zoom; }, 5000));
 	EXPECT_DOUBLE_EQ (items[60]->x0 (), x_of (r, Beats (1, 0)));
+}
+
+/* A change of the region's bounds redraws its notes once the change is
+ * through: notes of the source that the change brings into the region get
+ * items, and those it leaves out lose theirs. */
+TEST_F (MidiViewTest, RegionBoundsChangesRedrawTheNotesInside)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (2, 0), Beats (1, 0), 62, 100 }, { 0, Beats (5, 0), Beats (1, 0), 64, 100 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_EQ (items_by_pitch (mrv).size (), 2u) << "the note past the region's end has no item";
+
+	struct Step {
+		const char* what;
+		std::function<void ()> change;
+		std::vector<int> shown;
+	};
+	const Step steps[] = {
+		{ "longer", [&] { r->set_length (timecnt_t (Beats (8, 0), r->position ())); }, { 60, 62, 64 } },
+		{ "shorter", [&] { r->set_length (timecnt_t (Beats (3, 0), r->position ())); }, { 60, 62 } },
+		{ "front trimmed", [&] { r->trim_front (r->position () + timecnt_t (Beats (1, 0), r->position ())); }, { 62 } },
+		{ "front back", [&] { r->trim_front (timepos_t (r->position ().beats () - Beats (1, 0))); }, { 60, 62 } },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		s.change ();
+		program_fixture::iterate_for (50);
+		std::vector<int> shown;
+		for (auto const& p : items_by_pitch (mrv)) {
+			if (p.second->item ()->visible ()) {
+				shown.push_back (p.first);
+			}
+		}
+		EXPECT_EQ (shown, s.shown);
+	}
 }
 
 /* Zoomed out until notes are shorter than a pixel, every note still starts
@@ -514,7 +550,7 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 
 	probe.stop ();
 	track->output ()->disconnect (this);
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }
 
@@ -831,7 +867,7 @@ TEST_F (MidiViewTest, WheelOverTheRegionChangesVelocitiesOfSelectedNotes)
 	mrv->set_visible_channel (3, false);
 	EXPECT_EQ (mrv->visible_channel (), -1);
 	EXPECT_EQ (emitted, 0);
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	editor ()->get_selection ().clear ();
 	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }
@@ -1288,7 +1324,7 @@ TEST_F (MidiViewTest, ChannelVelocityAndPatchDialogsEditTheRegion)
 	MidiRegionView* mrv = view_of (r);
 	ASSERT_TRUE (mrv);
 	std::map<int, NoteBase*> items = items_by_pitch (mrv);
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	mrv->add_to_selection (items[60]);
 	mrv->add_to_selection (items[64]);
 	const uint32_t depth = session->undo_depth ();
@@ -1431,7 +1467,7 @@ TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
 		ASSERT_EQ (before, model_notes ());
 
 		editor ()->get_selection ().set (mrv);
-		mrv->clear_selection ();
+		mrv->clear_note_selection_and_report ();
 		editor ()->get_selection ().set (mrv);
 		for (auto const& e : mrv->events ()) {
 			if (std::find (c.selected.begin (), c.selected.end (), e.first->note ()) != c.selected.end ()) {
@@ -1580,7 +1616,7 @@ TEST_F (MidiViewTest, NoteCommandsActOnTheSelectedRegions)
 	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
 	ASSERT_TRUE (notes);
 	editor ()->get_selection ().set (mrv);
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	auto pitches = [&r] {
 		std::vector<int> v;
 		auto lm = r->model ()->read_lock ();
@@ -1601,9 +1637,23 @@ TEST_F (MidiViewTest, NoteCommandsActOnTheSelectedRegions)
 		size_t selected;
 		std::vector<int> pitches;
 	};
+	/* "Clear Note Selection" empties the editor's whole selection, the
+	 * region too, and reports no note selection change */
+	notes->get_action ("select-all")->activate ();
+	ASSERT_EQ (mrv->selection ().size (), 3u);
+	ASSERT_FALSE (editor ()->get_selection ().regions.empty ());
+	int reports = 0;
+	sigc::connection counted = mrv->SelectionChanged.connect ([&reports] () { ++reports; });
+	notes->get_action ("clear-selection")->activate ();
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (mrv->selection ().empty ());
+	EXPECT_TRUE (editor ()->get_selection ().regions.empty ());
+	EXPECT_FALSE (mrv->selected ());
+	EXPECT_EQ (reports, 0);
+	counted.disconnect ();
+	editor ()->get_selection ().set (mrv);
+
 	const Step steps[] = {
-		{ "select-all", 3, { 60, 64, 67 } },
-		{ "clear-selection", 0, { 60, 64, 67 } },
 		{ "select-next", 1, { 60, 64, 67 } },
 		{ "invert-selection", 2, { 60, 64, 67 } },
 		{ "transpose-up-semitone", 2, { 60, 65, 68 } },

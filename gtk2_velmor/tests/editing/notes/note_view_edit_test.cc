@@ -1585,7 +1585,7 @@ TEST_F (NoteViewEditTest, TheChordBoxNamesTheSelectedNotes)
 		{ { 60, 61, 62 }, "" },
 	};
 	for (Case const& c : cases) {
-		v->clear_selection ();
+		v->clear_note_selection_and_report ();
 		for (size_t i = 0; i < c.pitches.size (); ++i) {
 			v->note_selected (item_of (v, c.pitches[i]), i > 0);
 		}
@@ -1609,7 +1609,7 @@ TEST_F (NoteViewEditTest, ChordBoxButtonsEditTheSelectedChord)
 	sigc::connection spy = box.DropChord.connect ([&drops] (std::vector<int> const& d) { drops.push_back (d); });
 	const ModelValues before = values_of (*v->model ());
 	auto select_all = [&] () {
-		v->clear_selection ();
+		v->clear_note_selection_and_report ();
 		for (int p : { 60, 64, 67, 71 }) {
 			v->note_selected (item_of (v, p), true);
 		}

@@ -98,8 +98,9 @@ public:
 		return nullptr;
 	}
 
-	/* the bar of each note must span the note item's canvas x and the
-	 * pitch's share of the row's height (notes 48 to 71: 24 rows) */
+	/* the bar of each note must span the note item's canvas x; its top
+	 * edge is at the pitch's share of the row's height (notes 48 to 71: 24
+	 * pitches) and it is one pixel shorter than that share */
 	void expect_bars_match (MidiRegionView* mrv, MidiGhostRegion* g)
 	{
 		ASSERT_EQ (g->n_events (), mrv->events ().size ());
@@ -113,9 +114,9 @@ public:
 			const VelmorCanvas::Duple note_at = e.second->item ()->parent ()->item_to_canvas (VelmorCanvas::Duple (e.second->x0 (), 0));
 			EXPECT_DOUBLE_EQ (on_canvas.x0, note_at.x) << "note " << int (e.first->note ());
 			EXPECT_DOUBLE_EQ (bar->get ().x1 - bar->get ().x0, std::max (1.0, e.second->x1 () - e.second->x0 ()));
-			const int above = 71 - e.first->note ();
-			EXPECT_DOUBLE_EQ (bar->get ().y0, std::floor (above * share)) << "note " << int (e.first->note ());
-			EXPECT_DOUBLE_EQ (bar->get ().y1, std::floor ((above + 1) * share));
+			const double top = h - share * (e.first->note () - 48 + 1);
+			EXPECT_DOUBLE_EQ (bar->get ().y0, top) << "note " << int (e.first->note ());
+			EXPECT_DOUBLE_EQ (bar->get ().y1, top + std::max (std::floor (share - 1.0), 1.0)) << "note " << int (e.first->note ());
 		}
 	}
 };
@@ -151,6 +152,46 @@ TEST_F (GhostRegionTest, OneBarPerNoteAtItsTimeAndPitch)
 	expect_bars_match (mrv, g);
 }
 
+/* Where a bar sits and how tall it is, for lane heights and shown ranges
+ * worked out by hand: the highest shown pitch touches the lane's top, the
+ * lowest ends one pitch's share above its bottom, and a lane too small for
+ * its range still draws bars one pixel high. */
+TEST_F (GhostRegionTest, BarTopAndHeightFollowThePitchShare)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (1, 0), 0 }, { Beats (1, 0), Beats (1, 0), 60 }, { Beats (2, 0), Beats (1, 0), 71 }, { Beats (3, 0), Beats (1, 0), 127 } }, 0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	MidiGhostRegion* g = ghost_on_fader (mrv);
+	ASSERT_TRUE (g);
+	struct Case {
+		uint32_t lane;
+		int lowest, highest, pitch;
+		double top, height;
+	};
+	const Case cases[] = {
+		{ 100, 60, 71, 71, 0.0, 7.0 },
+		{ 100, 60, 71, 60, 100.0 - 100.0 / 12.0, 7.0 },
+		{ 300, 48, 71, 60, 137.5, 11.0 },
+		{ 100, 0, 127, 127, 0.0, 1.0 },
+		{ 100, 0, 127, 0, 100.0 - 100.0 / 128.0, 1.0 },
+	};
+	/* a row low enough that the note lane keeps the narrow ranges asked for */
+	row->set_height (100);
+	for (Case const& c : cases) {
+		fader->set_height (c.lane);
+		lane->apply_note_range (c.lowest, c.highest, true);
+		program_fixture::iterate_for (50);
+		ASSERT_EQ (fader->current_height (), c.lane);
+		ASSERT_EQ (lane->lowest_visible_note (), c.lowest);
+		ASSERT_EQ (lane->highest_visible_note (), c.highest);
+		VelmorCanvas::Rectangle* bar = dynamic_cast<VelmorCanvas::Rectangle*> (g->event_item (item_of_pitch (mrv, c.pitch)));
+		ASSERT_TRUE (bar) << c.pitch;
+		EXPECT_TRUE (bar->visible ()) << c.pitch;
+		EXPECT_DOUBLE_EQ (bar->get ().y0, c.top) << "lane " << c.lane << " range " << c.lowest << ".." << c.highest << " note " << c.pitch;
+		EXPECT_DOUBLE_EQ (bar->get ().y1 - bar->get ().y0, c.height) << "lane " << c.lane << " range " << c.lowest << ".." << c.highest << " note " << c.pitch;
+	}
+}
+
 TEST_F (GhostRegionTest, BarsFollowAddedRemovedAndSelectedNotes)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { Beats (0, 0), Beats (1, 0), 50 }, { Beats (2, 0), Beats (1, 0), 62 } }, 0, Beats (4, 0));
@@ -183,7 +224,7 @@ TEST_F (GhostRegionTest, BarsFollowAddedRemovedAndSelectedNotes)
 	}
 	mrv->add_to_selection (n62);
 	EXPECT_EQ (bar62->outline_color (), NoteBase::selected_outline ());
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	EXPECT_EQ (bar62->outline_color (), plain);
 
 	mrv->start_note_diff_command ("delete note");

@@ -19,6 +19,7 @@
 
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
+#include "editing/context/selection.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -169,4 +170,72 @@ TEST_F (RegionViewTest, NameIsCutAtTheItemsEnd)
 	v->reset_width_dependent_items (whole + 15);
 	EXPECT_TRUE (name->visible ());
 	EXPECT_DOUBLE_EQ (whole, name->clamped_width ()) << "just room for the whole name";
+}
+
+/* The trim handles: clear bands GRAB_HANDLE_WIDTH wide at both ends, the
+ * row's height, shown only on items at least 30 pixels wide, with the end
+ * handle at the item's end; an item under 2 pixels also loses its side
+ * lines. The selection frame lies a pixel outside the frame when the item
+ * is selected and just inside its top and bottom lines once the item is
+ * reshaped. */
+TEST_F (RegionViewTest, TrimHandlesAndSelectionFrameFollowTheItemsSize)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	VelmorCanvas::Rectangle* start = v->get_frame_handle_start ();
+	VelmorCanvas::Rectangle* end = v->get_frame_handle_end ();
+	VelmorCanvas::Rectangle* frame = v->get_canvas_frame ();
+	ASSERT_TRUE (start && end && frame);
+	EXPECT_EQ (start->name, "TAVI frame handle start");
+	EXPECT_EQ (end->name, "TAVI frame handle end");
+	for (VelmorCanvas::Rectangle* h : { start, end }) {
+		EXPECT_FALSE (h->outline ());
+		EXPECT_EQ (h->fill_color (), 0u) << "the handles draw nothing";
+		EXPECT_TRUE (h->ignore_events ()) << "presses reach what lies under the handles";
+	}
+
+	struct Case {
+		double width;
+		bool handles, side_lines;
+		double frame_right;
+	};
+	const Case cases[] = {
+		{ 0.5, false, false, 1.0 }, { 1.5, false, false, 1.5 }, { 2.0, false, true, 2.0 },
+		{ 29.0, false, true, 29.0 }, { 30.0, true, true, 30.0 }, { 200.0, true, true, 200.0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.width);
+		v->reset_width_dependent_items (c.width);
+		EXPECT_EQ (start->visible (), c.handles);
+		EXPECT_EQ (end->visible (), c.handles);
+		EXPECT_EQ (frame->outline (), c.side_lines);
+		EXPECT_DOUBLE_EQ (frame->get ().x1, c.frame_right);
+		if (c.handles) {
+			EXPECT_EQ (start->get (), VelmorCanvas::Rect (0, TimeAxisViewItem::GRAB_HANDLE_TOP, TimeAxisViewItem::GRAB_HANDLE_WIDTH, v->height ()));
+			EXPECT_EQ (end->get (), VelmorCanvas::Rect (c.width - TimeAxisViewItem::GRAB_HANDLE_WIDTH, TimeAxisViewItem::GRAB_HANDLE_TOP, c.width, v->height ()));
+		}
+	}
+	const double h = v->height ();
+	v->set_height (h + 20);
+	const double taller = v->height ();
+	ASSERT_GT (taller, h);
+	EXPECT_DOUBLE_EQ (start->get ().y1, taller);
+	EXPECT_DOUBLE_EQ (end->get ().y1, taller);
+
+	/* selecting: a pixel outside the frame all round, in the selected frame colour */
+	editor ()->get_selection ().set (v);
+	VelmorCanvas::Rectangle* sel = v->get_selection_frame ();
+	ASSERT_TRUE (sel);
+	EXPECT_TRUE (sel->visible ());
+	EXPECT_EQ (sel->outline_color (), UIConfiguration::instance ().color ("selected time axis frame"));
+	EXPECT_FALSE (sel->fill ());
+	EXPECT_EQ (sel->get (), VelmorCanvas::Rect (-1, -1, 201, taller + 1));
+	/* reshaped: the frame's width, a pixel inside its top and bottom */
+	v->set_height (h);
+	EXPECT_EQ (sel->get (), VelmorCanvas::Rect (0, 1, 200, v->height () - 1));
+	v->reset_width_dependent_items (120);
+	EXPECT_EQ (sel->get (), VelmorCanvas::Rect (0, 1, 120, v->height () - 1));
+	editor ()->get_selection ().clear ();
+	EXPECT_FALSE (sel->visible ());
+	v->set_samples_per_pixel (v->get_samples_per_pixel ());
 }

@@ -284,7 +284,11 @@ TEST_F (RegionRealiseTest, AViewMadeFarAwayHoldsItsNameAndFadesWhereANearOneHasT
 	ASSERT_NO_FATAL_FAILURE (near_and_far (av, bv));
 	EXPECT_FALSE (av->fade_items_made ());
 	EXPECT_FALSE (bv->fade_items_made ());
-	EXPECT_EQ (bv->get_canvas_group ()->items ().size (), 2u) << "the frame and the place of the fade items";
+	EXPECT_EQ (bv->get_canvas_group ()->items ().size (), 4u) << "the frame, the two trim handles and the place of the fade items";
+	for (VelmorCanvas::Item* h : { static_cast<VelmorCanvas::Item*> (bv->get_frame_handle_start ()), static_cast<VelmorCanvas::Item*> (bv->get_frame_handle_end ()) }) {
+		ASSERT_TRUE (h);
+		EXPECT_EQ (h->parent (), bv->get_canvas_group ());
+	}
 
 	scroll_to (10 * page - page / 2);
 	ASSERT_TRUE (editor_test::wait_for ([bv] { return has_waves (bv); }));

@@ -736,3 +736,46 @@ TEST_F (RouteRowTest, HiddenPluginPortsHaveNoLane)
 	EXPECT_NE (names.end (), std::find (names.begin (), names.end (), "Threshold"));
 	row->route ()->remove_processor (insert);
 }
+
+/* Which rows a vertical range covers (what a range drag selects and what
+ * fitting the visible rows takes): a row's own span counts, not that of its
+ * lanes below it, a range touching only the row's bottom edge misses it,
+ * and the order of the two ends does not matter. */
+TEST_F (RouteRowTest, VerticalRangeCoversTheRowsOwnSpanOnly)
+{
+	RouteTimeAxisView* row = monos[0];
+	row->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> lane = row->gain_automation_row ();
+	ASSERT_TRUE (lane);
+	ASSERT_FALSE (lane->hidden ());
+	const double top = row->y_position ();
+	const double bottom = top + row->current_height ();
+	const double lane_top = lane->y_position ();
+	const double lane_bottom = lane_top + lane->current_height ();
+	ASSERT_GE (lane_top, bottom) << "the lane lies below its row";
+
+	struct Case {
+		const char* what;
+		double y0, y1;
+		bool row_covered, lane_covered;
+	};
+	const Case cases[] = {
+		{ "inside the row", top + 1, bottom - 1, true, false },
+		{ "ends given upwards", bottom - 1, top + 1, true, false },
+		{ "over the row's top edge", top - 5, top, true, false },
+		{ "starting at the row's bottom edge", bottom, bottom + 1, false, lane_top <= bottom + 1 },
+		{ "inside the lane only", lane_top + 1, lane_bottom - 1, false, true },
+		{ "lane only, given upwards", lane_bottom - 1, lane_top + 1, false, true },
+		{ "row and lane", top + 1, lane_top + 1, true, true },
+		{ "above both", top - 20, top - 10, false, false },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (row->covered_by_y_range (c.y0, c.y1), c.row_covered) << c.what;
+		EXPECT_EQ (lane->covered_by_y_range (c.y0, c.y1), c.lane_covered) << c.what;
+	}
+	row->show_gain_automation (false);
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (lane->covered_by_y_range (lane_top + 1, lane_bottom - 1)) << "a hidden lane covers nothing";
+	EXPECT_FALSE (row->covered_by_y_range (lane_top + 1, lane_bottom - 1));
+}

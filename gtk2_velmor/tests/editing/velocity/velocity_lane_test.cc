@@ -539,7 +539,7 @@ TEST_F (VelocityLaneTest, BandSelectsNotesByVelocity)
 		picked.insert (nb->note ()->note ());
 	}
 	EXPECT_EQ (picked, (std::set<int> { 62, 64 }));
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 }
 
 /* A note that becomes selected brings its lollipop to the front; one that
@@ -567,7 +567,7 @@ TEST_F (VelocityLaneTest, SelectedLollipopComesToTheFrontAndStaysOnDeselect)
 	EXPECT_EQ (static_cast<void*> (static_cast<VelocityDisplay*> (g)), g->base_rect->get_data ("velocitydisplay"));
 	EXPECT_EQ (static_cast<void*> (static_cast<VelocityDisplay*> (g)), g60->item->get_data ("velocitydisplay"));
 
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	mrv->add_to_selection (n60);
 	EXPECT_EQ (g60->item, stacking ().back ()) << "a selected note's lollipop is on top";
 	mrv->add_to_selection (n62);
@@ -575,7 +575,7 @@ TEST_F (VelocityLaneTest, SelectedLollipopComesToTheFrontAndStaysOnDeselect)
 	const std::list<VelmorCanvas::Item*> before = stacking ();
 	mrv->remove_from_selection (n60);
 	EXPECT_EQ (before, stacking ()) << "a deselected lollipop was raised";
-	mrv->clear_selection ();
+	mrv->clear_note_selection_and_report ();
 	EXPECT_EQ (before, stacking ()) << "clearing the selection raised lollipops";
 }
 
