@@ -125,6 +125,13 @@ public:
 	static std::string recording_length_label (int bars);
 	VelmorWidgets::VelmorButton& loop_button () { return _loop_button; }
 	VelmorWidgets::VelmorButton& solo_button () { return _solo_button; }
+	/* with transport controls, play and loop light as the transport goes:
+	 * play while it rolls (not while it loops when looping is a mode of
+	 * its own), loop while it loops (and, as a mode, while it is stopped) */
+	void map_transport_state ();
+	/* the transport moved: the playhead goes there, and a view that
+	 * follows it goes after it, also while the transport is stopped */
+	void session_located ();
 
 	/* ---- what the editing context asks of every editor */
 	void mouse_mode_chosen (Editing::MouseMode) override;
@@ -144,6 +151,11 @@ public:
 	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest, SnapPref pref = SnapToAny_Visual,
 	                       bool ensure_snap = false) const override;
 	void set_horizontal_position (double) override;
+	/* the clip editors zoom about the left, the right, the centre or the
+	 * mouse: a focus on the playhead is not theirs */
+	void set_zoom_focus (Editing::ZoomFocus) override;
+	/* round the four of its zoom-focus selector */
+	void cycle_zoom_focus () override;
 	/* where set_horizontal_position puts the view when asked for `p` */
 	double reachable_horizontal_position (double p) const;
 	/* how the clip is shown (grid, zoom, tools, what the subclass adds) is
@@ -349,6 +361,10 @@ protected:
 	bool _hscroll_pressed;
 	/* maybe_update is scrolling the view after the playhead */
 	bool _following_playhead = false;
+	/* the view goes after the playhead at canvas x when it is out of view
+	 * (never left of the clip's start) */
+	void follow_playhead_to (double x);
+	ZELT::ScopedConnectionList _transport_connections;
 	/* the mode a press of another mouse mode falls back to */
 	Editing::MouseMode _clip_mouse_mode;
 };

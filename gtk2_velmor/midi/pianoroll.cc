@@ -299,6 +299,7 @@ Pianoroll::canvas_allocate (Gtk::Allocation& a)
 	if (_zoom_pending && _region) {
 		_zoom_pending = false;
 		show_region_view ();
+		show_note_range_of_all ();
 	}
 }
 
@@ -473,6 +474,37 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 		} else {
 			_zoom_pending = true;
 		}
+		show_note_range_of_all ();
+	}
+}
+
+void
+Pianoroll::show_note_range_of_all ()
+{
+	/* the rows of every region shown, whichever of them is edited: one
+	 * region's range (or the one kept for it) alone would hide the notes
+	 * of the others */
+	uint8_t lowest = 127;
+	uint8_t highest = 0;
+	for (auto const& v : _views) {
+		std::shared_ptr<VELMOR::MidiModel> m = v.first->model ();
+		if (!m) {
+			continue;
+		}
+		auto lock = m->read_lock ();
+		if (m->notes ().empty ()) {
+			continue;
+		}
+		lowest = std::min (lowest, m->lowest_note ());
+		highest = std::max (highest, m->highest_note ());
+	}
+	if (lowest > highest) {
+		return;
+	}
+	_bg->update_data_note_range (lowest, highest);
+	/* a range kept for the region stays while it shows them all */
+	if (_bg->lowest_visible_note () > lowest || _bg->highest_visible_note () < highest) {
+		_bg->apply_note_range (lowest, highest, true);
 	}
 }
 

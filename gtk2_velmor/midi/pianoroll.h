@@ -297,6 +297,8 @@ private:
 	void set_sensitivities ();
 	void pitch_selection (uint8_t note, int how);
 	void rebuild_region_dropdown ();
+	/* the note rows from the lowest to the highest note of all regions shown */
+	void show_note_range_of_all ();
 	/* presses on the note area no view takes: a draw into an empty piano
 	 * roll makes a region, the context-menu click opens the region's menu */
 	bool data_group_event (GdkEvent*);

@@ -3025,3 +3025,107 @@ TEST_F (PianorollTest, FollowingAPlayheadBeforeTheClipKeepsTheViewAtTheClipsStar
 	session->request_stop ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 5000));
 }
+
+/* The window's play and loop buttons light as the transport goes, however
+ * it was started: play while it rolls, loop while it loops; with looping
+ * as a mode of its own, loop stays lit while stopped and play is lit while
+ * looping only as that mode. */
+TEST_F (PianorollTest, WindowsPlayAndLoopButtonsLightAsTheTransportGoes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (VELMOR::Config);
+	const bool was_mode = VELMOR::Config->get_loop_is_mode ();
+	auto lit = [] (bool on) { return on ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off; };
+	auto stop = [&] () {
+		session->request_play_loop (false, false);
+		session->request_stop ();
+		return program_fixture::wait_for ([&] { return !session->transport_rolling () && !session->get_play_loop (); }, 5000);
+	};
+	/* the loop range: the clip's */
+	Editor* ed = editor ();
+	ed->set_loop_range (r->position (), r->end_position (), "loop region");
+
+	for (bool loop_is_mode : { false, true }) {
+		SCOPED_TRACE (loop_is_mode ? "loop is a mode" : "loop is a play");
+		VELMOR::Config->set_loop_is_mode (loop_is_mode);
+		ASSERT_TRUE (stop ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return pr->play_button ().active_state () == Zedor2ezu::Off && pr->loop_button ().active_state () == lit (loop_is_mode);
+		}, 3000)) << "stopped: " << pr->play_button ().active_state () << " " << pr->loop_button ().active_state ();
+
+		session->request_roll ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling (); }, 5000));
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return pr->play_button ().active_state () == Zedor2ezu::ExplicitActive && pr->loop_button ().active_state () == Zedor2ezu::Off;
+		}, 3000)) << "rolling: " << pr->play_button ().active_state () << " " << pr->loop_button ().active_state ();
+
+		ASSERT_TRUE (stop ());
+		session->request_play_loop (true, false);
+		if (loop_is_mode) {
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return session->get_play_loop (); }, 5000));
+			session->request_roll ();
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling () && session->get_play_loop (); }, 5000));
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return pr->play_button ().active_state () == lit (loop_is_mode) && pr->loop_button ().active_state () == Zedor2ezu::ExplicitActive;
+		}, 3000)) << "looping: " << pr->play_button ().active_state () << " " << pr->loop_button ().active_state ();
+	}
+	EXPECT_TRUE (stop ());
+	VELMOR::Config->set_loop_is_mode (was_mode);
+}
+
+/* The clip editors zoom about the left, the right, the centre or the
+ * mouse: asking for the playhead keeps the focus there is, and stepping
+ * through the foci goes round those four. */
+TEST_F (PianorollTest, ZoomFocusKeepsToTheClipEditorsFour)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	using namespace Editing;
+	struct Case {
+		ZoomFocus from;
+		ZoomFocus asked;
+		ZoomFocus stays;
+		ZoomFocus next;
+	};
+	const Case cases[] = {
+		{ ZoomFocusLeft, ZoomFocusRight, ZoomFocusRight, ZoomFocusCenter },
+		{ ZoomFocusRight, ZoomFocusCenter, ZoomFocusCenter, ZoomFocusMouse },
+		{ ZoomFocusCenter, ZoomFocusMouse, ZoomFocusMouse, ZoomFocusLeft },
+		{ ZoomFocusMouse, ZoomFocusLeft, ZoomFocusLeft, ZoomFocusRight },
+		{ ZoomFocusCenter, ZoomFocusPlayhead, ZoomFocusCenter, ZoomFocusMouse },
+		{ ZoomFocusMouse, ZoomFocusPlayhead, ZoomFocusMouse, ZoomFocusLeft },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "from " << (int) c.from << " asked " << (int) c.asked);
+		pr->set_zoom_focus (c.from);
+		ASSERT_EQ (c.from, pr->zoom_focus ());
+		pr->set_zoom_focus (c.asked);
+		EXPECT_EQ (c.stays, pr->zoom_focus ());
+		pr->cycle_zoom_focus ();
+		EXPECT_EQ (c.next, pr->zoom_focus ());
+	}
+}
+
+/* The note rows of a window showing several regions run from the lowest
+ * note of any of them to the highest, whichever is edited: one region's
+ * range alone would hide the others' notes. */
+TEST_F (PianorollTest, NoteRowsSpanTheNotesOfEveryRegionShown)
+{
+	std::shared_ptr<VELMOR::MidiRegion> low = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 40, 100 }, { 0, Beats (1, 0), Beats (1, 0), 72, 100 } }, 0, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> high = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 55, 100 }, { 0, Beats (1, 0), Beats (1, 0), 90, 100 } }, 48000 * 8, Beats (8, 0));
+	ASSERT_TRUE (low && high);
+	ASSERT_NO_FATAL_FAILURE (open (low));
+	pr->add_region (high, track);
+	for (std::shared_ptr<VELMOR::MidiRegion> const& active : { high, low, high }) {
+		SCOPED_TRACE (active->name ());
+		pr->set_region (active);
+		program_fixture::iterate_for (20);
+		ASSERT_EQ (active, pr->midi_region ());
+		EXPECT_LE (pr->background ().lowest_visible_note (), 40);
+		EXPECT_GE (pr->background ().highest_visible_note (), 90);
+	}
+}
