@@ -3129,3 +3129,32 @@ TEST_F (PianorollTest, NoteRowsSpanTheNotesOfEveryRegionShown)
 		EXPECT_GE (pr->background ().highest_visible_note (), 90);
 	}
 }
+
+/* A locate while the transport is stopped brings a view that follows the
+ * playhead to it, and leaves a view that does not follow where it is. */
+TEST_F (PianorollTest, ALocateWhileStoppedBringsAFollowingViewToThePlayhead)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 5000));
+	for (bool follow : { false, true }) {
+		SCOPED_TRACE (follow ? "following" : "not following");
+		pr->set_follow_playhead (follow, false);
+		/* zoomed in: the clip runs far past the view's right edge */
+		pr->set_samples_per_pixel (64);
+		pr->set_horizontal_position (0);
+		session->request_locate (0);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == 0; }, 5000));
+		program_fixture::iterate_for (20);
+		const double spp = (double) pr->samples_per_pixel ();
+		const samplepos_t beyond = (samplepos_t) ((pr->get_canvas ()->get_width () + 300) * spp);
+		ASSERT_LT (beyond, r->position ().samples () + r->length ().samples ());
+		session->request_locate (beyond);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == beyond; }, 5000));
+		const bool moved = program_fixture::wait_for ([&] { return pr->horizontal_adjustment.get_value () > 300; }, follow ? 3000 : 500);
+		EXPECT_EQ (follow, moved) << pr->horizontal_adjustment.get_value ();
+		EXPECT_FALSE (session->transport_rolling ());
+	}
+}
