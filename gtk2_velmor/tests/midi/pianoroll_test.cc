@@ -3158,3 +3158,64 @@ TEST_F (PianorollTest, ALocateWhileStoppedBringsAFollowingViewToThePlayhead)
 		EXPECT_FALSE (session->transport_rolling ());
 	}
 }
+
+/* A velocity line drawn over the velocity lane of a region that is not
+ * edited (under "Active Region") leaves its notes alone; under "All
+ * Regions", where every region is edited, it sets them. */
+TEST_F (PianorollTest, VelocityLinesDrawOnlyOverTheRegionsEdited)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 48000 * 3, Beats (4, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	pr->set_region (a);
+	pr->set_mouse_mode (Editing::MouseDraw);
+	/* both regions across the canvas */
+	pr->set_samples_per_pixel (400);
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (20);
+	ASSERT_EQ (2u, pr->views ().size ());
+	PianorollMidiView* vb = pr->views ()[0]->midi_region () == b ? pr->views ()[0] : pr->views ()[1];
+	ASSERT_EQ (b, vb->midi_region ());
+	auto velocity_of_b = [&] () {
+		auto lock = b->model ()->read_lock ();
+		return b->model ()->notes ().empty () ? -1 : (int) (*b->model ()->notes ().begin ())->velocity ();
+	};
+
+	struct Case {
+		Pianoroll::EditingPolicy policy;
+		bool sets;
+	};
+	const Case cases[] = { { Pianoroll::ActiveRegion, false }, { Pianoroll::AllRegions, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.policy == Pianoroll::AllRegions ? "All Regions" : "Active Region");
+		pr->set_editing_policy (c.policy);
+		program_fixture::iterate_for (10);
+		ASSERT_EQ (100, velocity_of_b ());
+		VelmorCanvas::Rectangle& base = vb->velocity_display ()->base ();
+		const VelmorCanvas::Rect r = base.item_to_canvas (base.get ());
+		const double left = pr->horizontal_adjustment.get_value ();
+		ASSERT_GT (r.x1 - left, r.x0 - left + 20) << "the other region's lane is not in view";
+		ASSERT_LT (r.x1 - left, pr->get_canvas ()->get_width ());
+		const double y = r.y0 + (r.y1 - r.y0) * 0.8;
+		const VelmorCanvas::Duple from (r.x0 - left + 3, y);
+		const VelmorCanvas::Duple to (r.x1 - left - 3, y);
+		pointer (GDK_MOTION_NOTIFY, from, 0);
+		pointer (GDK_BUTTON_PRESS, from, 0);
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 8, y), GDK_BUTTON1_MASK);
+		}
+		pointer (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+		if (c.sets) {
+			EXPECT_NE (100, velocity_of_b ()) << "the line over its lane set no velocity";
+		} else {
+			EXPECT_EQ (100, velocity_of_b ()) << "a region not edited took the line";
+		}
+		while (pr->undo_history ().undo_depth () > 0) {
+			pr->do_undo (1);
+		}
+	}
+	pr->set_editing_policy (Pianoroll::ActiveRegion);
+}
