@@ -39,6 +39,7 @@
 #include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
@@ -402,6 +403,7 @@ CueEditor::mouse_mode_chosen (MouseMode m)
 	}
 	if (m == MouseDraw || m == MouseContent) {
 		_clip_mouse_mode = m;
+		set_canvas_cursor (which_mode_cursor ());
 		if (_canvas) {
 			_canvas->re_enter ();
 		}
@@ -1477,10 +1479,44 @@ CueEditor::at_clip_start () const
 	return horizontal_position () <= clip_origin_sample () / (double) _samples_per_pixel + 0.5;
 }
 
+Gdk::Cursor*
+CueEditor::which_canvas_cursor (ItemType type) const
+{
+	switch (type) {
+	case ClipStartItem:
+	case ClipEndItem:
+		return cursors ().expand_left_right;
+	default:
+		return which_mode_cursor ();
+	}
+}
+
+void
+CueEditor::item_entered (ItemType type)
+{
+	if (!_drags->active ()) {
+		set_canvas_cursor (which_canvas_cursor (type));
+	}
+}
+
+void
+CueEditor::item_left ()
+{
+	if (!_drags->active ()) {
+		set_canvas_cursor (which_mode_cursor ());
+	}
+}
+
 bool
 CueEditor::boundary_event (GdkEvent* ev, VelmorCanvas::Rectangle& boundary, bool start)
 {
 	switch (ev->type) {
+	case GDK_ENTER_NOTIFY:
+		item_entered (start ? ClipStartItem : ClipEndItem);
+		return false;
+	case GDK_LEAVE_NOTIFY:
+		item_left ();
+		return false;
 	case GDK_BUTTON_PRESS:
 		if (ev->button.button != 1 || _drags->active () || !_region) {
 			return false;
@@ -1498,6 +1534,11 @@ CueEditor::boundary_event (GdkEvent* ev, VelmorCanvas::Rectangle& boundary, bool
 			return false;
 		}
 		_drags->end_grab (ev);
+		/* the cursor of what the pointer was let go over */
+		item_left ();
+		if (_canvas) {
+			_canvas->re_enter ();
+		}
 		return true;
 	default:
 		return false;

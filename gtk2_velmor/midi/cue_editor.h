@@ -133,6 +133,16 @@ public:
 	 * follows it goes after it, also while the transport is stopped */
 	void session_located ();
 
+	/* ---- the canvas cursor: the mode's (none in the audio clip editor),
+	 * and over an item the one its kind asks for (the boundaries' edges a
+	 * left-right arrow where they are dragged) */
+	virtual Gdk::Cursor* which_mode_cursor () const { return nullptr; }
+	Gdk::Cursor* which_canvas_cursor (ItemType) const override;
+	/* an item entered or left: its cursor, or the mode's again (not while a
+	 * drag runs, which keeps the cursor it has) */
+	void item_entered (ItemType);
+	void item_left ();
+
 	/* ---- what the editing context asks of every editor */
 	void mouse_mode_chosen (Editing::MouseMode) override;
 	bool internal_editing () const override { return true; }

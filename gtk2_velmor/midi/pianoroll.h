@@ -231,6 +231,12 @@ public:
 	/* the key-binding sets were changed: the editor takes fresh copies */
 	void bindings_changed () override;
 
+	/* the pencil while drawing, the grabber while editing; over notes the
+	 * note grabber, over lollipops the up-down arrow, over the clip's
+	 * boundaries the left-right arrow while editing */
+	Gdk::Cursor* which_mode_cursor () const override;
+	Gdk::Cursor* which_canvas_cursor (ItemType) const override;
+
 	/* the pointer over the canvas: it takes the keys, and the note
 	 * commands work only while it is there */
 	bool canvas_enter_leave (GdkEventCrossing*);

@@ -66,6 +66,7 @@
 #include "midi/pianoroll_window.h"
 #include "midi/pitch_color_dialog.h"
 #include "editing/editor/cross_cursor.h"
+#include "editing/context/mouse_cursors.h"
 #include "config/ui_config.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/config/rc_configuration.h"
@@ -3218,4 +3219,55 @@ TEST_F (PianorollTest, VelocityLinesDrawOnlyOverTheRegionsEdited)
 		}
 	}
 	pr->set_editing_policy (Pianoroll::ActiveRegion);
+}
+
+/* The canvas cursor says what a press would do: the pencil while drawing,
+ * the grabber while editing, the note grabber over a note in either mode,
+ * and over the clip's end the left-right arrow it is dragged with while
+ * editing (the pencil while drawing). */
+TEST_F (PianorollTest, CursorFollowsTheToolAndWhatThePointerIsOver)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (20);
+	MouseCursors& mc = pr->cursors ();
+	ASSERT_TRUE (pr->background ().note_visible (62));
+	const VelmorCanvas::Duple empty = point_of (timepos_t (Beats (4, 0)), 62);
+	const VelmorCanvas::Duple on_note = point_of (timepos_t (Beats (1, 480)), 60);
+	VelmorCanvas::Duple past_end = point_of (timepos_t (Beats (8, 0)), 62);
+	past_end.x += 3;
+	ASSERT_LT (past_end.x, pr->get_canvas ()->get_width ());
+	auto shown = [this] () { return gdk_window_get_cursor (pr->get_canvas ()->get_window ()->gobj ()); };
+
+	struct Case {
+		const char* what;
+		Editing::MouseMode mode;
+		VelmorCanvas::Duple at;
+		Gdk::Cursor* cursor;
+	};
+	const Case cases[] = {
+		{ "drawing, nothing under it", Editing::MouseDraw, empty, mc.pencil },
+		{ "drawing, over a note", Editing::MouseDraw, on_note, mc.grabber_note },
+		{ "drawing, over the clip's end", Editing::MouseDraw, past_end, mc.pencil },
+		{ "editing, nothing under it", Editing::MouseContent, empty, mc.grabber },
+		{ "editing, over a note", Editing::MouseContent, on_note, mc.grabber_note },
+		{ "editing, over the clip's end", Editing::MouseContent, past_end, mc.expand_left_right },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (c.cursor);
+		/* from where nothing is, to the place */
+		pointer (GDK_MOTION_NOTIFY, empty, 0);
+		pr->set_mouse_mode (c.mode);
+		program_fixture::iterate_for (5);
+		pointer (GDK_MOTION_NOTIFY, c.at, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (c.cursor->gobj (), shown ());
+		/* and back: the tool's own */
+		pointer (GDK_MOTION_NOTIFY, empty, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ ((c.mode == Editing::MouseDraw ? mc.pencil : mc.grabber)->gobj (), shown ()) << "back over nothing";
+	}
 }
