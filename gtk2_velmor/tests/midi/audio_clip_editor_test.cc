@@ -450,3 +450,41 @@ TEST_F (AudioClipEditorTest, TheShadingOutsideTheClipShowsTheArrowItIsDraggedWit
 		}
 	}
 }
+
+/* The pointer over the canvas gives it the keys; a move into one of the
+ * canvas's own windows keeps them there, and leaving gives them back. */
+TEST_F (AudioClipEditorTest, TheCanvasTakesTheKeysWhileThePointerIsOverIt)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("Hovered");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	auto cross = [this] (GdkEventType t, GdkNotifyType detail) {
+		GdkEvent e = {};
+		e.type = t;
+		e.crossing.window = ed->get_canvas ()->get_window ()->gobj ();
+		e.crossing.x = 100;
+		e.crossing.y = 100;
+		e.crossing.detail = detail;
+		e.crossing.time = (clock += 10);
+		gtk_widget_event (GTK_WIDGET (ed->get_canvas ()->gobj ()), &e);
+		program_fixture::iterate_for (5);
+	};
+	window->unset_focus ();
+	ASSERT_FALSE (ed->get_canvas ()->is_focus ());
+	struct Step {
+		const char* what;
+		GdkEventType type;
+		GdkNotifyType detail;
+		bool focus;
+	};
+	const Step steps[] = {
+		{ "entered", GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR, true },
+		{ "into a window of its own", GDK_LEAVE_NOTIFY, GDK_NOTIFY_INFERIOR, true },
+		{ "left", GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR, false },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		cross (s.type, s.detail);
+		EXPECT_EQ (s.focus, ed->get_canvas ()->is_focus ());
+	}
+}
