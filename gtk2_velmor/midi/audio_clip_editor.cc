@@ -62,6 +62,8 @@ AudioClipEditor::build_canvas ()
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	_canvas->set_background_color (ui.color ("theme:bg"));
+	/* a queued zoom or scroll is applied once the canvas has drawn the last */
+	_canvas->PreRender.connect (sigc::mem_fun (*this, &EditingContext::pre_render));
 	/* the editor's keys (undo, zoom, the tools) while its canvas has the focus */
 	_canvas->set_can_focus (true);
 	_canvas->add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);

@@ -189,6 +189,8 @@ Pianoroll::build_canvas ()
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	_canvas->set_background_color (ui.color ("arrange base"));
+	/* a queued zoom or scroll is applied once the canvas has drawn the last */
+	_canvas->PreRender.connect (sigc::mem_fun (*this, &EditingContext::pre_render));
 	_canvas->set_can_focus (true);
 	_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 	_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Pianoroll::key_press), false);

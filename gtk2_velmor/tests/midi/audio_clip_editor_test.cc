@@ -488,3 +488,19 @@ TEST_F (AudioClipEditorTest, TheCanvasTakesTheKeysWhileThePointerIsOverIt)
 		EXPECT_EQ (s.focus, ed->get_canvas ()->is_focus ());
 	}
 }
+
+/* The zoom buttons zoom at every press, not only at the first. */
+TEST_F (AudioClipEditorTest, ZoomButtonsZoomAtEveryPress)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("Zoomed");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (ed->zoom_in_button.get_related_action ());
+	const samplecnt_t first = ed->samples_per_pixel ();
+	ASSERT_GE (first, 16) << "room for three steps in";
+	for (int step = 1; step <= 3; ++step) {
+		SCOPED_TRACE (step);
+		ed->zoom_in_button.get_related_action ()->activate ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return ed->samples_per_pixel () <= first >> step; }, 3000)) << ed->samples_per_pixel ();
+	}
+}
