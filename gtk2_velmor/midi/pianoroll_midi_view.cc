@@ -34,6 +34,7 @@
 #include "velmor/control/automation_control.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
+#include "zedor2ezu/keyboard.h"
 #include "midi/pianoroll_midi_view.h"
 #include "midi/pianoroll_velocity_display.h"
 
@@ -84,6 +85,41 @@ PianorollMidiView::~PianorollMidiView ()
 	/* the lollipops go while their notes are there */
 	delete _velocity;
 	_velocity = nullptr;
+}
+
+bool
+PianorollMidiView::scroll (GdkEventScroll* ev)
+{
+	DragManager* dm = _editing_context.drags ();
+	if (dm && dm->active ()) {
+		return false;
+	}
+	const bool sideways = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollHorizontalModifier);
+	const bool zoom = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier);
+	switch (ev->direction) {
+	case GDK_SCROLL_DOWN:
+	case GDK_SCROLL_UP: {
+		const bool down = ev->direction == GDK_SCROLL_DOWN;
+		if (sideways) {
+			if (down) {
+				_editing_context.scroll_right_step ();
+			} else {
+				_editing_context.scroll_left_step ();
+			}
+			return true;
+		}
+		if (zoom) {
+			_editing_context.temporal_zoom_step_mouse_focus (down);
+			return true;
+		}
+		if (!UIConfiguration::instance ().get_scroll_velocity_editing () && _background.scroll (ev)) {
+			return true;
+		}
+		return MidiView::scroll (ev);
+	}
+	default:
+		return MidiView::scroll (ev);
+	}
 }
 
 void

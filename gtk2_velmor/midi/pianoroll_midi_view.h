@@ -44,6 +44,11 @@ public:
 	~PianorollMidiView () override;
 
 	VelmorCanvas::Item* drag_group () const override;
+	/* the wheel over the notes: with the horizontal-scroll modifier a step
+	 * sideways, with the primary a zoom step about the mouse; otherwise
+	 * the note range, or the selected notes' velocities where the wheel
+	 * edits them */
+	bool scroll (GdkEventScroll*) override;
 	void set_region (std::shared_ptr<VELMOR::MidiRegion>) override;
 	void region_resized (ZELT::PropertyChange const&) override;
 	/* places the group at the region's start and the band over its extent

@@ -3271,3 +3271,88 @@ TEST_F (PianorollTest, CursorFollowsTheToolAndWhatThePointerIsOver)
 		EXPECT_EQ ((c.mode == Editing::MouseDraw ? mc.pencil : mc.grabber)->gobj (), shown ()) << "back over nothing";
 	}
 }
+
+/* The wheel over the notes with the horizontal-scroll modifier moves the
+ * view a step sideways (down to the right, up to the left); with the
+ * primary modifier it zooms a step about the mouse. */
+TEST_F (PianorollTest, WheelOverTheNotesScrollsSidewaysOrZoomsByItsModifier)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	auto wheel = [this] (GdkScrollDirection d, guint state) {
+		/* over the notes' rows, within the view */
+		const VelmorCanvas::Duple at (pr->header_width () + 200, point_of (timepos_t (Beats (4, 0)), 62).y);
+		pointer (GDK_MOTION_NOTIFY, at, 0);
+		GdkEvent ev = {};
+		ev.type = GDK_SCROLL;
+		ev.scroll.window = pr->get_canvas ()->get_window ()->gobj ();
+		ev.scroll.time = (clock += 10);
+		ev.scroll.x = at.x;
+		ev.scroll.y = at.y;
+		ev.scroll.direction = d;
+		ev.scroll.state = state;
+		pr->get_canvas ()->handle_event (&ev);
+		program_fixture::iterate_for (10);
+	};
+	const guint sideways = Zedor2ezu::Keyboard::ScrollHorizontalModifier;
+	const guint zoom = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Case {
+		const char* what;
+		GdkScrollDirection direction;
+		guint state;
+		int moves;  /* the view's left edge: +1 right, -1 left, 0 stays */
+		int zooms;  /* samples per pixel: +1 out, -1 in, 0 stays */
+	};
+	const Case cases[] = {
+		{ "sideways, down", GDK_SCROLL_DOWN, sideways, 1, 0 },
+		{ "sideways, up", GDK_SCROLL_UP, sideways, -1, 0 },
+		{ "zoom, down", GDK_SCROLL_DOWN, zoom, 0, 1 },
+		{ "zoom, up", GDK_SCROLL_UP, zoom, 0, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* zoomed in, a little way into the clip: room both ways */
+		pr->set_samples_per_pixel (256);
+		pr->set_horizontal_position (400);
+		program_fixture::iterate_for (10);
+		const double left = pr->horizontal_adjustment.get_value ();
+		const samplecnt_t spp = pr->samples_per_pixel ();
+		wheel (c.direction, c.state);
+		/* (a change waits for the canvas to draw the one before) */
+		if (c.moves) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->horizontal_adjustment.get_value () != left; }, 3000)) << "the view did not move";
+			const double now = pr->horizontal_adjustment.get_value ();
+			EXPECT_EQ (c.moves > 0, now > left) << left << " -> " << now;
+			EXPECT_EQ (spp, pr->samples_per_pixel ()) << "a sideways step zooms nothing";
+		}
+		if (c.zooms) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->samples_per_pixel () != spp; }, 3000)) << "no zoom";
+			EXPECT_EQ (c.zooms > 0, pr->samples_per_pixel () > spp) << spp << " -> " << pr->samples_per_pixel ();
+		}
+	}
+}
+
+/* The zoom buttons zoom every time they are pressed, not only the first:
+ * each press of "+" halves the samples per pixel, each press of "-"
+ * doubles it again. */
+TEST_F (PianorollTest, ZoomButtonsZoomAtEveryPress)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (pr->zoom_in_button.get_related_action ());
+	ASSERT_TRUE (pr->zoom_out_button.get_related_action ());
+	pr->set_samples_per_pixel (1024);
+	program_fixture::iterate_for (10);
+	struct Press {
+		bool in;
+		samplecnt_t spp;
+	};
+	const Press presses[] = { { true, 512 }, { true, 256 }, { true, 128 }, { false, 256 }, { false, 512 } };
+	for (Press const& p : presses) {
+		SCOPED_TRACE (testing::Message () << (p.in ? "+" : "-") << " to " << p.spp);
+		(p.in ? pr->zoom_in_button : pr->zoom_out_button).get_related_action ()->activate ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->samples_per_pixel () == p.spp; }, 3000)) << pr->samples_per_pixel ();
+	}
+}
