@@ -1118,6 +1118,21 @@ CueEditor::set_session (VELMOR::Session* s)
 	}
 }
 
+bool
+CueEditor::canvas_renders () const
+{
+	if (!_canvas || !_canvas->get_window ()) {
+		return false;
+	}
+	/* (a hidden window leaves its children flagged as mapped) */
+	for (Gtk::Widget const* w = _canvas; w; w = w->get_parent ()) {
+		if (!w->get_mapped ()) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void
 CueEditor::set_zoom_focus (ZoomFocus f)
 {

@@ -150,6 +150,10 @@ public:
 	VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const override { return _canvas_viewport; }
 	double get_y_origin () const override { return 0; }
 	void redisplay_grid (bool) override { update_grid (); }
+	/* a canvas not on the screen (it, or a widget or window holding it, not
+	 * mapped) draws nothing: a zoom or scroll queued meanwhile does not wait
+	 * for it to draw */
+	bool canvas_renders () const override;
 	samplecnt_t current_page_samples () const override;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void visual_changer (VisualChange const&) override;

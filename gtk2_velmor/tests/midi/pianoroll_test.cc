@@ -3356,3 +3356,21 @@ TEST_F (PianorollTest, ZoomButtonsZoomAtEveryPress)
 		EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->samples_per_pixel () == p.spp; }, 3000)) << pr->samples_per_pixel ();
 	}
 }
+
+/* A piano roll that is not on the screen (its window hidden) still zooms
+ * at every step asked for: with no drawing to wait for, a queued step is
+ * applied at once. */
+TEST_F (PianorollTest, AHiddenPianorollZoomsAtEveryStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_samples_per_pixel (1024);
+	window->hide ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !window->get_mapped (); }, 3000));
+	for (samplecnt_t want : { 512, 256, 128 }) {
+		SCOPED_TRACE (want);
+		pr->temporal_zoom_step (false);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->samples_per_pixel () == want; }, 3000)) << pr->samples_per_pixel ();
+	}
+}
