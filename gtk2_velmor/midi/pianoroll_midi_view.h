@@ -77,6 +77,10 @@ public:
 	std::shared_ptr<AutomationLine> automation_line (Noktal::Parameter const&) const;
 	VelmorCanvas::Rectangle* automation_band (Noktal::Parameter const&) const;
 
+	/* the lane's line the pointer is on (none): it takes the entered colour
+	 * and the line cursor, the one before gets its own back */
+	void line_under_pointer (AutomationLine*);
+
 	/* a line drawn by hand over a lane goes into the lane drawn on */
 	MergeableLine* make_merger () override;
 
@@ -136,6 +140,8 @@ private:
 	Noktal::Parameter _active_automation;
 	/* the lane of the line being drawn */
 	Noktal::Parameter _merge_parameter;
+	AutomationLine* _line_under_pointer = nullptr;
+	uint32_t _line_color_before = 0;
 
 	VelmorCanvas::Rectangle* _band;
 	VelmorCanvas::Rectangle* _velocity_base;

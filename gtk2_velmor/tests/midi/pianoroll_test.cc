@@ -3374,3 +3374,35 @@ TEST_F (PianorollTest, AHiddenPianorollZoomsAtEveryStep)
 		EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->samples_per_pixel () == want; }, 3000)) << pr->samples_per_pixel ();
 	}
 }
+
+/* A lane's line under the pointer takes the entered colour (and, while
+ * editing, the line cursor) and gives it back when the pointer leaves. */
+TEST_F (PianorollLaneDragTest, ALineUnderThePointerStandsOut)
+{
+	ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 5 }));
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	const uint32_t entered = UIConfiguration::instance ().color ("entered automation line");
+	const uint32_t plain = line->line_item ()->outline_color ();
+	ASSERT_NE (entered, plain) << "the theme tells the two apart";
+	auto shown = [this] () { return gdk_window_get_cursor (pr->get_canvas ()->get_window ()->gobj ()); };
+	struct Step {
+		const char* what;
+		VelmorCanvas::Duple at;
+		bool on_line;
+	};
+	const Step steps[] = {
+		{ "on the line", lane_at (3.5, 0.5), true },
+		{ "off it, in the lane", lane_at (3.5, 0.9), false },
+		{ "on it again", lane_at (4, 0.5), true },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		pointer (GDK_MOTION_NOTIFY, s.at, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (s.on_line ? entered : plain, line->line_item ()->outline_color ());
+		if (s.on_line) {
+			EXPECT_EQ (pr->cursors ().cross_hair->gobj (), shown ());
+		}
+	}
+}
