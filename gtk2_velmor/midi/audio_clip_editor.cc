@@ -24,6 +24,7 @@
 #include "app/shell/keyboard.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/region_slip_contents_drag.h"
+#include "app_hooks/gui_shell.h"
 #include "midi/audio_clip_editor.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/start_boundary_rect.h"
@@ -61,11 +62,16 @@ AudioClipEditor::build_canvas ()
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	_canvas->set_background_color (ui.color ("theme:bg"));
+	/* a queued zoom or scroll is applied once the canvas has drawn the last */
+	_canvas->PreRender.connect (sigc::mem_fun (*this, &EditingContext::pre_render));
 	/* the editor's keys (undo, zoom, the tools) while its canvas has the focus */
 	_canvas->set_can_focus (true);
 	_canvas->add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 	_canvas->signal_key_press_event ().connect ([this] (GdkEventKey* ev) { return activate_bindings (ev); }, false);
 	_canvas->signal_button_press_event ().connect ([this] (GdkEventButton*) { _canvas->grab_focus (); return false; }, false);
+	_canvas->add_events (Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+	_canvas->signal_enter_notify_event ().connect (sigc::mem_fun (*this, &AudioClipEditor::canvas_enter_leave), false);
+	_canvas->signal_leave_notify_event ().connect (sigc::mem_fun (*this, &AudioClipEditor::canvas_enter_leave), false);
 	VelmorCanvas::Item* root = _canvas->root ();
 
 	_h_scroll_group = new VelmorCanvas::ScrollGroup (root, VelmorCanvas::ScrollGroup::ScrollsHorizontally);
@@ -130,6 +136,27 @@ AudioClipEditor::layout ()
 		_waves[i]->set_height (lane);
 	}
 	position_lines ();
+}
+
+bool
+AudioClipEditor::canvas_enter_leave (GdkEventCrossing* ev)
+{
+	if (ev->detail == GDK_NOTIFY_INFERIOR) {
+		return false;
+	}
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		within_track_canvas = true;
+		_canvas->grab_focus ();
+	} else {
+		within_track_canvas = false;
+		if (GUIShell::reset_focus) {
+			GUIShell::reset_focus (_canvas_viewport);
+		}
+		if (_canvas_viewport && _canvas_viewport->get_window ()) {
+			_canvas_viewport->get_window ()->set_cursor ();
+		}
+	}
+	return false;
 }
 
 /* ---- the clip */

@@ -68,6 +68,10 @@ public:
 
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override { return true; }
 
+	/* the pointer over the canvas: it takes the keys; gone, they go back
+	 * (not for a move into one of the canvas's own windows) */
+	bool canvas_enter_leave (GdkEventCrossing*);
+
 	/* the clip a slip drag moves the contents of (none while none is shown) */
 	std::shared_ptr<VELMOR::Region> slip_region () const override { return _region; }
 	void drag_start () override {}

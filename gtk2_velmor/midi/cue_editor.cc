@@ -17,6 +17,7 @@
 #include "temporal/tempo_map.h"
 
 #include "velmor/control/controls.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
@@ -38,6 +39,7 @@
 #include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
@@ -401,6 +403,7 @@ CueEditor::mouse_mode_chosen (MouseMode m)
 	}
 	if (m == MouseDraw || m == MouseContent) {
 		_clip_mouse_mode = m;
+		set_canvas_cursor (which_mode_cursor ());
 		if (_canvas) {
 			_canvas->re_enter ();
 		}
@@ -781,6 +784,7 @@ void
 CueEditor::session_going_away ()
 {
 	EditingContext::session_going_away ();
+	_transport_connections.drop_connections ();
 	unset_region ();
 	unset_trigger ();
 	set_track (std::shared_ptr<VELMOR::Track> ());
@@ -1100,8 +1104,59 @@ CueEditor::set_session (VELMOR::Session* s)
 {
 	EditingContext::set_session (s);
 	_update_connection.disconnect ();
+	_transport_connections.drop_connections ();
 	if (_session) {
 		_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &CueEditor::maybe_update));
+	}
+	if (_with_transport_controls) {
+		if (_session) {
+			ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
+			_session->TransportStateChange.connect (_transport_connections, ZELT::invalidator (*this), [this] () { map_transport_state (); }, loop);
+			_session->Located.connect (_transport_connections, ZELT::invalidator (*this), [this] () { session_located (); }, loop);
+		}
+		map_transport_state ();
+	}
+}
+
+bool
+CueEditor::canvas_renders () const
+{
+	if (!_canvas || !_canvas->get_window ()) {
+		return false;
+	}
+	/* (a hidden window leaves its children flagged as mapped) */
+	for (Gtk::Widget const* w = _canvas; w; w = w->get_parent ()) {
+		if (!w->get_mapped ()) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void
+CueEditor::set_zoom_focus (ZoomFocus f)
+{
+	if (f != ZoomFocusPlayhead) {
+		EditingContext::set_zoom_focus (f);
+	}
+}
+
+void
+CueEditor::cycle_zoom_focus ()
+{
+	switch (zoom_focus ()) {
+	case ZoomFocusLeft:
+		set_zoom_focus (ZoomFocusRight);
+		break;
+	case ZoomFocusRight:
+		set_zoom_focus (ZoomFocusCenter);
+		break;
+	case ZoomFocusCenter:
+		set_zoom_focus (ZoomFocusMouse);
+		break;
+	default:
+		set_zoom_focus (ZoomFocusLeft);
+		break;
 	}
 }
 
@@ -1260,19 +1315,62 @@ CueEditor::maybe_update ()
 	/* only over the data: not over the keyboard left of it */
 	const double left = horizontal_adjustment.get_value ();
 	_playhead->set_visible (x >= left && x <= left + std::max (1.0, _canvas_width - _timeline_origin));
-	if (follow_playhead () && _session->transport_rolling () && !_hscroll_pressed && !_drags->active () && !_following_playhead) {
-		const double page = std::max (1.0, _canvas_width - _timeline_origin);
-		/* a playhead left of where the view can go (before the clip) is
-		 * followed only as far as the view goes */
-		const double target = reachable_horizontal_position (x);
-		if ((x < left || x > left + page) && target != left) {
-			/* the scroll lays the view out again, which draws the playhead
-			 * here once more: that pass scrolls no further */
-			_following_playhead = true;
-			set_horizontal_position (target);
-			_following_playhead = false;
-		}
+	if (_session->transport_rolling ()) {
+		follow_playhead_to (x);
 	}
+}
+
+void
+CueEditor::follow_playhead_to (double x)
+{
+	if (!follow_playhead () || _hscroll_pressed || _drags->active () || _following_playhead) {
+		return;
+	}
+	const double left = horizontal_adjustment.get_value ();
+	const double page = std::max (1.0, _canvas_width - _timeline_origin);
+	/* a playhead left of where the view can go (before the clip) is
+	 * followed only as far as the view goes */
+	const double target = reachable_horizontal_position (x);
+	if ((x < left || x > left + page) && target != left) {
+		/* the scroll lays the view out again, which draws the playhead
+		 * here once more: that pass scrolls no further */
+		_following_playhead = true;
+		set_horizontal_position (target);
+		_following_playhead = false;
+	}
+}
+
+void
+CueEditor::session_located ()
+{
+	if (!_session || !_playhead) {
+		return;
+	}
+	maybe_update ();
+	follow_playhead_to (_playhead->x0 ());
+}
+
+void
+CueEditor::map_transport_state ()
+{
+	if (!_session) {
+		_play_button.set_active_state (Zedor2ezu::Off);
+		_loop_button.set_active_state (Zedor2ezu::Off);
+		return;
+	}
+	const bool loop_is_mode = VELMOR::Config && VELMOR::Config->get_loop_is_mode ();
+	bool play = false;
+	bool loop = false;
+	if (!_session->transport_rolling ()) {
+		loop = loop_is_mode;
+	} else if (_session->get_play_loop ()) {
+		play = loop_is_mode;
+		loop = true;
+	} else {
+		play = true;
+	}
+	_play_button.set_active (play);
+	_loop_button.set_active (loop);
 }
 
 /* ---- the region's settings */
@@ -1396,10 +1494,44 @@ CueEditor::at_clip_start () const
 	return horizontal_position () <= clip_origin_sample () / (double) _samples_per_pixel + 0.5;
 }
 
+Gdk::Cursor*
+CueEditor::which_canvas_cursor (ItemType type) const
+{
+	switch (type) {
+	case ClipStartItem:
+	case ClipEndItem:
+		return cursors ().expand_left_right;
+	default:
+		return which_mode_cursor ();
+	}
+}
+
+void
+CueEditor::item_entered (ItemType type)
+{
+	if (!_drags->active ()) {
+		set_canvas_cursor (which_canvas_cursor (type));
+	}
+}
+
+void
+CueEditor::item_left ()
+{
+	if (!_drags->active ()) {
+		set_canvas_cursor (which_mode_cursor ());
+	}
+}
+
 bool
 CueEditor::boundary_event (GdkEvent* ev, VelmorCanvas::Rectangle& boundary, bool start)
 {
 	switch (ev->type) {
+	case GDK_ENTER_NOTIFY:
+		item_entered (start ? ClipStartItem : ClipEndItem);
+		return false;
+	case GDK_LEAVE_NOTIFY:
+		item_left ();
+		return false;
 	case GDK_BUTTON_PRESS:
 		if (ev->button.button != 1 || _drags->active () || !_region) {
 			return false;
@@ -1417,6 +1549,11 @@ CueEditor::boundary_event (GdkEvent* ev, VelmorCanvas::Rectangle& boundary, bool
 			return false;
 		}
 		_drags->end_grab (ev);
+		/* the cursor of what the pointer was let go over */
+		item_left ();
+		if (_canvas) {
+			_canvas->re_enter ();
+		}
 		return true;
 	default:
 		return false;

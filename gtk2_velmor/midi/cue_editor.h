@@ -125,6 +125,23 @@ public:
 	static std::string recording_length_label (int bars);
 	VelmorWidgets::VelmorButton& loop_button () { return _loop_button; }
 	VelmorWidgets::VelmorButton& solo_button () { return _solo_button; }
+	/* with transport controls, play and loop light as the transport goes:
+	 * play while it rolls (not while it loops when looping is a mode of
+	 * its own), loop while it loops (and, as a mode, while it is stopped) */
+	void map_transport_state ();
+	/* the transport moved: the playhead goes there, and a view that
+	 * follows it goes after it, also while the transport is stopped */
+	void session_located ();
+
+	/* ---- the canvas cursor: the mode's (none in the audio clip editor),
+	 * and over an item the one its kind asks for (the boundaries' edges a
+	 * left-right arrow where they are dragged) */
+	virtual Gdk::Cursor* which_mode_cursor () const { return nullptr; }
+	Gdk::Cursor* which_canvas_cursor (ItemType) const override;
+	/* an item entered or left: its cursor, or the mode's again (not while a
+	 * drag runs, which keeps the cursor it has) */
+	void item_entered (ItemType);
+	void item_left ();
 
 	/* ---- what the editing context asks of every editor */
 	void mouse_mode_chosen (Editing::MouseMode) override;
@@ -133,6 +150,10 @@ public:
 	VelmorCanvas::GtkCanvasViewport* get_canvas_viewport () const override { return _canvas_viewport; }
 	double get_y_origin () const override { return 0; }
 	void redisplay_grid (bool) override { update_grid (); }
+	/* a canvas not on the screen (it, or a widget or window holding it, not
+	 * mapped) draws nothing: a zoom or scroll queued meanwhile does not wait
+	 * for it to draw */
+	bool canvas_renders () const override;
 	samplecnt_t current_page_samples () const override;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void visual_changer (VisualChange const&) override;
@@ -144,6 +165,11 @@ public:
 	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest, SnapPref pref = SnapToAny_Visual,
 	                       bool ensure_snap = false) const override;
 	void set_horizontal_position (double) override;
+	/* the clip editors zoom about the left, the right, the centre or the
+	 * mouse: a focus on the playhead is not theirs */
+	void set_zoom_focus (Editing::ZoomFocus) override;
+	/* round the four of its zoom-focus selector */
+	void cycle_zoom_focus () override;
 	/* where set_horizontal_position puts the view when asked for `p` */
 	double reachable_horizontal_position (double p) const;
 	/* how the clip is shown (grid, zoom, tools, what the subclass adds) is
@@ -349,6 +375,10 @@ protected:
 	bool _hscroll_pressed;
 	/* maybe_update is scrolling the view after the playhead */
 	bool _following_playhead = false;
+	/* the view goes after the playhead at canvas x when it is out of view
+	 * (never left of the clip's start) */
+	void follow_playhead_to (double x);
+	ZELT::ScopedConnectionList _transport_connections;
 	/* the mode a press of another mouse mode falls back to */
 	Editing::MouseMode _clip_mouse_mode;
 };

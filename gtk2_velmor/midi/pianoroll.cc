@@ -188,6 +188,8 @@ Pianoroll::build_canvas ()
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	_canvas->set_background_color (ui.color ("arrange base"));
+	/* a queued zoom or scroll is applied once the canvas has drawn the last */
+	_canvas->PreRender.connect (sigc::mem_fun (*this, &EditingContext::pre_render));
 	_canvas->set_can_focus (true);
 	_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 	_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Pianoroll::key_press), false);
@@ -298,6 +300,7 @@ Pianoroll::canvas_allocate (Gtk::Allocation& a)
 	if (_zoom_pending && _region) {
 		_zoom_pending = false;
 		show_region_view ();
+		show_note_range_of_all ();
 	}
 }
 
@@ -472,6 +475,37 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 		} else {
 			_zoom_pending = true;
 		}
+		show_note_range_of_all ();
+	}
+}
+
+void
+Pianoroll::show_note_range_of_all ()
+{
+	/* the rows of every region shown, whichever of them is edited: one
+	 * region's range (or the one kept for it) alone would hide the notes
+	 * of the others */
+	uint8_t lowest = 127;
+	uint8_t highest = 0;
+	for (auto const& v : _views) {
+		std::shared_ptr<VELMOR::MidiModel> m = v.first->model ();
+		if (!m) {
+			continue;
+		}
+		auto lock = m->read_lock ();
+		if (m->notes ().empty ()) {
+			continue;
+		}
+		lowest = std::min (lowest, m->lowest_note ());
+		highest = std::max (highest, m->highest_note ());
+	}
+	if (lowest > highest) {
+		return;
+	}
+	_bg->update_data_note_range (lowest, highest);
+	/* a range kept for the region stays while it shows them all */
+	if (_bg->lowest_visible_note () > lowest || _bg->highest_visible_note () < highest) {
+		_bg->apply_note_range (lowest, highest, true);
 	}
 }
 

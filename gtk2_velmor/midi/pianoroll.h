@@ -233,6 +233,12 @@ public:
 	/* the key-binding sets were changed: the editor takes fresh copies */
 	void bindings_changed () override;
 
+	/* the pencil while drawing, the grabber while editing; over notes the
+	 * note grabber, over lollipops the up-down arrow, over the clip's
+	 * boundaries the left-right arrow while editing */
+	Gdk::Cursor* which_mode_cursor () const override;
+	Gdk::Cursor* which_canvas_cursor (ItemType) const override;
+
 	/* the pointer over the canvas: it takes the keys, and the note
 	 * commands work only while it is there */
 	bool canvas_enter_leave (GdkEventCrossing*);
@@ -299,6 +305,8 @@ private:
 	void set_sensitivities ();
 	void pitch_selection (uint8_t note, int how);
 	void rebuild_region_dropdown ();
+	/* the note rows from the lowest to the highest note of all regions shown */
+	void show_note_range_of_all ();
 	/* presses on the note area no view takes: a draw into an empty piano
 	 * roll makes a region, the context-menu click opens the region's menu */
 	bool data_group_event (GdkEvent*);

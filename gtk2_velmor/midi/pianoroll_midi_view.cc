@@ -34,6 +34,7 @@
 #include "velmor/control/automation_control.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
+#include "zedor2ezu/keyboard.h"
 #include "midi/pianoroll_midi_view.h"
 #include "midi/pianoroll_velocity_display.h"
 
@@ -76,6 +77,7 @@ PianorollMidiView::PianorollMidiView (std::shared_ptr<VELMOR::MidiTrack> mt, Vel
 PianorollMidiView::~PianorollMidiView ()
 {
 	for (auto& l : _lanes) {
+		_line_under_pointer = nullptr;
 		l.second.line.reset ();
 		delete l.second.group;
 		delete l.second.band;
@@ -84,6 +86,41 @@ PianorollMidiView::~PianorollMidiView ()
 	/* the lollipops go while their notes are there */
 	delete _velocity;
 	_velocity = nullptr;
+}
+
+bool
+PianorollMidiView::scroll (GdkEventScroll* ev)
+{
+	DragManager* dm = _editing_context.drags ();
+	if (dm && dm->active ()) {
+		return false;
+	}
+	const bool sideways = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollHorizontalModifier);
+	const bool zoom = Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier);
+	switch (ev->direction) {
+	case GDK_SCROLL_DOWN:
+	case GDK_SCROLL_UP: {
+		const bool down = ev->direction == GDK_SCROLL_DOWN;
+		if (sideways) {
+			if (down) {
+				_editing_context.scroll_right_step ();
+			} else {
+				_editing_context.scroll_left_step ();
+			}
+			return true;
+		}
+		if (zoom) {
+			_editing_context.temporal_zoom_step_mouse_focus (down);
+			return true;
+		}
+		if (!UIConfiguration::instance ().get_scroll_velocity_editing () && _background.scroll (ev)) {
+			return true;
+		}
+		return MidiView::scroll (ev);
+	}
+	default:
+		return MidiView::scroll (ev);
+	}
 }
 
 void
@@ -294,6 +331,30 @@ PianorollMidiView::add_automation_lane (Noktal::Parameter const& p, Pianoroll::A
 	reposition ();
 }
 
+void
+PianorollMidiView::line_under_pointer (AutomationLine* line)
+{
+	if (line == _line_under_pointer) {
+		return;
+	}
+	CueEditor* ce = dynamic_cast<CueEditor*> (&_editing_context);
+	if (_line_under_pointer && _line_under_pointer->line_item ()) {
+		_line_under_pointer->line_item ()->set_outline_color (_line_color_before);
+		if (ce) {
+			ce->item_left ();
+		}
+	}
+	_line_under_pointer = line;
+	if (line && line->line_item ()) {
+		/* the line a press would take stands out */
+		_line_color_before = line->line_item ()->outline_color ();
+		line->line_item ()->set_outline_color (UIConfiguration::instance ().color ("entered automation line"));
+		if (ce) {
+			ce->item_entered (EditorAutomationLineItem);
+		}
+	}
+}
+
 uint32_t
 PianorollMidiView::line_color_for (Noktal::Parameter const& p) const
 {
@@ -335,6 +396,8 @@ PianorollMidiView::color_lane_line (AutomationLine& l) const
 void
 PianorollMidiView::set_sensitive (bool yn)
 {
+	/* (the line gets its own colour back before it is recoloured) */
+	line_under_pointer (nullptr);
 	MidiView::set_sensitive (yn);
 	for (auto const& l : _lanes) {
 		if (l.second.line) {
@@ -454,6 +517,7 @@ PianorollMidiView::remove_automation_lane (Noktal::Parameter const& p, Pianoroll
 	if (i == _lanes.end ()) {
 		return;
 	}
+	_line_under_pointer = nullptr;
 	i->second.line.reset ();
 	delete i->second.group;
 	delete i->second.band;
@@ -541,6 +605,7 @@ PianorollMidiView::swap_automation_channel (int channel)
 			continue;
 		}
 		Pianoroll::AutomationLane* lane = l.second.lane;
+		_line_under_pointer = nullptr;
 		l.second.line.reset ();
 		delete l.second.group;
 		delete l.second.band;
@@ -620,6 +685,14 @@ PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
 {
 	/* the band lies over the piano roll's lane: the pointer entering or
 	 * leaving it is the lane's, which shows its points while under it */
+	if (ev->type == GDK_LEAVE_NOTIFY) {
+		line_under_pointer (nullptr);
+	}
+	if (ev->type == GDK_MOTION_NOTIFY && sensitive () && !(_editing_context.drags () && _editing_context.drags ()->active ())) {
+		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+		AutomationLine* l = i != _lanes.end () ? i->second.line.get () : nullptr;
+		line_under_pointer (l && l->sensitive () && near_line (*l, ev->motion.x, ev->motion.y) ? l : nullptr);
+	}
 	if (ev->type == GDK_ENTER_NOTIFY || ev->type == GDK_LEAVE_NOTIFY) {
 		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
 		if (ev->type == GDK_LEAVE_NOTIFY && i != _lanes.end () && i->second.band) {

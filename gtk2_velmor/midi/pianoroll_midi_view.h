@@ -44,6 +44,11 @@ public:
 	~PianorollMidiView () override;
 
 	VelmorCanvas::Item* drag_group () const override;
+	/* the wheel over the notes: with the horizontal-scroll modifier a step
+	 * sideways, with the primary a zoom step about the mouse; otherwise
+	 * the note range, or the selected notes' velocities where the wheel
+	 * edits them */
+	bool scroll (GdkEventScroll*) override;
 	void set_region (std::shared_ptr<VELMOR::MidiRegion>) override;
 	void region_resized (ZELT::PropertyChange const&) override;
 	/* places the group at the region's start and the band over its extent
@@ -71,6 +76,10 @@ public:
 	bool add_automation_event (Noktal::Parameter const&, Temporal::timepos_t const&, double fraction);
 	std::shared_ptr<AutomationLine> automation_line (Noktal::Parameter const&) const;
 	VelmorCanvas::Rectangle* automation_band (Noktal::Parameter const&) const;
+
+	/* the lane's line the pointer is on (none): it takes the entered colour
+	 * and the line cursor, the one before gets its own back */
+	void line_under_pointer (AutomationLine*);
 
 	/* a line drawn by hand over a lane goes into the lane drawn on */
 	MergeableLine* make_merger () override;
@@ -131,6 +140,8 @@ private:
 	Noktal::Parameter _active_automation;
 	/* the lane of the line being drawn */
 	Noktal::Parameter _merge_parameter;
+	AutomationLine* _line_under_pointer = nullptr;
+	uint32_t _line_color_before = 0;
 
 	VelmorCanvas::Rectangle* _band;
 	VelmorCanvas::Rectangle* _velocity_base;

@@ -38,6 +38,7 @@
 #include "editing/midi_tools/quantize_widget.h"
 #include "editing/regions/region_ui_settings.h"
 #include "midi/pianoroll_midi_background.h"
+#include "editing/context/mouse_cursors.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_view.h"
@@ -531,9 +532,64 @@ as_first_button (GdkEvent const* ev)
 
 } // namespace
 
+Gdk::Cursor*
+Pianoroll::which_mode_cursor () const
+{
+	switch (current_mouse_mode ()) {
+	case Editing::MouseDraw:
+		return cursors ().pencil;
+	case Editing::MouseContent:
+		return cursors ().grabber;
+	default:
+		return MouseCursors::invalid_cursor ();
+	}
+}
+
+Gdk::Cursor*
+Pianoroll::which_canvas_cursor (ItemType type) const
+{
+	MouseCursors& mc = cursors ();
+	const Editing::MouseMode mode = current_mouse_mode ();
+	if (mode != Editing::MouseDraw && mode != Editing::MouseContent) {
+		return which_mode_cursor ();
+	}
+	const bool draw = mode == Editing::MouseDraw;
+	switch (type) {
+	case RegionItem:
+		return draw ? mc.pencil : nullptr;
+	case ClipStartItem:
+	case ClipEndItem:
+		return draw ? mc.pencil : mc.expand_left_right;
+	case NoteItem:
+		return mc.grabber_note;
+	case VelocityItem:
+		return mc.up_down;
+	case PlayheadCursorItem:
+		return draw ? which_mode_cursor () : mc.grabber;
+	case SelectionItem:
+		return draw ? which_mode_cursor () : mc.i_beam;
+	case GainLineItem:
+	case EditorAutomationLineItem:
+		return draw ? which_mode_cursor () : mc.cross_hair;
+	case StartSelectionTrimItem:
+		return draw ? which_mode_cursor () : mc.trim_left;
+	case EndSelectionTrimItem:
+		return draw ? which_mode_cursor () : mc.trim_right;
+	case AutomationTrackItem:
+		return draw ? which_mode_cursor () : mc.grabber;
+	default:
+		return which_mode_cursor ();
+	}
+}
+
 bool
 Pianoroll::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
 {
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		item_entered (NoteItem);
+	} else if (ev->type == GDK_LEAVE_NOTIFY) {
+		item_left ();
+	}
 	GdkEvent e = as_first_button (ev);
 	return CueEditor::canvas_note_event (&e, item);
 }
@@ -541,6 +597,11 @@ Pianoroll::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
 bool
 Pianoroll::canvas_velocity_event (GdkEvent* ev, VelmorCanvas::Item* item)
 {
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		item_entered (VelocityItem);
+	} else if (ev->type == GDK_LEAVE_NOTIFY) {
+		item_left ();
+	}
 	GdkEvent e = as_first_button (ev);
 	return CueEditor::canvas_velocity_event (&e, item);
 }
@@ -685,6 +746,7 @@ Pianoroll::canvas_enter_leave (GdkEventCrossing* ev)
 	}
 	if (ev->type == GDK_ENTER_NOTIFY) {
 		within_track_canvas = true;
+		set_canvas_cursor (which_mode_cursor ());
 		_canvas->grab_focus ();
 		enable_midi_bindings ();
 		_midi_note_actions_enabled = true;

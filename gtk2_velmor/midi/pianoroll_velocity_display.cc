@@ -27,6 +27,10 @@ PianorollVelocityDisplay::lollevent (GdkEvent* ev, GhostEvent* gev)
 bool
 PianorollVelocityDisplay::base_event (GdkEvent* ev)
 {
+	/* the lane of a region not edited takes no line nor band: they pass on */
+	if (!sensitive ()) {
+		return false;
+	}
 	return _editing_context.canvas_velocity_base_event (ev, &_base);
 }
 

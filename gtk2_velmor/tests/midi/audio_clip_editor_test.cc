@@ -32,6 +32,7 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "editing/context/mouse_cursors.h"
 #include "midi/audio_clip_editor.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/start_boundary_rect.h"
@@ -405,4 +406,101 @@ TEST_F (AudioClipEditorTest, KeysOfTheSharedSetsAndTheUsersActOnIt)
 		EXPECT_EQ (was, ed->current_mouse_mode ()) << "the clip editor stays in its mode";
 	}
 	editing->remove (user_undo, Zedor2ezu::Bindings::Press, false);
+}
+
+/* Over the shading of the source outside the clip, the cursor is the
+ * left-right arrow its edge is dragged with; over the clip's waveform it
+ * is the window's own. */
+TEST_F (AudioClipEditorTest, TheShadingOutsideTheClipShowsTheArrowItIsDraggedWith)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("Shaded");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	/* the end in to the tone's end: the source after it shaded */
+	drag (x_of (rate * 3 / 2) - 1, x_of (rate));
+	ASSERT_NEAR ((double) rate, (double) (r->start ().samples () + r->length ().samples ()), 2.0 * ed->samples_per_pixel ());
+	auto move = [this] (double x) {
+		GdkEvent ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.time = (clock += 10);
+		ev.motion.x = x;
+		ev.motion.y = ed->timebar_height () + 40;
+		ed->get_canvas ()->handle_event (&ev);
+		program_fixture::iterate_for (5);
+		return gdk_window_get_cursor (ed->get_canvas ()->get_window ()->gobj ());
+	};
+	GdkCursor* const arrow = ed->cursors ().expand_left_right->gobj ();
+	struct Case {
+		const char* what;
+		samplepos_t at;
+		bool shaded;
+	};
+	const Case cases[] = {
+		{ "the waveform", rate / 2, false },
+		{ "the shading after the end", rate * 5 / 4, true },
+		{ "the waveform again", rate / 4, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		GdkCursor* const shown = move (x_of (c.at));
+		if (c.shaded) {
+			EXPECT_EQ (arrow, shown);
+		} else {
+			EXPECT_NE (arrow, shown);
+		}
+	}
+}
+
+/* The pointer over the canvas gives it the keys; a move into one of the
+ * canvas's own windows keeps them there, and leaving gives them back. */
+TEST_F (AudioClipEditorTest, TheCanvasTakesTheKeysWhileThePointerIsOverIt)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("Hovered");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	auto cross = [this] (GdkEventType t, GdkNotifyType detail) {
+		GdkEvent e = {};
+		e.type = t;
+		e.crossing.window = ed->get_canvas ()->get_window ()->gobj ();
+		e.crossing.x = 100;
+		e.crossing.y = 100;
+		e.crossing.detail = detail;
+		e.crossing.time = (clock += 10);
+		gtk_widget_event (GTK_WIDGET (ed->get_canvas ()->gobj ()), &e);
+		program_fixture::iterate_for (5);
+	};
+	window->unset_focus ();
+	ASSERT_FALSE (ed->get_canvas ()->is_focus ());
+	struct Step {
+		const char* what;
+		GdkEventType type;
+		GdkNotifyType detail;
+		bool focus;
+	};
+	const Step steps[] = {
+		{ "entered", GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR, true },
+		{ "into a window of its own", GDK_LEAVE_NOTIFY, GDK_NOTIFY_INFERIOR, true },
+		{ "left", GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR, false },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		cross (s.type, s.detail);
+		EXPECT_EQ (s.focus, ed->get_canvas ()->is_focus ());
+	}
+}
+
+/* The zoom buttons zoom at every press, not only at the first. */
+TEST_F (AudioClipEditorTest, ZoomButtonsZoomAtEveryPress)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("Zoomed");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (ed->zoom_in_button.get_related_action ());
+	const samplecnt_t first = ed->samples_per_pixel ();
+	ASSERT_GE (first, 16) << "room for three steps in";
+	for (int step = 1; step <= 3; ++step) {
+		SCOPED_TRACE (step);
+		ed->zoom_in_button.get_related_action ()->activate ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return ed->samples_per_pixel () <= first >> step; }, 3000)) << ed->samples_per_pixel ();
+	}
 }

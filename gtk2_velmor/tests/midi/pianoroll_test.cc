@@ -67,6 +67,7 @@
 #include "midi/pianoroll_window.h"
 #include "midi/pitch_color_dialog.h"
 #include "editing/editor/cross_cursor.h"
+#include "editing/context/mouse_cursors.h"
 #include "config/ui_config.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/config/rc_configuration.h"
@@ -3112,4 +3113,384 @@ TEST_F (PianorollTest, FollowingAPlayheadBeforeTheClipKeepsTheViewAtTheClipsStar
 	        << pr->horizontal_adjustment.get_value ();
 	session->request_stop ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 5000));
+}
+
+/* The window's play and loop buttons light as the transport goes, however
+ * it was started: play while it rolls, loop while it loops; with looping
+ * as a mode of its own, loop stays lit while stopped and play is lit while
+ * looping only as that mode. */
+TEST_F (PianorollTest, WindowsPlayAndLoopButtonsLightAsTheTransportGoes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (VELMOR::Config);
+	const bool was_mode = VELMOR::Config->get_loop_is_mode ();
+	auto lit = [] (bool on) { return on ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off; };
+	auto stop = [&] () {
+		session->request_play_loop (false, false);
+		session->request_stop ();
+		return program_fixture::wait_for ([&] { return !session->transport_rolling () && !session->get_play_loop (); }, 5000);
+	};
+	/* the loop range: the clip's */
+	Editor* ed = editor ();
+	ed->set_loop_range (r->position (), r->end_position (), "loop region");
+
+	for (bool loop_is_mode : { false, true }) {
+		SCOPED_TRACE (loop_is_mode ? "loop is a mode" : "loop is a play");
+		VELMOR::Config->set_loop_is_mode (loop_is_mode);
+		ASSERT_TRUE (stop ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return pr->play_button ().active_state () == Zedor2ezu::Off && pr->loop_button ().active_state () == lit (loop_is_mode);
+		}, 3000)) << "stopped: " << pr->play_button ().active_state () << " " << pr->loop_button ().active_state ();
+
+		session->request_roll ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling (); }, 5000));
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return pr->play_button ().active_state () == Zedor2ezu::ExplicitActive && pr->loop_button ().active_state () == Zedor2ezu::Off;
+		}, 3000)) << "rolling: " << pr->play_button ().active_state () << " " << pr->loop_button ().active_state ();
+
+		ASSERT_TRUE (stop ());
+		session->request_play_loop (true, false);
+		if (loop_is_mode) {
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return session->get_play_loop (); }, 5000));
+			session->request_roll ();
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling () && session->get_play_loop (); }, 5000));
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return pr->play_button ().active_state () == lit (loop_is_mode) && pr->loop_button ().active_state () == Zedor2ezu::ExplicitActive;
+		}, 3000)) << "looping: " << pr->play_button ().active_state () << " " << pr->loop_button ().active_state ();
+	}
+	EXPECT_TRUE (stop ());
+	VELMOR::Config->set_loop_is_mode (was_mode);
+}
+
+/* The clip editors zoom about the left, the right, the centre or the
+ * mouse: asking for the playhead keeps the focus there is, and stepping
+ * through the foci goes round those four. */
+TEST_F (PianorollTest, ZoomFocusKeepsToTheClipEditorsFour)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	using namespace Editing;
+	struct Case {
+		ZoomFocus from;
+		ZoomFocus asked;
+		ZoomFocus stays;
+		ZoomFocus next;
+	};
+	const Case cases[] = {
+		{ ZoomFocusLeft, ZoomFocusRight, ZoomFocusRight, ZoomFocusCenter },
+		{ ZoomFocusRight, ZoomFocusCenter, ZoomFocusCenter, ZoomFocusMouse },
+		{ ZoomFocusCenter, ZoomFocusMouse, ZoomFocusMouse, ZoomFocusLeft },
+		{ ZoomFocusMouse, ZoomFocusLeft, ZoomFocusLeft, ZoomFocusRight },
+		{ ZoomFocusCenter, ZoomFocusPlayhead, ZoomFocusCenter, ZoomFocusMouse },
+		{ ZoomFocusMouse, ZoomFocusPlayhead, ZoomFocusMouse, ZoomFocusLeft },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "from " << (int) c.from << " asked " << (int) c.asked);
+		pr->set_zoom_focus (c.from);
+		ASSERT_EQ (c.from, pr->zoom_focus ());
+		pr->set_zoom_focus (c.asked);
+		EXPECT_EQ (c.stays, pr->zoom_focus ());
+		pr->cycle_zoom_focus ();
+		EXPECT_EQ (c.next, pr->zoom_focus ());
+	}
+}
+
+/* The note rows of a window showing several regions run from the lowest
+ * note of any of them to the highest, whichever is edited: one region's
+ * range alone would hide the others' notes. */
+TEST_F (PianorollTest, NoteRowsSpanTheNotesOfEveryRegionShown)
+{
+	std::shared_ptr<VELMOR::MidiRegion> low = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 40, 100 }, { 0, Beats (1, 0), Beats (1, 0), 72, 100 } }, 0, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> high = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 55, 100 }, { 0, Beats (1, 0), Beats (1, 0), 90, 100 } }, 48000 * 8, Beats (8, 0));
+	ASSERT_TRUE (low && high);
+	ASSERT_NO_FATAL_FAILURE (open (low));
+	pr->add_region (high, track);
+	for (std::shared_ptr<VELMOR::MidiRegion> const& active : { high, low, high }) {
+		SCOPED_TRACE (active->name ());
+		pr->set_region (active);
+		program_fixture::iterate_for (20);
+		ASSERT_EQ (active, pr->midi_region ());
+		EXPECT_LE (pr->background ().lowest_visible_note (), 40);
+		EXPECT_GE (pr->background ().highest_visible_note (), 90);
+	}
+}
+
+/* A locate while the transport is stopped brings a view that follows the
+ * playhead to it, and leaves a view that does not follow where it is. */
+TEST_F (PianorollTest, ALocateWhileStoppedBringsAFollowingViewToThePlayhead)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 5000));
+	for (bool follow : { false, true }) {
+		SCOPED_TRACE (follow ? "following" : "not following");
+		pr->set_follow_playhead (follow, false);
+		/* zoomed in: the clip runs far past the view's right edge */
+		pr->set_samples_per_pixel (64);
+		pr->set_horizontal_position (0);
+		session->request_locate (0);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == 0; }, 5000));
+		program_fixture::iterate_for (20);
+		const double spp = (double) pr->samples_per_pixel ();
+		const samplepos_t beyond = (samplepos_t) ((pr->get_canvas ()->get_width () + 300) * spp);
+		ASSERT_LT (beyond, r->position ().samples () + r->length ().samples ());
+		session->request_locate (beyond);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == beyond; }, 5000));
+		const bool moved = program_fixture::wait_for ([&] { return pr->horizontal_adjustment.get_value () > 300; }, follow ? 3000 : 500);
+		EXPECT_EQ (follow, moved) << pr->horizontal_adjustment.get_value ();
+		EXPECT_FALSE (session->transport_rolling ());
+	}
+}
+
+/* A velocity line drawn over the velocity lane of a region that is not
+ * edited (under "Active Region") leaves its notes alone; under "All
+ * Regions", where every region is edited, it sets them. */
+TEST_F (PianorollTest, VelocityLinesDrawOnlyOverTheRegionsEdited)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 48000 * 3, Beats (4, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	pr->set_region (a);
+	pr->set_mouse_mode (Editing::MouseDraw);
+	/* both regions across the canvas */
+	pr->set_samples_per_pixel (400);
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (20);
+	ASSERT_EQ (2u, pr->views ().size ());
+	PianorollMidiView* vb = pr->views ()[0]->midi_region () == b ? pr->views ()[0] : pr->views ()[1];
+	ASSERT_EQ (b, vb->midi_region ());
+	auto velocity_of_b = [&] () {
+		auto lock = b->model ()->read_lock ();
+		return b->model ()->notes ().empty () ? -1 : (int) (*b->model ()->notes ().begin ())->velocity ();
+	};
+
+	struct Case {
+		Pianoroll::EditingPolicy policy;
+		bool sets;
+	};
+	const Case cases[] = { { Pianoroll::ActiveRegion, false }, { Pianoroll::AllRegions, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.policy == Pianoroll::AllRegions ? "All Regions" : "Active Region");
+		pr->set_editing_policy (c.policy);
+		program_fixture::iterate_for (10);
+		ASSERT_EQ (100, velocity_of_b ());
+		VelmorCanvas::Rectangle& base = vb->velocity_display ()->base ();
+		const VelmorCanvas::Rect r = base.item_to_canvas (base.get ());
+		const double left = pr->horizontal_adjustment.get_value ();
+		ASSERT_GT (r.x1 - left, r.x0 - left + 20) << "the other region's lane is not in view";
+		ASSERT_LT (r.x1 - left, pr->get_canvas ()->get_width ());
+		const double y = r.y0 + (r.y1 - r.y0) * 0.8;
+		const VelmorCanvas::Duple from (r.x0 - left + 3, y);
+		const VelmorCanvas::Duple to (r.x1 - left - 3, y);
+		pointer (GDK_MOTION_NOTIFY, from, 0);
+		pointer (GDK_BUTTON_PRESS, from, 0);
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 8, y), GDK_BUTTON1_MASK);
+		}
+		pointer (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+		if (c.sets) {
+			EXPECT_NE (100, velocity_of_b ()) << "the line over its lane set no velocity";
+		} else {
+			EXPECT_EQ (100, velocity_of_b ()) << "a region not edited took the line";
+		}
+		while (pr->undo_history ().undo_depth () > 0) {
+			pr->do_undo (1);
+		}
+	}
+	pr->set_editing_policy (Pianoroll::ActiveRegion);
+}
+
+/* The canvas cursor says what a press would do: the pencil while drawing,
+ * the grabber while editing, the note grabber over a note in either mode,
+ * and over the clip's end the left-right arrow it is dragged with while
+ * editing (the pencil while drawing). */
+TEST_F (PianorollTest, CursorFollowsTheToolAndWhatThePointerIsOver)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (20);
+	MouseCursors& mc = pr->cursors ();
+	ASSERT_TRUE (pr->background ().note_visible (62));
+	const VelmorCanvas::Duple empty = point_of (timepos_t (Beats (4, 0)), 62);
+	const VelmorCanvas::Duple on_note = point_of (timepos_t (Beats (1, 480)), 60);
+	VelmorCanvas::Duple past_end = point_of (timepos_t (Beats (8, 0)), 62);
+	past_end.x += 3;
+	ASSERT_LT (past_end.x, pr->get_canvas ()->get_width ());
+	auto shown = [this] () { return gdk_window_get_cursor (pr->get_canvas ()->get_window ()->gobj ()); };
+
+	struct Case {
+		const char* what;
+		Editing::MouseMode mode;
+		VelmorCanvas::Duple at;
+		Gdk::Cursor* cursor;
+	};
+	const Case cases[] = {
+		{ "drawing, nothing under it", Editing::MouseDraw, empty, mc.pencil },
+		{ "drawing, over a note", Editing::MouseDraw, on_note, mc.grabber_note },
+		{ "drawing, over the clip's end", Editing::MouseDraw, past_end, mc.pencil },
+		{ "editing, nothing under it", Editing::MouseContent, empty, mc.grabber },
+		{ "editing, over a note", Editing::MouseContent, on_note, mc.grabber_note },
+		{ "editing, over the clip's end", Editing::MouseContent, past_end, mc.expand_left_right },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (c.cursor);
+		/* from where nothing is, to the place */
+		pointer (GDK_MOTION_NOTIFY, empty, 0);
+		pr->set_mouse_mode (c.mode);
+		program_fixture::iterate_for (5);
+		pointer (GDK_MOTION_NOTIFY, c.at, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (c.cursor->gobj (), shown ());
+		/* and back: the tool's own */
+		pointer (GDK_MOTION_NOTIFY, empty, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ ((c.mode == Editing::MouseDraw ? mc.pencil : mc.grabber)->gobj (), shown ()) << "back over nothing";
+	}
+}
+
+/* The wheel over the notes with the horizontal-scroll modifier moves the
+ * view a step sideways (down to the right, up to the left); with the
+ * primary modifier it zooms a step about the mouse. */
+TEST_F (PianorollTest, WheelOverTheNotesScrollsSidewaysOrZoomsByItsModifier)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	auto wheel = [this] (GdkScrollDirection d, guint state) {
+		/* over the notes' rows, within the view */
+		const VelmorCanvas::Duple at (pr->header_width () + 200, point_of (timepos_t (Beats (4, 0)), 62).y);
+		pointer (GDK_MOTION_NOTIFY, at, 0);
+		GdkEvent ev = {};
+		ev.type = GDK_SCROLL;
+		ev.scroll.window = pr->get_canvas ()->get_window ()->gobj ();
+		ev.scroll.time = (clock += 10);
+		ev.scroll.x = at.x;
+		ev.scroll.y = at.y;
+		ev.scroll.direction = d;
+		ev.scroll.state = state;
+		pr->get_canvas ()->handle_event (&ev);
+		program_fixture::iterate_for (10);
+	};
+	const guint sideways = Zedor2ezu::Keyboard::ScrollHorizontalModifier;
+	const guint zoom = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Case {
+		const char* what;
+		GdkScrollDirection direction;
+		guint state;
+		int moves;  /* the view's left edge: +1 right, -1 left, 0 stays */
+		int zooms;  /* samples per pixel: +1 out, -1 in, 0 stays */
+	};
+	const Case cases[] = {
+		{ "sideways, down", GDK_SCROLL_DOWN, sideways, 1, 0 },
+		{ "sideways, up", GDK_SCROLL_UP, sideways, -1, 0 },
+		{ "zoom, down", GDK_SCROLL_DOWN, zoom, 0, 1 },
+		{ "zoom, up", GDK_SCROLL_UP, zoom, 0, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* zoomed in, a little way into the clip: room both ways */
+		pr->set_samples_per_pixel (256);
+		pr->set_horizontal_position (400);
+		program_fixture::iterate_for (10);
+		const double left = pr->horizontal_adjustment.get_value ();
+		const samplecnt_t spp = pr->samples_per_pixel ();
+		wheel (c.direction, c.state);
+		/* (a change waits for the canvas to draw the one before) */
+		if (c.moves) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->horizontal_adjustment.get_value () != left; }, 3000)) << "the view did not move";
+			const double now = pr->horizontal_adjustment.get_value ();
+			EXPECT_EQ (c.moves > 0, now > left) << left << " -> " << now;
+			EXPECT_EQ (spp, pr->samples_per_pixel ()) << "a sideways step zooms nothing";
+		}
+		if (c.zooms) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->samples_per_pixel () != spp; }, 3000)) << "no zoom";
+			EXPECT_EQ (c.zooms > 0, pr->samples_per_pixel () > spp) << spp << " -> " << pr->samples_per_pixel ();
+		}
+	}
+}
+
+/* The zoom buttons zoom every time they are pressed, not only the first:
+ * each press of "+" halves the samples per pixel, each press of "-"
+ * doubles it again. */
+TEST_F (PianorollTest, ZoomButtonsZoomAtEveryPress)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (pr->zoom_in_button.get_related_action ());
+	ASSERT_TRUE (pr->zoom_out_button.get_related_action ());
+	pr->set_samples_per_pixel (1024);
+	program_fixture::iterate_for (10);
+	struct Press {
+		bool in;
+		samplecnt_t spp;
+	};
+	const Press presses[] = { { true, 512 }, { true, 256 }, { true, 128 }, { false, 256 }, { false, 512 } };
+	for (Press const& p : presses) {
+		SCOPED_TRACE (testing::Message () << (p.in ? "+" : "-") << " to " << p.spp);
+		(p.in ? pr->zoom_in_button : pr->zoom_out_button).get_related_action ()->activate ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->samples_per_pixel () == p.spp; }, 3000)) << pr->samples_per_pixel ();
+	}
+}
+
+/* A piano roll that is not on the screen (its window hidden) still zooms
+ * at every step asked for: with no drawing to wait for, a queued step is
+ * applied at once. */
+TEST_F (PianorollTest, AHiddenPianorollZoomsAtEveryStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_samples_per_pixel (1024);
+	window->hide ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !window->get_mapped (); }, 3000));
+	for (samplecnt_t want : { 512, 256, 128 }) {
+		SCOPED_TRACE (want);
+		pr->temporal_zoom_step (false);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->samples_per_pixel () == want; }, 3000)) << pr->samples_per_pixel ();
+	}
+}
+
+/* A lane's line under the pointer takes the entered colour (and, while
+ * editing, the line cursor) and gives it back when the pointer leaves. */
+TEST_F (PianorollLaneDragTest, ALineUnderThePointerStandsOut)
+{
+	ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 5 }));
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	const uint32_t entered = UIConfiguration::instance ().color ("entered automation line");
+	const uint32_t plain = line->line_item ()->outline_color ();
+	ASSERT_NE (entered, plain) << "the theme tells the two apart";
+	auto shown = [this] () { return gdk_window_get_cursor (pr->get_canvas ()->get_window ()->gobj ()); };
+	struct Step {
+		const char* what;
+		VelmorCanvas::Duple at;
+		bool on_line;
+	};
+	const Step steps[] = {
+		{ "on the line", lane_at (3.5, 0.5), true },
+		{ "off it, in the lane", lane_at (3.5, 0.9), false },
+		{ "on it again", lane_at (4, 0.5), true },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		pointer (GDK_MOTION_NOTIFY, s.at, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (s.on_line ? entered : plain, line->line_item ()->outline_color ());
+		if (s.on_line) {
+			EXPECT_EQ (pr->cursors ().cross_hair->gobj (), shown ());
+		}
+	}
 }

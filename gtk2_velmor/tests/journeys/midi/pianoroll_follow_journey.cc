@@ -5,7 +5,8 @@
  * roll; Escape lets the region go, a click on the ruler near the start,
  * Space: the program plays from there with the window open (its view waits at the region's start while
  * the playhead comes, for the view cannot go left of it; reaching for the
- * playhead there once ended the program), Space stops it, Ctrl+S saves and the region is in
+ * playhead there once ended the program; the window's play button lit
+ * meanwhile), Space stops it (the button dark again), "+" zooms in at each of two presses, Ctrl+S saves and the region is in
  * the saved session where it was drawn (its length counted from there). */
 
 #include <regex>
@@ -80,8 +81,29 @@ TEST (Journeys, APianorollFollowingThePlayheadWaitsAtItsRegionWhileThePlayheadCo
 		ASSERT_TRUE (u.wait_until ("the piano roll's window up", [&] { return u.gui ([] { return program_editor ()->pianoroll_window ()->get_mapped (); }); }));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/pianoroll-follow-before.png"));
 		EXPECT_TRUE (u.gui (view_at_region)) << "the view left the region's start for a playhead before it";
+		/* the window's play button lit while the transport plays, loop not */
+		auto buttons = [] {
+			Pianoroll& p = program_editor ()->pianoroll_window ()->pianoroll ();
+			return std::make_pair (p.play_button ().active_state (), p.loop_button ().active_state ());
+		};
+		EXPECT_TRUE (u.wait_until ("the window's play button lit", [&] {
+			return u.gui (buttons) == std::make_pair (Zedor2ezu::ExplicitActive, Zedor2ezu::Off);
+		}));
 		ASSERT_TRUE (u.key ("space", "song - Praxel"));
 		ASSERT_TRUE (u.wait_until ("stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }));
+		EXPECT_TRUE (u.wait_until ("the window's play button dark once stopped", [&] {
+			return u.gui (buttons) == std::make_pair (Zedor2ezu::Off, Zedor2ezu::Off);
+		}));
+
+		/* "+" twice: each press zooms in (a press after the first once stayed queued) */
+		auto spp = [] { return program_editor ()->pianoroll_window ()->pianoroll ().samples_per_pixel (); };
+		/* (the window brought up again: the keys raised the main window) */
+		u.gui ([] { program_editor ()->pianoroll_window ()->present (); return 0; });
+		for (int press = 1; press <= 2; ++press) {
+			VELMOR::samplecnt_t const before = u.gui (spp);
+			ASSERT_TRUE (u.click (Look::tooltip ("Zoom In").in ("Pianoroll: ")));
+			EXPECT_TRUE (u.wait_until ("the piano roll zoomed in", [&] { return u.gui (spp) < before; })) << "press " << press;
+		}
 
 		std::ostringstream o;
 		o << u.gui ([] { return midi_region_on ("Keys")->name (); }) << "\n" << u.gui ([] { return midi_region_on ("Keys")->position ().str (); });
