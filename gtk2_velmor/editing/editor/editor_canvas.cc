@@ -1345,6 +1345,21 @@ Editor::key_press_handler (GdkEventKey* ev)
 /* ---- the playhead */
 
 void
+Editor::located ()
+{
+	if (_session) {
+		_playhead_cursor->set_position (_session->audible_sample ());
+		if (follow_playhead () && !_pending_initial_locate) {
+			reset_x_origin_to_follow_playhead ();
+		}
+		update_section_box ();
+	}
+	_pending_locate_request = false;
+	_pending_initial_locate = false;
+	_last_update_time = 0;
+}
+
+void
 Editor::super_rapid_screen_update ()
 {
 	if (!_session || !VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {

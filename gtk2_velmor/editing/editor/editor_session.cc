@@ -404,7 +404,7 @@ Editor::set_session (Session* s)
 	_session->RecordStateChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportLooped.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
-	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
+	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { located (); }, loop);
 	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
 	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);
 	if (Locations* locs = _session->locations ()) {
@@ -446,6 +446,16 @@ Editor::set_session (Session* s)
 		_making_session_rows = false;
 		leave_track_list_suspension ();
 	}
+	/* the session's loop and punch ranges carry the names the editor
+	 * shows for them, whatever a session written elsewhere called them */
+	if (Locations* locs = _session->locations ()) {
+		if (Location* l = locs->auto_loop_location ()) {
+			l->set_name (_("Loop"));
+		}
+		if (Location* l = locs->auto_punch_location ()) {
+			l->set_name (_("Punch"));
+		}
+	}
 	/* the rows the session was saved with selected show so: the news of
 	 * that selection may have come while the editor had no session */
 	presentation_info_changed (ZELT::PropertyChange (Properties::selected));
@@ -466,6 +476,10 @@ Editor::set_session (Session* s)
 		XMLNode empty (X_("Editor"));
 		set_state (empty, ZELT::Stateful::loading_state_version);
 	}
+	/* the transport goes where the saved playhead stands, stopped; the
+	 * view stays where it was saved when that locate arrives */
+	_session->request_locate (_playhead_cursor->current_sample (), false, MustStop, TRS_UI);
+	_pending_initial_locate = true;
 	/* the undo steps record the view and selection from now on */
 	watch_session_undo_steps ();
 
