@@ -60,6 +60,8 @@
 #include "editing/lists/editor_regions.h"
 #include "editing/lists/editor_routes.h"
 #include "editing/lists/editor_route_groups.h"
+#include "app/shell/shell_pages.h"
+#include "zedor2ezu/window_title.h"
 #include "editing/lists/editor_sections.h"
 #include "editing/lists/editor_snapshots.h"
 #include "editing/locations/editor_locations.h"
@@ -465,6 +467,7 @@ Editor::set_session (Session* s)
 	rulers_session_set ();
 
 	_playhead_cursor->set_position (_session->transport_sample ());
+	_playhead_cursor->show ();
 	_super_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
 
 	/* the saved state of the editor; a session without one gets the
@@ -562,6 +565,14 @@ void
 Editor::session_going_away ()
 {
 	drop_session_views ();
+	/* a window of its own names no session once the session is gone */
+	if (ShellPage* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->editor_tab () : 0) {
+		if (Gtk::Window* own = page->get (false)) {
+			Zedor2ezu::WindowTitle title (Glib::get_application_name ());
+			title += _("Editor");
+			own->set_title (title.get_string ());
+		}
+	}
 	PublicEditor::session_going_away ();
 	selection_changed ();
 }
@@ -572,6 +583,16 @@ Editor::drop_session_views ()
 {
 	unwatch_session_undo_steps ();
 	_super_rapid_connection.disconnect ();
+	/* the next session's playhead starts unsmoothed */
+	_last_update_time = 0;
+	/* a drag holds the views of the session: it ends with nothing done */
+	if (_drags) {
+		_drags->abort ();
+	}
+	_playhead_cursor->hide ();
+	if (_route_groups) {
+		_route_groups->clear ();
+	}
 	drop_editor_mixer ();
 	_pending_first_idle = false;
 	_has_idled = false;

@@ -3997,3 +3997,34 @@ TEST_F (EditorDragTest, MidiCopiesAreIndependentWhenTheSessionSaysSo)
 	}
 	session->config.set_midi_copy_is_fork (was);
 }
+
+/* The session goes while a region is being dragged: the drag ends with
+ * nothing done (its views go with the session), the playhead is hidden
+ * until a session is there again, and the pointer's later motion and
+ * release do nothing. */
+TEST_F (EditorDragTest, ASessionThatGoesMidDragEndsTheDrag)
+{
+	RouteTimeAxisView* a = import_stereo ("Gone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const Duple from = on_view (rv, 0.5, 0.3);
+	press (from);
+	move_to (from, Duple (from.x + 40, from.y));
+	ASSERT_TRUE (editor ()->drags ()->active ());
+	ASSERT_TRUE (editor ()->playhead_cursor ()->visible ());
+
+	editor ()->set_session (nullptr);
+	EXPECT_FALSE (editor ()->drags ()->active ());
+	EXPECT_FALSE (editor ()->playhead_cursor ()->visible ());
+	move_to (Duple (from.x + 40, from.y), Duple (from.x + 80, from.y));
+	release (Duple (from.x + 80, from.y));
+	program_fixture::iterate_for (50);
+
+	editor ()->set_session (session);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (editor ()->playhead_cursor ()->visible ());
+	EXPECT_EQ (48000, r->position_sample ());
+	EXPECT_FALSE (editor ()->drags ()->active ());
+}

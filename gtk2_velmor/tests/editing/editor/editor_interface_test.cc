@@ -460,6 +460,11 @@ TEST_F (EditorInterfaceTest, TheOwnWindowsTitleShowsTheSnapshotAndUnsavedChanges
 	/* unsaved changes: the session tells, the title follows */
 	session->set_dirty ();
 	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
+	/* the session gone, the window names the program and itself only */
+	editor ()->session_going_away ();
+	EXPECT_EQ (std::string (Glib::get_application_name ()) + " - Editor", own->get_title ());
+	editor ()->set_session (session);
+	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
 }
 
 TEST_F (EditorInterfaceTest, RemoveLastCaptureIsUsableOnlyWithACapture)
