@@ -216,7 +216,8 @@ Editor::build_canvas ()
 	/* the crosshair of drawing notes and automation, over everything */
 	_cross_cursor = new CrossCursor (no_scroll_group);
 	_cross_cursor->set_line_width (5);
-	_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod (0xffffd0ff, "verbose canvas cursor"));
+	/* the theme's colour of the verbose cursor, as the verbose cursor takes it */
+	_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod ("verbose canvas cursor", "verbose canvas cursor"));
 	_cross_cursor->hide ();
 
 	color_handler ();

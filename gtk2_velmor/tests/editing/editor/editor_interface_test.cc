@@ -760,6 +760,11 @@ TEST_F (EditorInterfaceTest, ACrossCursorIsTwoDoubleLines)
 	CrossCursor* cc = editor ()->cross_cursor ();
 	ASSERT_TRUE (cc);
 	EXPECT_FALSE (cc->vertical_a ().visible ()) << "hidden until something is drawn";
+	/* in the theme's colour of the verbose cursor */
+	UIConfiguration const& ui = UIConfiguration::instance ();
+	ASSERT_NE (UIConfiguration::missing_color, ui.color ("verbose canvas cursor"));
+	EXPECT_EQ (ui.color_mod ("verbose canvas cursor", "verbose canvas cursor"), cc->vertical_a ().outline_color ());
+	EXPECT_EQ (ui.color_mod ("verbose canvas cursor", "verbose canvas cursor"), cc->horizontal_b ().outline_color ());
 
 	/* positioned before any extents: lines of length 2 */
 	CrossCursor fresh (editor ()->get_canvas ()->root ());
