@@ -787,6 +787,21 @@ TEST_F (EditorInterfaceTest, ACrossCursorIsTwoDoubleLines)
 	EXPECT_TRUE (fresh.horizontal_b ().ignore_events ());
 }
 
+/* A cursor tells each new position once, the first one too (0 included),
+ * and a position it already has not again. */
+TEST_F (EditorInterfaceTest, ACursorTellsEachNewPositionOnce)
+{
+	EditorCursor cursor (*editor (), editor ()->get_canvas ()->root (), false);
+	std::vector<samplepos_t> told;
+	cursor.PositionChanged.connect ([&told] (samplepos_t p) { told.push_back (p); });
+	const samplepos_t steps[] = { 0, 0, 480, 480, 0 };
+	for (samplepos_t s : steps) {
+		cursor.set_position (s);
+		EXPECT_EQ (s, cursor.current_sample ());
+	}
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, 480, 0 }), told);
+}
+
 TEST_F (EditorInterfaceTest, MouseButtonBindingsRunTheirAction)
 {
 	ASSERT_TRUE (EditingContext::button_bindings);
