@@ -521,6 +521,10 @@ public:
 
 	void set_zoom_preset (int64_t ms);
 	void super_rapid_screen_update ();
+	/* the session has located: the playhead goes there (and the view with
+	 * it when it follows, except for the locate that binding asked for) */
+	void located ();
+	bool pending_initial_locate () const { return _pending_initial_locate; }
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const override { return _snapped_cursor; }
 	RegionPeakCursor* region_peak_cursor () const { return _region_peak_cursor; }
@@ -2537,6 +2541,7 @@ private:
 	std::unique_ptr<Gtk::Menu> _point_menu;
 	bool _has_idled = false;
 	bool _pending_locate_request = false;
+	bool _pending_initial_locate = false;
 	VELMOR::samplepos_t _control_scroll_target = -1;
 	sigc::connection _control_scroll_connection;
 	/* the control surfaces' zoom, undo, scroll and dialog commands, and

@@ -220,7 +220,8 @@ Editor::build_canvas ()
 	/* the crosshair of drawing notes and automation, over everything */
 	_cross_cursor = new CrossCursor (no_scroll_group);
 	_cross_cursor->set_line_width (5);
-	_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod (0xffffd0ff, "verbose canvas cursor"));
+	/* the theme's colour of the verbose cursor, as the verbose cursor takes it */
+	_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod ("verbose canvas cursor", "verbose canvas cursor"));
 	_cross_cursor->hide ();
 
 	color_handler ();
@@ -1348,6 +1349,21 @@ Editor::key_press_handler (GdkEventKey* ev)
 }
 
 /* ---- the playhead */
+
+void
+Editor::located ()
+{
+	if (_session) {
+		_playhead_cursor->set_position (_session->audible_sample ());
+		if (follow_playhead () && !_pending_initial_locate) {
+			reset_x_origin_to_follow_playhead ();
+		}
+		update_section_box ();
+	}
+	_pending_locate_request = false;
+	_pending_initial_locate = false;
+	_last_update_time = 0;
+}
 
 void
 Editor::super_rapid_screen_update ()

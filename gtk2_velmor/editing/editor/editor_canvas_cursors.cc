@@ -12,6 +12,7 @@
 #include "canvas/canvas.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
+#include "canvas/scroll_group.h"
 
 #include "config/ui_config.h"
 #include "editing/context/mouse_cursors.h"
@@ -82,19 +83,48 @@ Gdk::Cursor*
 Editor::which_mode_cursor () const
 {
 	MouseCursors& mc = cursors ();
+	Gdk::Cursor* cursor = MouseCursors::invalid_cursor ();
 	switch (current_mouse_mode ()) {
 	case MouseRange:
-		return mc.i_beam;
+		cursor = mc.i_beam;
+		break;
 	case MouseCut:
-		return mc.scissors;
+		cursor = mc.scissors;
+		break;
 	case MouseTimeFX:
-		return mc.sizing;
+		cursor = mc.sizing;
+		break;
 	case MouseDraw:
-		return mc.pencil;
+		cursor = mc.pencil;
+		break;
 	default:
 		break;
 	}
-	return MouseCursors::invalid_cursor ();
+	/* in smart mode a time selection on an automation lane moves its
+	 * points up and down: the cursor says so */
+	if (get_smart_mode () && _track_canvas && _track_canvas->get_window ()) {
+		int x = 0, y = 0;
+		Gdk::ModifierType mask;
+		_track_canvas->get_window ()->get_pointer (x, y, mask);
+		const VelmorCanvas::Duple where = _track_canvas->window_to_canvas (VelmorCanvas::Duple (x, y));
+		if (where.x >= 0 && where.y >= 0) {
+			std::vector<VelmorCanvas::Item const*> under;
+			hv_scroll_group->add_items_at_point (where, under);
+			/* the topmost that the pointer can reach (the grid zone over
+			 * everything takes no events) */
+			VelmorCanvas::Item const* top = 0;
+			for (auto i = under.rbegin (); i != under.rend () && !top; ++i) {
+				if (!(*i)->ignore_events ()) {
+					top = *i;
+				}
+			}
+			if (top && top->parent () && top->parent ()->get_data ("timeselection")
+			    && dynamic_cast<AutomationTimeAxisView*> (trackview_by_y_position (y, false).first)) {
+				cursor = mc.up_down;
+			}
+		}
+	}
+	return cursor;
 }
 
 Gdk::Cursor*

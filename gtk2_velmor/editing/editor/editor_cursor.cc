@@ -12,7 +12,8 @@ using namespace VelmorCanvas;
 EditorCursor::EditorCursor (EditingContext& ed, Container* parent, bool with_head)
 	: _editor (ed)
 	, _head (0)
-	, _current_sample (0)
+	/* not a position anyone sets first: the first position, 0 included, is told */
+	, _current_sample (1)
 	, _visible (true)
 	, _sensitive (false)
 {

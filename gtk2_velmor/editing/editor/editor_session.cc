@@ -60,6 +60,8 @@
 #include "editing/lists/editor_regions.h"
 #include "editing/lists/editor_routes.h"
 #include "editing/lists/editor_route_groups.h"
+#include "app/shell/shell_pages.h"
+#include "zedor2ezu/window_title.h"
 #include "editing/lists/editor_sections.h"
 #include "editing/lists/editor_snapshots.h"
 #include "editing/locations/editor_locations.h"
@@ -402,10 +404,7 @@ Editor::set_session (Session* s)
 	_session->RecordStateChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportLooped.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
-	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () {
-		_last_update_time = 0;
-		_pending_locate_request = false;
-	}, loop);
+	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { located (); }, loop);
 	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
 	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);
 	if (Locations* locs = _session->locations ()) {
@@ -447,6 +446,16 @@ Editor::set_session (Session* s)
 		_making_session_rows = false;
 		leave_track_list_suspension ();
 	}
+	/* the session's loop and punch ranges carry the names the editor
+	 * shows for them, whatever a session written elsewhere called them */
+	if (Locations* locs = _session->locations ()) {
+		if (Location* l = locs->auto_loop_location ()) {
+			l->set_name (_("Loop"));
+		}
+		if (Location* l = locs->auto_punch_location ()) {
+			l->set_name (_("Punch"));
+		}
+	}
 	/* the rows the session was saved with selected show so: the news of
 	 * that selection may have come while the editor had no session */
 	presentation_info_changed (ZELT::PropertyChange (Properties::selected));
@@ -456,6 +465,7 @@ Editor::set_session (Session* s)
 	rulers_session_set ();
 
 	_playhead_cursor->set_position (_session->transport_sample ());
+	_playhead_cursor->show ();
 	_super_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
 
 	/* the saved state of the editor; a session without one gets the
@@ -467,6 +477,10 @@ Editor::set_session (Session* s)
 		XMLNode empty (X_("Editor"));
 		set_state (empty, ZELT::Stateful::loading_state_version);
 	}
+	/* the transport goes where the saved playhead stands, stopped; the
+	 * view stays where it was saved when that locate arrives */
+	_session->request_locate (_playhead_cursor->current_sample (), false, MustStop, TRS_UI);
+	_pending_initial_locate = true;
 	/* the undo steps record the view and selection from now on */
 	watch_session_undo_steps ();
 
@@ -549,6 +563,14 @@ void
 Editor::session_going_away ()
 {
 	drop_session_views ();
+	/* a window of its own names no session once the session is gone */
+	if (ShellPage* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->editor_tab () : 0) {
+		if (Gtk::Window* own = page->get (false)) {
+			Zedor2ezu::WindowTitle title (Glib::get_application_name ());
+			title += _("Editor");
+			own->set_title (title.get_string ());
+		}
+	}
 	PublicEditor::session_going_away ();
 	selection_changed ();
 }
@@ -559,6 +581,16 @@ Editor::drop_session_views ()
 {
 	unwatch_session_undo_steps ();
 	_super_rapid_connection.disconnect ();
+	/* the next session's playhead starts unsmoothed */
+	_last_update_time = 0;
+	/* a drag holds the views of the session: it ends with nothing done */
+	if (_drags) {
+		_drags->abort ();
+	}
+	_playhead_cursor->hide ();
+	if (_route_groups) {
+		_route_groups->clear ();
+	}
 	drop_editor_mixer ();
 	_pending_first_idle = false;
 	_has_idled = false;

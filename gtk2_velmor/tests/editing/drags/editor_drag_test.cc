@@ -54,6 +54,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 
+#include "editing/context/mouse_cursors.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_line.h"
 #include "editing/drags/automation_range_drag.h"
@@ -4353,4 +4354,84 @@ TEST_F (EditorDragTest, MidiCopiesAreIndependentWhenTheSessionSaysSo)
 		EXPECT_EQ (1u, mr->model ()->notes ().size ());
 	}
 	session->config.set_midi_copy_is_fork (was);
+}
+
+/* The session goes while a region is being dragged: the drag ends with
+ * nothing done (its views go with the session), the playhead is hidden
+ * until a session is there again, and the pointer's later motion and
+ * release do nothing. */
+TEST_F (EditorDragTest, ASessionThatGoesMidDragEndsTheDrag)
+{
+	RouteTimeAxisView* a = import_stereo ("Gone", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	const Duple from = on_view (rv, 0.5, 0.3);
+	press (from);
+	move_to (from, Duple (from.x + 40, from.y));
+	ASSERT_TRUE (editor ()->drags ()->active ());
+	ASSERT_TRUE (editor ()->playhead_cursor ()->visible ());
+
+	editor ()->set_session (nullptr);
+	EXPECT_FALSE (editor ()->drags ()->active ());
+	EXPECT_FALSE (editor ()->playhead_cursor ()->visible ());
+	move_to (Duple (from.x + 40, from.y), Duple (from.x + 80, from.y));
+	release (Duple (from.x + 80, from.y));
+	program_fixture::iterate_for (50);
+
+	editor ()->set_session (session);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (editor ()->playhead_cursor ()->visible ());
+	EXPECT_EQ (48000, r->position_sample ());
+	EXPECT_FALSE (editor ()->drags ()->active ());
+}
+
+/* In smart mode the pointer over a time selection on an automation lane
+ * shows the up-down cursor (a drag there moves the lane's points in the
+ * range); elsewhere on the lane, over a time selection on a track's own
+ * row, or without smart mode, the grab tool's cursor stays. */
+TEST_F (EditorDragTest, SmartModeShowsTheUpDownCursorOverALanesTimeSelection)
+{
+	RouteTimeAxisView* a = import_stereo ("UpDown", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+	ASSERT_TRUE (smart);
+	smart->set_active (true);
+	ASSERT_TRUE (editor ()->get_smart_mode ());
+	Gdk::Cursor* const up_down = MouseCursors::shared ().up_down;
+	const samplepos_t sr = session->sample_rate ();
+	const double spp = editor ()->samples_per_pixel ();
+	Selection& sel = editor ()->get_selection ();
+	auto on = [spp] (TimeAxisView* tv, samplepos_t s) {
+		return tv->canvas_display ()->item_to_window (Duple (s / spp, tv->current_height () / 2.0));
+	};
+	struct Case {
+		const char* what;
+		TimeAxisView* row;
+		samplepos_t at;
+		bool smart;
+		bool up_down;
+	};
+	const Case cases[] = {
+		{ "the lane's selection", atv.get (), 3 * sr / 2, true, true },
+		{ "the lane outside it", atv.get (), 5 * sr / 2, true, false },
+		{ "the track's selection", a, 3 * sr / 2, true, false },
+		{ "the lane's selection, no smart mode", atv.get (), 3 * sr / 2, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		smart->set_active (c.smart);
+		/* a time selection of one to two seconds on the row */
+		sel.set (c.row);
+		sel.set (timepos_t (sr), timepos_t (2 * sr));
+		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (editor_test::pointer_over (on (c.row, c.at)));
+		EXPECT_EQ (c.up_down, editor ()->which_mode_cursor () == up_down);
+	}
+	smart->set_active (false);
+	sel.clear ();
+	a->show_gain_automation (false);
 }

@@ -460,6 +460,11 @@ TEST_F (EditorInterfaceTest, TheOwnWindowsTitleShowsTheSnapshotAndUnsavedChanges
 	/* unsaved changes: the session tells, the title follows */
 	session->set_dirty ();
 	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
+	/* the session gone, the window names the program and itself only */
+	editor ()->session_going_away ();
+	EXPECT_EQ (std::string (Glib::get_application_name ()) + " - Editor", own->get_title ());
+	editor ()->set_session (session);
+	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
 }
 
 TEST_F (EditorInterfaceTest, RemoveLastCaptureIsUsableOnlyWithACapture)
@@ -755,6 +760,11 @@ TEST_F (EditorInterfaceTest, ACrossCursorIsTwoDoubleLines)
 	CrossCursor* cc = editor ()->cross_cursor ();
 	ASSERT_TRUE (cc);
 	EXPECT_FALSE (cc->vertical_a ().visible ()) << "hidden until something is drawn";
+	/* in the theme's colour of the verbose cursor */
+	UIConfiguration const& ui = UIConfiguration::instance ();
+	ASSERT_NE (UIConfiguration::missing_color, ui.color ("verbose canvas cursor"));
+	EXPECT_EQ (ui.color_mod ("verbose canvas cursor", "verbose canvas cursor"), cc->vertical_a ().outline_color ());
+	EXPECT_EQ (ui.color_mod ("verbose canvas cursor", "verbose canvas cursor"), cc->horizontal_b ().outline_color ());
 
 	/* positioned before any extents: lines of length 2 */
 	CrossCursor fresh (editor ()->get_canvas ()->root ());
@@ -775,6 +785,21 @@ TEST_F (EditorInterfaceTest, ACrossCursorIsTwoDoubleLines)
 	EXPECT_EQ (300.0, fresh.horizontal_b ().x1 ());
 	EXPECT_TRUE (fresh.vertical_a ().ignore_events ());
 	EXPECT_TRUE (fresh.horizontal_b ().ignore_events ());
+}
+
+/* A cursor tells each new position once, the first one too (0 included),
+ * and a position it already has not again. */
+TEST_F (EditorInterfaceTest, ACursorTellsEachNewPositionOnce)
+{
+	EditorCursor cursor (*editor (), editor ()->get_canvas ()->root (), false);
+	std::vector<samplepos_t> told;
+	cursor.PositionChanged.connect ([&told] (samplepos_t p) { told.push_back (p); });
+	const samplepos_t steps[] = { 0, 0, 480, 480, 0 };
+	for (samplepos_t s : steps) {
+		cursor.set_position (s);
+		EXPECT_EQ (s, cursor.current_sample ());
+	}
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, 480, 0 }), told);
 }
 
 TEST_F (EditorInterfaceTest, MouseButtonBindingsRunTheirAction)

@@ -49,6 +49,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/widget_events.h"
 #include "../editor_test_util.h"
 
 using namespace Editing;
@@ -691,3 +692,56 @@ TEST_F (EditorMousePressTest, PeakReadoutLeavesTheMarkerBarsOnTop)
 	editor ()->set_mouse_mode (MouseObject, true);
 }
 
+
+/* A click on the canvas under the last row clears the selection as one
+ * step of the selection history, which an undo of the selection brings
+ * back, with the grab and range tools; a context click there leaves the
+ * selection as it is. */
+TEST_F (EditorMousePressTest, APressUnderTheRowsClearsTheSelectionAsOneStep)
+{
+	a = piece (0, sr, 0);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	ASSERT_TRUE (canvas && canvas->get_window ());
+	/* under the last row, inside the canvas */
+	double bottom = 0;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (!tv->hidden ()) {
+			bottom = std::max (bottom, tv->canvas_display ()->item_to_window (Duple (0, tv->effective_height ())).y);
+		}
+	}
+	const double y = bottom + 10;
+	ASSERT_LT (y, canvas->get_allocation ().get_height () - 2) << "no room under the rows";
+	const double x = canvas->get_allocation ().get_width () / 2.0;
+
+	struct Case {
+		MouseMode mode;
+		guint button;
+		bool cleared;
+	};
+	const Case cases[] = {
+		{ MouseObject, 1, true }, { MouseRange, 1, true }, { MouseObject, 3, false }, { MouseRange, 3, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string ((int) c.mode) + " button " + std::to_string (c.button));
+		editor ()->set_mouse_mode (c.mode, true);
+		editor ()->get_selection ().set (av);
+		editor ()->begin_selection_op_history ();
+		ASSERT_TRUE (editor ()->get_selection ().selected (av));
+		test_support::send_button_at (*canvas, GDK_BUTTON_PRESS, x, y, c.button, 0, clock_ms += 400);
+		test_support::send_button_at (*canvas, GDK_BUTTON_RELEASE, x, y, c.button, GDK_BUTTON1_MASK << (c.button - 1), clock_ms += 10);
+		/* (a context menu that opened goes again) */
+		if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (Glib::wrap (gtk_grab_get_current ()))) {
+			m->popdown ();
+		}
+		EXPECT_EQ (c.cleared, editor ()->get_selection ().regions.empty ());
+		if (c.cleared) {
+			editor ()->undo_selection_op ();
+			EXPECT_TRUE (editor ()->get_selection ().selected (av)) << "the clearing was not one step of the selection history";
+		}
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->get_selection ().clear ();
+}

@@ -2602,6 +2602,64 @@ TEST_F (EditorTest, RulersShowTheSessionsMarksAfterARebinding)
 	EXPECT_GT (ink (), with_session / 2);
 }
 
+/* Bound to a session, the editor puts the transport where its saved
+ * playhead stands, and the playhead stays there (the transport does not
+ * pull it back to where it was), in view; a later locate is followed; the
+ * session's loop and punch
+ * ranges take the editor's names for them, whatever they were called. */
+TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndNamesLoopAndPunch)
+{
+	Editor* ed = editor ();
+	const samplepos_t sr = session->sample_rate ();
+	VELMOR::Locations* locs = session->locations ();
+	ed->set_loop_range (timepos_t (sr), timepos_t (2 * sr), "set loop");
+	ed->set_punch_range (timepos_t (sr), timepos_t (3 * sr), "set punch");
+	ASSERT_TRUE (locs->auto_loop_location () && locs->auto_punch_location ());
+	locs->auto_loop_location ()->set_name ("cycle");
+	locs->auto_punch_location ()->set_name ("drop in");
+
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+	ed->set_follow_playhead (true, false);
+	ed->reset_x_origin (0);
+	ASSERT_TRUE (settle ());
+	/* the playhead far past the page, the transport still at the start */
+	const samplepos_t saved = 10 * ed->current_page_samples () + sr / 3;
+	ed->playhead_cursor ()->set_position (saved);
+	app->save_state ("", false);
+
+	ed->set_session (nullptr);
+	program_fixture::iterate_for (100);
+	ed->set_session (session);
+	ASSERT_TRUE (wait_for ([saved] { return session->transport_sample () == saved && !session->locate_pending (); }))
+	        << "the transport is at " << session->transport_sample ();
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (100);
+	ed->super_rapid_screen_update ();
+	EXPECT_EQ (saved, ed->playhead_cursor ()->current_sample ());
+	EXPECT_FALSE (session->transport_rolling ());
+	EXPECT_LE (ed->leftmost_sample (), saved);
+	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), saved);
+	EXPECT_FALSE (ed->pending_initial_locate ());
+	EXPECT_EQ ("Loop", locs->auto_loop_location ()->name ());
+	EXPECT_EQ ("Punch", locs->auto_punch_location ()->name ());
+
+	/* a locate after that, off the page, brings the view with the playhead */
+	const samplepos_t later = saved + 20 * ed->current_page_samples ();
+	session->request_locate (later, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([later] { return session->transport_sample () == later && !session->locate_pending (); }));
+	ASSERT_TRUE (wait_for ([ed, later] { return ed->playhead_cursor ()->current_sample () == later; }));
+	ASSERT_TRUE (settle ());
+	EXPECT_LE (ed->leftmost_sample (), later);
+	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), later);
+
+	ed->set_follow_playhead (false, false);
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+	locs->remove (locs->auto_loop_location ());
+	locs->remove (locs->auto_punch_location ());
+}
+
 /* Embedding uses files where they are: a track per file, regions reading
  * the file itself (nothing copied into the session), and files at another
  * sample rate only as the user answers. */

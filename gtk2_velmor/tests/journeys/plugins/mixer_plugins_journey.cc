@@ -34,8 +34,6 @@
 #include "shared_widgets/automation_controller.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/lv2_plugin_ui.h"
-#include "editing/context/selection.h"
-#include "editing/editor/editor.h"
 
 using namespace journey;
 
@@ -172,13 +170,6 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 		ASSERT_TRUE (title_starts_with (u, "plugs"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone's track", [&] { return u.gui ([] { return (bool) track_named ("tone"); }); }));
-		/* the imported track starts selected; the plug-in's controls are
-		 * worked here with no track selected, as a generic editor's slider
-		 * on a selected track's plug-in stops short of where it is dragged */
-		u.gui ([] {
-			program_editor ()->get_selection ().clear_tracks ();
-			return 0;
-		});
 
 		ASSERT_TRUE (u.click (Look::action (mixer).in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the tone's strip", [&] { return !u.gui ([] { return processor_list_of ("tone"); }).empty (); }));

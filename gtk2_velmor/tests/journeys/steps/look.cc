@@ -329,6 +329,9 @@ Look::find_all () const
 			if (want_type && !g_type_is_a (G_OBJECT_TYPE (hit), want_type)) {
 				return;
 			}
+			if (want_class && !want_class (hit)) {
+				return;
+			}
 			if (std::find (out.begin (), out.end (), hit) == out.end ()) {
 				out.push_back (hit);
 			}

@@ -16,11 +16,13 @@
 
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <glib-object.h>
+#include <glibmm/objectbase.h>
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -34,6 +36,10 @@ struct Look {
 	std::string want_action; /* its related action, "Group/name" or "name" */
 	std::string want_tip;    /* part of its tooltip */
 	GType want_type = 0;     /* its kind or a base of it */
+	/* the program's own widget class it is (a class of ours shares the
+	 * toolkit kind of the class it derives from: every Gtk::Alignment is
+	 * an alignment, a bar controller or not); empty: any */
+	std::function<bool (GtkWidget*)> want_class;
 	int index = 0;       /* the n-th match, in the order of the widget tree */
 	std::shared_ptr<Look> parent; /* a widget it lies inside */
 
@@ -42,14 +48,24 @@ struct Look {
 	static Look action (std::string const&);
 	static Look tooltip (std::string const&);
 	static Look of_type (GType);
-	template <typename W> static Look of () { return of_type (W::get_base_type ()); }
+	template <typename W> static Look of ()
+	{
+		Look l = of_type (W::get_base_type ());
+		l.want_class = is_a<W>;
+		return l;
+	}
 
 	Look in (std::string const& window_title) const;
 	Look in_main_window () const;
 	Look within (Look const& ancestor) const;
 	Look nth (int) const;
 	Look kind (GType) const;
-	template <typename W> Look is () const { return kind (W::get_base_type ()); }
+	template <typename W> Look is () const
+	{
+		Look l = kind (W::get_base_type ());
+		l.want_class = is_a<W>;
+		return l;
+	}
 
 	/* "button \"Apply\" in \"Welcome to\"", for messages */
 	std::string describe () const;
@@ -59,6 +75,14 @@ struct Look {
 	GtkWidget* find () const;
 	/* GUI thread: where `w` stands among every match (-1 when it is not one) */
 	int index_of (GtkWidget* w) const;
+
+	/* GUI thread: whether the widget's C++ object is a W; a widget the
+	 * toolkit made with none (a dialog's own parts) is taken by its kind */
+	template <typename W> static bool is_a (GtkWidget* w)
+	{
+		Glib::ObjectBase* o = Glib::ObjectBase::_get_current_wrapper ((GObject*) w);
+		return !o || dynamic_cast<W*> (o);
+	}
 };
 
 /* GUI thread: the shown top-level windows, and the titles of them for messages */

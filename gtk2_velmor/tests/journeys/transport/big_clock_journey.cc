@@ -1,6 +1,8 @@
 /* The big clock as a user sets the playhead with it: a time typed into the
  * big clock's window moves the session there, and the main clocks follow. */
 
+#include "../../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/session/session.h"
@@ -32,4 +34,48 @@ TEST (Journeys, ATimeTypedIntoTheBigClockMovesThePlayhead)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "clock" }, steps));
+}
+
+/* Where the user left the playhead is where the session starts again: the
+ * playhead set to five seconds with the big clock, the session saved and
+ * opened again, the transport stands at five seconds, and play rolls on
+ * from there. */
+TEST (Journeys, ASessionOpensWithTheTransportWhereThePlayheadWasLeft)
+{
+	JourneyHome home ("playhead-kept");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	auto playhead = [] (User& u) { return u.gui ([] { return program_session () ? program_session ()->transport_sample () : (VELMOR::samplepos_t) -1; }); };
+	std::string const told = home.path ("told");
+
+	Steps const leaving = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "kept"));
+		VELMOR::samplecnt_t const rate = u.gui ([] { return program_session ()->nominal_sample_rate (); });
+		ASSERT_TRUE (u.menu ({ "Window", "Big Clock" }));
+		ASSERT_TRUE (u.wait_for_window ("Big Clock"));
+		Look const clock = Look::named ("big clock").in ("Big Clock");
+		ASSERT_TRUE (u.wait_for (clock));
+		ASSERT_TRUE (u.click (clock));
+		ASSERT_TRUE (u.type ("500", "Big Clock"));
+		ASSERT_TRUE (u.key ("Return", "Big Clock"));
+		ASSERT_TRUE (u.wait_until ("the playhead at five seconds", [&] { return playhead (u) == 5 * rate; })) << playhead (u);
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "kept" }, leaving));
+
+	Steps const opening = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "kept"));
+		VELMOR::samplecnt_t const rate = u.gui ([] { return program_session ()->nominal_sample_rate (); });
+		bool const there = u.wait_until ("the transport at five seconds", [&] { return playhead (u) == 5 * rate; });
+		ASSERT_TRUE (u.key ("space"));
+		bool const rolled = u.wait_until ("rolling on from there", [&] {
+			return u.gui ([] { return program_session ()->transport_rolling (); }) && playhead (u) > 5 * rate;
+		});
+		ASSERT_TRUE (u.key ("space"));
+		test_support::write_file (told, std::string (there ? "there" : "elsewhere: " + std::to_string (playhead (u))) + (rolled ? ", rolled" : ""));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { home.home () + "/kept" }, opening));
+	EXPECT_EQ ("there, rolled", test_support::read_file (told));
 }
