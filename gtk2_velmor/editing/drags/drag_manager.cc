@@ -160,8 +160,16 @@ DragManager::abort ()
 		d->abort ();
 		delete d;
 	}
+	/* the open step goes from the history the drag recorded into: a clip
+	 * editor's own, and the session's (where the editor's drags record) */
+	ZELT::HistoryOwner* const h = _editing_context->history ();
+	if (h) {
+		h->abort_reversible_command ();
+	}
 	if (VELMOR::Session* s = _editing_context->session ()) {
-		s->abort_reversible_command ();
+		if (static_cast<ZELT::HistoryOwner*> (s) != h) {
+			s->abort_reversible_command ();
+		}
 	}
 	_ending = false;
 }

@@ -12,8 +12,7 @@ using namespace VelmorCanvas;
 EditorCursor::EditorCursor (EditingContext& ed, Container* parent, bool with_head)
 	: _editor (ed)
 	, _head (0)
-	/* not a position anyone sets first: the first position, 0 included, is told */
-	, _current_sample (1)
+	, _current_sample (0)
 	, _visible (true)
 	, _sensitive (false)
 {
@@ -59,7 +58,9 @@ EditorCursor::x () const
 void
 EditorCursor::set_position (samplepos_t s)
 {
-	const bool changed = s != _current_sample;
+	/* the first position, 0 included, is told */
+	const bool changed = !_told || s != _current_sample;
+	_told = true;
 	_current_sample = s;
 	reposition ();
 	if (changed) {

@@ -50,6 +50,7 @@ private:
 	VelmorCanvas::Line* _line;
 	VelmorCanvas::Polygon* _head;
 	samplepos_t _current_sample;
+	bool _told = false;
 	bool _visible;
 	bool _sensitive;
 };
