@@ -18,6 +18,7 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "velmor/backend/dsp_statistics.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -85,8 +86,14 @@ TEST (Journeys, AboutAndThePerformanceMetersOpenFromTheMenus)
 		        << "the buffer size is not shown";
 		EXPECT_TRUE (std::find (texts.begin (), texts.end (), "No session loaded") == texts.end ());
 
+		/* Reset starts the counts again: the window shows "--" until the
+		 * engine has run two cycles more, which a loaded machine may do
+		 * before anyone looks, so the counts are what is checked */
+		auto cycles = [] { return VELMOR::DspStatistics::instance ().get (VELMOR::DspStatistics::BackendDSP).n; };
+		auto const before = u.gui (cycles);
+		ASSERT_GT (before, 10u) << "the engine has not run";
 		ASSERT_TRUE (u.click (Look::text ("Reset").in ("Performance Meters")));
-		ASSERT_TRUE (u.wait_for (Look::text ("--").in ("Performance Meters")));
+		ASSERT_TRUE (u.wait_until ("the counts started again", [&] { return u.gui (cycles) < before; }, 5000));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
