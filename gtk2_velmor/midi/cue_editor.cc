@@ -1136,27 +1136,9 @@ CueEditor::canvas_renders () const
 void
 CueEditor::set_zoom_focus (ZoomFocus f)
 {
-	if (f != ZoomFocusPlayhead) {
+	/* the four of the clip editors' selector */
+	if (f != ZoomFocusPlayhead && f != ZoomFocusEdit) {
 		EditingContext::set_zoom_focus (f);
-	}
-}
-
-void
-CueEditor::cycle_zoom_focus ()
-{
-	switch (zoom_focus ()) {
-	case ZoomFocusLeft:
-		set_zoom_focus (ZoomFocusRight);
-		break;
-	case ZoomFocusRight:
-		set_zoom_focus (ZoomFocusCenter);
-		break;
-	case ZoomFocusCenter:
-		set_zoom_focus (ZoomFocusMouse);
-		break;
-	default:
-		set_zoom_focus (ZoomFocusLeft);
-		break;
 	}
 }
 

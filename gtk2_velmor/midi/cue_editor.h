@@ -169,7 +169,6 @@ public:
 	 * mouse: a focus on the playhead is not theirs */
 	void set_zoom_focus (Editing::ZoomFocus) override;
 	/* round the four of its zoom-focus selector */
-	void cycle_zoom_focus () override;
 	/* where set_horizontal_position puts the view when asked for `p` */
 	double reachable_horizontal_position (double p) const;
 	/* how the clip is shown (grid, zoom, tools, what the subclass adds) is

@@ -1233,25 +1233,19 @@ EditingContext::set_zoom_focus (ZoomFocus f)
 void
 EditingContext::cycle_zoom_focus ()
 {
-	switch (zoom_focus ()) {
-	case ZoomFocusLeft:
-		set_zoom_focus (ZoomFocusRight);
-		break;
-	case ZoomFocusRight:
-		set_zoom_focus (ZoomFocusCenter);
-		break;
-	case ZoomFocusCenter:
-		set_zoom_focus (ZoomFocusPlayhead);
-		break;
-	case ZoomFocusPlayhead:
-		set_zoom_focus (ZoomFocusMouse);
-		break;
-	case ZoomFocusMouse:
-		set_zoom_focus (ZoomFocusEdit);
-		break;
-	case ZoomFocusEdit:
-		set_zoom_focus (ZoomFocusLeft);
-		break;
+	static ZoomFocus const order[] = { ZoomFocusLeft, ZoomFocusRight, ZoomFocusCenter, ZoomFocusPlayhead, ZoomFocusMouse, ZoomFocusEdit };
+	size_t const n = sizeof (order) / sizeof (order[0]);
+	size_t at = 0;
+	while (at < n && order[at] != zoom_focus ()) {
+		++at;
+	}
+	/* the next one this context takes (a clip editor takes four) */
+	for (size_t step = 1; step <= n; ++step) {
+		ZoomFocus const next = order[(at + step) % n];
+		set_zoom_focus (next);
+		if (zoom_focus () == next) {
+			return;
+		}
 	}
 }
 
