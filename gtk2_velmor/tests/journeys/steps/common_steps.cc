@@ -945,30 +945,41 @@ input_connected (std::string const& state, std::string const& io, std::string co
 ::testing::AssertionResult
 choose_stereo_input (User& u, std::string const& dialog)
 {
-	::testing::AssertionResult r = u.click (Look::named ("ChannelCountSelector").in (dialog));
-	/* "Mono", then "Stereo" */
-	Area stereo;
-	if (r) {
-		r = u.wait_until ("the list's second row", [&] {
-			stereo = u.gui ([] { return popup_row (1); });
-			return !stereo.empty ();
-		});
-	}
-	if (r) {
-		u.click_point (stereo.centre ());
-	}
-	if (r) {
-		r = u.wait_until ("\"Stereo\" chosen", [&] {
-			return u.gui ([] {
-				for (GtkWidget* t : shown_toplevels ()) {
-					AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (Glib::wrap (t, false));
-					if (d && d->get_visible ()) {
-						return d->channel_count () == 2;
-					}
+	auto chosen = [&] {
+		return u.gui ([] {
+			for (GtkWidget* t : shown_toplevels ()) {
+				AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (Glib::wrap (t, false));
+				if (d && d->get_visible ()) {
+					return d->channel_count () == 2;
 				}
-				return false;
-			});
+			}
+			return false;
 		});
+	};
+	/* "Mono", then "Stereo". A dialog that has just opened under a window
+	 * manager may still be taken and framed as the click comes, and a list
+	 * that has just popped up may still be placed over its selector: a press
+	 * that lands beside either does nothing, as a user's would, and the user
+	 * clicks again where they stand now. A row is clicked once two looks
+	 * find it in the same place. */
+	::testing::AssertionResult r = ::testing::AssertionFailure () << "\"Stereo\" was not chosen";
+	for (int attempt = 0; attempt < 3 && !r; ++attempt) {
+		if (u.gui ([] { return popup_row (1); }).empty ()) {
+			if (auto c = u.click (Look::named ("ChannelCountSelector").in (dialog)); !c) {
+				return c;
+			}
+		}
+		Area stereo, last;
+		r = u.wait_until ("the list's second row standing still", [&] {
+			last = stereo;
+			stereo = u.gui ([] { return popup_row (1); });
+			return !stereo.empty () && stereo.x == last.x && stereo.y == last.y && stereo.width == last.width && stereo.height == last.height;
+		}, 6000);
+		if (!r) {
+			continue;
+		}
+		u.click_point (stereo.centre ());
+		r = u.wait_until ("\"Stereo\" chosen", chosen, 6000);
 	}
 	return r;
 }
