@@ -3,7 +3,9 @@
  * transport, which must stay within one timecode frame of them. */
 
 #include <cmath>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "temporal/timecode.h"
@@ -151,6 +153,21 @@ protected:
 			}
 			ASSERT_TRUE (_dummy->run_cycle ());
 		}
+	}
+
+	/* runs cycles until @p done (a locate is made off the process thread:
+	 * under load it may take more cycles than a time on the timeline says),
+	 * for as much as @p wall_ms of the test's time; whether it came */
+	bool run_until (std::function<bool ()> const& done, int wall_ms = 10000)
+	{
+		const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (wall_ms);
+		while (!done ()) {
+			if (std::chrono::steady_clock::now () > until || !_dummy->run_cycle ()) {
+				return done ();
+			}
+			std::this_thread::yield ();
+		}
+		return true;
 	}
 
 	void follow (std::shared_ptr<TransportMaster> const& tm)
@@ -440,6 +457,8 @@ TEST_F (TransportMasterTest, MTCFullFrameLocatesTheStoppedTransport)
 	/* 01:02:03:04 at 25 fps (rate bits 01) */
 	const uint8_t ff[10] = { 0xF0, 0x7F, 0x7F, 0x01, 0x01, (uint8_t) (0x20 | 1), 2, 3, 4, 0xF7 };
 	_dummy->inject_midi (0, ff, sizeof (ff), 10);
+	EXPECT_TRUE (run_until ([&] { return _session->transport_sample () == tc_samples (1, 2, 3, 4, 25, false); }))
+	    << "at " << _session->transport_sample ();
 	run_for (0.1);
 	EXPECT_FALSE (_session->transport_rolling ());
 	EXPECT_EQ (_session->transport_sample (), tc_samples (1, 2, 3, 4, 25, false));
@@ -678,6 +697,11 @@ TEST_F (TransportMasterTest, ReceivedTimecodeIsOffsetAsTheSessionSays)
 	std::shared_ptr<TransportMaster> mtc = _tmm->master_by_type (MTC);
 	ASSERT_EQ (mtc->port ()->connect ("system:midi_capture_1"), 0);
 	follow (mtc);
+	/* the session's format stays what it is: following the received 25 fps
+	 * (done by the butler, whenever it comes round) would count the frames
+	 * of the offsets at that rate from some case on */
+	const bool was_sync_rate = Config->get_timecode_sync_frame_rate ();
+	Config->set_timecode_sync_frame_rate (false);
 	ASSERT_EQ (Timecode::timecode_30, _session->config.get_timecode_format ());
 	const samplepos_t at = tc_samples (1, 2, 3, 4, 25, false);
 	struct Case {
@@ -698,8 +722,7 @@ TEST_F (TransportMasterTest, ReceivedTimecodeIsOffsetAsTheSessionSays)
 		/* 01:02:03:04 at 25 fps, a full frame */
 		const uint8_t ff[10] = { 0xF0, 0x7F, 0x7F, 0x01, 0x01, (uint8_t) (0x20 | 1), 2, 3, 4, 0xF7 };
 		_dummy->inject_midi (0, ff, sizeof (ff), 10);
-		run_for (0.1);
-		EXPECT_EQ (_session->transport_sample (), at + c.delta);
+		EXPECT_TRUE (run_until ([&] { return _session->transport_sample () == at + c.delta; })) << "at " << _session->transport_sample ();
 	}
 	/* a master added later follows the same offset; the session's format
 	 * counts the frames */
@@ -713,6 +736,7 @@ TEST_F (TransportMasterTest, ReceivedTimecodeIsOffsetAsTheSessionSays)
 	_tmm->remove ("Second MTC");
 	_session->config.set_slave_timecode_offset (" 00:00:00:00");
 	_session->config.set_timecode_format (Timecode::timecode_30);
+	Config->set_timecode_sync_frame_rate (was_sync_rate);
 }
 
 /* The LTC sent carries the transport's place plus the session's
