@@ -12,9 +12,11 @@
 
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/butler.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/session_media.h"
 #include "velmor/mixer/io.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/track.h"
@@ -161,6 +163,10 @@ TEST_F (ReversePlaybackTest, ChangingDirectionPlaysOnWithoutAGap)
 	std::shared_ptr<AudioTrack> t = direct_track (marked (48000 * 4));
 	stand_at (48000);
 	ASSERT_NO_FATAL_FAILURE (roll_at (t, 1.0));
+	/* the cycles here run back to back, far quicker than a period each: the
+	 * butler's pass for a track that has started to move (which makes its
+	 * history) is given the time the first leg's cycles would take */
+	ASSERT_TRUE (_session->media ().butler ().wait_for_pass (30000));
 	DiskReader& dr = *t->disk_reader ();
 	struct Leg {
 		double speed;

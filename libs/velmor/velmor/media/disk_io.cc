@@ -373,6 +373,7 @@ DiskReader::set_channels (uint32_t n)
 			_history.swap (history);
 		}
 		_history_stale = true;
+		_history_made = false;
 		_n_channels = n;
 		/* (its pages only once the track cue-monitors) */
 		_cue_buf = ZeroedBuffer ((size_t) cue_capacity * std::max<uint32_t> (1, n));
@@ -976,7 +977,17 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	const uint32_t nbufs = bufs.count ().n_audio ();
 	/* (the butler fills the buffers to their size only for a track that moves) */
 	const bool freewheeling = _session.engine ().freewheeling ();
-	_moving.store (speed != 0 || freewheeling, std::memory_order_relaxed);
+	const bool moving = speed != 0 || freewheeling;
+	if (moving && !_moving.exchange (true, std::memory_order_relaxed) && !_history_made.load (std::memory_order_relaxed)) {
+		/* the butler makes what a moving track needs (the history of what
+		 * it plays, buffers that read far ahead) on its next pass; a pass
+		 * that ran as the roll was asked for still saw the track stand, and
+		 * the next may come only once the buffers run low: a turn before
+		 * then would find no history and play silence */
+		_butler.summon ();
+	} else if (!moving) {
+		_moving.store (false, std::memory_order_relaxed);
+	}
 	if (speed == 0 && bufs.count ().n_midi () == 0 && ready_or_asked_at (start)) {
 		/* standing, ready (or asked) to play from here: silence, and
 		 * nothing that needs the lock */
@@ -1357,6 +1368,7 @@ DiskReader::butler_work ()
 		std::lock_guard<std::mutex> hl (_history_lock);
 		_history.swap (history);
 		_history_stale = true;
+		_history_made = true;
 	}
 	if (moving) {
 		grow_if_short (target >= 0);

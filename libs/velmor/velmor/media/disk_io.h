@@ -231,6 +231,8 @@ private:
 	samplepos_t _hist_lo = 0;
 	samplepos_t _hist_hi = 0;
 	std::atomic<bool> _history_stale {false};
+	/* the butler has made the history for the buffers there are now */
+	std::atomic<bool> _history_made {false};
 	/* the history plays while the buffers are read for its end: they may
 	 * then be taken up a little way in */
 	bool _handover = false;
