@@ -115,10 +115,10 @@ GUIObjectState::set_state (XMLNode const& node)
 	return 0;
 }
 
-void
+int
 GUIObjectState::load (XMLNode const& node)
 {
-	(void) set_state (node);
+	return set_state (node);
 }
 
 std::list<string>

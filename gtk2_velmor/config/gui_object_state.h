@@ -22,7 +22,8 @@ public:
 
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&);
-	void load (XMLNode const&);
+	// as set_state: 0, or -1 (and nothing changed) for a node of another name
+	int load (XMLNode const&);
 
 	// the property's text; "" (with empty set) when the object or property is missing
 	std::string get_string (std::string const& id, std::string const& prop_name, bool* empty = nullptr);

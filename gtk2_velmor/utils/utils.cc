@@ -611,8 +611,6 @@ idle_notify_engine_stopped ()
 		msg.add_button (_("Configure Hardware"), Gtk::RESPONSE_OK);
 	}
 
-	msg.set_position (Gtk::WIN_POS_MOUSE);
-
 	if (msg.run () == Gtk::RESPONSE_OK && tact) {
 		tact->set_active (true);
 	}

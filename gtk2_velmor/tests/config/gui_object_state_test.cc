@@ -81,7 +81,10 @@ TEST (GUIObjectStateTest, StateRoundTripAndOddNodes)
 	EXPECT_EQ (GUIObjectState::get_node (out.get (), "dup")->property ("n")->value (), "first");
 
 	GUIObjectState copy;
-	copy.load (*out);
+	copy.set_property ("kept", "v", string ("1"));
+	EXPECT_EQ (copy.load (wrong), -1) << "load refuses what set_state refuses";
+	EXPECT_EQ (copy.get_string ("kept", "v"), "1");
+	EXPECT_EQ (copy.load (*out), 0);
 	std::unique_ptr<XMLNode> again (&copy.get_state ());
 	EXPECT_TRUE (*again == *out);
 	EXPECT_EQ (copy.all_ids (), s.all_ids ());

@@ -149,6 +149,52 @@ TEST (FloatingTextEntryTest, ClickElsewhereReportsOnlyChanges)
 	EXPECT_EQ (clicks, 2) << "the click reaches the widget it was aimed at";
 }
 
+TEST (FloatingTextEntryTest, FocusOutFinishesOnlyWhenAsked)
+{
+	struct Row {
+		bool asked;
+		bool change;
+		int count;
+		bool deleted;
+	} const rows[] = {
+		{ false, true, 0, false },
+		{ true, false, 0, true },
+		{ true, true, 1, true },
+	};
+
+	for (auto const& row : rows) {
+		EntryRun r ("Master");
+		if (row.asked) {
+			r.fte->delete_on_focus_out ();
+		}
+		if (row.change) {
+			r.fte->get_entry ().set_text ("Main");
+		}
+
+		/* another application takes the focus */
+		GdkEventFocus ev = {};
+		ev.type = GDK_FOCUS_CHANGE;
+		ev.window = r.fte->get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.in = FALSE;
+		r.fte->event ((GdkEvent*) &ev);
+
+		EXPECT_EQ (r.edit.count, row.count) << row.asked << row.change;
+		if (row.count) {
+			EXPECT_EQ (r.edit.text, "Main");
+			EXPECT_EQ (r.edit.next, 0);
+		}
+		if (row.deleted) {
+			EXPECT_TRUE (r.finished ()) << row.change;
+		} else {
+			run_main_loop (50);
+			ASSERT_FALSE (r.deleted) << "without being asked, losing the focus ends nothing";
+			r.fte->get_entry ().activate ();
+			EXPECT_TRUE (r.finished ());
+		}
+	}
+}
+
 TEST (FittedCanvasTest, RequestsScaledSizeAndFitsFirstItem)
 {
 	Folders folders;

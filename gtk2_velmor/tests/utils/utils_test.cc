@@ -1,5 +1,6 @@
 #include <clocale>
 #include <cstdlib>
+#include <vector>
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
@@ -396,13 +397,22 @@ TEST (HelperTest, EngineGuardWarnsOncePerEpisode)
 {
 	Folders folders;
 	int warnings = 0;
+	std::vector<Gtk::WindowPosition> placed;
+	std::vector<size_t> buttons;
+
+	/* placed as every message box is: by the user's choice of position */
+	UIConfiguration& ui (UIConfiguration::instance ());
+	Gtk::WindowPosition const was = ui.get_default_window_position ();
+	ui.set_default_window_position (Gtk::WIN_POS_CENTER);
 
 	/* answer every warning box that shows up */
-	sigc::connection answer = Glib::signal_timeout ().connect ([&warnings] () {
+	sigc::connection answer = Glib::signal_timeout ().connect ([&warnings, &placed, &buttons] () {
 		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 			Gtk::MessageDialog* md = dynamic_cast<Gtk::MessageDialog*> (w);
 			if (md && md->get_visible ()) {
 				++warnings;
+				placed.push_back (md->property_window_position ().get_value ());
+				buttons.push_back (md->get_action_area ()->get_children ().size ());
 				md->response (Gtk::RESPONSE_CANCEL);
 			}
 		}
@@ -421,6 +431,14 @@ TEST (HelperTest, EngineGuardWarnsOncePerEpisode)
 	run_main_loop (500);
 	EXPECT_EQ (warnings, 2) << "a later failure warns again";
 	answer.disconnect ();
+	ui.set_default_window_position (was);
+
+	for (Gtk::WindowPosition p : placed) {
+		EXPECT_EQ (p, Gtk::WIN_POS_CENTER) << "the warning follows the default window position";
+	}
+	for (size_t n : buttons) {
+		EXPECT_EQ (n, 1u) << "only Cancel: there is no audio/MIDI set-up window to open";
+	}
 }
 
 TEST (HelperTest, OverwritePrompt)
