@@ -41,10 +41,12 @@ group_color (RouteGroup* g)
 	}
 	int r, gr, b;
 	if (!missing && sscanf (old.c_str (), "%d:%d:%d", &r, &gr, &b) == 3) {
-		/* a colour an older session kept beside the group: moved into it */
+		/* a colour an older session kept beside the group: moved into it
+		 * as it was shown, so neither the members nor the session hear of a
+		 * change */
 		const uint32_t rgb = ((uint32_t) (r / 256) << 16 | (uint32_t) (gr / 256) << 8 | (uint32_t) (b / 256)) & 0xffffff;
 		const uint32_t rgba = (rgb << 8) | 0xff;
-		set_group_color (g, rgba);
+		g->adopt_rgba (rgba);
 		gs->remove_node (id);
 		return rgba;
 	}

@@ -17,12 +17,14 @@
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "dialogs/routes/route_group_colors.h"
 #include "editing/lists/group_tabs.h"
+#include "utils/utils.h"
 #include "dialogs/routes/route_group_dialog.h"
 
 #include "../../common/program_fixture.h"
@@ -523,15 +525,37 @@ TEST_F (GroupTabsTest, AGroupsColourComesFromItselfTheGuiStateOrThePalette)
 
 	RouteGroup* kept = session->new_route_group ("Kept");
 	kept->set_rgba (0);
+	/* members that share the group's colour show their own until then */
+	kept->set_color (true);
+	kept->add (_tabs.rows[0]);
+	_tabs.rows[0]->presentation_info ().set_color (0x10203040);
 	const std::string id = RouteGroupColors::group_gui_id (kept);
 	EXPECT_EQ (id, "route_group " + kept->id ().to_s ());
 	gs->set_property (id, "color", std::string ("65535:32768:0"));
+	int told = 0;
+	ZELT::ScopedConnection heard;
+	kept->PropertyChanged.connect_same_thread (heard, [&told] (ZELT::PropertyChange const&) { ++told; });
 	EXPECT_EQ (RouteGroupColors::group_color (kept), 0xff8000ffu);
 	EXPECT_EQ (kept->rgba (), 0xff8000ffu);
+	/* the colour moved in is the one the group was already shown in: no one
+	 * is told of a change, the members keep theirs */
+	EXPECT_EQ (told, 0);
+	EXPECT_EQ (_tabs.rows[0]->presentation_info ().color (), 0x10203040u);
 	bool missing = false;
 	gs->get_string (id, "color", &missing);
 	EXPECT_TRUE (missing) << "the node is gone";
 	EXPECT_EQ (RouteGroupColors::group_color (kept), 0xff8000ffu);
+
+	/* two groups with no colour anywhere take the palette's next two */
+	RouteGroup* first = session->new_route_group ("First");
+	RouteGroup* second = session->new_route_group ("Second");
+	first->set_rgba (0);
+	second->set_rgba (0);
+	const uint32_t next = Zedor2ezu::gdk_color_to_rgba (VELMOR_UI_UTILS::round_robin_palette_color (true));
+	EXPECT_EQ (RouteGroupColors::group_color (first), next);
+	const uint32_t after = Zedor2ezu::gdk_color_to_rgba (VELMOR_UI_UTILS::round_robin_palette_color (true));
+	EXPECT_EQ (RouteGroupColors::group_color (second), after);
+	EXPECT_EQ (RouteGroupColors::group_color (first), next) << "a group's colour, once given, stays";
 
 	/* a value that cannot be read: a palette colour, and the node goes */
 	RouteGroup* bad = session->new_route_group ("Bad");

@@ -106,6 +106,9 @@ public:
 
 	/* the group's colour (0: none); with shared colour the members take it */
 	void set_rgba (uint32_t);
+	/* the colour a group brings from where an older program kept it: taken
+	 * as the group's own, telling no one (nothing changed for them) */
+	void adopt_rgba (uint32_t c) { _rgba = c; }
 	uint32_t rgba () const { return _rgba; }
 	bool has_color () const { return _rgba != 0; }
 
