@@ -28,6 +28,7 @@
 #include "mixer/sections/praxel_k_meter.h"
 #include "mixer/sections/praxel_monitor_strip.h"
 #include "mixer/sections/praxel_srnd.h"
+#include "mixer/sections/praxel_strip_fader.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
 #include "strips/console/praxel_widget.h"
@@ -299,6 +300,29 @@ TEST_F (PraxelSectionLooksTest, OskerlCompressorPlacesItsScalesByTheirSize)
 	expect_places (c.section ()->drawn_legends (), {
 		{ "Thresh", 27, 112 - 74, "ct" }, { "Ratio", 77, 104 - 74, "ct" }, { "Gain", 29, 211 - 74, "ct" },
 	});
+}
+
+/* The fader section's reduction scales stand centred on their lamps' rows
+ * (n = 7 at scale 1, rows 0.75 n high) and the DS and DN letters end on
+ * their lamps, all by the text's measured height. */
+TEST_F (PraxelSectionLooksTest, FaderScalesSitOnTheirLampRows)
+{
+	PraxelStripFaderCanvas& c = show (new PraxelStripFaderCanvas (false));
+	draw (c, _track);
+	double const row = 0.75 * 7 / 2;
+	expect_places (c.section ()->drawn_legends (), {
+		{ "Trim", 27, 60, "ct" }, { "Drive", 82, 59, "ct" }, { "RTA", 82, 237, "ct" },
+		{ "Comp", 80, 120, "ct" }, { "Gate", 80, 134, "ct" },
+		{ "24", 83, 78 + row, "lc" }, { "-6", 83, 78 + 17.5 + row, "lc" }, { "-2", 83, 78 + 35 + row, "lc" },
+		{ "-2", 83, 151 + row, "lc" }, { "-6", 83, 151 + 17.5 + row, "lc" }, { "24", 83, 151 + 35 + row, "lc" },
+		{ "DS", 83, 209, "lb" }, { "DN", 83, 219, "lb" },
+	});
+	/* the master has neither a gate row nor the lamps' letters */
+	draw (c, _session->master_out ());
+	std::vector<Legend> const& m = c.section ()->drawn_legends ();
+	expect_none (m, { "Drive", "Gate", "DS", "DN" });
+	EXPECT_EQ (std::count_if (m.begin (), m.end (), [] (Legend const& d) { return d.text == "24"; }), 1) << texts (m);
+	expect_places (m, { { "RTA", 82, 237, "ct" }, { "24", 83, 78 + row, "lc" } });
 }
 
 TEST_F (PraxelSectionLooksTest, QurnGateDrawsItsTitleUnitsAndReductionScale)
