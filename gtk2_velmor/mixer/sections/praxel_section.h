@@ -176,6 +176,9 @@ protected:
 	 * shows its widgets on the plain strip colour, its legends and signs
 	 * having no room (0: always the full background). */
 	float _plain_at_or_under = 0;
+	/* the scratch texture marks every route, not only the mix busses (at
+	 * the origin for a route that is no mix bus) */
+	bool _scratch_every_route = false;
 
 private:
 	void bg_finish (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool flag, bool selected, bool outline_selected, std::function<void ()> const& over, bool under_gradient) const;

@@ -458,7 +458,7 @@ TEST_F (PraxelSectionLooksTest, BusSectionTintsItsPanelAndMarksTracksPre)
 
 /* The K-meter's scratch texture marks every route while buttons are not
  * flat, the monitor strip's always, not only the numbered busses. */
-TEST_F (PraxelSectionLooksTest, KMeterAndMonitorStripScratchEveryRoute)
+TEST_F (PraxelSectionLooksTest, KMeterMonitorStripAndSmallFaderScratchEveryRoute)
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	bool const flat = ui.get_flat_buttons ();
@@ -471,6 +471,7 @@ TEST_F (PraxelSectionLooksTest, KMeterAndMonitorStripScratchEveryRoute)
 		{ "K-meter", &show (new Praxel_K_Canvas), 80, false },
 		{ "monitor strip", &show (new PraxelMonitorStripCanvas), 146, true },
 		{ "monitor strip, buttons not flat", &show (new PraxelMonitorStripCanvas), 146, false },
+		{ "small fader", &show (new PraxelStripFaderCanvas (true)), 92, false },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.name);
