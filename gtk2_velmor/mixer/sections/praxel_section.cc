@@ -377,7 +377,7 @@ PraxelSection::bg_finish (Cairo::RefPtr<Cairo::Context> const& cr, double W, dou
 		over ();
 		cr->restore ();
 	}
-	if (_fat) {
+	if (_fat && _fat_gradient) {
 		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, H);
 		g->add_color_stop_rgba (0, 0, 0, 0, 0);
 		g->add_color_stop_rgba (1, 0, 0, 0, 0.3);

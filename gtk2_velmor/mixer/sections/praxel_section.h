@@ -179,6 +179,8 @@ protected:
 	/* the scratch texture marks every route, not only the mix busses (at
 	 * the origin for a route that is no mix bus) */
 	bool _scratch_every_route = false;
+	/* a fat section darkens towards its bottom edge */
+	bool _fat_gradient = true;
 
 private:
 	void bg_finish (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool flag, bool selected, bool outline_selected, std::function<void ()> const& over, bool under_gradient) const;

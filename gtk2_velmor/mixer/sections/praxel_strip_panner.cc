@@ -27,6 +27,8 @@ std::string const legends_pan[11] = { "L", "|", "|", "|", "|", "|", "|", "|", "|
 PraxelStripPanner::PraxelStripPanner (VelmorCanvas::Item* parent)
 	: PraxelSection (parent, 17, Processor::NotChannelStrip, std::string ())
 {
+	/* a short block: fat, it keeps its panel's colour to the bottom */
+	_fat_gradient = false;
 	pan = static_cast<PraxelPanKnob*> (knob (new PraxelPanKnob (this), "praxel pan knob", legends_pan, _("Pan Left/Right")));
 	number = add (new PraxelTrackNumber (this));
 	master = static_cast<Praxel_MasterToggle*> (toggle (new Praxel_MasterToggle (this), "Mstr", std::string (), _("Master Bus Assign")));

@@ -29,6 +29,7 @@
 #include "mixer/sections/praxel_monitor_strip.h"
 #include "mixer/sections/praxel_srnd.h"
 #include "mixer/sections/praxel_strip_fader.h"
+#include "mixer/sections/praxel_strip_panner.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
 #include "strips/console/praxel_widget.h"
@@ -323,6 +324,45 @@ TEST_F (PraxelSectionLooksTest, FaderScalesSitOnTheirLampRows)
 	expect_none (m, { "Drive", "Gate", "DS", "DN" });
 	EXPECT_EQ (std::count_if (m.begin (), m.end (), [] (Legend const& d) { return d.text == "24"; }), 1) << texts (m);
 	expect_places (m, { { "RTA", 82, 237, "ct" }, { "24", 83, 78 + row, "lc" } });
+}
+
+/* The panner section is a short block: fat, its panel keeps the strip
+ * colour down to its bottom edge (the taller sections darken there); on the
+ * master its "Limiter" ends 3 units above the bottom, centred. */
+TEST_F (PraxelSectionLooksTest, PannerKeepsItsColourFatAndCentresTheLimiterLegend)
+{
+	PraxelStripPannerCanvas& c = show (new PraxelStripPannerCanvas);
+	struct Case {
+		char const* name;
+		bool fat;
+		float s;
+	} const cases[] = { { "thin", false, 1.f }, { "fat", true, 1.4f } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.name);
+		c.set_fat (k.fat);
+		c.bind (_track, true);
+		drain ();
+		int const W = (int) (104 * k.s), H = (int) (42 * k.s);
+		c.section ()->scale_strip_to (W, H, true);
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, W, H);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		c.section ()->render_bg (cr, false, false);
+		img->flush ();
+		/* the panel left of the pan knob, at its bottom and its top */
+		int r, g, b;
+		rgb (img, 9, H - 6, r, g, b);
+		EXPECT_GT (b, 240) << "the panel's blue at the bottom, not darkened";
+		rgb (img, 9, 6, r, g, b);
+		EXPECT_GT (b, 240) << "and at the top";
+
+		c.bind (_session->master_out (), true);
+		drain ();
+		c.section ()->scale_strip_to (W, H, true);
+		c.section ()->render_bg (cr, false, false);
+		std::vector<Legend> const& l = c.section ()->drawn_legends ();
+		expect_places (l, { { "Limiter", W / 2.0, H - 3 * k.s, "cb" } });
+	}
+	c.set_fat (false);
 }
 
 TEST_F (PraxelSectionLooksTest, QurnGateDrawsItsTitleUnitsAndReductionScale)
