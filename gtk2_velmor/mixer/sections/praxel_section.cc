@@ -392,7 +392,7 @@ PraxelSection::bg_finish (Cairo::RefPtr<Cairo::Context> const& cr, double W, dou
 	}
 	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
 	int const n = bus_number ();
-	if ((n != 0 || _scratch_every_route) && !ui.get_flat_buttons ()) {
+	if (_scratch != ScratchNever && (n != 0 || _scratch == ScratchEveryRoute) && !ui.get_flat_buttons ()) {
 		paint_texture (cr, PraxelTextures::zp_scratch_texture (), -25 * n, -10 * n, 0.2 * ui.modifier ("strip scratch alpha").a ());
 	}
 	cr->restore ();

@@ -176,9 +176,11 @@ protected:
 	 * shows its widgets on the plain strip colour, its legends and signs
 	 * having no room (0: always the full background). */
 	float _plain_at_or_under = 0;
-	/* the scratch texture marks every route, not only the mix busses (at
-	 * the origin for a route that is no mix bus) */
-	bool _scratch_every_route = false;
+	/* Where the scratch texture goes (while buttons are not flat): on the
+	 * mix busses, each by its number's offset; on every route (at the
+	 * origin off a mix bus); or nowhere. */
+	enum Scratch { ScratchMixBus, ScratchEveryRoute, ScratchNever };
+	Scratch _scratch = ScratchMixBus;
 	/* a fat section darkens towards its bottom edge */
 	bool _fat_gradient = true;
 

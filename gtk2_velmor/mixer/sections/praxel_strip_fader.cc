@@ -89,7 +89,7 @@ PraxelStripFader::PraxelStripFader (VelmorCanvas::Item* parent, bool small)
 	if (_small) {
 		/* the short strips' variant: a gain knob in place of the fader */
 		_strip_section = 4;
-		_scratch_every_route = true;
+		_scratch = ScratchEveryRoute;
 		gain_knob = knob (new PraxelKnob (this, false), "praxel compressor gain knob", legends_gain);
 	}
 

@@ -22,6 +22,7 @@
 #include "mixer/sections/praxel_comp_qurn.h"
 #include "mixer/sections/praxel_deesser.h"
 #include "mixer/sections/praxel_denoiser.h"
+#include "mixer/sections/praxel_eq_k7w.h"
 #include "mixer/sections/praxel_eq_qurn.h"
 #include "mixer/sections/praxel_gate.h"
 #include "mixer/sections/praxel_gate_qurn.h"
@@ -537,6 +538,71 @@ TEST_F (PraxelSectionLooksTest, KMeterMonitorStripAndSmallFaderScratchEveryRoute
 	}
 	ui.set_flat_buttons (flat);
 	EXPECT_TRUE (PraxelTextures::zp_scratch_texture ()) << "the program's scratch texture";
+}
+
+/* The EQs bind nothing on the master or a mix bus, yet their panel is the
+ * same: the bell signs, brackets and band names are drawn there too. */
+TEST_F (PraxelSectionLooksTest, EqualisersDrawTheirPanelOnRoutesTheyLeaveUnbound)
+{
+	std::shared_ptr<Route> const bus = _session->add_praxel_busses (1).front ();
+	PraxelEQCanvas& k7w = show (new PraxelEQCanvas);
+	PraxelEQQurnCanvas& qurn = show (new PraxelEQQurnCanvas);
+	for (std::shared_ptr<Route> const& r : { _session->master_out (), bus }) {
+		SCOPED_TRACE (r->name ());
+		Cairo::RefPtr<Cairo::ImageSurface> s = draw (k7w, r);
+		EXPECT_GT (ink (s, 82, 9, 93, 15), 4) << "the high band's bell sign";
+		EXPECT_GT (ink (s, 8, 40, 14, 46), 1) << "the highest band's bracket";
+		draw (qurn, r);
+		expect_places (qurn.section ()->drawn_legends (), { { "HF", 4, 60, "lt" }, { "LF", 4, 213, "lt" }, { "EQ", 54, 146, "lt" } });
+	}
+}
+
+/* On a mix bus, with buttons not flat, the scratch texture marks the
+ * sections that carry it and leaves the others plain. */
+TEST_F (PraxelSectionLooksTest, ScratchTextureMarksAMixBusWhereTheSectionCarriesIt)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	bool const flat = ui.get_flat_buttons ();
+	ui.set_flat_buttons (false);
+	std::shared_ptr<Route> const bus = _session->add_praxel_busses (1).front ();
+	ASSERT_NE (bus->praxel_bus_number (), 0u);
+	struct Case {
+		char const* name;
+		PraxelSectionCanvas* canvas;
+		int height;
+		bool scratched;
+	} const cases[] = {
+		{ "fader", &show (new PraxelStripFaderCanvas (false)), 267, true },
+		{ "panner", &show (new PraxelStripPannerCanvas), 42, true },
+		{ "Oskerl EQ", &show (new PraxelEQCanvas), 267, true },
+		{ "Qurn EQ", &show (new PraxelEQQurnCanvas), 267, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.name);
+		k.canvas->bind (bus, true);
+		drain ();
+		auto frame = [&] (char const* scratch_alpha) {
+			ui.set_modifier ("strip scratch alpha", scratch_alpha);
+			Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 104, k.height);
+			Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+			k.canvas->section ()->scale_strip_to (104, k.height, true);
+			k.canvas->section ()->render_bg (cr, false, false);
+			s->flush ();
+			return s;
+		};
+		Cairo::RefPtr<Cairo::ImageSurface> const plain = frame ("= alpha:0");
+		Cairo::RefPtr<Cairo::ImageSurface> const scratched = frame ("= alpha:1");
+		int differ = 0;
+		for (int y = 0; y < k.height; ++y) {
+			differ += memcmp (plain->get_data () + y * plain->get_stride (), scratched->get_data () + y * scratched->get_stride (), 4 * 104) != 0;
+		}
+		if (k.scratched) {
+			EXPECT_GT (differ, k.height / 4) << "rows the scratch texture changes";
+		} else {
+			EXPECT_EQ (differ, 0) << "rows the scratch texture changes";
+		}
+	}
+	ui.set_flat_buttons (flat);
 }
 
 /* Sections without room for their legends show their widgets on the plain
