@@ -291,6 +291,7 @@ TEST_F (PraxelSectionLooksTest, GateDrawsItsLinesBracketAndBothScales)
 TEST_F (PraxelSectionLooksTest, OskerlCompressorPlacesItsScalesByTheirSize)
 {
 	PraxelCompCanvas& c = show (new PraxelCompCanvas);
+	EXPECT_EQ (c.section ()->title (), "Oskerl Comp") << "the collapsed look's title names the style";
 	draw (c, _track);
 	/* X = floor (104 - 7); the centres from floor (15 + 2.1) by 17.5 */
 	expect_places (c.section ()->drawn_legends (), {
