@@ -387,6 +387,8 @@ TEST_F (PraxelSectionLooksTest, QurnGateDrawsItsTitleUnitsAndReductionScale)
 	});
 	expect_none (l, { "RELEASE", "THRESH", "HOLD" });
 	EXPECT_EQ (static_cast<PraxelGateQurn*> (c.section ())->fast_attack->text, "<span letter_spacing=\"-512\">FST ATTK</span>");
+	/* the lamp switches' lettering is set close, EXPAND's too */
+	EXPECT_EQ (static_cast<PraxelGateQurn*> (c.section ())->expander->text, "<span letter_spacing=\"-500\">EXPAND</span>");
 }
 
 TEST_F (PraxelSectionLooksTest, DeEsserDrawsItsThresholdScaleAndSecondStroke)
