@@ -579,6 +579,9 @@ TEST_F (PraxelSectionLooksTest, ScratchTextureMarksAMixBusWhereTheSectionCarries
 		{ "panner", &show (new PraxelStripPannerCanvas), 42, true },
 		{ "Oskerl EQ", &show (new PraxelEQCanvas), 267, true },
 		{ "Qurn EQ", &show (new PraxelEQQurnCanvas), 267, false },
+		{ "Oskerl gate", &show (new PraxelGateCanvas), 267, true },
+		{ "de-esser", &show (new PraxelDeEsserCanvas), 267, false },
+		{ "denoiser", &show (new PraxelDenoiserCanvas), 267, false },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.name);
