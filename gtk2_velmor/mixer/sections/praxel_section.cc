@@ -129,12 +129,14 @@ PraxelSection::collapsed () const
 }
 
 void
-PraxelSection::make_collapse_toggles ()
+PraxelSection::make_collapse_toggles (bool tiny)
 {
 	_expand = add (new PraxelExpandToggle (this));
 	_expand->signal_expand.connect ([this] (bool all) { collapse (_expand->expanded, all); });
-	/* kept out of the widget list: only the collapsed look shows it */
-	_tiny = new PraxelTinyToggle (this);
+	if (tiny) {
+		/* kept out of the widget list: only the collapsed look shows it */
+		_tiny = new PraxelTinyToggle (this);
+	}
 }
 
 void

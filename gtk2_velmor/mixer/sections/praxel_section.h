@@ -119,7 +119,9 @@ protected:
 		add_widget (w);
 		return w;
 	}
-	void make_collapse_toggles ();
+	/* the expand toggle and, with `tiny`, the in switch of the collapsed
+	 * look (a section without an in switch has none) */
+	void make_collapse_toggles (bool tiny = true);
 	void start_meter_timer ();
 
 	/* layout: size, then position, in pixels */

@@ -8,6 +8,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
@@ -30,6 +31,8 @@
 #include "mixer/sections/praxel_eq_k7w.h"
 #include "strips/console/praxel_slate.h"
 #include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_surround.h"
 #include "strips/console/praxel_switcher.h"
 #include "strips/console/praxel_toggles.h"
 #include "strips/console/praxel_vca_strips.h"
@@ -402,3 +405,44 @@ TEST_F (PraxelSectionsTest, SmallFaderShowsOnlyTheButtonsGainKnobColourBarAndMet
 	f->gain_knob->controllable ()->set_interface (0.0, true);
 	EXPECT_LT (track->gain_control ()->get_value (), 0.01);
 }
+
+namespace {
+
+/* A fat surround section folds to its title and the expand toggle alone: it
+ * has no channel-strip in switch, so no tiny toggle stands in the collapsed
+ * look; unfolded, the stereo mode shows again for a pair of pannables. */
+TEST_F (PraxelSectionsTest, SurroundCollapsesToItsTitleAndExpandToggleAlone)
+{
+	_session->config.set_use_surround_master (true);
+	ASSERT_TRUE (_session->surround_master ());
+	std::shared_ptr<Route> t = add_tracks (1, 2, "S")[0];
+	ASSERT_TRUE (t->surround_send ());
+	ASSERT_EQ (t->surround_send ()->n_pannables (), 2u);
+	PraxelSrndCanvas& c = show (new PraxelSrndCanvas);
+	c.set_fat (true);
+	c.bind (t, true);
+	drain ();
+	PraxelSrnd* sec = c.srnd ();
+	auto shown = [&] () {
+		std::vector<PraxelWidget*> v;
+		for (PraxelWidget* w : sec->widgets ()) {
+			if (w->visible ()) {
+				v.push_back (w);
+			}
+		}
+		return v;
+	};
+	t->collapse_view (Processor::Surround, true);
+	drain ();
+	ASSERT_TRUE (sec->collapsed ());
+	EXPECT_EQ (shown (), std::vector<PraxelWidget*> { sec->expand_toggle () });
+	EXPECT_FALSE (sec->tiny_toggle () && sec->tiny_toggle ()->visible ()) << "no switch of its own in the collapsed look";
+
+	t->collapse_view (Processor::Surround, false);
+	drain ();
+	EXPECT_TRUE (sec->stereo_mode->visible ());
+	EXPECT_TRUE (sec->joystick->visible ());
+	EXPECT_FALSE (sec->tiny_toggle () && sec->tiny_toggle ()->visible ());
+}
+
+} // namespace
