@@ -68,11 +68,17 @@ PraxelStripPanner::scale_strip_to (float W, float H, bool)
 }
 
 void
-PraxelStripPanner::bind_widgets ()
+PraxelStripPanner::set_strip_route (std::shared_ptr<Route> r, bool in_mixer)
 {
 	_press.disconnect ();
 	_release.disconnect ();
 	_meter_connection.disconnect ();
+	PraxelSection::set_strip_route (r, in_mixer);
+}
+
+void
+PraxelStripPanner::bind_widgets ()
+{
 	std::shared_ptr<Route> r = _route;
 	if (is_channel ()) {
 		bind_control (pan, r->pan_azimuth_control ());

@@ -19,6 +19,7 @@
 #include "mixer/window/mixer_ui.h"
 #include "mixer/sections/praxel_comp.h"
 #include "mixer/sections/praxel_strip_fader.h"
+#include "mixer/sections/praxel_strip_panner.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"
 #include "mixer/sections/praxel_comp_qurn.h"
@@ -443,6 +444,35 @@ TEST_F (PraxelSectionsTest, SurroundCollapsesToItsTitleAndExpandToggleAlone)
 	EXPECT_TRUE (sec->stereo_mode->visible ());
 	EXPECT_TRUE (sec->joystick->visible ());
 	EXPECT_FALSE (sec->tiny_toggle () && sec->tiny_toggle ()->visible ());
+}
+
+/* The panner polls the limiter's lamps only while it shows the master: a
+ * binding to any other route, or to none, stops the poll and hides the
+ * limiter. */
+TEST_F (PraxelSectionsTest, PannerPollsTheLimiterOnlyWhileBoundToTheMaster)
+{
+	std::shared_ptr<Route> track = add_tracks (1)[0];
+	std::shared_ptr<Route> bus = _session->add_praxel_busses (1).front ();
+	PraxelStripPannerCanvas& c = show (new PraxelStripPannerCanvas);
+	PraxelStripPanner* p = c.panner ();
+	struct Case {
+		char const* name;
+		std::shared_ptr<Route> route;
+	} const after_master[] = { { "a track", track }, { "a mix bus", bus }, { "no route", std::shared_ptr<Route> () } };
+	for (Case const& k : after_master) {
+		SCOPED_TRACE (k.name);
+		c.bind (_session->master_out (), true);
+		drain ();
+		ASSERT_TRUE (p->meter_polling ()) << "the master's limiter lamps are polled";
+		EXPECT_TRUE (p->limiter->visible ());
+		c.bind (k.route, true);
+		drain ();
+		EXPECT_FALSE (p->meter_polling ());
+		EXPECT_FALSE (p->limiter->visible ());
+		for (PraxelReduxDot* d : p->lamps) {
+			EXPECT_FALSE (d->visible ());
+		}
+	}
 }
 
 } // namespace
