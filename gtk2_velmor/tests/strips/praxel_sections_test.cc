@@ -444,6 +444,17 @@ TEST_F (PraxelSectionsTest, SurroundCollapsesToItsTitleAndExpandToggleAlone)
 	EXPECT_TRUE (sec->stereo_mode->visible ());
 	EXPECT_TRUE (sec->joystick->visible ());
 	EXPECT_FALSE (sec->tiny_toggle () && sec->tiny_toggle ()->visible ());
+
+	/* a mono track's one pannable has no stereo mode, unfolded again too */
+	std::shared_ptr<Route> mono = add_tracks (1, 1, "M")[0];
+	ASSERT_EQ (mono->surround_send ()->n_pannables (), 1u);
+	c.bind (mono, true);
+	mono->collapse_view (Processor::Surround, true);
+	drain ();
+	mono->collapse_view (Processor::Surround, false);
+	drain ();
+	EXPECT_TRUE (sec->joystick->visible ());
+	EXPECT_FALSE (sec->stereo_mode->visible ());
 }
 
 /* The panner polls the limiter's lamps only while it shows the master: a
