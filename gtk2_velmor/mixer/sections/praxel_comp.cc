@@ -26,7 +26,7 @@ std::string const legends_thresh[11] = { "|", "-20", "|", "|", "|", "|", "|", "|
 } // namespace
 
 PraxelComp::PraxelComp (VelmorCanvas::Item* parent)
-	: PraxelDynamics (parent, 10, Processor::Compressor, _("Comp"), &Route::comp_type_control, 14, AllButMaster)
+	: PraxelDynamics (parent, 10, Processor::Compressor, _("Oskerl Comp"), &Route::comp_type_control, 14, AllButMaster)
 {
 	attack = knob (new PraxelKnob (this, false), "praxel compressor attack knob", legends_time);
 	release = knob (new PraxelKnob (this, false), "praxel compressor release knob", legends_time);

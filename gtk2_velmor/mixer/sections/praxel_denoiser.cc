@@ -52,6 +52,8 @@ PraxelDenoiser::PraxelDenoiser (VelmorCanvas::Item* parent)
 	caption->y_align = 0.5;
 	make_collapse_toggles ();
 	_plain_at_or_under = 93.6f;
+	/* a plain panel: no scratch texture, a mix bus's neither */
+	_scratch = ScratchNever;
 	start_meter_timer ();
 }
 

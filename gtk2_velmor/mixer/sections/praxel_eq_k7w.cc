@@ -110,33 +110,33 @@ PraxelEQ::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 		return;
 	}
 	float const s = u ();
-	if (is_channel ()) {
-		/* bell signs on the Hi and Lo switches */
-		cr->set_line_width (s);
-		set_lineart (cr, section_color ("lineart"), 1.0);
-		for (float y : { 14.f, 192.f }) {
-			cr->move_to (82 * s, y * s);
-			cr->rel_curve_to (3.5 * s, 0, 3.5 * s, -3.5 * s, 3.5 * s, -3.5 * s);
-			cr->rel_curve_to (0, -3.5 * s, 3.5 * s, -3.5 * s, 3.5 * s, 0);
-			cr->rel_curve_to (0, 3.5 * s, 3.5 * s, 3.5 * s, 3.5 * s, 3.5 * s);
-			cr->stroke ();
+	/* the signs and legends belong to the panel: a route the section
+	 * binds nothing on (the master, a mix bus) shows them too */
+	/* bell signs on the Hi and Lo switches */
+	cr->set_line_width (s);
+	set_lineart (cr, section_color ("lineart"), 1.0);
+	for (float y : { 14.f, 192.f }) {
+		cr->move_to (82 * s, y * s);
+		cr->rel_curve_to (3.5 * s, 0, 3.5 * s, -3.5 * s, 3.5 * s, -3.5 * s);
+		cr->rel_curve_to (0, -3.5 * s, 3.5 * s, -3.5 * s, 3.5 * s, 0);
+		cr->rel_curve_to (0, 3.5 * s, 3.5 * s, 3.5 * s, 3.5 * s, 3.5 * s);
+		cr->stroke ();
+	}
+	/* a bracket under each band's knob pair */
+	set_lineart (cr, section_color ("lineart"), UIConfiguration::instance ().modifier ("strip border alpha").a ());
+	float const tops[4] = { 40, 82, 124, 164 };
+	for (int i = 0; i < 4; ++i) {
+		cr->move_to (8 * s, tops[i] * s);
+		cr->rel_curve_to (0, 6 * s, 6 * s, 6 * s, 6 * s, 6 * s);
+		cr->rel_line_to (25 * s, 0);
+		if (i == 3) {
+			cr->rel_line_to (14 * s, 13 * s);
+		} else {
+			cr->rel_line_to (16 * s, 13 * s);
+			cr->rel_line_to (31 * s, 0);
+			cr->rel_curve_to (6 * s, 0, 6 * s, -6 * s, 6 * s, -6 * s);
 		}
-		/* a bracket under each band's knob pair */
-		set_lineart (cr, section_color ("lineart"), UIConfiguration::instance ().modifier ("strip border alpha").a ());
-		float const tops[4] = { 40, 82, 124, 164 };
-		for (int i = 0; i < 4; ++i) {
-			cr->move_to (8 * s, tops[i] * s);
-			cr->rel_curve_to (0, 6 * s, 6 * s, 6 * s, 6 * s, 6 * s);
-			cr->rel_line_to (25 * s, 0);
-			if (i == 3) {
-				cr->rel_line_to (14 * s, 13 * s);
-			} else {
-				cr->rel_line_to (16 * s, 13 * s);
-				cr->rel_line_to (31 * s, 0);
-				cr->rel_curve_to (6 * s, 0, 6 * s, -6 * s, 6 * s, -6 * s);
-			}
-			cr->stroke ();
-		}
+		cr->stroke ();
 	}
 	bg_end (cr, W, H, a, selected);
 }

@@ -66,6 +66,8 @@ PraxelEQQurn::PraxelEQQurn (VelmorCanvas::Item* parent)
 	filter_in = toggle (new PraxelToggle (this), std::string (), "qurn eq switch");
 	make_collapse_toggles ();
 	_plain_at_or_under = 93.6f;
+	/* the Qurn panel is never scratched, a mix bus's neither */
+	_scratch = ScratchNever;
 }
 
 void
@@ -123,85 +125,85 @@ PraxelEQQurn::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected
 		return;
 	}
 	float const s = u ();
-	if (is_channel ()) {
-		cr->set_line_width (s);
-		lineart (cr, section_color ("lineart"), 1.0);
-		for (float y : { 67.f, 238.f }) {
-			cr->move_to (83 * s, y * s);
-			cr->rel_curve_to (2.5 * s, 0, 2.5 * s, -2.5 * s, 2.5 * s, -2.5 * s);
-			cr->rel_curve_to (0, -2.5 * s, 2.5 * s, -2.5 * s, 2.5 * s, 0);
-			cr->rel_curve_to (0, 2.5 * s, 2.5 * s, 2.5 * s, 2.5 * s, 2.5 * s);
-			cr->stroke ();
-		}
-		/* on/off signs on the filter-in and EQ-in switches */
-		for (float y : { 10.f, 157.f }) {
-			cr->move_to (87 * s, y * s);
-			cr->rel_line_to (0, -4.5 * s);
-			cr->stroke ();
-			cr->arc (87 * s, y * s, 3.5 * s, -0.3 * M_PI, 1.3 * M_PI);
-			cr->stroke ();
-		}
-		/* Q signs beside each Q knob: a narrow peak at the left end, a wide
-		 * bell at the right */
-		for (float y : { 144.f, 202.f }) {
-			cr->move_to (15 * s, y * s);
-			cr->rel_curve_to (2.5 * s, 0, 2.5 * s, -4.5 * s, 2.5 * s, -4.5 * s);
-			cr->rel_curve_to (0, 4.5 * s, 2.5 * s, 4.5 * s, 2.5 * s, 4.5 * s);
-			cr->stroke ();
-			cr->move_to (40 * s, y * s);
-			cr->rel_curve_to (1.5 * s, 0, 1.5 * s, -1.5 * s, 1.5 * s, -1.5 * s);
-			cr->rel_curve_to (0, -4.5 * s, 4.5 * s, -4.5 * s, 4.5 * s, 0);
-			cr->rel_curve_to (0, 1.5 * s, 1.5 * s, 1.5 * s, 1.5 * s, 1.5 * s);
-			cr->stroke ();
-		}
-		legend (cr, "EQ", floor (54 * s), floor (146 * s), 1.0, false);
-		legend_markup (cr, "<span letter_spacing=\"-136\">FILTERS</span>", floor (4 * s), floor (41 * s), 1.0, false);
-		legend (cr, "HF", floor (4 * s), floor (60 * s), 1.0, false);
-		legend (cr, "HM", floor (4 * s), floor (92 * s), 1.0, false);
-		legend (cr, "LM", floor (4 * s), floor (151 * s), 1.0, false);
-		legend (cr, "LF", floor (4 * s), floor (213 * s), 1.0, false);
-
-		/* the low- and high-pass signs with their names, a little dimmer */
-		lineart (cr, section_color ("lineart"), 0.8);
-		cr->move_to (40 * s, 6 * s);
-		cr->rel_line_to (7 * s, 0);
-		cr->rel_line_to (4 * s, 5 * s);
-		cr->stroke ();
-		cr->move_to (57 * s, 24 * s);
-		cr->rel_line_to (4 * s, -5 * s);
-		cr->rel_line_to (7 * s, 0);
-		cr->stroke ();
-		int tw, th;
-		legend_size ("LP", tw, th);
-		legend (cr, "LP", floor (9 * s), floor (20 * s - th), 0.8, false);
-		legend_size ("HP", tw, th);
-		legend (cr, "HP", floor (85 * s), floor (28 * s - th), 0.8, false);
-
-		lineart (cr, section_color ("lineart"), UIConfiguration::instance ().modifier ("strip border alpha").a ());
-		cr->move_to (11 * s, 57 * s);
-		cr->line_to (86 * s, 57 * s);
-		cr->stroke ();
-		cr->move_to (11 * s, 89 * s);
-		cr->rel_line_to (33 * s, 0);
-		cr->rel_line_to (10 * s, 15 * s);
-		cr->rel_line_to (32 * s, 0);
-		cr->stroke ();
-		/* the fork to the EQ mode and EQ-in switches */
-		cr->move_to (11 * s, floor (149 * s));
-		cr->line_to (52 * s, floor (149 * s));
-		cr->stroke ();
-		for (float dir : { -1.f, 1.f }) {
-			cr->move_to (52 * s, floor (150 * s));
-			cr->rel_line_to (0, floor (dir * 7 * s));
-			cr->rel_line_to (14 * s, 0);
-			cr->stroke ();
-		}
-		cr->move_to (11 * s, 210 * s);
-		cr->rel_line_to (33 * s, 0);
-		cr->rel_line_to (10 * s, -15 * s);
-		cr->rel_line_to (32 * s, 0);
+	/* the signs and legends belong to the panel: a route the section
+	 * binds nothing on (the master, a mix bus) shows them too */
+	cr->set_line_width (s);
+	lineart (cr, section_color ("lineart"), 1.0);
+	for (float y : { 67.f, 238.f }) {
+		cr->move_to (83 * s, y * s);
+		cr->rel_curve_to (2.5 * s, 0, 2.5 * s, -2.5 * s, 2.5 * s, -2.5 * s);
+		cr->rel_curve_to (0, -2.5 * s, 2.5 * s, -2.5 * s, 2.5 * s, 0);
+		cr->rel_curve_to (0, 2.5 * s, 2.5 * s, 2.5 * s, 2.5 * s, 2.5 * s);
 		cr->stroke ();
 	}
+	/* on/off signs on the filter-in and EQ-in switches */
+	for (float y : { 10.f, 157.f }) {
+		cr->move_to (87 * s, y * s);
+		cr->rel_line_to (0, -4.5 * s);
+		cr->stroke ();
+		cr->arc (87 * s, y * s, 3.5 * s, -0.3 * M_PI, 1.3 * M_PI);
+		cr->stroke ();
+	}
+	/* Q signs beside each Q knob: a narrow peak at the left end, a wide
+	 * bell at the right */
+	for (float y : { 144.f, 202.f }) {
+		cr->move_to (15 * s, y * s);
+		cr->rel_curve_to (2.5 * s, 0, 2.5 * s, -4.5 * s, 2.5 * s, -4.5 * s);
+		cr->rel_curve_to (0, 4.5 * s, 2.5 * s, 4.5 * s, 2.5 * s, 4.5 * s);
+		cr->stroke ();
+		cr->move_to (40 * s, y * s);
+		cr->rel_curve_to (1.5 * s, 0, 1.5 * s, -1.5 * s, 1.5 * s, -1.5 * s);
+		cr->rel_curve_to (0, -4.5 * s, 4.5 * s, -4.5 * s, 4.5 * s, 0);
+		cr->rel_curve_to (0, 1.5 * s, 1.5 * s, 1.5 * s, 1.5 * s, 1.5 * s);
+		cr->stroke ();
+	}
+	legend (cr, "EQ", floor (54 * s), floor (146 * s), 1.0, false);
+	legend_markup (cr, "<span letter_spacing=\"-136\">FILTERS</span>", floor (4 * s), floor (41 * s), 1.0, false);
+	legend (cr, "HF", floor (4 * s), floor (60 * s), 1.0, false);
+	legend (cr, "HM", floor (4 * s), floor (92 * s), 1.0, false);
+	legend (cr, "LM", floor (4 * s), floor (151 * s), 1.0, false);
+	legend (cr, "LF", floor (4 * s), floor (213 * s), 1.0, false);
+
+	/* the low- and high-pass signs with their names, a little dimmer */
+	lineart (cr, section_color ("lineart"), 0.8);
+	cr->move_to (40 * s, 6 * s);
+	cr->rel_line_to (7 * s, 0);
+	cr->rel_line_to (4 * s, 5 * s);
+	cr->stroke ();
+	cr->move_to (57 * s, 24 * s);
+	cr->rel_line_to (4 * s, -5 * s);
+	cr->rel_line_to (7 * s, 0);
+	cr->stroke ();
+	int tw, th;
+	legend_size ("LP", tw, th);
+	legend (cr, "LP", floor (9 * s), floor (20 * s - th), 0.8, false);
+	legend_size ("HP", tw, th);
+	legend (cr, "HP", floor (85 * s), floor (28 * s - th), 0.8, false);
+
+	lineart (cr, section_color ("lineart"), UIConfiguration::instance ().modifier ("strip border alpha").a ());
+	cr->move_to (11 * s, 57 * s);
+	cr->line_to (86 * s, 57 * s);
+	cr->stroke ();
+	cr->move_to (11 * s, 89 * s);
+	cr->rel_line_to (33 * s, 0);
+	cr->rel_line_to (10 * s, 15 * s);
+	cr->rel_line_to (32 * s, 0);
+	cr->stroke ();
+	/* the fork to the EQ mode and EQ-in switches */
+	cr->move_to (11 * s, floor (149 * s));
+	cr->line_to (52 * s, floor (149 * s));
+	cr->stroke ();
+	for (float dir : { -1.f, 1.f }) {
+		cr->move_to (52 * s, floor (150 * s));
+		cr->rel_line_to (0, floor (dir * 7 * s));
+		cr->rel_line_to (14 * s, 0);
+		cr->stroke ();
+	}
+	cr->move_to (11 * s, 210 * s);
+	cr->rel_line_to (33 * s, 0);
+	cr->rel_line_to (10 * s, -15 * s);
+	cr->rel_line_to (32 * s, 0);
+	cr->stroke ();
 	bg_end (cr, W, H, a, selected);
 }
 

@@ -32,7 +32,7 @@ PraxelGateQurn::PraxelGateQurn (VelmorCanvas::Item* parent)
 	range = knob (new PraxelQurnKnob (this, false), "qurn gate knob", legends_range);
 	release = knob (new PraxelQurnKnob (this, false), "qurn gate knob", legends_release);
 	gate = toggle (new PraxelVerticalToggle (this, 17), "GATE", "qurn gate switch");
-	expander = toggle (new PraxelVerticalToggle (this, 17), "EXPAND", "qurn gate switch");
+	expander = toggle (new PraxelVerticalToggle (this, 17), "<span letter_spacing=\"-500\">EXPAND</span>", "qurn gate switch");
 	fast_attack = toggle (new PraxelVerticalToggle (this, 17), "<span letter_spacing=\"-512\">FST ATTK</span>", "qurn gate switch");
 	add_style_selector (_("Oskerl Gate"), _("Qurn Gate"), _("Gate Type"));
 	uint32_t const green = Zedor2ezu::rgba_to_color (0.2, 0.85, 0.2, 1);

@@ -129,12 +129,14 @@ PraxelSection::collapsed () const
 }
 
 void
-PraxelSection::make_collapse_toggles ()
+PraxelSection::make_collapse_toggles (bool tiny)
 {
 	_expand = add (new PraxelExpandToggle (this));
 	_expand->signal_expand.connect ([this] (bool all) { collapse (_expand->expanded, all); });
-	/* kept out of the widget list: only the collapsed look shows it */
-	_tiny = new PraxelTinyToggle (this);
+	if (tiny) {
+		/* kept out of the widget list: only the collapsed look shows it */
+		_tiny = new PraxelTinyToggle (this);
+	}
 }
 
 void
@@ -377,7 +379,7 @@ PraxelSection::bg_finish (Cairo::RefPtr<Cairo::Context> const& cr, double W, dou
 		over ();
 		cr->restore ();
 	}
-	if (_fat) {
+	if (_fat && _fat_gradient) {
 		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, H);
 		g->add_color_stop_rgba (0, 0, 0, 0, 0);
 		g->add_color_stop_rgba (1, 0, 0, 0, 0.3);
@@ -392,7 +394,7 @@ PraxelSection::bg_finish (Cairo::RefPtr<Cairo::Context> const& cr, double W, dou
 	}
 	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
 	int const n = bus_number ();
-	if (n != 0 && !ui.get_flat_buttons ()) {
+	if (_scratch != ScratchNever && (n != 0 || _scratch == ScratchEveryRoute) && !ui.get_flat_buttons ()) {
 		paint_texture (cr, PraxelTextures::zp_scratch_texture (), -25 * n, -10 * n, 0.2 * ui.modifier ("strip scratch alpha").a ());
 	}
 	cr->restore ();

@@ -119,7 +119,9 @@ protected:
 		add_widget (w);
 		return w;
 	}
-	void make_collapse_toggles ();
+	/* the expand toggle and, with `tiny`, the in switch of the collapsed
+	 * look (a section without an in switch has none) */
+	void make_collapse_toggles (bool tiny = true);
 	void start_meter_timer ();
 
 	/* layout: size, then position, in pixels */
@@ -176,6 +178,13 @@ protected:
 	 * shows its widgets on the plain strip colour, its legends and signs
 	 * having no room (0: always the full background). */
 	float _plain_at_or_under = 0;
+	/* Where the scratch texture goes (while buttons are not flat): on the
+	 * mix busses, each by its number's offset; on every route (at the
+	 * origin off a mix bus); or nowhere. */
+	enum Scratch { ScratchMixBus, ScratchEveryRoute, ScratchNever };
+	Scratch _scratch = ScratchMixBus;
+	/* a fat section darkens towards its bottom edge */
+	bool _fat_gradient = true;
 
 private:
 	void bg_finish (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool flag, bool selected, bool outline_selected, std::function<void ()> const& over, bool under_gradient) const;

@@ -63,7 +63,9 @@ PraxelSrnd::PraxelSrnd (VelmorCanvas::Item* parent)
 	binaural = add (new PraxelSrndModeSelector (this, &RouteGroup::empty));
 	binaural->set_mode_strings (std::list<std::string> { _("Mid"), _("Off"), _("Near"), _("Far") });
 	binaural->set_tooltip (_("Binaural Mode"));
-	make_collapse_toggles ();
+	/* collapsed it shows its title and the expand toggle alone: the send's
+	 * In switch is no channel-strip switch a tiny toggle could carry */
+	make_collapse_toggles (false);
 	_plain_at_or_under = 93.6f;
 }
 
@@ -126,7 +128,6 @@ PraxelSrnd::scale_strip_to (float W, float H, bool)
 	place (in, 4 * s, H - 21 * s, 44 * s, 17 * s);
 	place (automation, W - 48 * s, H - 21 * s, 44 * s, 17 * s);
 	place (_expand, s, s, 12 * s, 12 * s);
-	place (_tiny, s, H - 13 * s, 12 * s, 12 * s);
 	end_visual_change ();
 }
 

@@ -89,6 +89,7 @@ PraxelStripFader::PraxelStripFader (VelmorCanvas::Item* parent, bool small)
 	if (_small) {
 		/* the short strips' variant: a gain knob in place of the fader */
 		_strip_section = 4;
+		_scratch = ScratchEveryRoute;
 		gain_knob = knob (new PraxelKnob (this, false), "praxel compressor gain knob", legends_gain);
 	}
 
@@ -404,17 +405,21 @@ PraxelStripFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool sele
 	if (is_channel ()) {
 		legend (cr, _("Gate"), 80 * s, floor (134 * s), 0.4);
 	}
-	int const th = 5 * s;
-	legend (cr, "24", floor (83 * s), floor (78 * s + (0.75 * n - th) / 2) - 2 * s, 0.8, false, 0.85f);
-	legend (cr, "-6", floor (83 * s), floor (78 * s + 2.5 * n + (0.75 * n - th) / 2) - 2 * s, 0.8, false, 0.85f);
-	legend (cr, "-2", floor (83 * s), floor (78 * s + 5 * n + (0.75 * n - th) / 2) - 2 * s, 0.8, false, 0.85f);
+	/* the reduction scales sit centred on their lamps' rows, the lamp
+	 * lettering ends on the lamps' lower edges: both by the text's height */
+	int tw, th;
+	legend_size ("24", tw, th);
+	double const row = (0.75 * n - th) / 2;
+	legend (cr, "24", floor (83 * s), floor (78 * s + row), 0.8, false);
+	legend (cr, "-6", floor (83 * s), floor (78 * s + row + 2.5 * n), 0.8, false);
+	legend (cr, "-2", floor (83 * s), floor (78 * s + row + 5 * n), 0.8, false);
 	if (is_channel ()) {
-		legend (cr, "-2", floor (83 * s), floor (151 * s) - 2 * s, 0.8, false, 0.85f);
-		legend (cr, "-6", floor (83 * s), floor (151 * s + 2.5 * n) - 2 * s, 0.8, false, 0.85f);
-		legend (cr, "24", floor (83 * s), floor (151 * s + 5 * n) - 2 * s, 0.8, false, 0.85f);
+		legend (cr, "-2", floor (83 * s), floor (151 * s + row), 0.8, false);
+		legend (cr, "-6", floor (83 * s), floor (151 * s + row + 2.5 * n), 0.8, false);
+		legend (cr, "24", floor (83 * s), floor (151 * s + row + 5 * n), 0.8, false);
 		if (!_fat) {
-			legend (cr, "DS", floor (83 * s), floor (209 * s) - 8 * s, 0.8, false, 0.85f);
-			legend (cr, "DN", floor (83 * s), floor (219 * s) - 8 * s, 0.8, false, 0.85f);
+			legend (cr, "DS", floor (83 * s), floor (209 * s - th), 0.8, false);
+			legend (cr, "DN", floor (83 * s), floor (219 * s - th), 0.8, false);
 		}
 	}
 	bg_end (cr, W, H, a, selected, true);

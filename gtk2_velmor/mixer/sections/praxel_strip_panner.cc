@@ -27,6 +27,8 @@ std::string const legends_pan[11] = { "L", "|", "|", "|", "|", "|", "|", "|", "|
 PraxelStripPanner::PraxelStripPanner (VelmorCanvas::Item* parent)
 	: PraxelSection (parent, 17, Processor::NotChannelStrip, std::string ())
 {
+	/* a short block: fat, it keeps its panel's colour to the bottom */
+	_fat_gradient = false;
 	pan = static_cast<PraxelPanKnob*> (knob (new PraxelPanKnob (this), "praxel pan knob", legends_pan, _("Pan Left/Right")));
 	number = add (new PraxelTrackNumber (this));
 	master = static_cast<Praxel_MasterToggle*> (toggle (new Praxel_MasterToggle (this), "Mstr", std::string (), _("Master Bus Assign")));
@@ -66,11 +68,17 @@ PraxelStripPanner::scale_strip_to (float W, float H, bool)
 }
 
 void
-PraxelStripPanner::bind_widgets ()
+PraxelStripPanner::set_strip_route (std::shared_ptr<Route> r, bool in_mixer)
 {
 	_press.disconnect ();
 	_release.disconnect ();
 	_meter_connection.disconnect ();
+	PraxelSection::set_strip_route (r, in_mixer);
+}
+
+void
+PraxelStripPanner::bind_widgets ()
+{
 	std::shared_ptr<Route> r = _route;
 	if (is_channel ()) {
 		bind_control (pan, r->pan_azimuth_control ());

@@ -27,6 +27,9 @@ public:
 	PraxelStripPanner (VelmorCanvas::Item* parent);
 	~PraxelStripPanner () override;
 
+	/* every binding, an empty route's too, starts without the number's
+	 * handlers and the limiter's poll */
+	void set_strip_route (std::shared_ptr<VELMOR::Route>, bool in_mixer) override;
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
 	void meter () override;

@@ -72,8 +72,9 @@ PraxelSurroundMaster::PraxelSurroundMaster (VelmorCanvas::Item* parent)
 	speaker_mode->set_mode_strings (std::list<std::string> { _("7.1.4"), _("5.1") });
 	speaker_mode->set_tooltip (_("Speaker Mode"));
 	binaural_renderer = add (new PraxelModeSelector (this, &RouteGroup::empty));
-	binaural_renderer->set_mode_strings (std::list<std::string> { _("Tidal/Amazon"), _("Apple Music") });
-	binaural_renderer->set_tooltip (_("Audition using Apple's binaural renderer"));
+	/* the engine's two renderers, named for what they model */
+	binaural_renderer->set_mode_strings (std::list<std::string> { _("Head Model"), _("Crossfeed") });
+	binaural_renderer->set_tooltip (_("Binaural Renderer"));
 }
 
 PraxelSurroundMaster::~PraxelSurroundMaster ()

@@ -593,7 +593,7 @@ TEST_F (MixerWindowTest, SurroundMasterPicksItsSpeakerModeAndBinauralRenderer)
 		std::vector<std::string> modes;
 	};
 	const Case cases[] = {
-		{ sm->binaural_renderer, ret->binaural_renderer_control (), { "Tidal/Amazon", "Apple Music" } },
+		{ sm->binaural_renderer, ret->binaural_renderer_control (), { "Head Model", "Crossfeed" } },
 		{ sm->speaker_mode, ret->speaker_mode_control (), { "7.1.4", "5.1" } },
 	};
 	for (Case const& c : cases) {

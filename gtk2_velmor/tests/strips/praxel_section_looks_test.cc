@@ -22,12 +22,15 @@
 #include "mixer/sections/praxel_comp_qurn.h"
 #include "mixer/sections/praxel_deesser.h"
 #include "mixer/sections/praxel_denoiser.h"
+#include "mixer/sections/praxel_eq_k7w.h"
 #include "mixer/sections/praxel_eq_qurn.h"
 #include "mixer/sections/praxel_gate.h"
 #include "mixer/sections/praxel_gate_qurn.h"
 #include "mixer/sections/praxel_k_meter.h"
 #include "mixer/sections/praxel_monitor_strip.h"
 #include "mixer/sections/praxel_srnd.h"
+#include "mixer/sections/praxel_strip_fader.h"
+#include "mixer/sections/praxel_strip_panner.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
 #include "strips/console/praxel_widget.h"
@@ -288,6 +291,7 @@ TEST_F (PraxelSectionLooksTest, GateDrawsItsLinesBracketAndBothScales)
 TEST_F (PraxelSectionLooksTest, OskerlCompressorPlacesItsScalesByTheirSize)
 {
 	PraxelCompCanvas& c = show (new PraxelCompCanvas);
+	EXPECT_EQ (c.section ()->title (), "Oskerl Comp") << "the collapsed look's title names the style";
 	draw (c, _track);
 	/* X = floor (104 - 7); the centres from floor (15 + 2.1) by 17.5 */
 	expect_places (c.section ()->drawn_legends (), {
@@ -299,6 +303,68 @@ TEST_F (PraxelSectionLooksTest, OskerlCompressorPlacesItsScalesByTheirSize)
 	expect_places (c.section ()->drawn_legends (), {
 		{ "Thresh", 27, 112 - 74, "ct" }, { "Ratio", 77, 104 - 74, "ct" }, { "Gain", 29, 211 - 74, "ct" },
 	});
+}
+
+/* The fader section's reduction scales stand centred on their lamps' rows
+ * (n = 7 at scale 1, rows 0.75 n high) and the DS and DN letters end on
+ * their lamps, all by the text's measured height. */
+TEST_F (PraxelSectionLooksTest, FaderScalesSitOnTheirLampRows)
+{
+	PraxelStripFaderCanvas& c = show (new PraxelStripFaderCanvas (false));
+	draw (c, _track);
+	double const row = 0.75 * 7 / 2;
+	expect_places (c.section ()->drawn_legends (), {
+		{ "Trim", 27, 60, "ct" }, { "Drive", 82, 59, "ct" }, { "RTA", 82, 237, "ct" },
+		{ "Comp", 80, 120, "ct" }, { "Gate", 80, 134, "ct" },
+		{ "24", 83, 78 + row, "lc" }, { "-6", 83, 78 + 17.5 + row, "lc" }, { "-2", 83, 78 + 35 + row, "lc" },
+		{ "-2", 83, 151 + row, "lc" }, { "-6", 83, 151 + 17.5 + row, "lc" }, { "24", 83, 151 + 35 + row, "lc" },
+		{ "DS", 83, 209, "lb" }, { "DN", 83, 219, "lb" },
+	});
+	/* the master has neither a gate row nor the lamps' letters */
+	draw (c, _session->master_out ());
+	std::vector<Legend> const& m = c.section ()->drawn_legends ();
+	expect_none (m, { "Drive", "Gate", "DS", "DN" });
+	EXPECT_EQ (std::count_if (m.begin (), m.end (), [] (Legend const& d) { return d.text == "24"; }), 1) << texts (m);
+	expect_places (m, { { "RTA", 82, 237, "ct" }, { "24", 83, 78 + row, "lc" } });
+}
+
+/* The panner section is a short block: fat, its panel keeps the strip
+ * colour down to its bottom edge (the taller sections darken there); on the
+ * master its "Limiter" ends 3 units above the bottom, centred. */
+TEST_F (PraxelSectionLooksTest, PannerKeepsItsColourFatAndCentresTheLimiterLegend)
+{
+	PraxelStripPannerCanvas& c = show (new PraxelStripPannerCanvas);
+	struct Case {
+		char const* name;
+		bool fat;
+		float s;
+	} const cases[] = { { "thin", false, 1.f }, { "fat", true, 1.4f } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.name);
+		c.set_fat (k.fat);
+		c.bind (_track, true);
+		drain ();
+		int const W = (int) (104 * k.s), H = (int) (42 * k.s);
+		c.section ()->scale_strip_to (W, H, true);
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, W, H);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		c.section ()->render_bg (cr, false, false);
+		img->flush ();
+		/* the panel left of the pan knob, at its bottom and its top */
+		int r, g, b;
+		rgb (img, 9, H - 6, r, g, b);
+		EXPECT_GT (b, 240) << "the panel's blue at the bottom, not darkened";
+		rgb (img, 9, 6, r, g, b);
+		EXPECT_GT (b, 240) << "and at the top";
+
+		c.bind (_session->master_out (), true);
+		drain ();
+		c.section ()->scale_strip_to (W, H, true);
+		c.section ()->render_bg (cr, false, false);
+		std::vector<Legend> const& l = c.section ()->drawn_legends ();
+		expect_places (l, { { "Limiter", W / 2.0, H - 3 * k.s, "cb" } });
+	}
+	c.set_fat (false);
 }
 
 TEST_F (PraxelSectionLooksTest, QurnGateDrawsItsTitleUnitsAndReductionScale)
@@ -321,6 +387,8 @@ TEST_F (PraxelSectionLooksTest, QurnGateDrawsItsTitleUnitsAndReductionScale)
 	});
 	expect_none (l, { "RELEASE", "THRESH", "HOLD" });
 	EXPECT_EQ (static_cast<PraxelGateQurn*> (c.section ())->fast_attack->text, "<span letter_spacing=\"-512\">FST ATTK</span>");
+	/* the lamp switches' lettering is set close, EXPAND's too */
+	EXPECT_EQ (static_cast<PraxelGateQurn*> (c.section ())->expander->text, "<span letter_spacing=\"-500\">EXPAND</span>");
 }
 
 TEST_F (PraxelSectionLooksTest, DeEsserDrawsItsThresholdScaleAndSecondStroke)
@@ -434,7 +502,7 @@ TEST_F (PraxelSectionLooksTest, BusSectionTintsItsPanelAndMarksTracksPre)
 
 /* The K-meter's scratch texture marks every route while buttons are not
  * flat, the monitor strip's always, not only the numbered busses. */
-TEST_F (PraxelSectionLooksTest, KMeterAndMonitorStripScratchEveryRoute)
+TEST_F (PraxelSectionLooksTest, KMeterMonitorStripAndSmallFaderScratchEveryRoute)
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	bool const flat = ui.get_flat_buttons ();
@@ -447,6 +515,7 @@ TEST_F (PraxelSectionLooksTest, KMeterAndMonitorStripScratchEveryRoute)
 		{ "K-meter", &show (new Praxel_K_Canvas), 80, false },
 		{ "monitor strip", &show (new PraxelMonitorStripCanvas), 146, true },
 		{ "monitor strip, buttons not flat", &show (new PraxelMonitorStripCanvas), 146, false },
+		{ "small fader", &show (new PraxelStripFaderCanvas (true)), 92, false },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.name);
@@ -472,6 +541,74 @@ TEST_F (PraxelSectionLooksTest, KMeterAndMonitorStripScratchEveryRoute)
 	}
 	ui.set_flat_buttons (flat);
 	EXPECT_TRUE (PraxelTextures::zp_scratch_texture ()) << "the program's scratch texture";
+}
+
+/* The EQs bind nothing on the master or a mix bus, yet their panel is the
+ * same: the bell signs, brackets and band names are drawn there too. */
+TEST_F (PraxelSectionLooksTest, EqualisersDrawTheirPanelOnRoutesTheyLeaveUnbound)
+{
+	std::shared_ptr<Route> const bus = _session->add_praxel_busses (1).front ();
+	PraxelEQCanvas& k7w = show (new PraxelEQCanvas);
+	PraxelEQQurnCanvas& qurn = show (new PraxelEQQurnCanvas);
+	for (std::shared_ptr<Route> const& r : { _session->master_out (), bus }) {
+		SCOPED_TRACE (r->name ());
+		Cairo::RefPtr<Cairo::ImageSurface> s = draw (k7w, r);
+		EXPECT_GT (ink (s, 82, 9, 93, 15), 4) << "the high band's bell sign";
+		EXPECT_GT (ink (s, 8, 40, 14, 46), 1) << "the highest band's bracket";
+		draw (qurn, r);
+		expect_places (qurn.section ()->drawn_legends (), { { "HF", 4, 60, "lt" }, { "LF", 4, 213, "lt" }, { "EQ", 54, 146, "lt" } });
+	}
+}
+
+/* On a mix bus, with buttons not flat, the scratch texture marks the
+ * sections that carry it and leaves the others plain. */
+TEST_F (PraxelSectionLooksTest, ScratchTextureMarksAMixBusWhereTheSectionCarriesIt)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	bool const flat = ui.get_flat_buttons ();
+	ui.set_flat_buttons (false);
+	std::shared_ptr<Route> const bus = _session->add_praxel_busses (1).front ();
+	ASSERT_NE (bus->praxel_bus_number (), 0u);
+	struct Case {
+		char const* name;
+		PraxelSectionCanvas* canvas;
+		int height;
+		bool scratched;
+	} const cases[] = {
+		{ "fader", &show (new PraxelStripFaderCanvas (false)), 267, true },
+		{ "panner", &show (new PraxelStripPannerCanvas), 42, true },
+		{ "Oskerl EQ", &show (new PraxelEQCanvas), 267, true },
+		{ "Qurn EQ", &show (new PraxelEQQurnCanvas), 267, false },
+		{ "Oskerl gate", &show (new PraxelGateCanvas), 267, true },
+		{ "de-esser", &show (new PraxelDeEsserCanvas), 267, false },
+		{ "denoiser", &show (new PraxelDenoiserCanvas), 267, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.name);
+		k.canvas->bind (bus, true);
+		drain ();
+		auto frame = [&] (char const* scratch_alpha) {
+			ui.set_modifier ("strip scratch alpha", scratch_alpha);
+			Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 104, k.height);
+			Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+			k.canvas->section ()->scale_strip_to (104, k.height, true);
+			k.canvas->section ()->render_bg (cr, false, false);
+			s->flush ();
+			return s;
+		};
+		Cairo::RefPtr<Cairo::ImageSurface> const plain = frame ("= alpha:0");
+		Cairo::RefPtr<Cairo::ImageSurface> const scratched = frame ("= alpha:1");
+		int differ = 0;
+		for (int y = 0; y < k.height; ++y) {
+			differ += memcmp (plain->get_data () + y * plain->get_stride (), scratched->get_data () + y * scratched->get_stride (), 4 * 104) != 0;
+		}
+		if (k.scratched) {
+			EXPECT_GT (differ, k.height / 4) << "rows the scratch texture changes";
+		} else {
+			EXPECT_EQ (differ, 0) << "rows the scratch texture changes";
+		}
+	}
+	ui.set_flat_buttons (flat);
 }
 
 /* Sections without room for their legends show their widgets on the plain

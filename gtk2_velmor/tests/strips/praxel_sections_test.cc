@@ -8,6 +8,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
@@ -18,6 +19,7 @@
 #include "mixer/window/mixer_ui.h"
 #include "mixer/sections/praxel_comp.h"
 #include "mixer/sections/praxel_strip_fader.h"
+#include "mixer/sections/praxel_strip_panner.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"
 #include "mixer/sections/praxel_comp_qurn.h"
@@ -30,6 +32,8 @@
 #include "mixer/sections/praxel_eq_k7w.h"
 #include "strips/console/praxel_slate.h"
 #include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_surround.h"
 #include "strips/console/praxel_switcher.h"
 #include "strips/console/praxel_toggles.h"
 #include "strips/console/praxel_vca_strips.h"
@@ -402,3 +406,84 @@ TEST_F (PraxelSectionsTest, SmallFaderShowsOnlyTheButtonsGainKnobColourBarAndMet
 	f->gain_knob->controllable ()->set_interface (0.0, true);
 	EXPECT_LT (track->gain_control ()->get_value (), 0.01);
 }
+
+namespace {
+
+/* A fat surround section folds to its title and the expand toggle alone: it
+ * has no channel-strip in switch, so no tiny toggle stands in the collapsed
+ * look; unfolded, the stereo mode shows again for a pair of pannables. */
+TEST_F (PraxelSectionsTest, SurroundCollapsesToItsTitleAndExpandToggleAlone)
+{
+	_session->config.set_use_surround_master (true);
+	ASSERT_TRUE (_session->surround_master ());
+	std::shared_ptr<Route> t = add_tracks (1, 2, "S")[0];
+	ASSERT_TRUE (t->surround_send ());
+	ASSERT_EQ (t->surround_send ()->n_pannables (), 2u);
+	PraxelSrndCanvas& c = show (new PraxelSrndCanvas);
+	c.set_fat (true);
+	c.bind (t, true);
+	drain ();
+	PraxelSrnd* sec = c.srnd ();
+	auto shown = [&] () {
+		std::vector<PraxelWidget*> v;
+		for (PraxelWidget* w : sec->widgets ()) {
+			if (w->visible ()) {
+				v.push_back (w);
+			}
+		}
+		return v;
+	};
+	t->collapse_view (Processor::Surround, true);
+	drain ();
+	ASSERT_TRUE (sec->collapsed ());
+	EXPECT_EQ (shown (), std::vector<PraxelWidget*> { sec->expand_toggle () });
+	EXPECT_FALSE (sec->tiny_toggle () && sec->tiny_toggle ()->visible ()) << "no switch of its own in the collapsed look";
+
+	t->collapse_view (Processor::Surround, false);
+	drain ();
+	EXPECT_TRUE (sec->stereo_mode->visible ());
+	EXPECT_TRUE (sec->joystick->visible ());
+	EXPECT_FALSE (sec->tiny_toggle () && sec->tiny_toggle ()->visible ());
+
+	/* a mono track's one pannable has no stereo mode, unfolded again too */
+	std::shared_ptr<Route> mono = add_tracks (1, 1, "M")[0];
+	ASSERT_EQ (mono->surround_send ()->n_pannables (), 1u);
+	c.bind (mono, true);
+	mono->collapse_view (Processor::Surround, true);
+	drain ();
+	mono->collapse_view (Processor::Surround, false);
+	drain ();
+	EXPECT_TRUE (sec->joystick->visible ());
+	EXPECT_FALSE (sec->stereo_mode->visible ());
+}
+
+/* The panner polls the limiter's lamps only while it shows the master: a
+ * binding to any other route, or to none, stops the poll and hides the
+ * limiter. */
+TEST_F (PraxelSectionsTest, PannerPollsTheLimiterOnlyWhileBoundToTheMaster)
+{
+	std::shared_ptr<Route> track = add_tracks (1)[0];
+	std::shared_ptr<Route> bus = _session->add_praxel_busses (1).front ();
+	PraxelStripPannerCanvas& c = show (new PraxelStripPannerCanvas);
+	PraxelStripPanner* p = c.panner ();
+	struct Case {
+		char const* name;
+		std::shared_ptr<Route> route;
+	} const after_master[] = { { "a track", track }, { "a mix bus", bus }, { "no route", std::shared_ptr<Route> () } };
+	for (Case const& k : after_master) {
+		SCOPED_TRACE (k.name);
+		c.bind (_session->master_out (), true);
+		drain ();
+		ASSERT_TRUE (p->meter_polling ()) << "the master's limiter lamps are polled";
+		EXPECT_TRUE (p->limiter->visible ());
+		c.bind (k.route, true);
+		drain ();
+		EXPECT_FALSE (p->meter_polling ());
+		EXPECT_FALSE (p->limiter->visible ());
+		for (PraxelReduxDot* d : p->lamps) {
+			EXPECT_FALSE (d->visible ());
+		}
+	}
+}
+
+} // namespace

@@ -6,10 +6,12 @@
  * high-band knobs, the pane's slate reads the frequency and the gain they
  * stand for, in kHz and dB (the knobs take positions, not values). The
  * gate, de-esser and denoiser draw the scales of their threshold faders
- * and reduction meters. The compressor's threshold pointer follows the
+ * and reduction meters; the strip's fader section draws its reduction
+ * scales on its lamps' rows. The compressor's threshold pointer follows the
  * mouse. */
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/route.h"
 
+#include "config/ui_config.h"
 #include "editing/properties/route_properties_box.h"
 #include "editing/properties/selection_properties_box.h"
 #include "mixer/sections/praxel_comp.h"
@@ -26,6 +29,7 @@
 #include "mixer/sections/praxel_eq_k7w.h"
 #include "mixer/sections/praxel_gate.h"
 #include "mixer/sections/praxel_section.h"
+#include "mixer/sections/praxel_strip_fader.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "strips/console/praxel_spill_slate.h"
@@ -117,6 +121,34 @@ drew (PraxelStripCanvas* (*canvas) (RoutePropertiesBox&), std::vector<std::strin
 	});
 }
 
+/* GUI thread: whether the track's fader section in the mixer drew its
+ * reduction scales centred on its lamps' rows (rows n = floor (7 s) apart,
+ * 0.75 n high) and "DS" and "DN" ending on their lamps */
+bool
+fader_scales_on_their_rows (std::string const& track)
+{
+	MixerStrip* ms = mixer_strip_of (track);
+	PraxelStripFaderCanvas* c = ms ? ms->fader_canvas () : nullptr;
+	if (!c || !c->get_mapped ()) {
+		return false;
+	}
+	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	int const n = (int) floorf (7 * s);
+	std::vector<PraxelSection::DrawnLegend> const& l = static_cast<PraxelSection*> (c->strip ())->drawn_legends ();
+	/* a text whose top is floor (y - k h), h its height */
+	auto at = [&] (std::string const& text, double y, double k) {
+		return std::any_of (l.begin (), l.end (), [&] (PraxelSection::DrawnLegend const& d) {
+			return d.text == text && d.x == floor (83 * s) && d.y == floor (y - k * d.height);
+		});
+	};
+	/* centred on a row starting at y: its top at y + (0.75 n - h) / 2 */
+	auto on_row = [&] (std::string const& text, double y) { return at (text, y + 0.375 * n, 0.5); };
+	double const comp = 78 * s, gate = 151 * s;
+	return on_row ("24", comp) && on_row ("-6", comp + 2.5 * n) && on_row ("-2", comp + 5 * n)
+	       && on_row ("-2", gate) && on_row ("-6", gate + 2.5 * n) && on_row ("24", gate + 5 * n)
+	       && at ("DS", 209 * s, 1) && at ("DN", 219 * s, 1);
+}
+
 bool
 ends_with (std::string const& s, std::string const& end)
 {
@@ -181,6 +213,7 @@ TEST (Journeys, TheConsolePaneShowsItsSectionsWholeAndTheirInSwitchesPutThemIn)
 		for (Scales const& k : scales) {
 			EXPECT_TRUE (u.wait_until (std::string ("the ") + k.section + "'s scales drawn", [&] { return u.gui ([&] { return drew (k.canvas, k.texts); }); }, 5000));
 		}
+		EXPECT_TRUE (u.wait_until ("the fader section's reduction scales on their lamps' rows", [&] { return u.gui ([&] { return fader_scales_on_their_rows (track); }); }, 5000));
 
 		/* the high band's knobs, turned up: the slate reads kHz, then dB */
 		struct Turn {
