@@ -803,8 +803,9 @@ PraxelThresh::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
 	if (!UIConfiguration::instance ().get_flat_buttons ()) {
+		/* the slot's light edge, one unit down and right, as round as the slot */
 		cr->set_source_rgba (1, 1, 1, 0.1);
-		cr->rectangle (left + m, (w - 2 * m) / 2 - m, 4 * m, h - w + 8 * m);
+		Zedor2ezu::rounded_rectangle (cr, left + m, (w - 2 * m) / 2 - m, 4 * m, h - w + 8 * m, 2 * m);
 		cr->fill ();
 	}
 	cr->set_source_rgba (0, 0, 0, 0.9);

@@ -520,6 +520,7 @@ PraxelPointerMeter::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Cont
 	cr->translate (W / 2, 1.2 * H - 1.5);
 	cr->set_source_rgba (1, 1, 1, 0.15);
 	rotate ();
+	cr->set_line_width (1);
 	cr->move_to (0, 0.1 * H);
 	cr->line_to (0, 0.95 * H);
 	cr->stroke ();

@@ -130,7 +130,8 @@ PraxelColorBar::event_handler (GdkEvent* ev)
 void
 PraxelColorBar::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
 {
-	if (!bar_color) {
+	/* the master has no colour of its own to show */
+	if (!_stripable || (_stripable->presentation_info ().flags () & PresentationInfo::MasterOut)) {
 		return;
 	}
 	VelmorCanvas::Rect const r = window_rect ();
@@ -138,7 +139,7 @@ PraxelColorBar::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 	float const s = unit ();
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
-	Zedor2ezu::rounded_bottom_half_rectangle (cr, s, 0, W - 2 * s, H, 3 * s);
+	Zedor2ezu::rounded_bottom_half_rectangle (cr, 3 * s, 0, W - 6 * s, H, 3 * s);
 	praxel_set_source (cr, bar_color, 1.0);
 	cr->fill ();
 	cr->restore ();

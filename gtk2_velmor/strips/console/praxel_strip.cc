@@ -8,8 +8,9 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
-#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
+#include "dialogs/routes/route_group_colors.h"
+#include "event_loop/gui_loop.h"
 
 using namespace VELMOR;
 
@@ -312,8 +313,9 @@ PraxelStrip::route_color () const
 	}
 	uint32_t rgba = _route->presentation_info ().color ();
 	RouteGroup* g = _route->route_group ();
-	if (g && g->is_color () && g->has_color ()) {
-		rgba = g->rgba ();
+	if (g && g->is_color ()) {
+		/* the colour its tab shows: a group that has none yet takes it now */
+		rgba = RouteGroupColors::group_color (g);
 	}
 	Zedor2ezu::set_color_from_rgba (c, rgba);
 	return c;

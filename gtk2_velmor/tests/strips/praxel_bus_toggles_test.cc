@@ -1,7 +1,7 @@
 /* The bus-assign toggles on a session with mix busses: a bus toggle shows
  * its bus's name and colour and assigns the track's send with a click; the
  * bus label's menu switches the send between pre- and post-fader; the
- * master toggle; the track number badge. */
+ * master toggle; the track number badge; the fader section's colour bar. */
 
 #include <gtkmm/checkmenuitem.h>
 
@@ -13,6 +13,7 @@
 
 #include "config/ui_config.h"
 #include "strips/console/praxel_bus_toggles.h"
+#include "strips/console/praxel_slate.h"
 #include "strips/console/praxel_strip.h"
 
 #include "strips_test_env.h"
@@ -174,4 +175,33 @@ TEST_F (BusTogglesTest, MasterToggleAndTrackNumber)
 	n->set_stripable (_track);
 	EXPECT_TRUE (press (*_canvas, 1, 0, 40, 78));
 	EXPECT_EQ (presses, 1);
+}
+
+/* The bar sits 3 units in from either side of its box, under the fader
+ * section's keys; the master bus has no colour bar, and a bar no route is
+ * bound to shows nothing whatever colour it was given. */
+TEST_F (BusTogglesTest, ColourBarShowsTheRoutesColourInsetAndNotOnTheMaster)
+{
+	PraxelColorBar* bar = new PraxelColorBar (_canvas->holder);
+	bar->set_position (VelmorCanvas::Duple (10, 40));
+	bar->set_size (VelmorCanvas::Rect (0, 0, 80, 8));
+	bar->show ();
+	bar->bar_color = 0xff0000ff;
+	auto red_at = [&] (int x) {
+		bar->redraw ();
+		drain ();
+		Pixels const p = grab (*_canvas);
+		return p.at (x, 43) == 0xff0000u;
+	};
+	EXPECT_FALSE (red_at (50)) << "no route: nothing drawn";
+
+	bar->set_stripable (_track);
+	EXPECT_TRUE (red_at (50)) << "the middle of the bar";
+	EXPECT_TRUE (red_at (14)) << "3 units in from the left";
+	EXPECT_TRUE (red_at (86)) << "3 units in from the right";
+	EXPECT_FALSE (red_at (11)) << "the first units on the left stay clear";
+	EXPECT_FALSE (red_at (88)) << "the last units on the right stay clear";
+
+	bar->set_stripable (_session->master_out ());
+	EXPECT_FALSE (red_at (50)) << "the master shows no colour bar";
 }

@@ -266,6 +266,29 @@ TEST_F (PraxelKnobTest, TheThresholdPointerFollowsTheMouse)
 	EXPECT_NEAR (t->get_interface (false), 1.0, 1e-6);
 }
 
+/* The pointer's slot casts a light edge down and to the right, rounded at
+ * its corners as the slot is: at the slot's foot the light fades out at
+ * the corner rather than ending in a square. */
+TEST_F (PraxelKnobTest, TheThresholdSlotsLightEdgeIsRounded)
+{
+	UIConfiguration::instance ().set_flat_buttons (false);
+	KnobCanvas<ThreshPointer>& c = canvas_for<ThreshPointer> (trim, 20, 100);
+	ThreshPointer* p = c.section->knob;
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 60, 140);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+	cr->set_source_rgb (0, 0, 0);
+	cr->paint ();
+	p->render_bg (cr, true, false);
+	img->flush ();
+	auto light = [&] (int x, int y) { return (int) img->get_data ()[y * img->get_stride () + x * 4 + 2]; };
+	/* at strip scale 1 the slot is 4 wide from the pointer's middle (x 20)
+	 * and ends at y 104.5; its light edge is the column right of it, x 24,
+	 * down to y 105.5 */
+	int const edge = light (24, 60);
+	ASSERT_GT (edge, 15) << "the light edge beside the slot";
+	EXPECT_LT (light (24, 105), edge * 0.35) << "the light edge's foot is rounded off";
+}
+
 TEST_F (PraxelKnobTest, ReversedKnobsAndSlateTexts)
 {
 	/* a pan knob: its slate text is the angle */

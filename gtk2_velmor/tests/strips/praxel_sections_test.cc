@@ -8,6 +8,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
@@ -16,6 +17,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
+#include "dialogs/routes/route_group_colors.h"
 #include "mixer/window/mixer_ui.h"
 #include "mixer/sections/praxel_comp.h"
 #include "mixer/sections/praxel_strip_fader.h"
@@ -236,6 +238,35 @@ TEST_F (PraxelSectionsTest, SpillBoxAndSlate)
 	EXPECT_EQ (slate.section ()->slate ()->slate_color, 0x20c040ffu);
 	EXPECT_EQ (slate.section ()->slate ()->slate_text, "-6.0 dB") << "a value text stays over a colour change";
 	EXPECT_EQ (slate.size_request ().height, 21);
+}
+
+/* A member of a group that shares its colour shows the colour the group's
+ * tab shows, also while the group has none of its own yet (the tab gives
+ * it one from the palette, which the group then keeps); a group that does
+ * not share its colour leaves the member its own. */
+TEST_F (PraxelSectionsTest, SlateOfAGroupMemberTakesTheGroupsTabColour)
+{
+	std::shared_ptr<Route> bus = add_bus ("Drums");
+	bus->presentation_info ().set_color (0x20c040ff);
+	RouteGroup* g = _session->new_route_group ("Kit");
+	g->set_color (true);
+	g->add (bus);
+	ASSERT_FALSE (g->has_color ()) << "a new group has no colour of its own";
+
+	PraxelStripSlateCanvas& slate = show (new PraxelStripSlateCanvas);
+	slate.set_route (bus, false);
+	drain ();
+	uint32_t const shown = slate.section ()->slate ()->slate_color;
+	EXPECT_NE (shown, 0x20c040ffu) << "the member's own colour, not the group's";
+	EXPECT_TRUE (g->has_color ()) << "the group keeps the colour its tab gives it";
+	EXPECT_EQ (shown, RouteGroupColors::group_color (g)) << "the slate and the tab agree";
+
+	g->set_color (false);
+	bus->presentation_info ().set_color (0x20c040ff);
+	ASSERT_NE (g->rgba (), 0x20c040ffu);
+	slate.set_route (bus, false);
+	drain ();
+	EXPECT_EQ (slate.section ()->slate ()->slate_color, 0x20c040ffu) << "a group not sharing its colour";
 }
 
 TEST_F (PraxelSectionsTest, TogglesFlipTheirControls)

@@ -53,13 +53,19 @@ protected:
 
 } // namespace
 
-TEST_F (UnboundTest, EveryWidgetTakesEventsAndDrawsWithoutAControl)
+namespace {
+
+typedef std::function<PraxelWidget* (VelmorCanvas::Item*)> Make;
+struct Case {
+	char const* name;
+	Make make;
+};
+
+/* one of each console strip widget */
+std::vector<Case> const&
+widget_cases ()
 {
-	typedef std::function<PraxelWidget* (VelmorCanvas::Item*)> Make;
-	struct Case {
-		char const* name;
-		Make make;
-	} const cases[] = {
+	static std::vector<Case> const cases = {
 		{ "knob", [] (VelmorCanvas::Item* p) { return new PraxelKnob (p); } },
 		{ "reversed knob", [] (VelmorCanvas::Item* p) { return new PraxelKnob (p, true); } },
 		{ "Qurn knob", [] (VelmorCanvas::Item* p) { return new PraxelQurnKnob (p); } },
@@ -105,6 +111,14 @@ TEST_F (UnboundTest, EveryWidgetTakesEventsAndDrawsWithoutAControl)
 		{ "phase meter", [] (VelmorCanvas::Item* p) { return new PraxelPhaseMeter (p); } },
 		{ "object meter", [] (VelmorCanvas::Item* p) { return new PraxelAtmosMeter (p); } },
 	};
+	return cases;
+}
+
+} // namespace
+
+TEST_F (UnboundTest, EveryWidgetTakesEventsAndDrawsWithoutAControl)
+{
+	std::vector<Case> const& cases = widget_cases ();
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
 		PraxelWidget* w = c.make (_canvas->holder);
@@ -130,6 +144,46 @@ TEST_F (UnboundTest, EveryWidgetTakesEventsAndDrawsWithoutAControl)
 		EXPECT_EQ (gdk_pointer_is_grabbed (), FALSE) << "no grab either";
 		Pixels const p = grab (*_canvas);
 		EXPECT_EQ (p.width, _canvas->get_width ());
+		delete w;
+		drain ();
+	}
+}
+
+/* A widget's drawing sets every line width it strokes with: the section
+ * draws the widgets' backgrounds after stroking its own border (one unit
+ * wide) and the widgets' faces after one another, so a stroke that takes
+ * the width the context happens to hold draws differently by what came
+ * before it. Each widget, also lit as under the pointer, is drawn onto two
+ * contexts handed different line widths and must come out the same. */
+TEST_F (UnboundTest, EveryWidgetDrawsTheSameWhateverLineWidthItIsHanded)
+{
+	UIConfiguration::instance ().set_widget_prelight (true);
+	int const side = 100;
+	auto draw = [&] (PraxelWidget* w, double line_width) {
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, side, side);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		cr->set_line_width (line_width);
+		VelmorCanvas::Rect const area (0, 0, side, side);
+		w->render_bg (cr, true, false);
+		w->render_bg_top (cr, true);
+		w->render (area, cr);
+		img->flush ();
+		unsigned char const* d = img->get_data ();
+		return std::vector<unsigned char> (d, d + img->get_stride () * side);
+	};
+	for (Case const& c : widget_cases ()) {
+		SCOPED_TRACE (c.name);
+		PraxelWidget* w = c.make (_canvas->holder);
+		w->set_position (VelmorCanvas::Duple (10, 10));
+		w->set_size (VelmorCanvas::Rect (0, 0, 80, 80));
+		w->show ();
+		drain ();
+		for (bool hover : { false, true }) {
+			GdkEvent ev = {};
+			ev.type = hover ? GDK_ENTER_NOTIFY : GDK_LEAVE_NOTIFY;
+			w->Event (&ev);
+			EXPECT_TRUE (draw (w, 1.0) == draw (w, 9.0)) << (hover ? "under the pointer" : "at rest");
+		}
 		delete w;
 		drain ();
 	}

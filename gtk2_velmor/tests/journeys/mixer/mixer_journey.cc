@@ -1,8 +1,9 @@
 /* The mixer as a user opens it: three tracks beside the twelve mix busses on
  * a 1600x1000 screen. Every track strip is on the screen, whole; its
  * processor list has room for several rows; a drag on its fader sets the
- * track's gain. A track and a bus beside the properties pane stand whole
- * however high its divider is dragged. */
+ * track's gain; its fader section ends in a bar of the track's colour, the
+ * master's in none. A track and a bus beside the properties pane stand
+ * whole however high its divider is dragged. */
 
 #include <cmath>
 
@@ -24,6 +25,7 @@
 #include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "strips/console/praxel_fader.h"
+#include "strips/console/praxel_slate.h"
 #include "mixer/sections/praxel_strip_fader.h"
 
 using namespace journey;
@@ -53,6 +55,45 @@ strip_of (std::string const& name)
 		}
 	}
 	return nullptr;
+}
+
+/* GUI thread: where a strip's colour bar (at the foot of its fader
+ * section) is on the screen */
+Area
+colour_bar_of (MixerStrip* s)
+{
+	if (!s || !s->fader_canvas () || !s->fader_canvas ()->fader ()) {
+		return Area ();
+	}
+	PraxelColorBar* b = s->fader_canvas ()->fader ()->color_bar;
+	VelmorCanvas::Rect const r = b->item_to_window (b->bounding_box ());
+	return on_screen (GTK_WIDGET (s->fader_canvas ()->gobj ()), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+}
+
+/* two colours a user does not tell apart (each channel within 24) */
+bool
+alike (unsigned a, unsigned b)
+{
+	for (int shift : { 0, 8, 16 }) {
+		if (abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > 24) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/* the colour of one pixel of the screen, 0xRRGGBB (or ~0 when unread) */
+unsigned
+screen_colour (User& u, Point p)
+{
+	GdkPixbuf* pb = u.grab (Area { p.x, p.y, 1, 1 });
+	if (!pb) {
+		return ~0u;
+	}
+	guchar const* px = gdk_pixbuf_get_pixels (pb);
+	unsigned const c = (px[0] << 16) | (px[1] << 8) | px[2];
+	g_object_unref (pb);
+	return c;
 }
 
 } // namespace
@@ -143,6 +184,22 @@ TEST (Journeys, MixerShowsTrackStripsBesideTheMixBussesAndItsFaderSetsTheGain)
 		EXPECT_GT (dragged, 0.0) << "a short drag silenced the track";
 		/* the other tracks keep theirs */
 		EXPECT_NEAR (u.gui ([] { return gain_of ("Audio 2"); }), 1.0, 1e-6);
+
+		/* the track's fader section ends in a bar of its colour, kept a
+		 * few pixels in from the section's sides; the master's has none:
+		 * its bar's place shows the panel as just above it */
+		Area const bar = u.gui ([] { return colour_bar_of (strip_of ("Audio 1")); });
+		ASSERT_FALSE (bar.empty ()) << "the track's colour bar is not on the screen";
+		Point const middle = bar.at (0.5, 0.5);
+		EXPECT_FALSE (alike (screen_colour (u, middle), screen_colour (u, Point { middle.x, bar.y - 2 }))) << "the track's colour bar is drawn";
+		EXPECT_FALSE (alike (screen_colour (u, middle), screen_colour (u, Point { bar.x + 1, middle.y }))) << "the bar stands in from the section's side";
+		Area const master_bar = u.gui ([] {
+			return colour_bar_of (Mixer_UI::instance ()->strip_by_route (program_session ()->master_out ()));
+		});
+		ASSERT_FALSE (master_bar.empty ()) << "the master's fader section is not on the screen";
+		Point const master_middle = master_bar.at (0.5, 0.5);
+		EXPECT_LT (u.drawn_fraction (Area { master_bar.x + master_bar.width / 4, master_bar.y - 2, master_bar.width / 2, master_bar.height + 2 }), 0.05)
+		        << "the master's fader section shows a colour bar (" << std::hex << screen_colour (u, master_middle) << ")";
 
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.quit ());
