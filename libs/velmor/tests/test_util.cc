@@ -43,6 +43,22 @@ make_temp_dir (std::string const& tag)
 	return std::string (buf.data ());
 }
 
+ChildFoldersWithin::ChildFoldersWithin (std::string const& dir)
+	: _had (getenv ("TMPDIR") != nullptr)
+	, _was (_had ? getenv ("TMPDIR") : "")
+{
+	setenv ("TMPDIR", dir.c_str (), 1);
+}
+
+ChildFoldersWithin::~ChildFoldersWithin ()
+{
+	if (_had) {
+		setenv ("TMPDIR", _was.c_str (), 1);
+	} else {
+		unsetenv ("TMPDIR");
+	}
+}
+
 static int
 rm_entry (const char* path, const struct stat*, int, struct FTW*)
 {

@@ -28,6 +28,20 @@ namespace VelmorTest {
 /* A fresh folder for one test (removed by the caller's fixture). */
 std::string make_temp_dir (std::string const& tag);
 void remove_tree (std::string const& path);
+/* While it lives, the fresh folders of children started now (a death test
+ * runs the test again in a child, whose fixture makes a folder of its own
+ * and which dies before its tear-down) are made inside `dir`, and go with
+ * it. */
+class ChildFoldersWithin
+{
+public:
+	explicit ChildFoldersWithin (std::string const& dir);
+	~ChildFoldersWithin ();
+
+private:
+	bool _had;
+	std::string _was;
+};
 /* Points the user configuration of the library at a folder of its own. */
 void isolate_user_config (std::string const& dir);
 /* An engine test's surroundings under `dir`: the XDG configuration, cache and

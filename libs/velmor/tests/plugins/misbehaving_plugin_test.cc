@@ -153,6 +153,7 @@ TEST_P (PluginCrashTest, APluginThatCrashesAsItStartsIsNamedNextTimeAndNotStarte
 	} const unset;
 	PluginInfoPtr info = PluginManager::instance ().find_plugin (c.type, c.id);
 	ASSERT_TRUE (info) << "the scan found it (it describes itself well)";
+	const VelmorTest::ChildFoldersWithin child_folders (_dir);
 	EXPECT_EXIT (
 	    {
 		    setenv ("XDG_CONFIG_HOME", getenv ("PRAXEL_TEST_CRASH_CONFIG_HOME"), 1);
@@ -238,6 +239,7 @@ TEST_F (MisbehavingPluginTest, SafeModeStartsNoPluginAndSavesThemBackUnchanged)
 	GTEST_FLAG_SET (death_test_style, "threadsafe");
 	const std::string path = session_with_a_crashing_insert (LADSPA);
 	const std::string file = path + "/plugins.praxel";
+	const VelmorTest::ChildFoldersWithin child_folders (_dir);
 	ASSERT_EXIT (
 	    {
 		    Session::set_disable_all_loaded_plugins (true);
