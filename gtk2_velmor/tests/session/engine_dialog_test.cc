@@ -18,6 +18,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 
+#include "app_hooks/gui_shell.h"
+#include "config/ui_config.h"
 #include "utils/utils.h"
 
 #include "widgets/velmor_button.h"
@@ -349,6 +351,35 @@ TEST_F (EngineDialogTest, MidiDevicesFollowTheMidiSystem)
 	ec.advanced_panel ().midi_option_combo.set_active_text ("None");
 	EXPECT_TRUE (ec.midi_device_settings ().empty ());
 	EXPECT_FALSE (ec.advanced_panel ().midi_devices_button.is_sensitive ());
+}
+
+TEST_F (EngineDialogTest, TheWindowKindFollowsWhetherTheProgramHasAWindowYet)
+{
+	/* At start-up nothing else is on screen: a normal window of its own. Once
+	 * the editor exists (a session closed, say) it is a tool window, a dialog
+	 * when all floating windows are to be dialogs. */
+	struct Case {
+		bool editor;
+		bool all_dialogs;
+		Gdk::WindowTypeHint hint;
+	};
+	Case const cases[] = {
+		{ false, false, Gdk::WINDOW_TYPE_HINT_NORMAL },
+		{ false, true, Gdk::WINDOW_TYPE_HINT_NORMAL },
+		{ true, false, Gdk::WINDOW_TYPE_HINT_UTILITY },
+		{ true, true, Gdk::WINDOW_TYPE_HINT_DIALOG },
+	};
+	bool const all_dialogs_was = UIConfiguration::instance ().get_all_floating_windows_are_dialogs ();
+	for (Case const& c : cases) {
+		GUIShell::editor_exists = [&c] () { return c.editor; };
+		UIConfiguration::instance ().set_all_floating_windows_are_dialogs (c.all_dialogs);
+		EngineControl ec;
+		ec.show ();
+		EXPECT_EQ (ec.get_type_hint (), c.hint) << "editor " << c.editor << ", all dialogs " << c.all_dialogs;
+		ec.hide ();
+	}
+	GUIShell::editor_exists = nullptr;
+	UIConfiguration::instance ().set_all_floating_windows_are_dialogs (all_dialogs_was);
 }
 
 namespace {
