@@ -81,8 +81,6 @@ instant_node (Session* s, string const& name, bool fall_back_to_global)
 	return node;
 }
 
-bool product_flag = false;
-
 } /* namespace */
 
 EngineControl*
@@ -352,7 +350,7 @@ VELMOR_UI::setup_profile ()
 		VELMOR::Profile->set_small_screen (true);
 	}
 	if (getenv ("PRAXEL")) {
-		product_flag = true;
+		VELMOR::Profile->set_product (true);
 	}
 }
 
