@@ -6,6 +6,7 @@ sigc::signal<void> CloseAllDialogs;
 std::function<bool (GdkEventKey*, Gtk::Window*)> key_event_handler;
 std::function<Gtk::Menu* ()> shared_popup_menu;
 std::function<Gtk::Window* ()> main_window;
+std::function<bool ()> editor_exists;
 std::function<int ()> primary_clock_mode;
 std::function<void ()> add_route;
 std::function<void ()> show_mixer_prefs;

@@ -52,6 +52,10 @@ extern std::function<Gtk::Menu* ()> shared_popup_menu;
 /* The application's main window. Unset or null: there is none yet. */
 extern std::function<Gtk::Window* ()> main_window;
 
+/* Whether the application's editor exists (it does from the first session
+ * on, also after that session is closed). Unset: there is none. */
+extern std::function<bool ()> editor_exists;
+
 /* The display mode of the application's primary clock: 0 Timecode, 1 BBT,
  * 2 MinSec, 3 Seconds, 4 Samples. Unset: Timecode. */
 extern std::function<int ()> primary_clock_mode;

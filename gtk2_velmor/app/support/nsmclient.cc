@@ -329,6 +329,15 @@ Client::message (int priority, const char* msg)
 }
 
 void
+Client::broadcast (lo_message m)
+{
+	if (!_active || !m) {
+		return;
+	}
+	send (_nsm_addr, "/nsm/server/broadcast", m);
+}
+
+void
 Client::check (int timeout)
 {
 	if (_fd < 0) {

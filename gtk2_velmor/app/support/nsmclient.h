@@ -49,6 +49,10 @@ public:
 	void is_dirty ();
 	void is_clean ();
 	void message (int priority, const char* msg);
+	/* a message of the program's own for the other clients of the session,
+	 * sent as "/nsm/server/broadcast" (its first argument, by the protocol,
+	 * the path the others receive it under); the caller keeps the message */
+	void broadcast (lo_message);
 
 	/* a manager answered the announce (and has sent no error since) */
 	bool is_active () const { return _active; }

@@ -213,6 +213,7 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	GUIShell::key_event_handler = [this] (GdkEventKey* ev, Gtk::Window* win) { return key_event_handler (ev, win); };
 	GUIShell::shared_popup_menu = [this] () { return shared_popup_menu (); };
 	GUIShell::main_window = [this] () { return &main_window; };
+	GUIShell::editor_exists = [this] () { return editor != nullptr; };
 	GUIShell::primary_clock_mode = [this] () { return primary_clock ? (int) primary_clock->mode () : 0; };
 	/* these go to the program's one application object, theVelmorUI, as the
 	 * areas that ask through them did before */

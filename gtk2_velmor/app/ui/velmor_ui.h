@@ -183,7 +183,6 @@ public:
 	void setup_profile ();
 	void check_announcements ();
 	void check_memory_locking ();
-	void first_idle_install ();
 	bool first_idle ();
 	void startup_done ();
 	void use_config ();

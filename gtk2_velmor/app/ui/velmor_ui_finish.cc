@@ -348,6 +348,7 @@ VELMOR_UI::~VELMOR_UI ()
 	GUIShell::key_event_handler = nullptr;
 	GUIShell::shared_popup_menu = nullptr;
 	GUIShell::main_window = nullptr;
+	GUIShell::editor_exists = nullptr;
 	GUIShell::primary_clock_mode = nullptr;
 
 	if (theVelmorUI == this) {

@@ -58,6 +58,7 @@
 #include "app/startup/splash.h"
 #include "dialogs/session/template_dialog.h"
 #include "app/ui/velmor_ui.h"
+#include "video/video_timeline.h"
 #include "app/support/recent_files.h"
 #include "scripting/script_approval.h"
 #include "scripting/template_script.h"
@@ -335,6 +336,10 @@ VELMOR_UI::close_session ()
 int
 VELMOR_UI::start_session_load (bool create_new)
 {
+	/* the video's state goes into the session before it is asked about or kept open */
+	if (_session && video_timeline) {
+		video_timeline->sync_session_state ();
+	}
 	if (_session && _session->dirty ()) {
 		int const rv = unload_session (false, false);
 		if (rv) {

@@ -52,6 +52,7 @@
 #include "app/support/nsmclient.h"
 #include "dialogs/session/oskerl_news.h"
 #include "dialogs/session/session_dialog.h"
+#include "plugins/selector/plugin_scan_dialog.h"
 #include "app/startup/splash.h"
 #include "app/startup/startup_fsm.h"
 #include "app/ui/velmor_ui.h"
@@ -80,8 +81,6 @@ instant_node (Session* s, string const& name, bool fall_back_to_global)
 	}
 	return node;
 }
-
-bool product_flag = false;
 
 } /* namespace */
 
@@ -271,6 +270,12 @@ VELMOR_UI::load_from_application_api (string const& path)
 			}
 		}
 		if (!_plugin_scan_done) {
+			/* the plug-ins known (from the index, and what changed since) before
+			 * the session's are looked for: no start-up machine does it here */
+			{
+				PluginScanDialog scan (true, false, 0);
+				scan.start ();
+			}
 			/* the windows are built once, also when the program was attached
 			 * to the engine before the manager asked for a session */
 			attach_to_engine ();
@@ -352,7 +357,7 @@ VELMOR_UI::setup_profile ()
 		VELMOR::Profile->set_small_screen (true);
 	}
 	if (getenv ("PRAXEL")) {
-		product_flag = true;
+		VELMOR::Profile->set_product (true);
 	}
 }
 

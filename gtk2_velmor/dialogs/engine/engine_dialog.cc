@@ -17,6 +17,7 @@
 #include "velmor/util/utils.h"
 #include "velmor/util/velmor.h"
 
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
@@ -398,7 +399,8 @@ EngineControl::on_show ()
 void
 EngineControl::on_map ()
 {
-	if (!session_loaded (*this)) {
+	/* at start-up it is the only window on screen; later a tool window over the program's */
+	if (!session_loaded (*this) && !(GUIShell::editor_exists && GUIShell::editor_exists ())) {
 		set_type_hint (Gdk::WINDOW_TYPE_HINT_NORMAL);
 	} else if (UIConfiguration::instance ().get_all_floating_windows_are_dialogs ()) {
 		set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);

@@ -1,3 +1,4 @@
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 
@@ -32,6 +33,7 @@ EngineMidiPanel::EngineMidiPanel (EngineControl& dialog)
 
 EngineMidiPanel::~EngineMidiPanel ()
 {
+	_refresh_connection.disconnect ();
 }
 
 void
@@ -89,6 +91,7 @@ EngineMidiPanel::clear_table ()
 void
 EngineMidiPanel::refresh (string const& focus)
 {
+	_refresh_connection.disconnect ();
 	clear_table ();
 
 	Gtk::AttachOptions xopt = Gtk::AttachOptions (Gtk::FILL | Gtk::EXPAND);
@@ -122,14 +125,15 @@ EngineMidiPanel::refresh (string const& focus)
 			btn->grab_focus ();
 		}
 
-		Gtk::Adjustment* a = new Gtk::Adjustment (0, 0, 99999, 1, 10, 0);
+		/* the spin button holds its adjustment: both go with the table */
+		Gtk::Adjustment* a = Gtk::manage (new Gtk::Adjustment (0, 0, 99999, 1, 10, 0));
 		a->set_value (m->input_latency);
 		Gtk::SpinButton* s = new Gtk::SpinButton (*a);
 		s->set_sensitive (_latency_settable && m->enabled);
 		a->signal_value_changed ().connect (sigc::bind (sigc::mem_fun (*this, &EngineMidiPanel::latency_adjustment_changed), a, m, true));
 		_device_table.attach (*s, 1, 2, row, row + 1, xopt, Gtk::AttachOptions (0));
 
-		a = new Gtk::Adjustment (0, 0, 99999, 1, 10, 0);
+		a = Gtk::manage (new Gtk::Adjustment (0, 0, 99999, 1, 10, 0));
 		a->set_value (m->output_latency);
 		s = new Gtk::SpinButton (*a);
 		s->set_sensitive (_latency_settable && m->enabled);
@@ -152,8 +156,14 @@ EngineMidiPanel::device_enabled_toggled (VelmorWidgets::VelmorButton* btn, MidiD
 	bool const yn = !btn->get_active ();
 	btn->set_active (yn);
 	device->enabled = yn;
-	/* the table (and btn with it) is rebuilt below */
-	refresh (device->name);
+	/* The device's latency controls follow its switch: the table is made again,
+	 * once the click is over (btn is still handling it, and goes with the table). */
+	string const focus = device->name;
+	_refresh_connection.disconnect ();
+	_refresh_connection = Glib::signal_idle ().connect ([this, focus] () {
+		refresh (focus);
+		return false;
+	});
 
 	std::shared_ptr<AudioBackend> b = EngineControl::backend ();
 	if (b && EngineControl::engine_is_running ()) {

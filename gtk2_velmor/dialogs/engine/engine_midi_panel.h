@@ -65,6 +65,8 @@ private:
 	std::vector<MidiDeviceSettings> _devices;
 	// the backend lets MIDI latencies be set (only then are its own values read)
 	bool _latency_settable;
+	// the table made again after a device's switch was clicked
+	sigc::connection _refresh_connection;
 
 	// a device switched on or off, or its latency changed (the backend follows
 	// a latency while the engine runs and the device is on)

@@ -143,6 +143,10 @@ SessionDialog::SessionDialog (DialogTab initial_tab_, string const& session_name
 		t.b->set_tweaks (VelmorWidgets::VelmorButton::Tweaks (0x20));
 		t.b->set_can_focus (true);
 		t.b->set_corner_mask (t.corners);
+		/* one line between neighbours in the column */
+		if (t.border >= 0) {
+			t.b->set_border_mask (t.border);
+		}
 		/* a click activates the related action (once) */
 		t.b->set_related_action (actions->get_action (t.action));
 		sg->add_widget (*t.b);
@@ -835,6 +839,7 @@ SessionDialog::setup_recent_sessions ()
 	recent_session_display.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &SessionDialog::recent_session_row_selected));
 	recent_scroller.add (recent_session_display);
 	recent_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	recent_scroller.set_shadow_type (Gtk::SHADOW_IN);
 	recent_session_display.signal_row_activated ().connect (sigc::mem_fun (*this, &SessionDialog::recent_row_activated));
 	recent_session_display.signal_button_press_event ().connect (sigc::mem_fun (*this, &SessionDialog::recent_button_press), false);
 }

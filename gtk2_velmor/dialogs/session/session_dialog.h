@@ -111,6 +111,9 @@ public:
 	void new_name_changed ();
 	bool name_edited (GdkEventKey*);
 	bool recent_scroller_visible () const { return recent_scroller.get_visible (); }
+	Gtk::ScrolledWindow const& recent_list_window () const { return recent_scroller; }
+	// the tab button of a notebook page (0 new, 1 recent, 2 open, 3 demo, 4 news)
+	VelmorWidgets::VelmorButton const& tab_button (int page) const;
 
 	/* demo-session page */
 	bool has_demo_page () const { return have_demo_tab; }

@@ -2,6 +2,7 @@
  * by the configured index, the download of the chosen archive, and its
  * unpacking into a new session folder that the dialog's owner then opens. */
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -288,11 +289,17 @@ SessionDialog::set_downloading (bool yn)
 	news_button.set_sensitive (!yn);
 }
 
+VelmorWidgets::VelmorButton const&
+SessionDialog::tab_button (int page) const
+{
+	VelmorWidgets::VelmorButton const* b[] = { &new_button, &recent_button, &existing_button, &demo_button, &news_button };
+	return *b[std::max (0, std::min (page, 4))];
+}
+
 bool
 SessionDialog::tab_sensitive (int page) const
 {
-	VelmorWidgets::VelmorButton const* b[] = { &new_button, &recent_button, &existing_button, &demo_button, &news_button };
-	return page >= 0 && page < 5 && b[page]->is_sensitive ();
+	return page >= 0 && page < 5 && tab_button (page).is_sensitive ();
 }
 
 bool

@@ -49,6 +49,7 @@
 #include "velmor/util/revision.h"
 #include "program/program.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/config/runtime_profile.h"
 #include "velmor/session/location.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/core_selection.h"
@@ -1062,6 +1063,40 @@ TEST_F (Shell, ToolWindowsAlreadyShownComeForwardNotAgain)
  * is: the question names both versions; "No" copies nothing, "Yes" copies
  * the files into this version's folder, marks this version as set up there
  * and says to restart. The versions are the program's own. */
+/* The runtime profile from the environment: a narrow screen by request, and
+ * the product edition when "PRAXEL" is set (to anything). */
+TEST_F (Shell, TheRuntimeProfileFollowsTheEnvironment)
+{
+	struct Case {
+		const char* narrow;
+		const char* product;
+		bool small_screen;
+		bool is_product;
+	};
+	Case const cases[] = {
+		{ nullptr, nullptr, false, false },
+		{ "1", nullptr, true, false },
+		{ nullptr, "", false, true },
+		{ "", "yes", true, true },
+	};
+	bool const small_was = VELMOR::Profile->get_small_screen ();
+	bool const product_was = VELMOR::Profile->get_product ();
+	for (Case const& c : cases) {
+		VELMOR::Profile->set_small_screen (false);
+		VELMOR::Profile->set_product (false);
+		c.narrow ? setenv ("VELMOR_NARROW_SCREEN", c.narrow, 1) : unsetenv ("VELMOR_NARROW_SCREEN");
+		c.product ? setenv ("PRAXEL", c.product, 1) : unsetenv ("PRAXEL");
+		app->setup_profile ();
+		/* the tests' screen is wide: only the switch makes it small */
+		EXPECT_EQ (VELMOR::Profile->get_small_screen (), c.small_screen) << (c.narrow ? c.narrow : "-") << " " << (c.product ? c.product : "-");
+		EXPECT_EQ (VELMOR::Profile->get_product (), c.is_product) << (c.narrow ? c.narrow : "-") << " " << (c.product ? c.product : "-");
+	}
+	unsetenv ("VELMOR_NARROW_SCREEN");
+	unsetenv ("PRAXEL");
+	VELMOR::Profile->set_small_screen (small_was);
+	VELMOR::Profile->set_product (product_was);
+}
+
 TEST_F (Shell, OlderConfigurationIsTakenOnlyWhenTheUserSaysYes)
 {
 	const std::string base = getenv ("XDG_CONFIG_HOME");

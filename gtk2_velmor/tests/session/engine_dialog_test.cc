@@ -2,7 +2,9 @@
  * engine, the saved engine states it keeps, the choice lists and the round
  * trip measurement over the dummy's loopback device. */
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
@@ -16,7 +18,11 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 
+#include "app_hooks/gui_shell.h"
+#include "config/ui_config.h"
 #include "utils/utils.h"
+
+#include "widgets/velmor_button.h"
 
 #include "dialogs/engine/engine_dialog.h"
 
@@ -345,6 +351,140 @@ TEST_F (EngineDialogTest, MidiDevicesFollowTheMidiSystem)
 	ec.advanced_panel ().midi_option_combo.set_active_text ("None");
 	EXPECT_TRUE (ec.midi_device_settings ().empty ());
 	EXPECT_FALSE (ec.advanced_panel ().midi_devices_button.is_sensitive ());
+}
+
+TEST_F (EngineDialogTest, TheWindowKindFollowsWhetherTheProgramHasAWindowYet)
+{
+	/* At start-up nothing else is on screen: a normal window of its own. Once
+	 * the editor exists (a session closed, say) it is a tool window, a dialog
+	 * when all floating windows are to be dialogs. */
+	struct Case {
+		bool editor;
+		bool all_dialogs;
+		Gdk::WindowTypeHint hint;
+	};
+	Case const cases[] = {
+		{ false, false, Gdk::WINDOW_TYPE_HINT_NORMAL },
+		{ false, true, Gdk::WINDOW_TYPE_HINT_NORMAL },
+		{ true, false, Gdk::WINDOW_TYPE_HINT_UTILITY },
+		{ true, true, Gdk::WINDOW_TYPE_HINT_DIALOG },
+	};
+	bool const all_dialogs_was = UIConfiguration::instance ().get_all_floating_windows_are_dialogs ();
+	for (Case const& c : cases) {
+		GUIShell::editor_exists = [&c] () { return c.editor; };
+		UIConfiguration::instance ().set_all_floating_windows_are_dialogs (c.all_dialogs);
+		EngineControl ec;
+		ec.show ();
+		EXPECT_EQ (ec.get_type_hint (), c.hint) << "editor " << c.editor << ", all dialogs " << c.all_dialogs;
+		ec.hide ();
+	}
+	GUIShell::editor_exists = nullptr;
+	UIConfiguration::instance ().set_all_floating_windows_are_dialogs (all_dialogs_was);
+}
+
+namespace {
+
+/* the device buttons of the MIDI page */
+std::vector<VelmorWidgets::VelmorButton*>
+midi_device_buttons (Gtk::Container& c)
+{
+	std::vector<VelmorWidgets::VelmorButton*> found;
+	for (Gtk::Widget* w : c.get_children ()) {
+		if (VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (w)) {
+			if (b->get_name () == "midi device") {
+				found.push_back (b);
+			}
+		} else if (Gtk::Container* sub = dynamic_cast<Gtk::Container*> (w)) {
+			std::vector<VelmorWidgets::VelmorButton*> more = midi_device_buttons (*sub);
+			found.insert (found.end (), more.begin (), more.end ());
+		}
+	}
+	return found;
+}
+
+VelmorWidgets::VelmorButton*
+midi_device_button (Gtk::Container& c, std::string const& name)
+{
+	for (VelmorWidgets::VelmorButton* b : midi_device_buttons (c)) {
+		if (b->get_text () == name) {
+			return b;
+		}
+	}
+	return 0;
+}
+
+struct ClickWatch {
+	bool clicking = false;
+	bool destroyed_while_clicking = false;
+	bool destroyed = false;
+	static void* gone (void* data)
+	{
+		ClickWatch* w = static_cast<ClickWatch*> (data);
+		w->destroyed = true;
+		w->destroyed_while_clicking = w->clicking;
+		return 0;
+	}
+};
+
+/* a press and release of button 1 in the middle of the widget, as X delivers them */
+void
+click (Gtk::Widget& w, ClickWatch& watch)
+{
+	GdkEvent* ev = gdk_event_new (GDK_BUTTON_PRESS);
+	ev->button.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+	ev->button.button = 1;
+	ev->button.x = w.get_width () / 2;
+	ev->button.y = w.get_height () / 2;
+	ev->button.time = GDK_CURRENT_TIME;
+	ev->button.device = gdk_device_get_core_pointer ();
+	GdkEvent* rel = gdk_event_copy (ev);
+	rel->type = GDK_BUTTON_RELEASE;
+	watch.clicking = true;
+	gtk_widget_event (w.gobj (), ev);
+	gtk_widget_event (w.gobj (), rel);
+	watch.clicking = false;
+	gdk_event_free (ev);
+	gdk_event_free (rel);
+}
+
+} // namespace
+
+TEST_F (EngineDialogTest, ClickingAMidiDeviceSwitchesItAndRebuildsThePageAfterTheClick)
+{
+	EngineControl ec;
+	/* (showing the dialog with the engine stopped chooses the backend again) */
+	ec.show ();
+	ec.advanced_panel ().midi_option_combo.set_active_text ("2 in, 2 out, Silence");
+	ASSERT_FALSE (ec.midi_device_settings ().empty ());
+	MidiDeviceSettings const first = ec.midi_device_settings ().front ();
+	bool const was_enabled = first->enabled;
+
+	/* as "Setup & Calibration" does */
+	ec.pages ().set_current_page (2);
+	ASSERT_EQ (ec.pages ().get_current_page (), 2);
+	VelmorWidgets::VelmorButton* pressed = 0;
+	ASSERT_TRUE (run_main_loop_until ([&] {
+		pressed = midi_device_button (ec.midi_panel (), first->name);
+		return pressed && pressed->get_window () && pressed->get_width () > 1;
+	}, 3000));
+	EXPECT_EQ (midi_device_buttons (ec.midi_panel ()).size (), ec.midi_device_settings ().size ());
+	EXPECT_EQ (pressed->get_active (), was_enabled);
+
+	/* the page is rebuilt because the device's latency controls follow its
+	 * switch; the button clicked must outlive its own click */
+	ClickWatch watch;
+	pressed->add_destroy_notify_callback (&watch, &ClickWatch::gone);
+	click (*pressed, watch);
+	EXPECT_FALSE (watch.destroyed_while_clicking);
+	EXPECT_EQ (first->enabled, !was_enabled);
+
+	ASSERT_TRUE (run_main_loop_until ([&] { return watch.destroyed; }, 3000));
+	EXPECT_EQ (midi_device_buttons (ec.midi_panel ()).size (), ec.midi_device_settings ().size ());
+	VelmorWidgets::VelmorButton* again = midi_device_button (ec.midi_panel (), first->name);
+	ASSERT_TRUE (again);
+	EXPECT_EQ (again->get_active (), !was_enabled);
+	EXPECT_TRUE (again->is_focus ());
+	ec.hide ();
 }
 
 TEST_F (EngineDialogTest, JoinsAJackServerAtTheServersRateAndBufferSize)

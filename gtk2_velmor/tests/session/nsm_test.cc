@@ -277,6 +277,42 @@ TEST (NsmClient, ReportsNothingBeforeTheManagerAnswered)
 	EXPECT_EQ (m.count ("/nsm/client/progress"), 0);
 }
 
+TEST (NsmClient, BroadcastsReachTheManagerOnlyOnceItAnswered)
+{
+	TestManager m;
+	m.answer_announce = false;
+	RecordingClient c;
+	std::string const url = m.url ();
+	ASSERT_EQ (c.init (url.c_str ()), 0);
+	lo_message b = lo_message_new ();
+	lo_message_add_string (b, "/praxel/tempo");
+	lo_message_add_int32 (b, 120);
+
+	c.announce ("Praxel", ":dirty:switch:", "velmor7");
+	exchange (m, c);
+	ASSERT_FALSE (c.is_active ());
+	c.broadcast (b);
+	exchange (m, c);
+	EXPECT_EQ (m.count ("/nsm/server/broadcast"), 0);
+
+	m.answer_announce = true;
+	c.announce ("Praxel", ":dirty:switch:", "velmor7");
+	exchange (m, c);
+	ASSERT_TRUE (c.is_active ());
+	c.broadcast (b);
+	exchange (m, c);
+	lo_message_free (b);
+	ASSERT_EQ (m.count ("/nsm/server/broadcast"), 1);
+	for (auto const& r : m.received) {
+		if (r.path == "/nsm/server/broadcast") {
+			EXPECT_EQ (r.types, "si");
+			ASSERT_EQ (r.strings.size (), 1u);
+			EXPECT_EQ (r.strings[0], "/praxel/tempo");
+			EXPECT_EQ (r.i, 120);
+		}
+	}
+}
+
 namespace {
 
 std::string

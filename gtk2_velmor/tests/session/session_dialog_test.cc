@@ -8,6 +8,7 @@
 #include <gtkmm/main.h>
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/scripting/lua_scripting.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/session/recent_sessions.h"
@@ -87,6 +88,47 @@ TEST_F (SessionDialogTest, TitlesAndFirstPages)
 	EXPECT_EQ (recent.notebook ().get_current_page (), 1);
 }
 
+/* The tab buttons stand in one column, RECENT, OPEN, NEW, DEMO, NEWS: the
+ * outer corners of the column are round, and neighbours share one line. */
+TEST_F (SessionDialogTest, TheTabColumnIsRoundedAtItsEndsWithOneLineBetweenButtons)
+{
+	std::string const demo_was = VELMOR::Config->get_demo_session_index_url ();
+	std::string const news_was = VELMOR::Config->get_oskerl_news_url ();
+	enum { New = 0, Recent = 1, Open = 2, Demo = 3, News = 4 };
+	struct Case {
+		bool demo;
+		bool news;
+		int new_corners;
+		int demo_corners;
+	};
+	Case const cases[] = {
+		{ false, false, 12, 12 },
+		{ false, true, 0, 0 },
+		{ true, false, 0, 12 },
+		{ true, true, 0, 0 },
+	};
+	for (Case const& c : cases) {
+		VELMOR::Config->set_demo_session_index_url (c.demo ? "http://127.0.0.1:9/index.xml" : "");
+		VELMOR::Config->set_oskerl_news_url (c.news ? "http://127.0.0.1:9/news.xml" : "");
+		SessionDialog sd (SessionDialog::Recent, "", "", "", true);
+		std::string const what = std::string ("demo ") + (c.demo ? "on" : "off") + ", news " + (c.news ? "on" : "off");
+		EXPECT_EQ (sd.tab_button (Recent).corner_mask (), 3) << what;
+		EXPECT_EQ (sd.tab_button (Open).corner_mask (), 0) << what;
+		EXPECT_EQ (sd.tab_button (New).corner_mask (), c.new_corners) << what;
+		EXPECT_EQ (sd.tab_button (Demo).corner_mask (), c.demo_corners) << what;
+		EXPECT_EQ (sd.tab_button (News).corner_mask (), 12) << what;
+		/* RECENT and OPEN leave out their bottom line, DEMO and NEWS their top
+		 * one: NEW's lines are the ones between it and its neighbours */
+		EXPECT_EQ (sd.tab_button (Recent).border_mask (), 8) << what;
+		EXPECT_EQ (sd.tab_button (Open).border_mask (), 8) << what;
+		EXPECT_EQ (sd.tab_button (New).border_mask (), 0) << what;
+		EXPECT_EQ (sd.tab_button (Demo).border_mask (), 4) << what;
+		EXPECT_EQ (sd.tab_button (News).border_mask (), 4) << what;
+	}
+	VELMOR::Config->set_demo_session_index_url (demo_was);
+	VELMOR::Config->set_oskerl_news_url (news_was);
+}
+
 TEST_F (SessionDialogTest, IllegalCharactersAreReportedAndRemoved)
 {
 	SessionDialog sd (SessionDialog::New, "", "", "", true);
@@ -127,6 +169,8 @@ TEST_F (SessionDialogTest, RecentSessionsListSnapshotsAndGiveTheirFolder)
 	SessionDialog sd (SessionDialog::Recent, "", "", "", true);
 	sd.show ();
 	EXPECT_TRUE (sd.recent_scroller_visible ());
+	/* the list sits in a sunken frame */
+	EXPECT_EQ (sd.recent_list_window ().get_shadow_type (), Gtk::SHADOW_IN);
 	EXPECT_EQ (sd.redisplay_recent_sessions (), 1 + 1 + 3);
 
 	/* the first row (sorted by name) is "one" with a single snapshot */

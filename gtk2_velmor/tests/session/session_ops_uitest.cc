@@ -422,6 +422,32 @@ TEST_F (SessionOps, CloseAndOpenAgain)
 	EXPECT_FALSE (ui->session ()->dirty ());
 }
 
+/* "New..." and closing keep a clean session open while the session dialog
+ * shows; the video's state (the monitor off here) is written into it first,
+ * as when the session is saved or closed. */
+TEST_F (SessionOps, TheSessionDialogAfterStartUpFirstKeepsTheVideoStateInTheSession)
+{
+	create ("theta");
+	ASSERT_TRUE (ui->current_video_timeline ());
+	XMLNode stale ("Videomonitor");
+	stale.set_property ("active", true);
+	ui->session ()->add_extra_xml (*new XMLNode (stale));
+	ui->session ()->set_clean ();
+
+	AutoAnswer dialog { "Session Setup", Gtk::RESPONSE_CANCEL };
+	auto_answer (&dialog);
+	EXPECT_EQ (ui->start_session_load (true), 0);
+	run_main_loop_until ([&] { return dialog.answered > 0; }, 3000);
+	EXPECT_EQ (dialog.answered, 1);
+	/* a clean session stays while the dialog shows */
+	ASSERT_TRUE (ui->session ());
+	XMLNode* vm = ui->session ()->extra_xml ("Videomonitor");
+	ASSERT_TRUE (vm);
+	bool active = true;
+	ASSERT_TRUE (vm->get_property ("active", active));
+	EXPECT_FALSE (active);
+}
+
 TEST_F (SessionOps, ASessionAtAnotherRateAsksBeforeLoading)
 {
 	/* a session saved at 44.1 kHz */

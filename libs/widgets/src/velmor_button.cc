@@ -45,6 +45,7 @@ VelmorButton::VelmorButton (std::string const& text, Element e, bool toggle)
 	, _icon (VelmorIcon::NoIcon)
 	, _corner_radius (-1)
 	, _corner_mask (0xf)
+	, _border_mask (0)
 	, _toggle (toggle)
 	, _led_left (false)
 	, _distinct_led_click (false)
@@ -311,6 +312,13 @@ VelmorButton::set_corner_mask (int m)
 }
 
 void
+VelmorButton::set_border_mask (int m)
+{
+	_border_mask = m & 0xf;
+	set_dirty ();
+}
+
+void
 VelmorButton::set_led_left (bool yn)
 {
 	_led_left = yn;
@@ -451,15 +459,20 @@ VelmorButton::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 	if (_active_state == ImplicitActive && !led_owns_state) {
 		fill = HSV (_fill_active).darker (0.4).color ();
 	}
+	/* the body reaches to the sides that have no edge line */
+	const double bx0 = (_border_mask & 1) ? 0 : 1;
+	const double bx1 = (_border_mask & 2) ? w : w - 1;
+	const double by0 = (_border_mask & 4) ? 0 : 1;
+	const double by1 = (_border_mask & 8) ? h : h - 1;
 	if ((_elements & Body) && !(_tweaks & TransparentBody) && !((_elements & IconRenderCallback) && !(_elements & Edge))) {
-		shape (1, 1, w - 2, h - 2, radius);
+		shape (bx0, by0, bx1 - bx0, by1 - by0, radius);
 		set_source_rgba (cr, fill);
 		cr->fill ();
 		if (!flat) {
 			Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, h);
 			g->add_color_stop_rgba (0, 1, 1, 1, 0.08);
 			g->add_color_stop_rgba (1, 0, 0, 0, 0.15);
-			shape (1, 1, w - 2, h - 2, radius);
+			shape (bx0, by0, bx1 - bx0, by1 - by0, radius);
 			cr->set_source (g);
 			cr->fill ();
 		}
@@ -474,10 +487,16 @@ VelmorButton::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 		cr->fill ();
 	}
 	if (_elements & Edge) {
+		cr->save ();
+		if (_border_mask) {
+			cr->rectangle (bx0 == 0 ? 1 : 0, by0 == 0 ? 1 : 0, (bx1 == w ? w - 1 : w) - (bx0 == 0 ? 1 : 0), (by1 == h ? h - 1 : h) - (by0 == 0 ? 1 : 0));
+			cr->clip ();
+		}
 		shape (0.5, 0.5, w - 1, h - 1, radius);
 		cr->set_source_rgba (0, 0, 0, 0.8);
 		cr->set_line_width (1);
 		cr->stroke ();
+		cr->restore ();
 	}
 	if (_visual_state & Selected) {
 		shape (1.5, 1.5, w - 3, h - 3, radius);

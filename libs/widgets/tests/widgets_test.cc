@@ -254,6 +254,42 @@ TEST (VelmorButtonTest, ExposeDrawsTheSameThroughAnImageSurface)
 	EXPECT_EQ (direct, through_image);
 }
 
+/* A side in the border mask has no edge line: the body runs to that side, so
+ * that buttons stacked against each other share one line. */
+TEST (VelmorButtonTest, TheBorderMaskLeavesOutTheEdgeOfItsSides)
+{
+	struct Case {
+		int mask;
+		bool left, right, top, bottom; /* edge line drawn */
+	};
+	Case const cases[] = {
+		{ 0, true, true, true, true },
+		{ 1, false, true, true, true },
+		{ 2, true, false, true, true },
+		{ 4, true, true, false, true },
+		{ 8, true, true, true, false },
+		{ 4 | 8, true, true, false, false },
+	};
+	for (Case const& c : cases) {
+		VelmorButton b ("", VelmorButton::Element (VelmorButton::Edge | VelmorButton::Body));
+		b.set_fixed_colors (0x0000ffff, 0x0000ffff);
+		b.set_tweaks (VelmorButton::ForceFlat);
+		b.set_corner_mask (0);
+		b.set_border_mask (c.mask);
+		EXPECT_EQ (b.border_mask (), c.mask);
+		Gtk::Allocation a (0, 0, 40, 20);
+		b.size_allocate (a);
+		Cairo::RefPtr<Cairo::ImageSurface> s = draw (b);
+		/* the black edge, or the blue body where there is no edge */
+		auto edge_at = [&s] (int x, int y) { return (pixel (s, x, y) & 0xff) < 0x60; };
+		EXPECT_EQ (edge_at (0, 10), c.left) << "mask " << c.mask;
+		EXPECT_EQ (edge_at (39, 10), c.right) << "mask " << c.mask;
+		EXPECT_EQ (edge_at (20, 0), c.top) << "mask " << c.mask;
+		EXPECT_EQ (edge_at (20, 19), c.bottom) << "mask " << c.mask;
+		EXPECT_FALSE (edge_at (20, 10)) << "mask " << c.mask;
+	}
+}
+
 TEST (VelmorButtonTest, SizeFollowsElementsAndTweaks)
 {
 	VelmorButton b ("Solo");

@@ -98,6 +98,12 @@ public:
 	 * 8 bottom right. A negative radius uses the theme's. */
 	void set_corner_radius (float);
 	void set_corner_mask (int);
+	int corner_mask () const { return _corner_mask; }
+	/* Border mask bits: the sides drawn without their edge line, the body
+	 * reaching to the side instead (1 left, 2 right, 4 top, 8 bottom), so
+	 * that buttons stacked against each other share one line between them. */
+	void set_border_mask (int);
+	int border_mask () const { return _border_mask; }
 
 	/* LED. */
 	void set_led_left (bool yn);
@@ -179,6 +185,7 @@ protected:
 	VelmorIcon::Icon _icon;
 	float _corner_radius;
 	int _corner_mask;
+	int _border_mask;
 	bool _toggle;
 	bool _led_left;
 	bool _distinct_led_click;

@@ -2,7 +2,10 @@
  * box (again after it was closed); Window > Performance
  * Meters opens and shows the engine's figures, which Reset clears. And a
  * track's colour picked from the palette of its colour dialog is the track's
- * colour in the saved session and after the session is opened again. */
+ * colour in the saved session and after the session is opened again.
+ * Window > Audio/MIDI Setup comes up as a tool window over the program's; on
+ * its MIDI page a device is switched off with its button, which the engine
+ * follows and the saved engine settings keep. */
 
 #include <regex>
 
@@ -22,8 +25,12 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "velmor/backend/audio_backend.h"
+#include "velmor/backend/audioengine.h"
 
 #include "app/ui/velmor_ui.h"
+#include "dialogs/engine/engine_dialog.h"
+#include "widgets/velmor_button.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_strip.h"
 #include "strips/console/praxel_spill_slate.h"
@@ -49,6 +56,32 @@ track_color (std::string const& name)
 {
 	std::shared_ptr<VELMOR::Route> const r = route_named (name);
 	return r ? r->presentation_info ().color () : 0;
+}
+
+/* GUI thread: the engine set-up dialog, when it is on the screen */
+EngineControl*
+engine_dialog ()
+{
+	EngineControl* ec = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->engine_control (false) : nullptr;
+	return ec && ec->get_mapped () ? ec : nullptr;
+}
+
+/* GUI thread: the device switch of the MIDI page named `name`, when shown */
+VelmorWidgets::VelmorButton*
+midi_device_switch (Gtk::Container& c, std::string const& name)
+{
+	for (Gtk::Widget* w : c.get_children ()) {
+		VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (w);
+		if (b && b->get_name () == "midi device" && b->get_text () == name && b->get_mapped ()) {
+			return b;
+		}
+		if (Gtk::Container* sub = dynamic_cast<Gtk::Container*> (w)) {
+			if (VelmorWidgets::VelmorButton* found = midi_device_switch (*sub, name)) {
+				return found;
+			}
+		}
+	}
+	return nullptr;
 }
 
 } // namespace
@@ -175,4 +208,95 @@ TEST (Journeys, ATrackColourPickedFromThePaletteIsKeptAfterSaveAndReload)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { home.home () + "/song" }, second));
+}
+
+TEST (Journeys, AMidiDeviceIsSwitchedOffOnTheAudioMidiSetupsMidiPage)
+{
+	JourneyHome home ("midi-device");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const system = "2 in, 2 out, Silence";
+	/* the steps run in the program's process: the device they switch is told through a file */
+	std::string const device_file = home.path ("device");
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (the_splash_gone (u));
+		ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
+		ASSERT_TRUE (u.wait_for_window ("Audio/MIDI Setup"));
+		/* with the program's windows up it is a tool window over them */
+		ASSERT_TRUE (u.wait_until ("the Audio/MIDI Setup on the screen", [&] { return u.gui ([] { return engine_dialog () != nullptr; }); }));
+		EXPECT_EQ (u.gui ([] { return (int) gdk_window_get_type_hint (engine_dialog ()->get_window ()->gobj ()); }), (int) GDK_WINDOW_TYPE_HINT_UTILITY);
+
+		/* another MIDI system is chosen with the engine stopped */
+		ASSERT_TRUE (u.click (Look::text ("Stop").in ("Audio/MIDI Setup")));
+		ASSERT_TRUE (u.wait_for (Look::text ("Start").in ("Audio/MIDI Setup")));
+		ASSERT_TRUE (u.click (Look::text ("Advanced Settings").in ("Audio/MIDI Setup")));
+		Area choice;
+		int row = -1;
+		ASSERT_TRUE (u.wait_until ("the MIDI systems on the screen", [&] {
+			choice = u.gui ([&] {
+				EngineControl* ec = engine_dialog ();
+				if (!ec || !ec->advanced_panel ().midi_option_combo.get_mapped ()) {
+					return Area ();
+				}
+				Gtk::ComboBoxText& c = ec->advanced_panel ().midi_option_combo;
+				row = -1;
+				int n = 0;
+				for (Gtk::TreeModel::iterator i = c.get_model ()->children ().begin (); i != c.get_model ()->children ().end (); ++i, ++n) {
+					Glib::ustring t;
+					i->get_value (0, t);
+					if (t == system) {
+						row = n;
+					}
+				}
+				return on_screen (GTK_WIDGET (c.gobj ()));
+			});
+			return !choice.empty () && row >= 0;
+		}));
+		ASSERT_TRUE (pick_in_choice (u, choice, row, system));
+		std::string device;
+		ASSERT_TRUE (u.wait_until ("the system's devices", [&] {
+			device = u.gui ([] {
+				EngineControl* ec = engine_dialog ();
+				return ec && !ec->midi_device_settings ().empty () ? ec->midi_device_settings ().front ()->name : std::string ();
+			});
+			return !device.empty ();
+		}));
+		test_support::write_file (device_file, device);
+
+		ASSERT_TRUE (u.click (Look::text ("Setup & Calibration").in ("Audio/MIDI Setup")));
+		Area on;
+		ASSERT_TRUE (u.wait_until ("the device's switch on the MIDI page", [&] {
+			on = u.gui ([&] {
+				EngineControl* ec = engine_dialog ();
+				VelmorWidgets::VelmorButton* b = ec ? midi_device_switch (ec->midi_panel (), device) : nullptr;
+				return b && b->get_active () ? on_screen (GTK_WIDGET (b->gobj ())) : Area ();
+			});
+			return !on.empty ();
+		}));
+		u.click_point (on.centre ());
+		/* the page is made again with the device off, the program still there */
+		ASSERT_TRUE (u.wait_until ("the device shown off", [&] {
+			return u.gui ([&] {
+				EngineControl* ec = engine_dialog ();
+				VelmorWidgets::VelmorButton* b = ec ? midi_device_switch (ec->midi_panel (), device) : nullptr;
+				return b && !b->get_active () && !ec->midi_device_settings ().front ()->enabled;
+			});
+		}));
+
+		ASSERT_TRUE (u.click (Look::text ("Back to Settings").in ("Audio/MIDI Setup")));
+		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+		ASSERT_TRUE (u.wait_until ("the engine running again", [] { return VELMOR::AudioEngine::instance ()->running (); }, 20000));
+		EXPECT_FALSE (u.gui ([&] { return VELMOR::AudioEngine::instance ()->current_backend ()->midi_device_enabled (device); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, steps));
+
+	/* the engine's settings, kept for the next start, hold the device off */
+	std::string const device = test_support::read_file (device_file);
+	ASSERT_FALSE (device.empty ());
+	std::string const config = test_support::read_file (home.program_config () + "/config");
+	std::regex const off ("<MIDIDevice name=\"" + device + "\" enabled=\"0\"");
+	EXPECT_TRUE (std::regex_search (config, off)) << "no MIDI device " << device << " kept off in the configuration";
 }

@@ -1,9 +1,12 @@
 /* The session dialog opened from a running session (Session > Open... with
  * Ctrl+O, Session > New... with Ctrl+N) and dismissed every way a user
  * dismisses a window: Escape, the window manager's close button, its own
- * Cancel. The session stays open and the program goes on, each time. */
+ * Cancel. The session stays open and the program goes on, each time. Its tab
+ * buttons stand in one column with one line between neighbours. */
 
 #include <string>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <gtkmm/button.h>
 
@@ -63,4 +66,65 @@ TEST (Journeys, TheSessionDialogDismissedAnyWayLeavesTheSessionOpen)
 	RunOptions o;
 	o.limit_s = 90;
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps, o));
+}
+
+namespace {
+
+/* the dark rows of the screen's column x from y0 to y1 (an edge line is dark
+ * over the buttons' bodies) */
+int
+dark_rows (User& u, int x, int y0, int y1)
+{
+	GdkPixbuf* p = u.grab (Area { x, y0, 1, y1 - y0 });
+	if (!p) {
+		return -1;
+	}
+	guchar const* px = gdk_pixbuf_get_pixels (p);
+	int const stride = gdk_pixbuf_get_rowstride (p);
+	int n = 0;
+	for (int y = 0; y < gdk_pixbuf_get_height (p); ++y) {
+		guchar const* c = px + y * stride;
+		n += (c[0] + c[1] + c[2]) / 3 < 0x20;
+	}
+	g_object_unref (p);
+	return n;
+}
+
+} // namespace
+
+TEST (Journeys, TheSessionDialogsTabButtonsShareOneLineBetweenNeighbours)
+{
+	JourneyHome home ("session-dialog-tabs");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (u.key ("<Control>o"));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions"));
+		struct Pair {
+			char const* upper;
+			char const* lower;
+		} const pairs[] = { { "RECENT", "OPEN" }, { "OPEN", "NEW" } };
+		for (Pair const& p : pairs) {
+			Look const upper = Look::text (p.upper).in ("Recent Sessions");
+			Look const lower = Look::text (p.lower).in ("Recent Sessions");
+			ASSERT_TRUE (u.wait_for (upper));
+			ASSERT_TRUE (u.wait_for (lower));
+			Area const a = u.area_of (upper);
+			Area const b = u.area_of (lower);
+			ASSERT_FALSE (a.empty ());
+			ASSERT_FALSE (b.empty ());
+			/* the two stand against each other: one line runs between them */
+			ASSERT_LE (b.y - (a.y + a.height), 1) << p.upper << " and " << p.lower << " apart";
+			int const x = a.x + a.width / 2;
+			EXPECT_TRUE (u.wait_until (std::string ("one line between ") + p.upper + " and " + p.lower,
+			                           [&] { return dark_rows (u, x, a.y + a.height - 4, b.y + 4) == 1; }, 3000))
+			        << dark_rows (u, x, a.y + a.height - 4, b.y + 4) << " dark rows";
+		}
+		ASSERT_TRUE (u.key ("Escape", "Recent Sessions"));
+		ASSERT_TRUE (u.wait_for_window_gone ("Recent Sessions"));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
 }

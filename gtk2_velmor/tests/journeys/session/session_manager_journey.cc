@@ -3,18 +3,22 @@
  * nsmd does): it announces itself under the name the manager can start it
  * by again, opens the place the manager gives it on the user's JACK server,
  * reports its unsaved changes and their saving, keeps imported files in the
- * session, and reopens what it saved in the next run. When the manager's
+ * session, and reopens what it saved in the next run, the track's plug-in
+ * with it (the plug-ins are known under the manager as at any start). When the manager's
  * start cannot go on (a manager on another machine, no JACK server), the
  * program says why, leaves no splash behind, and ends. */
 
 #include "../../common/test_support.h"
 #include "common_steps.h"
+#include "editor_steps.h"
 #include "journey.h"
 #include "session_manager.h"
 
 #include <gtk/gtk.h>
 
 #include "app/startup/splash.h"
+
+#include "velmor/plugins/plugin_manager.h"
 
 #include "sound_server.h"
 
@@ -52,6 +56,7 @@ TEST (Journeys, UnderASessionManagerTheSessionOpensSavesAndReopens)
 	if (!unavailable.empty ()) {
 		GTEST_SKIP () << unavailable;
 	}
+	LV2PathAs lv2 (PRAXEL_TEST_LV2_DIR); /* the plug-in tests' LV2 bundles beside the program's own */
 	JourneyHome home ("nsm");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
@@ -64,8 +69,10 @@ TEST (Journeys, UnderASessionManagerTheSessionOpensSavesAndReopens)
 	RunOptions options;
 	options.environment = { { "NSM_URL", nsm.url () } };
 
-	std::string track;
+	/* the steps run in the program's process: the track's name is told through a file */
+	std::string const track_file = home.path ("track");
 	Steps const first = [&] (User& u) {
+		std::string track;
 		ASSERT_TRUE (manager_got (u, nsm, "/reply /nsm/client/open"));
 		EXPECT_FALSE (nsm.got ("/error /nsm/client/open")) << nsm.error_about ("/nsm/client/open");
 		ASSERT_TRUE (title_starts_with (u, "Praxel"));
@@ -82,6 +89,18 @@ TEST (Journeys, UnderASessionManagerTheSessionOpensSavesAndReopens)
 		/* unsaved work: the manager hears it, saves, and hears it is saved */
 		int const dirty = nsm.count ("/nsm/client/is_dirty");
 		ASSERT_TRUE (add_audio_track (u, track));
+		test_support::write_file (track_file, track);
+		/* the plug-ins on offer were looked for at the start, as without a
+		 * manager: the plug-in lists hold them (the plug-in selector's) */
+		EXPECT_TRUE (u.gui ([] {
+			for (VELMOR::PluginInfoPtr const& p : VELMOR::PluginManager::instance ().lv2_plugin_info ()) {
+				if (p->unique_id == "urn:praxel:test:ext-gain") {
+					return true;
+				}
+			}
+			return false;
+		})) << "no LV2 plug-ins known under the session manager";
+		ASSERT_TRUE (u.gui ([&] { return put_lv2_plugin_on (track, "urn:praxel:test:ext-gain"); }));
 		ASSERT_TRUE (manager_got (u, nsm, "/nsm/client/is_dirty", dirty + 1));
 		int const clean = nsm.count ("/nsm/client/is_clean");
 		nsm.save ();
@@ -90,6 +109,8 @@ TEST (Journeys, UnderASessionManagerTheSessionOpensSavesAndReopens)
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, {}, first, options));
+	std::string const track = test_support::read_file (track_file);
+	ASSERT_FALSE (track.empty ());
 
 	/* the manager can start the program again by the name it was given */
 	EXPECT_EQ (nsm.process_name (), "praxel");
@@ -97,6 +118,7 @@ TEST (Journeys, UnderASessionManagerTheSessionOpensSavesAndReopens)
 	std::string const state = test_support::read_file (nsm.client_path () + "/Praxel.praxel");
 	ASSERT_NE (state.find ("<Route"), std::string::npos) << "the manager's save saved the session in its place";
 	EXPECT_NE (state.find ("name=\"" + track + "\""), std::string::npos) << track;
+	EXPECT_NE (state.find ("unique-id=\"urn:praxel:test:ext-gain\""), std::string::npos) << "the track's plug-in is not saved";
 
 	/* the next run: the same place, reopened with what was saved */
 	int const opens = nsm.count ("/reply /nsm/client/open");
@@ -104,6 +126,18 @@ TEST (Journeys, UnderASessionManagerTheSessionOpensSavesAndReopens)
 		ASSERT_TRUE (manager_got (u, nsm, "/reply /nsm/client/open", opens + 1));
 		ASSERT_TRUE (title_starts_with (u, "Praxel"));
 		EXPECT_TRUE (u.wait_for (Look::text (track).in_main_window ()));
+		/* its plug-in came back with it, no plug-in missing */
+		EXPECT_TRUE (u.wait_until ("the track's plug-in", [&] { return u.gui ([&] { return plugin_on (track, "Ext Gain") != nullptr; }); }));
+		EXPECT_FALSE (u.gui ([] {
+			bool shown = false;
+			GList* top = gtk_window_list_toplevels ();
+			for (GList* w = top; w; w = w->next) {
+				char const* t = gtk_window_get_title (GTK_WINDOW (w->data));
+				shown = shown || (t && std::string (t) == "Missing Plugins" && gtk_widget_get_mapped (GTK_WIDGET (w->data)));
+			}
+			g_list_free (top);
+			return shown;
+		})) << "a plug-in was missing";
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, {}, again, options));
