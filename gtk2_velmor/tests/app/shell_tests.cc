@@ -1492,6 +1492,76 @@ user_marks ()
 
 } // namespace
 
+/* The locate commands bring the place they go to into the editor's view,
+ * whether or not the editor follows the playhead. */
+TEST_F (Shell, LocateCommandsBringTheirPlaceIntoTheEditorsView)
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+	ASSERT_TRUE (locate_and_wait (0));
+	const VELMOR::samplepos_t sr = session->sample_rate ();
+	const bool followed = ed->follow_playhead ();
+	ed->set_follow_playhead (false, false);
+	/* an hour-long session seen at a zoom of a few seconds a page */
+	session->set_session_extents (Temporal::timepos_t (VELMOR::samplepos_t (10 * sr)), Temporal::timepos_t (VELMOR::samplepos_t (3600 * sr)));
+	ed->reset_zoom (64);
+	ed->reset_x_origin (20 * 60 * sr);
+	ASSERT_TRUE (wait_for ([&] { return ed->leftmost_sample () == 20 * 60 * sr && ed->samples_per_pixel () == 64; }, 5000));
+
+	auto in_view = [ed] (VELMOR::samplepos_t where) {
+		return where >= ed->leftmost_sample () && where < ed->leftmost_sample () + ed->current_page_samples ();
+	};
+	struct Case {
+		const char* action;
+		VELMOR::samplepos_t where;
+	} const cases[] = {
+		{ "GotoEnd", 3600 * sr },
+		{ "GotoStart", 10 * sr },
+		{ "GotoZero", 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		ed->reset_x_origin (20 * 60 * sr);
+		ASSERT_TRUE (wait_for ([&] { return ed->leftmost_sample () == 20 * 60 * sr; }, 5000));
+		ASSERT_FALSE (in_view (c.where));
+		ActionManager::get_action ("Transport", c.action)->activate ();
+		EXPECT_TRUE (wait_for ([&] { return session->transport_sample () == c.where; }, 5000)) << session->transport_sample ();
+		EXPECT_TRUE (wait_for ([&] { return in_view (c.where); }, 5000)) << ed->leftmost_sample ();
+	}
+	/* to zero: the view starts there */
+	EXPECT_EQ (0, ed->leftmost_sample ());
+
+	ed->set_follow_playhead (followed, false);
+	session->set_session_extents (Temporal::timepos_t (VELMOR::samplepos_t (0)), Temporal::timepos_t (VELMOR::samplepos_t (4 * sr)));
+}
+
+/* While the playhead is dragged, and until the locate its drag ended with
+ * is done, the main clocks are not pulled back to the transport's place. */
+TEST_F (Shell, ClocksHoldStillWhileThePlayheadIsDragged)
+{
+	Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (ed);
+	int ticks = 0;
+	sigc::connection c = VELMOR_UI::Clock.connect ([&ticks] (Temporal::timepos_t) { ++ticks; });
+
+	app->update_clocks ();
+	EXPECT_EQ (1, ticks);
+
+	ed->set_dragging_playhead (true);
+	app->update_clocks ();
+	EXPECT_EQ (1, ticks);
+	ed->set_dragging_playhead (false);
+
+	ed->set_pending_locate_request (true);
+	app->update_clocks ();
+	EXPECT_EQ (1, ticks);
+	ed->set_pending_locate_request (false);
+
+	app->update_clocks ();
+	EXPECT_EQ (2, ticks);
+	c.disconnect ();
+}
+
 TEST_F (Shell, EditorActionsMakeMarksAndJumpBetweenThem)
 {
 	const VELMOR::samplepos_t sr = session->sample_rate ();
