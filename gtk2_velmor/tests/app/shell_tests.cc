@@ -30,6 +30,8 @@
 #include <gtkmm/uimanager.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 
 #include "../common/program_fixture.h"
@@ -1491,6 +1493,33 @@ user_marks ()
 }
 
 } // namespace
+
+/* The XML parser's complaints reach the error log, each as a message of its
+ * own: the generic ones as the parser words them, the structured ones with
+ * the file and line when the parser knows them. */
+TEST_F (Shell, XmlParserErrorsReachTheErrorLog)
+{
+	{
+		test_support::Messages log;
+		xmlGenericError (xmlGenericErrorContext, "praxel generic complaint %d\n", 7);
+		EXPECT_TRUE (log.any_error_contains ("praxel generic complaint 7")) << log.error.size ();
+	}
+	{
+		test_support::Messages log;
+		const char broken[] = "<Session><Unclosed></Session>";
+		xmlDocPtr doc = xmlReadMemory (broken, sizeof (broken) - 1, "broken.xml", nullptr, 0);
+		EXPECT_EQ (nullptr, doc);
+		if (doc) {
+			xmlFreeDoc (doc);
+		}
+		ASSERT_FALSE (log.error.empty ());
+		EXPECT_TRUE (log.any_error_contains ("XML error: ")) << log.error.front ();
+		EXPECT_TRUE (log.any_error_contains (" in broken.xml at line 1")) << log.error.front ();
+		for (std::string const& m : log.error) {
+			EXPECT_EQ (std::string::npos, m.find ('\n')) << m;
+		}
+	}
+}
 
 /* The locate commands bring the place they go to into the editor's view,
  * whether or not the editor follows the playhead. */
