@@ -1494,6 +1494,40 @@ user_marks ()
 
 } // namespace
 
+/* The big clock is lit while something is being recorded: a transport in
+ * record with no track armed records nothing and leaves it dark. */
+TEST_F (Shell, TheBigClockLightsOnlyWhileATrackRecords)
+{
+	ASSERT_TRUE (locate_and_wait (0));
+	std::shared_ptr<VELMOR::RouteList> const tracks = session->get_tracks ();
+	for (auto const& r : *tracks) {
+		if (std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+			t->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+		}
+	}
+	session->maybe_enable_record (false);
+	session->request_roll (VELMOR::TRS_UI);
+	ASSERT_TRUE (wait_for ([] { return session->actively_recording (); }, 5000));
+	app->record_state_changed ();
+	EXPECT_EQ (Zedor2ezu::Off, app->big ()->active_state ());
+
+	VELMOR::AudioTrackList tl = session->new_audio_track (1, 1, nullptr, 1, "Take", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, tl.size ());
+	tl.front ()->rec_enable_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([] { return session->have_rec_enabled_track (); }, 5000));
+	app->record_state_changed ();
+	EXPECT_EQ (Zedor2ezu::ExplicitActive, app->big ()->active_state ());
+
+	session->request_stop (true, false, VELMOR::TRS_UI);
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	session->disable_record (false, true);
+	tl.front ()->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	app->record_state_changed ();
+	EXPECT_EQ (Zedor2ezu::Off, app->big ()->active_state ());
+	session->remove_route (tl.front ());
+	ASSERT_TRUE (locate_and_wait (0));
+}
+
 /* The XML parser's complaints reach the error log, each as a message of its
  * own: the generic ones as the parser words them, the structured ones with
  * the file and line when the parser knows them. */
