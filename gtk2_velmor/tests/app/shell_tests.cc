@@ -3,6 +3,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -293,6 +294,72 @@ TEST_F (Shell, StatusRowShowsEngineFigures)
 	EXPECT_NE (std::string::npos, shown.find ("Audio"));
 	EXPECT_NE (std::string::npos, shown.find ("DSP"));
 	EXPECT_EQ (std::string::npos, shown.find ("Path"));
+}
+
+/* The record time left is the room where the recordings go: the session's
+ * sound folder, which may lie on another disk than the session itself. */
+TEST_F (Shell, RecordTimeIsTheRoomWhereRecordingsGo)
+{
+	const std::string sounds = session->session_directory ().sound_path ();
+	struct stat here;
+	struct stat shm;
+	ASSERT_EQ (0, ::stat (sounds.c_str (), &here));
+	if (::stat ("/dev/shm", &shm) != 0 || shm.st_dev == here.st_dev) {
+		GTEST_SKIP () << "no second file system to put the sound folder on";
+	}
+	std::shared_ptr<VELMOR::RouteList> const tracks = session->get_tracks ();
+	for (auto const& r : *tracks) {
+		if (std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+			t->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+		}
+	}
+
+	char elsewhere_tmpl[] = "/dev/shm/praxel-sounds-XXXXXX";
+	ASSERT_TRUE (mkdtemp (elsewhere_tmpl));
+	const std::string elsewhere = elsewhere_tmpl;
+	const std::string kept = sounds + ".kept";
+	ASSERT_EQ (0, ::rename (sounds.c_str (), kept.c_str ()));
+	/* the session's own sound folder comes back however the test ends */
+	struct PutBack {
+		std::string sounds, kept, elsewhere;
+		~PutBack ()
+		{
+			::unlink (sounds.c_str ());
+			::rename (kept.c_str (), sounds.c_str ());
+			ZELT::remove_directory (elsewhere);
+		}
+	} const put_back { sounds, kept, elsewhere };
+	ASSERT_EQ (0, ::symlink (elsewhere.c_str (), sounds.c_str ()));
+
+	/* seconds of room in a folder, at the session's rate and sample size */
+	auto room = [] (std::string const& folder) {
+		struct statvfs st;
+		if (::statvfs (folder.c_str (), &st) != 0) {
+			return -1.0;
+		}
+		int bytes = 4;
+		switch (session->config.get_native_file_data_format ()) {
+			case VELMOR::FormatInt24: bytes = 3; break;
+			case VELMOR::FormatInt16: bytes = 2; break;
+			default: break;
+		}
+		return (double) st.f_bavail * (double) st.f_frsize / bytes / (double) session->sample_rate ();
+	};
+	const double where_recordings_go = room (elsewhere);
+	const double beside_the_session = room (session->path ());
+
+	app->update_disk_space ();
+	const std::string tip = app->status_label ("Disk").get_tooltip_text ();
+	int h = -1, m = -1, sec = -1;
+	const char* colon = strchr (tip.c_str (), ':');
+	ASSERT_TRUE (colon) << tip;
+	ASSERT_EQ (3, sscanf (colon + 1, " %dh:%dm:%ds", &h, &m, &sec)) << tip;
+	const double shown = h * 3600.0 + m * 60.0 + sec;
+
+	if (std::abs (where_recordings_go - beside_the_session) < 0.05 * std::max (where_recordings_go, beside_the_session)) {
+		GTEST_SKIP () << "the two file systems have about the same room";
+	}
+	EXPECT_NEAR (where_recordings_go, shown, 0.01 * where_recordings_go + 60) << tip << " (beside the session: " << beside_the_session << " s)";
 }
 
 /* An input whose latency is a range (fed through paths of different
