@@ -2111,6 +2111,43 @@ TEST_F (Shell, PageActionsStepAndFollowPageStates)
 	EXPECT_TRUE (ActionManager::get_action ("Common", "detach-mixer")->get_sensitive ());
 }
 
+/* A page's tab dropped where no notebook is (the notebook's "create-window")
+ * puts the page into a window of its own, opened where it was dropped; the
+ * page actions follow, and the page goes back into the main window. */
+TEST_F (Shell, APageDroppedOutsideTheWindowOpensInItsOwnWindow)
+{
+	ShellPage* mixer = app->page_by_name ("mixer");
+	ASSERT_TRUE (mixer);
+	ASSERT_TRUE (mixer->tabbed ());
+	GtkNotebook* got = nullptr;
+	g_signal_emit_by_name (app->tabs ().gobj (), "create-window", GTK_WIDGET (mixer->contents ().gobj ()), 200, 150, &got);
+
+	EXPECT_FALSE (mixer->tabbed ());
+	Gtk::Window* own = mixer->get (false);
+	ASSERT_TRUE (own);
+	EXPECT_TRUE (wait_for ([own] { return own->get_mapped (); }, 5000));
+	EXPECT_EQ (own, dynamic_cast<Gtk::Window*> (mixer->contents ().get_toplevel ()));
+	EXPECT_TRUE (wait_for ([own] {
+		int x = -1, y = -1;
+		own->get_position (x, y);
+		return x == 200 && y == 150;
+	}, 5000));
+	EXPECT_TRUE (ActionManager::get_action ("Common", "attach-mixer")->get_sensitive ());
+	EXPECT_FALSE (ActionManager::get_action ("Common", "detach-mixer")->get_sensitive ());
+	/* the main window's notebook no longer holds the page */
+	EXPECT_EQ (-1, app->tabs ().page_num (mixer->contents ()));
+
+	/* a widget that is no page's is left to the toolkit */
+	Gtk::Label stray;
+	got = reinterpret_cast<GtkNotebook*> (1);
+	g_signal_emit_by_name (app->tabs ().gobj (), "create-window", GTK_WIDGET (stray.gobj ()), 10, 10, &got);
+	EXPECT_EQ (nullptr, got);
+
+	ActionManager::get_action ("Common", "attach-mixer")->activate ();
+	EXPECT_TRUE (mixer->tabbed ());
+	EXPECT_NE (-1, app->tabs ().page_num (mixer->contents ()));
+}
+
 TEST_F (Shell, KeyEditorListsBindsAndSearches)
 {
 	WM::ProxyBase* p = app->window_proxy ("key-editor");
