@@ -135,11 +135,21 @@ VELMOR_UI::translate_order (AddRouteRequest::InsertAt where)
 	if (sel.empty ()) {
 		return VELMOR::PresentationInfo::max_order;
 	}
+	/* only a track or bus row places new routes: a VCA's order counts
+	 * among the VCAs, not among the routes */
+	auto route_order = [] (std::shared_ptr<VELMOR::Stripable> const& s, uint32_t& order) {
+		if (!std::dynamic_pointer_cast<VELMOR::Route> (s)) {
+			return false;
+		}
+		order = s->presentation_info ().order ();
+		return true;
+	};
+	uint32_t order = 0;
 	switch (where) {
 		case AddRouteRequest::BeforeSelection:
-			return sel.front ()->presentation_info ().order ();
+			return route_order (sel.front (), order) ? order : VELMOR::PresentationInfo::max_order;
 		case AddRouteRequest::AfterSelection:
-			return sel.back ()->presentation_info ().order () + 1;
+			return route_order (sel.back (), order) ? order + 1 : VELMOR::PresentationInfo::max_order;
 		default:
 			return VELMOR::PresentationInfo::max_order;
 	}

@@ -2582,6 +2582,22 @@ TEST_F (Shell, RoutesFromTemplatesAndAroundTheSelection)
 	EXPECT_EQ (sel.back ()->presentation_info ().order () + 1, app->translate_order (VELMOR_UI::AddRouteRequest::AfterSelection));
 	EXPECT_EQ (VELMOR::PresentationInfo::max_order, app->translate_order (VELMOR_UI::AddRouteRequest::Last));
 	act ("Common", "deselect-all");
+
+	/* a VCA's row at either end of the selection places nothing: its order
+	 * counts among the VCAs; new routes go at the end */
+	VELMOR::VCAList vcas = session->vca_manager ().create_vca (1, "Placer");
+	ASSERT_EQ (1u, vcas.size ());
+	std::shared_ptr<VELMOR::Stripable> vca = vcas.front ();
+	ASSERT_TRUE (wait_for ([&] { return ed->time_axis_view_from_stripable (vca) != nullptr; }, 5000));
+	session->selection ().select_stripable_and_maybe_group (vca, VELMOR::SelectionSet, false, false);
+	ASSERT_TRUE (wait_for ([&] {
+		VELMOR::StripableList const s = ed->selected_stripables ();
+		return s.size () == 1 && s.front () == vca;
+	}, 5000));
+	EXPECT_EQ (VELMOR::PresentationInfo::max_order, app->translate_order (VELMOR_UI::AddRouteRequest::BeforeSelection));
+	EXPECT_EQ (VELMOR::PresentationInfo::max_order, app->translate_order (VELMOR_UI::AddRouteRequest::AfterSelection));
+	act ("Common", "deselect-all");
+	session->vca_manager ().remove_vca (std::dynamic_pointer_cast<VELMOR::VCA> (vca));
 	session->set_clean ();
 }
 
