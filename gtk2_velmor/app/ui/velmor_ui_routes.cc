@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stock.h>
+#include <gtkmm/toggleaction.h>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -264,8 +265,10 @@ VELMOR_UI::add_routes (AddRouteRequest const& r)
 			break;
 		case AddRouteRequest::FoldbackBus:
 			session_add_foldback_bus (inputs, r.count, r.name_template);
-			if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Mixer", "ToggleFoldbackStrip", false)) {
-				act->activate ();
+			/* shown, also when it is shown already: activating the toggle
+			 * would hide a strip already up */
+			if (Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", false)) {
+				act->set_active (true);
 			}
 			break;
 	}

@@ -2438,6 +2438,37 @@ TEST_F (Shell, AddingTracksBussesAndVcas)
 	session->set_clean ();
 }
 
+/* A foldback bus added shows the mixer's foldback strip, and one added
+ * while the strip is up leaves it up. */
+TEST_F (Shell, AddingAFoldbackBusShowsTheFoldbackStrip)
+{
+	Glib::RefPtr<Gtk::ToggleAction> strip = ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", false);
+	ASSERT_TRUE (strip);
+	/* the mixer up, with its strips */
+	ActionManager::get_action ("Common", "show-mixer")->activate ();
+	ASSERT_EQ ("mixer", app->current_tab_name ());
+	std::vector<std::shared_ptr<VELMOR::Route>> added;
+	for (const char* name : { "Cue Mix", "Drummer Mix" }) {
+		SCOPED_TRACE (name);
+		VELMOR_UI::AddRouteRequest r;
+		r.type = VELMOR_UI::AddRouteRequest::FoldbackBus;
+		r.name_template = name;
+		r.name_template_is_default = false;
+		ASSERT_TRUE (app->add_routes (r));
+		ASSERT_TRUE (wait_for ([name] { return session->route_by_name (name) != nullptr; }, 5000));
+		added.push_back (session->route_by_name (name));
+		/* the mixer has its foldback strip */
+		ASSERT_TRUE (wait_for ([&] { return strip->get_sensitive (); }, 5000));
+		iterate_for (200);
+		EXPECT_TRUE (strip->get_active ());
+	}
+	for (auto const& r : added) {
+		session->remove_route (r);
+	}
+	ActionManager::get_action ("Common", "show-editor")->activate ();
+	session->set_clean ();
+}
+
 TEST_F (Shell, AddTrackDialogAddsWhatItIsAskedFor)
 {
 	act ("Main", "AddTrackBus");
