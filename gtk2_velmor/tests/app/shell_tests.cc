@@ -1575,22 +1575,23 @@ TEST_F (Shell, TheBigClockLightsOnlyWhileATrackRecords)
 	session->maybe_enable_record (false);
 	session->request_roll (VELMOR::TRS_UI);
 	ASSERT_TRUE (wait_for ([] { return session->actively_recording (); }, 5000));
+	/* what the session tells of the start of the take is heard first */
+	iterate_for (500);
 	app->record_state_changed ();
 	EXPECT_EQ (Zedor2ezu::Off, app->big ()->active_state ());
 
 	VELMOR::AudioTrackList tl = session->new_audio_track (1, 1, nullptr, 1, "Take", VELMOR::PresentationInfo::max_order);
 	ASSERT_EQ (1u, tl.size ());
+	/* a track armed while the session records lights it */
 	tl.front ()->rec_enable_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
-	ASSERT_TRUE (wait_for ([] { return session->have_rec_enabled_track (); }, 5000));
-	app->record_state_changed ();
-	EXPECT_EQ (Zedor2ezu::ExplicitActive, app->big ()->active_state ());
+	EXPECT_TRUE (wait_for ([] { return app->big ()->active_state () == Zedor2ezu::ExplicitActive; }, 5000));
+	EXPECT_TRUE (session->have_rec_enabled_track ());
 
 	session->request_stop (true, false, VELMOR::TRS_UI);
 	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
 	session->disable_record (false, true);
 	tl.front ()->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
-	app->record_state_changed ();
-	EXPECT_EQ (Zedor2ezu::Off, app->big ()->active_state ());
+	EXPECT_TRUE (wait_for ([] { return app->big ()->active_state () == Zedor2ezu::Off; }, 5000));
 	session->remove_route (tl.front ());
 	ASSERT_TRUE (locate_and_wait (0));
 }
