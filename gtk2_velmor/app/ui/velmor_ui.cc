@@ -93,8 +93,10 @@ libxml_generic_error_func (void* /* parsing_context*/, const char* msg, ...)
 
 	va_start (ap, msg);
 	vsnprintf (buf, sizeof (buf), msg, ap);
-	ZELT::error << buf;
 	va_end (ap);
+	/* ended here: a message left open would wait for whatever is sent on the
+	 * channel next, and be shown glued to it */
+	ZELT::error << buf << endmsg;
 }
 
 void

@@ -469,6 +469,8 @@ public:
 	 * editor's and the mixer's pages are made at start; the recording page,
 	 * the cue page and the preferences when they are first needed. */
 	ShellPage* page_by_name (std::string const& menu_name, bool make = true);
+	/* the notebook's "create-window": a page's tab dropped outside any notebook */
+	GtkNotebook* tab_window_root_drop (GtkNotebook*, GtkWidget* page, gint x, gint y, void*);
 	/* The menu name of the notebook's current page, or "" when none of the five. */
 	std::string current_tab_name () const;
 	bool tabbable_visibility_button_press (GdkEventButton*, std::string const& tabbable_name);

@@ -152,6 +152,9 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	s->AutosaveFailed.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (std::string why) { autosave_failed (why); }, this);
 	s->StateSaved.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (std::string) { update_path_label (); }, this);
 	s->RecordStateChanged.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { record_state_changed (); }, this);
+	/* the big clock is lit while a track records: a track armed or disarmed
+	 * while the session records changes that */
+	s->RecordArmStateChanged.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { record_state_changed (); }, this);
 	s->TransportStateChange.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
 	s->DirtyChanged.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { session_dirty_changed (); }, this);
 	s->LatencyUpdated.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { session_latency_updated (true); }, this);

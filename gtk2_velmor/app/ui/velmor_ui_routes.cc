@@ -9,6 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/stock.h>
+#include <gtkmm/toggleaction.h>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -135,11 +136,21 @@ VELMOR_UI::translate_order (AddRouteRequest::InsertAt where)
 	if (sel.empty ()) {
 		return VELMOR::PresentationInfo::max_order;
 	}
+	/* only a track or bus row places new routes: a VCA's order counts
+	 * among the VCAs, not among the routes */
+	auto route_order = [] (std::shared_ptr<VELMOR::Stripable> const& s, uint32_t& order) {
+		if (!std::dynamic_pointer_cast<VELMOR::Route> (s)) {
+			return false;
+		}
+		order = s->presentation_info ().order ();
+		return true;
+	};
+	uint32_t order = 0;
 	switch (where) {
 		case AddRouteRequest::BeforeSelection:
-			return sel.front ()->presentation_info ().order ();
+			return route_order (sel.front (), order) ? order : VELMOR::PresentationInfo::max_order;
 		case AddRouteRequest::AfterSelection:
-			return sel.back ()->presentation_info ().order () + 1;
+			return route_order (sel.back (), order) ? order + 1 : VELMOR::PresentationInfo::max_order;
 		default:
 			return VELMOR::PresentationInfo::max_order;
 	}
@@ -254,8 +265,10 @@ VELMOR_UI::add_routes (AddRouteRequest const& r)
 			break;
 		case AddRouteRequest::FoldbackBus:
 			session_add_foldback_bus (inputs, r.count, r.name_template);
-			if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Mixer", "ToggleFoldbackStrip", false)) {
-				act->activate ();
+			/* shown, also when it is shown already: activating the toggle
+			 * would hide a strip already up */
+			if (Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", false)) {
+				act->set_active (true);
 			}
 			break;
 	}

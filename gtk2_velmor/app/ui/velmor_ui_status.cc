@@ -1,9 +1,8 @@
-#include <sys/statvfs.h>
-
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include "zelt/compose.h"
 
@@ -165,20 +164,17 @@ VELMOR_UI::update_disk_space ()
 {
 	float seconds = -1;
 
-	if (_session && _session->sample_rate () != 0) {
-		/* the room left on the session's file system, in samples of the
-		 * session's recording format */
-		struct statvfs st;
-		if (statvfs (_session->path ().c_str (), &st) == 0) {
-			int bytes_per_sample = 4;
-			switch (_session->config.get_native_file_data_format ()) {
-				case VELMOR::FormatInt24: bytes_per_sample = 3; break;
-				case VELMOR::FormatInt16: bytes_per_sample = 2; break;
-				default: break;
-			}
-			const double free_bytes = (double) st.f_bavail * (double) st.f_frsize;
-			double samples = free_bytes / bytes_per_sample;
+	/* the room left where the recordings go (the session's sound folder,
+	 * which may lie on another disk than the session), in samples of the
+	 * session's recording format */
+	const std::optional<VELMOR::samplecnt_t> room = _session ? _session->available_capture_duration () : std::nullopt;
+	const VELMOR::samplecnt_t rate = _session ? _session->sample_rate () : 0;
 
+	if (rate != 0 && room) {
+		if (*room == std::numeric_limits<VELMOR::samplecnt_t>::max ()) {
+			seconds = 9.223372e18f;
+		} else {
+			double samples = (double) *room;
 			rec_enabled_streams = 0;
 			std::shared_ptr<VELMOR::RouteList const> routes = _session->get_routes ();
 			for (auto const& r : *routes) {
@@ -187,7 +183,7 @@ VELMOR_UI::update_disk_space ()
 			if (rec_enabled_streams) {
 				samples /= rec_enabled_streams;
 			}
-			seconds = (float) (samples / (double) _session->sample_rate ());
+			seconds = (float) (samples / (double) rate);
 		}
 	}
 

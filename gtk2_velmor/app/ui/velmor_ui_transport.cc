@@ -35,6 +35,10 @@ VELMOR_UI::transport_goto_start ()
 {
 	if (_session) {
 		_session->goto_start (false);
+		/* the place the transport goes to is brought into view */
+		if (editor) {
+			editor->center_screen (_session->current_start_sample ());
+		}
 	}
 }
 
@@ -43,6 +47,9 @@ VELMOR_UI::transport_goto_zero ()
 {
 	if (_session) {
 		_session->request_locate (0, false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+		if (editor) {
+			editor->reset_x_origin (0);
+		}
 	}
 }
 
@@ -59,6 +66,7 @@ VELMOR_UI::transport_goto_wallclock ()
 		}
 		VELMOR::samplepos_t samples = (VELMOR::samplepos_t) (tmnow.tm_hour * 3600 + tmnow.tm_min * 60 + tmnow.tm_sec) * rate;
 		_session->request_locate (samples, false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+		editor->center_screen (samples);
 	}
 }
 
@@ -66,7 +74,11 @@ void
 VELMOR_UI::transport_goto_end ()
 {
 	if (_session) {
-		_session->request_locate (_session->current_end_sample (), false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+		const VELMOR::samplepos_t end = _session->current_end_sample ();
+		_session->request_locate (end, false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+		if (editor) {
+			editor->center_screen (end);
+		}
 	}
 }
 
@@ -424,7 +436,13 @@ VELMOR_UI::blink_handler (bool blink_on)
 void
 VELMOR_UI::update_clocks ()
 {
-	if (!_session) {
+	if (!_session || !editor) {
+		return;
+	}
+	/* while the playhead is dragged, or the locate a drag ended with is
+	 * still on its way, the clocks show the dragged place, not the
+	 * transport's old one */
+	if (editor->dragging_playhead () || editor->pending_locate_request ()) {
 		return;
 	}
 	const VELMOR::samplepos_t p = _session->audible_sample ();

@@ -143,7 +143,9 @@ VELMOR_UI::record_state_changed ()
 	const bool recording = _session->actively_recording ();
 	ActionManager::set_sensitive (ActionManager::rec_sensitive_actions, !recording);
 	if (big_clock) {
-		big_clock->set_active_state (recording ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+		/* lit only while something is being recorded: a transport in record
+		 * with no track armed records nothing */
+		big_clock->set_active_state (recording && _session->have_rec_enabled_track () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
 	}
 	map_transport_state ();
 }

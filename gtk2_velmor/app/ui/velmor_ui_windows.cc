@@ -62,11 +62,7 @@ namespace {
 GtkNotebook*
 tab_window_root_drop_trampoline (GtkNotebook* src, GtkWidget* w, gint x, gint y, gpointer)
 {
-	(void) src;
-	(void) w;
-	(void) x;
-	(void) y;
-	return nullptr;
+	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tab_window_root_drop (src, w, x, y, nullptr) : nullptr;
 }
 
 /* The pages made the first time they are needed (shown, stepped to, their
@@ -864,6 +860,39 @@ void VELMOR_UI::show_tabbable (VelmorWidgets::Tabbable* t) { if (t) t->make_visi
 void VELMOR_UI::hide_tabbable (VelmorWidgets::Tabbable* t) { if (t) t->make_invisible (); }
 void VELMOR_UI::attach_tabbable (VelmorWidgets::Tabbable* t) { if (t) t->attach (); }
 void VELMOR_UI::detach_tabbable (VelmorWidgets::Tabbable* t) { if (t) t->detach (); }
+
+/* A page's tab dropped where no notebook is: the page goes into a window
+ * of its own, which opens where it was dropped. */
+GtkNotebook*
+VELMOR_UI::tab_window_root_drop (GtkNotebook*, GtkWidget* w, gint x, gint y, void*)
+{
+	ShellPage* page = nullptr;
+	for (const char* name : { "editor", "mixer", "preferences", "recorder", "trigger" }) {
+		ShellPage* p = page_by_name (name, false);
+		if (p && GTK_WIDGET (p->contents ().gobj ()) == w) {
+			page = p;
+			break;
+		}
+	}
+	if (!page) {
+		return nullptr;
+	}
+	Gtk::Notebook* nb = page->tab_root_drop ();
+	Gtk::Window* win = page->get (false);
+	if (!nb || !win) {
+		return nullptr;
+	}
+	win->move (x, y);
+	win->show_all ();
+	win->present ();
+	/* the page is in its window's notebook already: the toolkit is to move
+	 * nothing more (it would take the page from a notebook that no longer
+	 * holds it) */
+	if (page->contents ().get_parent () == nb) {
+		return nullptr;
+	}
+	return nb->gobj ();
+}
 
 bool
 VELMOR_UI::main_window_delete_event (GdkEventAny*)

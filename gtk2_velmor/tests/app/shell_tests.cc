@@ -3,6 +3,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -30,6 +31,8 @@
 #include <gtkmm/uimanager.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 
 #include "../common/program_fixture.h"
@@ -292,6 +295,72 @@ TEST_F (Shell, StatusRowShowsEngineFigures)
 	EXPECT_NE (std::string::npos, shown.find ("Audio"));
 	EXPECT_NE (std::string::npos, shown.find ("DSP"));
 	EXPECT_EQ (std::string::npos, shown.find ("Path"));
+}
+
+/* The record time left is the room where the recordings go: the session's
+ * sound folder, which may lie on another disk than the session itself. */
+TEST_F (Shell, RecordTimeIsTheRoomWhereRecordingsGo)
+{
+	const std::string sounds = session->session_directory ().sound_path ();
+	struct stat here;
+	struct stat shm;
+	ASSERT_EQ (0, ::stat (sounds.c_str (), &here));
+	if (::stat ("/dev/shm", &shm) != 0 || shm.st_dev == here.st_dev) {
+		GTEST_SKIP () << "no second file system to put the sound folder on";
+	}
+	std::shared_ptr<VELMOR::RouteList> const tracks = session->get_tracks ();
+	for (auto const& r : *tracks) {
+		if (std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+			t->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+		}
+	}
+
+	char elsewhere_tmpl[] = "/dev/shm/praxel-sounds-XXXXXX";
+	ASSERT_TRUE (mkdtemp (elsewhere_tmpl));
+	const std::string elsewhere = elsewhere_tmpl;
+	const std::string kept = sounds + ".kept";
+	ASSERT_EQ (0, ::rename (sounds.c_str (), kept.c_str ()));
+	/* the session's own sound folder comes back however the test ends */
+	struct PutBack {
+		std::string sounds, kept, elsewhere;
+		~PutBack ()
+		{
+			::unlink (sounds.c_str ());
+			::rename (kept.c_str (), sounds.c_str ());
+			ZELT::remove_directory (elsewhere);
+		}
+	} const put_back { sounds, kept, elsewhere };
+	ASSERT_EQ (0, ::symlink (elsewhere.c_str (), sounds.c_str ()));
+
+	/* seconds of room in a folder, at the session's rate and sample size */
+	auto room = [] (std::string const& folder) {
+		struct statvfs st;
+		if (::statvfs (folder.c_str (), &st) != 0) {
+			return -1.0;
+		}
+		int bytes = 4;
+		switch (session->config.get_native_file_data_format ()) {
+			case VELMOR::FormatInt24: bytes = 3; break;
+			case VELMOR::FormatInt16: bytes = 2; break;
+			default: break;
+		}
+		return (double) st.f_bavail * (double) st.f_frsize / bytes / (double) session->sample_rate ();
+	};
+	const double where_recordings_go = room (elsewhere);
+	const double beside_the_session = room (session->path ());
+
+	app->update_disk_space ();
+	const std::string tip = app->status_label ("Disk").get_tooltip_text ();
+	int h = -1, m = -1, sec = -1;
+	const char* colon = strchr (tip.c_str (), ':');
+	ASSERT_TRUE (colon) << tip;
+	ASSERT_EQ (3, sscanf (colon + 1, " %dh:%dm:%ds", &h, &m, &sec)) << tip;
+	const double shown = h * 3600.0 + m * 60.0 + sec;
+
+	if (std::abs (where_recordings_go - beside_the_session) < 0.05 * std::max (where_recordings_go, beside_the_session)) {
+		GTEST_SKIP () << "the two file systems have about the same room";
+	}
+	EXPECT_NEAR (where_recordings_go, shown, 0.01 * where_recordings_go + 60) << tip << " (beside the session: " << beside_the_session << " s)";
 }
 
 /* An input whose latency is a range (fed through paths of different
@@ -1527,6 +1596,138 @@ user_marks ()
 
 } // namespace
 
+/* The big clock is lit while something is being recorded: a transport in
+ * record with no track armed records nothing and leaves it dark. */
+TEST_F (Shell, TheBigClockLightsOnlyWhileATrackRecords)
+{
+	ASSERT_TRUE (locate_and_wait (0));
+	std::shared_ptr<VELMOR::RouteList> const tracks = session->get_tracks ();
+	for (auto const& r : *tracks) {
+		if (std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+			t->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+		}
+	}
+	session->maybe_enable_record (false);
+	session->request_roll (VELMOR::TRS_UI);
+	ASSERT_TRUE (wait_for ([] { return session->actively_recording (); }, 5000));
+	/* what the session tells of the start of the take is heard first */
+	iterate_for (500);
+	app->record_state_changed ();
+	EXPECT_EQ (Zedor2ezu::Off, app->big ()->active_state ());
+
+	VELMOR::AudioTrackList tl = session->new_audio_track (1, 1, nullptr, 1, "Take", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, tl.size ());
+	/* a track armed while the session records lights it */
+	tl.front ()->rec_enable_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([] { return app->big ()->active_state () == Zedor2ezu::ExplicitActive; }, 5000));
+	EXPECT_TRUE (session->have_rec_enabled_track ());
+
+	session->request_stop (true, false, VELMOR::TRS_UI);
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	session->disable_record (false, true);
+	tl.front ()->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([] { return app->big ()->active_state () == Zedor2ezu::Off; }, 5000));
+	session->remove_route (tl.front ());
+	ASSERT_TRUE (locate_and_wait (0));
+}
+
+/* The XML parser's complaints reach the error log, each as a message of its
+ * own: the generic ones as the parser words them, the structured ones with
+ * the file and line when the parser knows them. */
+TEST_F (Shell, XmlParserErrorsReachTheErrorLog)
+{
+	{
+		test_support::Messages log;
+		xmlGenericError (xmlGenericErrorContext, "praxel generic complaint %d\n", 7);
+		EXPECT_TRUE (log.any_error_contains ("praxel generic complaint 7")) << log.error.size ();
+	}
+	{
+		test_support::Messages log;
+		const char broken[] = "<Session><Unclosed></Session>";
+		xmlDocPtr doc = xmlReadMemory (broken, sizeof (broken) - 1, "broken.xml", nullptr, 0);
+		EXPECT_EQ (nullptr, doc);
+		if (doc) {
+			xmlFreeDoc (doc);
+		}
+		ASSERT_FALSE (log.error.empty ());
+		EXPECT_TRUE (log.any_error_contains ("XML error: ")) << log.error.front ();
+		EXPECT_TRUE (log.any_error_contains (" in broken.xml at line 1")) << log.error.front ();
+		for (std::string const& m : log.error) {
+			EXPECT_EQ (std::string::npos, m.find ('\n')) << m;
+		}
+	}
+}
+
+/* The locate commands bring the place they go to into the editor's view,
+ * whether or not the editor follows the playhead. */
+TEST_F (Shell, LocateCommandsBringTheirPlaceIntoTheEditorsView)
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+	ASSERT_TRUE (locate_and_wait (0));
+	const VELMOR::samplepos_t sr = session->sample_rate ();
+	const bool followed = ed->follow_playhead ();
+	ed->set_follow_playhead (false, false);
+	/* an hour-long session seen at a zoom of a few seconds a page */
+	session->set_session_extents (Temporal::timepos_t (VELMOR::samplepos_t (10 * sr)), Temporal::timepos_t (VELMOR::samplepos_t (3600 * sr)));
+	ed->reset_zoom (64);
+	ed->reset_x_origin (20 * 60 * sr);
+	ASSERT_TRUE (wait_for ([&] { return ed->leftmost_sample () == 20 * 60 * sr && ed->samples_per_pixel () == 64; }, 5000));
+
+	auto in_view = [ed] (VELMOR::samplepos_t where) {
+		return where >= ed->leftmost_sample () && where < ed->leftmost_sample () + ed->current_page_samples ();
+	};
+	struct Case {
+		const char* action;
+		VELMOR::samplepos_t where;
+	} const cases[] = {
+		{ "GotoEnd", 3600 * sr },
+		{ "GotoStart", 10 * sr },
+		{ "GotoZero", 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		ed->reset_x_origin (20 * 60 * sr);
+		ASSERT_TRUE (wait_for ([&] { return ed->leftmost_sample () == 20 * 60 * sr; }, 5000));
+		ASSERT_FALSE (in_view (c.where));
+		ActionManager::get_action ("Transport", c.action)->activate ();
+		EXPECT_TRUE (wait_for ([&] { return session->transport_sample () == c.where; }, 5000)) << session->transport_sample ();
+		EXPECT_TRUE (wait_for ([&] { return in_view (c.where); }, 5000)) << ed->leftmost_sample ();
+	}
+	/* to zero: the view starts there */
+	EXPECT_EQ (0, ed->leftmost_sample ());
+
+	ed->set_follow_playhead (followed, false);
+	session->set_session_extents (Temporal::timepos_t (VELMOR::samplepos_t (0)), Temporal::timepos_t (VELMOR::samplepos_t (4 * sr)));
+}
+
+/* While the playhead is dragged, and until the locate its drag ended with
+ * is done, the main clocks are not pulled back to the transport's place. */
+TEST_F (Shell, ClocksHoldStillWhileThePlayheadIsDragged)
+{
+	Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (ed);
+	int ticks = 0;
+	sigc::connection c = VELMOR_UI::Clock.connect ([&ticks] (Temporal::timepos_t) { ++ticks; });
+
+	app->update_clocks ();
+	EXPECT_EQ (1, ticks);
+
+	ed->set_dragging_playhead (true);
+	app->update_clocks ();
+	EXPECT_EQ (1, ticks);
+	ed->set_dragging_playhead (false);
+
+	ed->set_pending_locate_request (true);
+	app->update_clocks ();
+	EXPECT_EQ (1, ticks);
+	ed->set_pending_locate_request (false);
+
+	app->update_clocks ();
+	EXPECT_EQ (2, ticks);
+	c.disconnect ();
+}
+
 TEST_F (Shell, EditorActionsMakeMarksAndJumpBetweenThem)
 {
 	const VELMOR::samplepos_t sr = session->sample_rate ();
@@ -1946,6 +2147,43 @@ TEST_F (Shell, PageActionsStepAndFollowPageStates)
 	EXPECT_TRUE (ActionManager::get_action ("Common", "detach-mixer")->get_sensitive ());
 }
 
+/* A page's tab dropped where no notebook is (the notebook's "create-window")
+ * puts the page into a window of its own, opened where it was dropped; the
+ * page actions follow, and the page goes back into the main window. */
+TEST_F (Shell, APageDroppedOutsideTheWindowOpensInItsOwnWindow)
+{
+	ShellPage* mixer = app->page_by_name ("mixer");
+	ASSERT_TRUE (mixer);
+	ASSERT_TRUE (mixer->tabbed ());
+	GtkNotebook* got = nullptr;
+	g_signal_emit_by_name (app->tabs ().gobj (), "create-window", GTK_WIDGET (mixer->contents ().gobj ()), 200, 150, &got);
+
+	EXPECT_FALSE (mixer->tabbed ());
+	Gtk::Window* own = mixer->get (false);
+	ASSERT_TRUE (own);
+	EXPECT_TRUE (wait_for ([own] { return own->get_mapped (); }, 5000));
+	EXPECT_EQ (own, dynamic_cast<Gtk::Window*> (mixer->contents ().get_toplevel ()));
+	EXPECT_TRUE (wait_for ([own] {
+		int x = -1, y = -1;
+		own->get_position (x, y);
+		return x == 200 && y == 150;
+	}, 5000));
+	EXPECT_TRUE (ActionManager::get_action ("Common", "attach-mixer")->get_sensitive ());
+	EXPECT_FALSE (ActionManager::get_action ("Common", "detach-mixer")->get_sensitive ());
+	/* the main window's notebook no longer holds the page */
+	EXPECT_EQ (-1, app->tabs ().page_num (mixer->contents ()));
+
+	/* a widget that is no page's is left to the toolkit */
+	Gtk::Label stray;
+	got = reinterpret_cast<GtkNotebook*> (1);
+	g_signal_emit_by_name (app->tabs ().gobj (), "create-window", GTK_WIDGET (stray.gobj ()), 10, 10, &got);
+	EXPECT_EQ (nullptr, got);
+
+	ActionManager::get_action ("Common", "attach-mixer")->activate ();
+	EXPECT_TRUE (mixer->tabbed ());
+	EXPECT_NE (-1, app->tabs ().page_num (mixer->contents ()));
+}
+
 TEST_F (Shell, KeyEditorListsBindsAndSearches)
 {
 	WM::ProxyBase* p = app->window_proxy ("key-editor");
@@ -2236,6 +2474,37 @@ TEST_F (Shell, AddingTracksBussesAndVcas)
 	session->set_clean ();
 }
 
+/* A foldback bus added shows the mixer's foldback strip, and one added
+ * while the strip is up leaves it up. */
+TEST_F (Shell, AddingAFoldbackBusShowsTheFoldbackStrip)
+{
+	Glib::RefPtr<Gtk::ToggleAction> strip = ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", false);
+	ASSERT_TRUE (strip);
+	/* the mixer up, with its strips */
+	ActionManager::get_action ("Common", "show-mixer")->activate ();
+	ASSERT_EQ ("mixer", app->current_tab_name ());
+	std::vector<std::shared_ptr<VELMOR::Route>> added;
+	for (const char* name : { "Cue Mix", "Drummer Mix" }) {
+		SCOPED_TRACE (name);
+		VELMOR_UI::AddRouteRequest r;
+		r.type = VELMOR_UI::AddRouteRequest::FoldbackBus;
+		r.name_template = name;
+		r.name_template_is_default = false;
+		ASSERT_TRUE (app->add_routes (r));
+		ASSERT_TRUE (wait_for ([name] { return session->route_by_name (name) != nullptr; }, 5000));
+		added.push_back (session->route_by_name (name));
+		/* the mixer has its foldback strip */
+		ASSERT_TRUE (wait_for ([&] { return strip->get_sensitive (); }, 5000));
+		iterate_for (200);
+		EXPECT_TRUE (strip->get_active ());
+	}
+	for (auto const& r : added) {
+		session->remove_route (r);
+	}
+	ActionManager::get_action ("Common", "show-editor")->activate ();
+	session->set_clean ();
+}
+
 TEST_F (Shell, AddTrackDialogAddsWhatItIsAskedFor)
 {
 	act ("Main", "AddTrackBus");
@@ -2380,6 +2649,22 @@ TEST_F (Shell, RoutesFromTemplatesAndAroundTheSelection)
 	EXPECT_EQ (sel.back ()->presentation_info ().order () + 1, app->translate_order (VELMOR_UI::AddRouteRequest::AfterSelection));
 	EXPECT_EQ (VELMOR::PresentationInfo::max_order, app->translate_order (VELMOR_UI::AddRouteRequest::Last));
 	act ("Common", "deselect-all");
+
+	/* a VCA's row at either end of the selection places nothing: its order
+	 * counts among the VCAs; new routes go at the end */
+	VELMOR::VCAList vcas = session->vca_manager ().create_vca (1, "Placer");
+	ASSERT_EQ (1u, vcas.size ());
+	std::shared_ptr<VELMOR::Stripable> vca = vcas.front ();
+	ASSERT_TRUE (wait_for ([&] { return ed->time_axis_view_from_stripable (vca) != nullptr; }, 5000));
+	session->selection ().select_stripable_and_maybe_group (vca, VELMOR::SelectionSet, false, false);
+	ASSERT_TRUE (wait_for ([&] {
+		VELMOR::StripableList const s = ed->selected_stripables ();
+		return s.size () == 1 && s.front () == vca;
+	}, 5000));
+	EXPECT_EQ (VELMOR::PresentationInfo::max_order, app->translate_order (VELMOR_UI::AddRouteRequest::BeforeSelection));
+	EXPECT_EQ (VELMOR::PresentationInfo::max_order, app->translate_order (VELMOR_UI::AddRouteRequest::AfterSelection));
+	act ("Common", "deselect-all");
+	session->vca_manager ().remove_vca (std::dynamic_pointer_cast<VELMOR::VCA> (vca));
 	session->set_clean ();
 }
 

@@ -1,7 +1,8 @@
 /* The mixer's foldback strip as a user works with it: a foldback bus added
  * through the add-track dialog shows in its strip, a plug-in put on it from
- * the strip's own processor list runs on the bus, and the saved session keeps
- * it there. */
+ * the strip's own processor list runs on the bus, a second foldback bus
+ * added while the strip is up leaves it up, and the saved session keeps the
+ * plug-in on the first bus. */
 
 #include <gtkmm/treeview.h>
 
@@ -86,6 +87,20 @@ TEST (Journeys, AFoldbackBusTakesAPluginFromItsStripsProcessorList)
 		ASSERT_TRUE (u.wait_until ("the EQ's row in the foldback strip", [&] { return u.gui ([&] { return foldback_row_shown (bus, eq); }); }));
 		EXPECT_TRUE (u.gui ([&] { return plugin_on (bus, eq)->active (); })) << "the EQ runs on the bus";
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/foldback-processors.png");
+
+		/* a second foldback bus, added while the strip is up: the strip stays
+		 * up and shows the new bus */
+		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
+		ASSERT_TRUE (u.wait_for_window (dlg));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dlg), "Foldback Busses"));
+		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dlg)));
+		EXPECT_TRUE (u.wait_until ("the new foldback bus on the strip, still up", [&] {
+			return u.gui ([&] {
+				FoldbackStrip* s = shown_foldback_strip ();
+				return s && s->name () != bus;
+			});
+		}));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/foldback-second-bus.png");
 
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.quit ());
