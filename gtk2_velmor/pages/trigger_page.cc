@@ -857,11 +857,12 @@ TriggerPage::set_page_state (XMLNode const& node, int version)
 			e->set_state (*c, version);
 		}
 	}
+	/* a state that does not say (an older or empty one) shows both areas */
 	bool yn;
-	if (node.get_property (X_("show-trigger-list"), yn) && _show_list) {
-		_show_list->set_active (yn);
+	if (_show_list) {
+		_show_list->set_active (node.get_property (X_("show-trigger-list"), yn) ? yn : true);
 	}
-	if (node.get_property (X_("show-trigger-properties"), yn) && _show_props) {
-		_show_props->set_active (yn);
+	if (_show_props) {
+		_show_props->set_active (node.get_property (X_("show-trigger-properties"), yn) ? yn : true);
 	}
 }
