@@ -199,8 +199,12 @@ TriggerClipPicker::TriggerClipPicker ()
 	/* clips are dragged onto slots as file URIs */
 	std::vector<Gtk::TargetEntry> targets;
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
-	_view.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+	/* (with any button and modifier: the tree has no other use for them) */
+	_view.drag_source_set (targets, Gdk::ModifierType (Gdk::MODIFIER_MASK), Gdk::ACTION_COPY);
 	_view.signal_drag_data_get ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_data_get));
+	_view.signal_drag_end ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_end));
+	/* after the view's own, so that the row's picture is the icon */
+	_view.signal_drag_begin ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_begin), true);
 	/* regions (of this program only) and folders come in */
 	std::vector<Gtk::TargetEntry> in;
 	in.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
@@ -354,8 +358,10 @@ TriggerClipPicker::audition_processor_going_away ()
 bool
 TriggerClipPicker::is_clip (Gtk::TreeModel::Row const& row) const
 {
+	/* (a clip's row, even when its file went since it was listed: the
+	 * audition says so, and the row is marked as heard) */
 	const std::string path = row[_columns.path];
-	return row[_columns.file] && !path.empty () && Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR);
+	return row[_columns.file] && !path.empty ();
 }
 
 void
@@ -1233,6 +1239,33 @@ TriggerClipPicker::folders_dropped (std::vector<std::string> const& paths)
 	keep_folders (folders);
 	list_folder (folders.back ());
 	return true;
+}
+
+void
+TriggerClipPicker::drag_begin (Glib::RefPtr<Gdk::DragContext> const& ctx)
+{
+	/* the first chosen row's picture goes with the pointer, held at its left */
+	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
+	if (rows.empty ()) {
+		return;
+	}
+	GdkPixmap* icon = gtk_tree_view_create_row_drag_icon (_view.gobj (), rows.front ().gobj ());
+	if (!icon) {
+		return;
+	}
+	gint w = 0, h = 0;
+	gdk_drawable_get_size (GDK_DRAWABLE (icon), &w, &h);
+	gtk_drag_set_icon_pixmap (ctx->gobj (), gdk_drawable_get_colormap (GDK_DRAWABLE (icon)), icon, nullptr, 4, h / 2);
+	g_object_unref (icon);
+}
+
+void
+TriggerClipPicker::drag_end (Glib::RefPtr<Gdk::DragContext> const&)
+{
+	/* the clip dragged out is not heard on while it is placed */
+	if (_session) {
+		_session->cancel_audition ();
+	}
 }
 
 void

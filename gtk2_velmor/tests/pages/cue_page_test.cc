@@ -1152,6 +1152,22 @@ TEST_F (CuePage, TabAndSidebarPagesAndTheirState)
 	only.set_property ("triggerpage-sidebar-page", 7);
 	p->set_page_state (only, 0);
 	EXPECT_EQ (nb.get_current_page (), 3);
+	/* the two side areas come back as saved, and a state that does not
+	 * name them shows both */
+	Glib::RefPtr<Gtk::ToggleAction> list = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerList"));
+	Glib::RefPtr<Gtk::ToggleAction> props = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerProps"));
+	ASSERT_TRUE (list && props);
+	XMLNode areas ("TriggerPage");
+	areas.set_property ("show-trigger-list", false);
+	areas.set_property ("show-trigger-properties", false);
+	p->set_page_state (areas, 0);
+	EXPECT_FALSE (list->get_active ());
+	EXPECT_FALSE (props->get_active ());
+	EXPECT_FALSE (p->att_right_visible ());
+	p->set_page_state (XMLNode ("TriggerPage"), 0);
+	EXPECT_TRUE (list->get_active ());
+	EXPECT_TRUE (props->get_active ());
+	EXPECT_TRUE (p->att_right_visible ());
 	delete &saved;
 }
 
@@ -1328,7 +1344,7 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 {
 	const std::string dir = tmpdir + "/audition";
 	ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
-	const std::string at_rate = wav ("audition/long.wav", 48000 * 4);
+	const std::string at_rate = wav ("audition/long.wav", 48000 * 20);
 	ASSERT_FALSE (midi_file ("audition/notes.mid", 2).empty ());
 	TriggerClipPicker& p = page ()->clip_picker ();
 	p.autoplay_check ().set_active (false);
@@ -1351,7 +1367,14 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return a->auditioning () && p.stop_button ().get_sensitive (); }, 5000));
 	EXPECT_FALSE (p.play_button ().get_sensitive ());
 	EXPECT_TRUE (p.auditioned (at_rate));
-	EXPECT_EQ (a->region ()->length ().samples (), 48000 * 4);
+	EXPECT_EQ (a->region ()->length ().samples (), 48000 * 20);
+	/* a drag out of the tree ends: the clip (of 20 s) is no longer heard */
+	GdkDragContext* drag = gdk_drag_context_new ();
+	g_signal_emit_by_name (p.view ().gobj (), "drag-end", drag);
+	g_object_unref (drag);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !a->auditioning () && !p.stop_button ().get_sensitive (); }, 5000));
+	p.play_button ().signal_clicked ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return a->auditioning () && p.stop_button ().get_sensitive (); }, 5000));
 	/* a seek: the slider waits for the next report */
 	p.seek_slider ().set_value (500);
 	p.seek_to_slider ();
@@ -1387,6 +1410,20 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 	EXPECT_FALSE (p.audition_region_for (at_rate));
 	p.audition (at_rate);
 	program_fixture::iterate_for (50);
+	EXPECT_FALSE (a->auditioning ());
+	/* a clip's row whose file went since it was listed: played, it says
+	 * so, plays nothing, and is marked as heard all the same */
+	const std::string gone = wav ("audition/gone.wav", 4800);
+	p.list_folder (dir);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !p.listing (); }, 10000));
+	std::vector<std::string> names = p.listed_names ();
+	const auto at = std::find (names.begin (), names.end (), "gone.wav");
+	ASSERT_NE (at, names.end ());
+	EXPECT_FALSE (p.auditioned (gone));
+	std::remove (gone.c_str ());
+	p.view ().row_activated (Gtk::TreeModel::Path (std::to_string (at - names.begin ())), *p.view ().get_column (0));
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (p.auditioned (gone));
 	EXPECT_FALSE (a->auditioning ());
 	p.autoplay_check ().set_active (true);
 }
