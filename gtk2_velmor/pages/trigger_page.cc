@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstdint>
+
+#include <glibmm/main.h>
 
 #include "zelt/compose.h"
 #include "zelt/xml.h"
@@ -218,6 +221,9 @@ TriggerPage::trigger_arm_changed (VELMOR::Trigger const* t)
 TriggerPage::~TriggerPage ()
 {
 	_fast_screen_update_connection.disconnect ();
+	for (sigc::connection& c : _drop_connections) {
+		c.disconnect ();
+	}
 	_page_connections.drop_connections ();
 	_selection.reset ();
 	std::list<TriggerStrip*> strips;
@@ -599,9 +605,21 @@ TriggerPage::no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& 
 		ok = drop_region (data.get_data_as_string ());
 	} else {
 		std::vector<std::string> paths;
-		ok = VELMOR_UI_UTILS::convert_drop_to_paths (paths, data) && drop_paths (paths);
+		ok = VELMOR_UI_UTILS::convert_drop_to_paths (paths, data) && !paths.empty ();
+		if (ok) {
+			/* the files are imported once the drop is over: the source
+			 * (another program, maybe) is not kept waiting for an import,
+			 * with its progress, to end */
+			_drop_connections.erase (std::remove_if (_drop_connections.begin (), _drop_connections.end (), [] (sigc::connection const& c) { return !c.connected (); }),
+			                         _drop_connections.end ());
+			_drop_connections.push_back (Glib::signal_idle ().connect ([this, paths] () {
+				drop_paths (paths);
+				return false;
+			}));
+		}
 	}
-	/* the source learns whether anything came of it */
+	/* the source learns whether anything came of it (files: whether any
+	 * were named) */
 	ctx->drag_finish (ok, false, time);
 }
 

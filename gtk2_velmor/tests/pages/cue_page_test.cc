@@ -1579,6 +1579,43 @@ TEST_F (CuePage, DropsOnTheEmptyAreaMakeATrackOfTheirKind)
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return strip_of (t) != nullptr; }, 3000)) << "no strip for the new track";
 		session->remove_route (t);
 	}
+
+	/* a file dropped there through the toolkit: imported once the drop
+	 * is over, not while the drag source waits for its answer; a drop
+	 * that names no file imports nothing */
+	auto drop_text = [&] (std::string const& target, std::string const& text) {
+		GdkDragContext* ctx = gdk_drag_context_new ();
+		ctx->protocol = GDK_DRAG_PROTO_NONE;
+		ctx->actions = GDK_ACTION_COPY;
+		ctx->suggested_action = GDK_ACTION_COPY;
+		GtkSelectionData sd = {};
+		sd.selection = gdk_atom_intern ("XdndSelection", FALSE);
+		sd.target = gdk_atom_intern (target.c_str (), FALSE);
+		sd.display = gdk_display_get_default ();
+		gtk_selection_data_set (&sd, sd.target, 8, (const guchar*) text.c_str (), (gint) text.size ());
+		g_signal_emit_by_name (page ()->no_strips ().gobj (), "drag-data-received", ctx, 10, 10, &sd, 0u, 0u);
+		g_free (sd.data);
+		g_object_unref (ctx);
+	};
+	const size_t before = session->get_tracks ()->size ();
+	/* (a file not imported yet: one imported before is asked about) */
+	drop_text ("text/uri-list", Glib::filename_to_uri (wav ("dropped-late.wav", 2400)) + "\r\n");
+	EXPECT_EQ (session->get_tracks ()->size (), before) << "imported inside the drop";
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->get_tracks ()->size () == before + 1; }, 10000));
+	std::shared_ptr<VELMOR::Track> imported;
+	std::shared_ptr<VELMOR::RouteList> now = session->get_tracks ();
+	for (auto const& r : *now) {
+		std::shared_ptr<VELMOR::Track> tr = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (tr && tr != a && tr != ml.front ()) {
+			imported = tr;
+		}
+	}
+	ASSERT_TRUE (imported && imported->triggerbox ());
+	EXPECT_TRUE (imported->triggerbox ()->trigger (0)->has_data ());
+	session->remove_route (imported);
+	drop_text ("text/plain", "no file at all");
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (session->get_tracks ()->size (), before);
 	session->remove_route (a);
 	session->remove_route (ml.front ());
 }
