@@ -291,6 +291,37 @@ TEST_F (CuePage, StripsForCueTracksOnly)
 	a->presentation_info ().set_trigger_track (true);
 	program_fixture::iterate_for (50);
 	EXPECT_NE (strip_of (a), nullptr);
+	auto before = [&] (TriggerStrip* x, TriggerStrip* y) {
+		std::vector<TriggerStrip*> v = page ()->shown_strips ();
+		return std::find (v.begin (), v.end (), x) < std::find (v.begin (), v.end (), y);
+	};
+	EXPECT_TRUE (before (strip_of (a), strip_of (b))) << "back at its place, left of the tracks after it";
+
+	/* a hidden track's strip goes and comes back at its place */
+	a->presentation_info ().set_hidden (true);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (strip_of (a), nullptr);
+	a->presentation_info ().set_hidden (false);
+	program_fixture::iterate_for (50);
+	ASSERT_NE (strip_of (a), nullptr);
+	EXPECT_TRUE (before (strip_of (a), strip_of (b)));
+
+	/* the strips follow a new order of the tracks */
+	const VELMOR::PresentationInfo::order_t oa = a->presentation_info ().order (), ob = b->presentation_info ().order ();
+	a->presentation_info ().set_order (ob);
+	b->presentation_info ().set_order (oa);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (before (strip_of (b), strip_of (a)));
+
+	/* a bus has no slots: no strip */
+	VELMOR::RouteList busses = session->new_audio_route (2, 2, nullptr, 1, "strips-bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (busses.size (), 1u);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (strip_of (busses.front ()), nullptr);
+	session->remove_route (busses.front ());
+	session->remove_route (a);
+	session->remove_route (b);
+	session->remove_route (hidden);
 }
 
 /* Clicks on a slot: the launch button bangs it (a double click once, not
