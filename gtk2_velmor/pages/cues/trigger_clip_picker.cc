@@ -195,6 +195,8 @@ TriggerClipPicker::TriggerClipPicker ()
 	_view.ensure_style ();
 	on_theme_changed ();
 	_option_connection = UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &TriggerClipPicker::ui_parameter_changed));
+	/* a new theme: the rows take its text colours, heard ones too */
+	_colors_connection = UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &TriggerClipPicker::on_theme_changed));
 
 	/* clips are dragged onto slots as file URIs */
 	std::vector<Gtk::TargetEntry> targets;
@@ -236,6 +238,7 @@ TriggerClipPicker::~TriggerClipPicker ()
 	/* workers still reading hand their folders to nobody */
 	drop_listings ();
 	_option_connection.disconnect ();
+	_colors_connection.disconnect ();
 	_idle_connection.disconnect ();
 	_refill_connection.disconnect ();
 	_processor_connections.drop_connections ();

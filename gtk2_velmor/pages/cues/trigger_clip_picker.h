@@ -231,6 +231,7 @@ private:
 	bool _seeking = false;
 	ZELT::ScopedConnectionList _auditioner_connections;
 	sigc::connection _option_connection;
+	sigc::connection _colors_connection;
 	/* the dropdown filled once more when the main loop is next idle */
 	sigc::connection _refill_connection;
 
