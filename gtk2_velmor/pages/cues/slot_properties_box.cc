@@ -4,6 +4,8 @@
 
 #include "temporal/tempo_map.h"
 
+#include "zedor2ezu/utils.h"
+
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/mixer/route.h"
@@ -144,6 +146,9 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_follow_table.attach (_follow1, 1, 3, 0, 1, Gtk::FILL, Gtk::SHRINK);
 	_left_prob.set_alignment (0.0, 0.5);
 	_right_prob.set_alignment (1.0, 0.5);
+	/* as wide as their widest texts: the slider below does not move as the share changes */
+	Zedor2ezu::set_size_request_to_display_given_text (_left_prob, "100% Left ", 12, 0);
+	Zedor2ezu::set_size_request_to_display_given_text (_right_prob, "100% Right", 12, 0);
 	_follow_table.attach (_left_prob, 0, 1, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	_follow_table.attach (_right_prob, 1, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	_probability.set_draw_value (false);

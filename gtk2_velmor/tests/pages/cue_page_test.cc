@@ -585,6 +585,20 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "70% Right"; }, 3000));
 	EXPECT_EQ (p.left_probability_label ().get_text (), "30% Left");
 	EXPECT_EQ (p.probability_adjustment ().get_value (), 70);
+	/* the two labels keep their widths whatever the share, so that the
+	 * slider below them stays put */
+	const int left_w = p.left_probability_label ().size_request ().width, right_w = p.right_probability_label ().size_request ().width;
+	tr->set_follow_action_probability (0);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "0% Right"; }, 3000));
+	EXPECT_EQ (p.left_probability_label ().get_text (), "100% Left");
+	EXPECT_EQ (p.left_probability_label ().size_request ().width, left_w);
+	EXPECT_EQ (p.right_probability_label ().size_request ().width, right_w);
+	tr->set_follow_action_probability (100);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "100% Right"; }, 3000));
+	EXPECT_EQ (p.left_probability_label ().size_request ().width, left_w);
+	EXPECT_EQ (p.right_probability_label ().size_request ().width, right_w);
+	tr->set_follow_action_probability (70);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "70% Right"; }, 3000));
 	tr->set_gain (1.0f);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.gain_adjustment ().get_value () == 0.0; }, 3000));
 	tr->set_name ("renamed");
