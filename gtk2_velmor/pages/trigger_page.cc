@@ -146,6 +146,9 @@ TriggerPage::TriggerPage ()
 	_audio_trig_box.hide ();
 	_clip_editor_box.show ();
 	_parameter_box.show ();
+	/* a show of the whole page (its own window shows all it holds) leaves
+	 * what the selection hides here hidden */
+	_parameter_box.set_no_show_all (true);
 	content_att_bottom.add (_parameter_box);
 
 	/* (emitted by a strip as it goes, in the GUI thread: at once, while the

@@ -216,6 +216,8 @@ TriggerClipPicker::TriggerClipPicker ()
 	_view.signal_drag_data_received ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_data_received));
 	show_all ();
 	_midi_table.hide ();
+	/* shown for a MIDI file only, also when a window shows all it holds */
+	_midi_table.set_no_show_all (true);
 	refill ();
 	/* the chooser learns its shortcut folders a moment later: fill again then */
 	_refill_connection = Glib::signal_idle ().connect ([this] () { refill (); return false; });
@@ -405,7 +407,7 @@ TriggerClipPicker::row_selected ()
 	_midi_notes_label.set_text (string_compose (_("%1 notes on channel: %2%3 "), smf.n_note_on_events (),
 	                                            VELMOR_UI_UTILS::midi_channels_as_string (smf.used_channels ()),
 	                                            smf.has_pgm_change () ? _(", with pgms") : ""));
-	_midi_table.show_all ();
+	_midi_table.show ();
 }
 
 void

@@ -2712,6 +2712,20 @@ TEST_F (CuePage, OwnWindowIsNamedAndTitledAfterTheSession)
 	EXPECT_EQ (p->use_own_window (true), w);
 	EXPECT_EQ (w->get_name (), "changed meanwhile") << "the set-up is not repeated";
 	w->set_name ("TriggerWindow");
+	/* shown in it, the page shows what it showed: with no slot chosen,
+	 * neither clip's properties, no clip editor, no MIDI file's facts */
+	ASSERT_TRUE (PublicEditor::instance ());
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	program_fixture::iterate_for (10);
+	ASSERT_FALSE (p->midi_trigger_box ().get_visible ());
+	ASSERT_FALSE (p->audio_trigger_box ().get_visible ());
+	p->show_window ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->get_mapped (); }, 5000));
+	EXPECT_FALSE (p->midi_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->audio_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->clip_editor_box ().get_visible ());
+	EXPECT_FALSE (p->clip_picker ().midi_table ().get_visible ());
+	EXPECT_TRUE (p->selection_properties ().get_visible ());
 	p->attach ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return p->contents ().get_mapped () || !p->contents ().get_parent () || p->tabbed (); }, 5000));
 }
