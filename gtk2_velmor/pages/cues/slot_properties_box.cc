@@ -170,6 +170,11 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_use_follow_length.set_tooltip_text (_("Click to use the Follow Length instead of the Clip Length"));
 	_follow_length.set_tooltip_text (_("When enabled, the Follow Length is used instead of Clip Length"));
 
+	_size_group = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL);
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_name_frame, &_load, &_color, &_velocity, &_follow_count }) {
+		_size_group->add_widget (*w);
+	}
+
 	/* every control writes into the trigger; none while it shows the trigger */
 	_gain_adj.signal_value_changed ().connect ([this] () {
 		TriggerPtr t = trigger ();

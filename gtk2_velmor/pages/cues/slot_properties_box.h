@@ -27,6 +27,8 @@
 #include <gtkmm/togglebutton.h>
 
 #include "velmor/cues/follow_action.h"
+#include <gtkmm/sizegroup.h>
+
 #include "velmor/session/session_handle.h"
 
 #include "widgets/velmor_button.h"
@@ -130,6 +132,9 @@ private:
 	Gtk::Adjustment _follow_length_adj;
 	Gtk::SpinButton _follow_length;
 	Gtk::Label _beats_label;
+	/* the name, Load, the colour, the velocity slider and the follow count
+	 * at one height */
+	Glib::RefPtr<Gtk::SizeGroup> _size_group;
 
 	void update_sensitivity ();
 	/* a follow dropdown showing an action */

@@ -585,6 +585,13 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "70% Right"; }, 3000));
 	EXPECT_EQ (p.left_probability_label ().get_text (), "30% Left");
 	EXPECT_EQ (p.probability_adjustment ().get_value (), 70);
+	/* the name, Load, the colour and the follow count in one height */
+	Gtk::Widget* name_frame = p.name_label ().get_parent () ? p.name_label ().get_parent ()->get_parent () : nullptr;
+	ASSERT_NE (name_frame, nullptr);
+	const int row_h = p.load_button ().size_request ().height;
+	EXPECT_EQ (name_frame->size_request ().height, row_h);
+	EXPECT_EQ (p.color_button ().size_request ().height, row_h);
+	EXPECT_EQ (p.follow_controls ()[1]->size_request ().height, row_h);
 	/* the two labels keep their widths whatever the share, so that the
 	 * slider below them stays put */
 	const int left_w = p.left_probability_label ().size_request ().width, right_w = p.right_probability_label ().size_request ().width;
