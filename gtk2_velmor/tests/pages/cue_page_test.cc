@@ -123,6 +123,34 @@ activate (std::string const& name)
 	a->activate ();
 }
 
+/* the item of a slot's follow dropdown at `path` (a label, or "Jump" and
+ * one of its sub-menu's) chosen as a click would */
+bool
+choose_follow (SlotPropertiesBox& p, int side, std::vector<std::string> const& path)
+{
+	Gtk::Menu* menu = &p.follow_dropdown (side).menu ();
+	for (size_t k = 0; k < path.size (); ++k) {
+		Gtk::MenuItem* found = nullptr;
+		for (Gtk::MenuItem& i : menu->items ()) {
+			if (i.get_label () == path[k]) {
+				found = &i;
+			}
+		}
+		if (!found) {
+			return false;
+		}
+		if (k + 1 == path.size ()) {
+			found->activate ();
+			return true;
+		}
+		menu = found->get_submenu ();
+		if (!menu) {
+			return false;
+		}
+	}
+	return false;
+}
+
 class CuePage : public ::testing::Test
 {
 public:
@@ -550,16 +578,31 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	for (Gtk::Widget* w : p.follow_controls ()) {
 		EXPECT_FALSE (w->get_sensitive ());
 	}
-	p.follow_dropdown (0).set_active (1);
+	/* the first dropdown's items, then its "Jump" sub-menu */
+	std::vector<std::string> items;
+	Gtk::Menu* jumps = nullptr;
+	for (Gtk::MenuItem& i : p.follow_dropdown (0).menu ().items ()) {
+		items.push_back (i.get_label ());
+		if (i.get_label () == "Jump") {
+			jumps = i.get_submenu ();
+		}
+	}
+	EXPECT_EQ (items, (std::vector<std::string> { "None", "Stop", "Again", "Reverse", "Forward", "Jump" }));
+	ASSERT_NE (jumps, nullptr);
+	ASSERT_EQ (jumps->items ().size (), 17u);
+	EXPECT_EQ (jumps->items ()[0].get_label (), "Multi...");
+	EXPECT_EQ (jumps->items ()[1].get_label (), VELMOR::cue_marker_name (0));
+	EXPECT_EQ (jumps->items ()[16].get_label (), VELMOR::cue_marker_name (15));
+	ASSERT_TRUE (choose_follow (p, 0, { "Stop" }));
 	EXPECT_EQ (tr->follow_action0 ().type, VELMOR::FollowAction::Stop);
 	program_fixture::iterate_for (50);
 	for (Gtk::Widget* w : p.follow_controls ()) {
 		EXPECT_TRUE (w->get_sensitive ());
 	}
 	/* a jump to cue C from the second dropdown */
-	p.follow_dropdown (1).set_active (5 + 2);
+	ASSERT_TRUE (choose_follow (p, 1, { "Jump", "C" }));
 	EXPECT_EQ (tr->follow_action1 (), VELMOR::FollowAction::jump_to (2));
-	EXPECT_EQ (p.follow_dropdown (1).get_active_text (), "Jump to: C");
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_text () == "Jump to: C"; }, 3000)) << p.follow_dropdown (1).get_text ();
 
 	/* written into the trigger */
 	p.follow_length_adjustment ().set_value (6);
@@ -2883,21 +2926,20 @@ TEST_F (CuePage, SlotPropertiesPatchesColourAndSeveralJumpTargets)
 	two.set (1);
 	two.set (3);
 	mt->set_follow_action1 (VELMOR::FollowAction (VELMOR::FollowAction::JumpTrigger, two));
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_active_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (1).get_active_text ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (1).get_text ();
 	mt->set_follow_action1 (VELMOR::FollowAction::jump_to (3));
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_active_text () == "Jump to: D"; }, 3000)) << p.follow_dropdown (1).get_active_text ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_text () == "Jump to: D"; }, 3000)) << p.follow_dropdown (1).get_text ();
 	ASSERT_EQ (shown_jump_dialog (), nullptr);
-	const int multi = (int) SlotPropertiesBox::follow_choices ().size ();
-	p.follow_dropdown (0).set_active (multi);
+	ASSERT_TRUE (choose_follow (p, 0, { "Jump", "Multi..." }));
 	program_fixture::iterate_for (20);
 	TriggerJumpDialog* d = shown_jump_dialog ();
 	ASSERT_NE (d, nullptr) << "\"Multi...\" opens the jump targets";
 	EXPECT_EQ (d->trigger (), mt);
-	EXPECT_EQ (p.follow_dropdown (0).get_active_text (), CueSlotNames::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
+	EXPECT_EQ (p.follow_dropdown (0).get_text (), CueSlotNames::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
 	d->cue_buttons ()[0]->clicked ();
 	d->cue_buttons ()[2]->clicked ();
 	EXPECT_EQ (mt->follow_action0 ().type, VELMOR::FollowAction::JumpTrigger);
-	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (0).get_active_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (0).get_active_text ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (0).get_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (0).get_text ();
 	d->response (Gtk::RESPONSE_CLOSE);
 	program_fixture::iterate_for (20);
 	session->remove_route (at);
