@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstdint>
+
+#include <glibmm/main.h>
 
 #include "zelt/compose.h"
 #include "zelt/xml.h"
@@ -143,6 +146,9 @@ TriggerPage::TriggerPage ()
 	_audio_trig_box.hide ();
 	_clip_editor_box.show ();
 	_parameter_box.show ();
+	/* a show of the whole page (its own window shows all it holds) leaves
+	 * what the selection hides here hidden */
+	_parameter_box.set_no_show_all (true);
 	content_att_bottom.add (_parameter_box);
 
 	/* (emitted by a strip as it goes, in the GUI thread: at once, while the
@@ -218,6 +224,9 @@ TriggerPage::trigger_arm_changed (VELMOR::Trigger const* t)
 TriggerPage::~TriggerPage ()
 {
 	_fast_screen_update_connection.disconnect ();
+	for (sigc::connection& c : _drop_connections) {
+		c.disconnect ();
+	}
 	_page_connections.drop_connections ();
 	_selection.reset ();
 	std::list<TriggerStrip*> strips;
@@ -599,9 +608,21 @@ TriggerPage::no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& 
 		ok = drop_region (data.get_data_as_string ());
 	} else {
 		std::vector<std::string> paths;
-		ok = VELMOR_UI_UTILS::convert_drop_to_paths (paths, data) && drop_paths (paths);
+		ok = VELMOR_UI_UTILS::convert_drop_to_paths (paths, data) && !paths.empty ();
+		if (ok) {
+			/* the files are imported once the drop is over: the source
+			 * (another program, maybe) is not kept waiting for an import,
+			 * with its progress, to end */
+			_drop_connections.erase (std::remove_if (_drop_connections.begin (), _drop_connections.end (), [] (sigc::connection const& c) { return !c.connected (); }),
+			                         _drop_connections.end ());
+			_drop_connections.push_back (Glib::signal_idle ().connect ([this, paths] () {
+				drop_paths (paths);
+				return false;
+			}));
+		}
 	}
-	/* the source learns whether anything came of it */
+	/* the source learns whether anything came of it (files: whether any
+	 * were named) */
 	ctx->drag_finish (ok, false, time);
 }
 
@@ -857,11 +878,12 @@ TriggerPage::set_page_state (XMLNode const& node, int version)
 			e->set_state (*c, version);
 		}
 	}
+	/* a state that does not say (an older or empty one) shows both areas */
 	bool yn;
-	if (node.get_property (X_("show-trigger-list"), yn) && _show_list) {
-		_show_list->set_active (yn);
+	if (_show_list) {
+		_show_list->set_active (node.get_property (X_("show-trigger-list"), yn) ? yn : true);
 	}
-	if (node.get_property (X_("show-trigger-properties"), yn) && _show_props) {
-		_show_props->set_active (yn);
+	if (_show_props) {
+		_show_props->set_active (node.get_property (X_("show-trigger-properties"), yn) ? yn : true);
 	}
 }

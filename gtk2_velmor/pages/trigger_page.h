@@ -13,6 +13,7 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 #include <glibmm/refptr.h>
 #include <gtkmm/actiongroup.h>
@@ -190,6 +191,8 @@ private:
 	bool _bottom_pane_toggled = false;
 	std::list<TriggerStrip*> _strips;
 	sigc::connection _fast_screen_update_connection;
+	/* files dropped on the empty area, imported when the GUI is next idle */
+	std::vector<sigc::connection> _drop_connections;
 	ZELT::ScopedConnectionList _page_connections;
 	/* made anew whenever every strip goes, so that it holds none of them */
 	std::unique_ptr<RouteProcessorSelection> _selection;

@@ -4,6 +4,8 @@
 
 #include "temporal/tempo_map.h"
 
+#include "zedor2ezu/utils.h"
+
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/mixer/route.h"
@@ -35,12 +37,8 @@ row_label (std::string const& text)
 std::vector<FollowAction>
 SlotPropertiesBox::follow_choices ()
 {
-	std::vector<FollowAction> v = { FollowAction (FollowAction::None), FollowAction (FollowAction::Stop), FollowAction (FollowAction::Again),
-		                            FollowAction (FollowAction::ReverseTrigger), FollowAction (FollowAction::ForwardTrigger) };
-	for (uint32_t i = 0; i < TriggerBox::default_triggers_per_box; ++i) {
-		v.push_back (FollowAction::jump_to (i));
-	}
-	return v;
+	return { FollowAction (FollowAction::None), FollowAction (FollowAction::Stop), FollowAction (FollowAction::Again), FollowAction (FollowAction::ReverseTrigger),
+		     FollowAction (FollowAction::ForwardTrigger) };
 }
 
 SlotPropertiesBox::SlotPropertiesBox ()
@@ -136,14 +134,19 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	/* following */
 	_follow_table.set_spacings (2);
 	_follow_table.set_border_width (8);
-	for (Gtk::ComboBoxText* d : { &_follow0, &_follow1 }) {
-		show_follow (*d, FollowAction ());
-		d->set_tooltip_text (_("Select an action that will occur when this clip ends"));
+	for (int side = 0; side < 2; ++side) {
+		VelmorWidgets::VelmorDropdown& d = side ? _follow1 : _follow0;
+		fill_follow_menu (d, side);
+		show_follow (d, FollowAction ());
+		d.set_tooltip_text (_("Select an action that will occur when this clip ends"));
 	}
 	_follow_table.attach (_follow0, 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
 	_follow_table.attach (_follow1, 1, 3, 0, 1, Gtk::FILL, Gtk::SHRINK);
 	_left_prob.set_alignment (0.0, 0.5);
 	_right_prob.set_alignment (1.0, 0.5);
+	/* as wide as their widest texts: the slider below does not move as the share changes */
+	Zedor2ezu::set_size_request_to_display_given_text (_left_prob, "100% Left ", 12, 0);
+	Zedor2ezu::set_size_request_to_display_given_text (_right_prob, "100% Right", 12, 0);
 	_follow_table.attach (_left_prob, 0, 1, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	_follow_table.attach (_right_prob, 1, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	_probability.set_draw_value (false);
@@ -164,6 +167,11 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_follow_length.set_can_focus (false);
 	_use_follow_length.set_tooltip_text (_("Click to use the Follow Length instead of the Clip Length"));
 	_follow_length.set_tooltip_text (_("When enabled, the Follow Length is used instead of Clip Length"));
+
+	_size_group = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL);
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_name_frame, &_load, &_color, &_velocity, &_follow_count }) {
+		_size_group->add_widget (*w);
+	}
 
 	/* every control writes into the trigger; none while it shows the trigger */
 	_gain_adj.signal_value_changed ().connect ([this] () {
@@ -205,8 +213,6 @@ SlotPropertiesBox::SlotPropertiesBox ()
 			t->set_cue_isolated (_isolate.get_active ());
 		}
 	});
-	_follow0.signal_changed ().connect ([this] () { follow_chosen (0); });
-	_follow1.signal_changed ().connect ([this] () { follow_chosen (1); });
 	_probability_adj.signal_value_changed ().connect ([this] () {
 		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
 			t->set_follow_action_probability ((int) _probability_adj.get_value ());
@@ -312,31 +318,45 @@ SlotPropertiesBox::divisions_per_bar () const
 }
 
 void
-SlotPropertiesBox::follow_chosen (int side)
+SlotPropertiesBox::fill_follow_menu (VelmorWidgets::VelmorDropdown& d, int side)
 {
-	TriggerPtr t = trigger ();
-	Gtk::ComboBoxText& d = side ? _follow1 : _follow0;
-	const int i = d.get_active_row_number ();
-	const std::vector<FollowAction> choices = follow_choices ();
-	if (_updating || !t || i < 0) {
-		return;
+	using namespace Gtk::Menu_Helpers;
+	for (FollowAction const& fa : follow_choices ()) {
+		d.add_menu_elem (CueSlotNames::follow_action_to_string (fa, false), [this, fa, side] () { set_follow_action (fa, side); });
 	}
-	if (i >= (int) choices.size ()) {
-		if (i == (int) choices.size ()) {
-			/* "Multi...": the targets are chosen in their dialog, which
-			 * sets them as they are clicked; meanwhile the dropdown shows
-			 * the action as it is */
+	Gtk::Menu& jump = d.add_submenu (_("Jump"));
+	/* the targets are chosen in their dialog, which sets them as they are clicked */
+	jump.items ().push_back (MenuElem (_("Multi..."), [this, side] () {
+		if (!_updating && trigger ()) {
 			TriggerEntry::edit_jump (trigger_reference (), side != 0);
 		}
-		_updating = true;
-		show_follow (d, side ? t->follow_action1 () : t->follow_action0 ());
-		_updating = false;
+	}));
+	for (uint32_t i = 0; i < TriggerBox::default_triggers_per_box; ++i) {
+		jump.items ().push_back (MenuElem (cue_marker_name ((int32_t) i), [this, i, side] () { set_follow_action (FollowAction::jump_to (i), side); }));
+	}
+	/* as wide as the longest it reads */
+	std::vector<std::string> texts;
+	for (FollowAction const& fa : follow_choices ()) {
+		texts.push_back (CueSlotNames::follow_action_to_string (fa, true));
+	}
+	for (uint32_t i = 0; i < TriggerBox::default_triggers_per_box; ++i) {
+		texts.push_back (CueSlotNames::follow_action_to_string (FollowAction::jump_to (i), true));
+	}
+	texts.push_back (CueSlotNames::follow_action_to_string (FollowAction (FollowAction::JumpTrigger), true));
+	d.set_sizing_texts (texts);
+}
+
+void
+SlotPropertiesBox::set_follow_action (FollowAction const& fa, int side)
+{
+	TriggerPtr t = trigger ();
+	if (_updating || !t) {
 		return;
 	}
 	if (side) {
-		t->set_follow_action1 (choices[i]);
+		t->set_follow_action1 (fa);
 	} else {
-		t->set_follow_action0 (choices[i]);
+		t->set_follow_action0 (fa);
 	}
 }
 
@@ -361,24 +381,9 @@ SlotPropertiesBox::follow_controls ()
 }
 
 void
-SlotPropertiesBox::show_follow (Gtk::ComboBoxText& d, FollowAction const& fa)
+SlotPropertiesBox::show_follow (VelmorWidgets::VelmorDropdown& d, FollowAction const& fa)
 {
-	const std::vector<FollowAction> choices = follow_choices ();
-	int row = -1;
-	d.clear_items ();
-	for (size_t i = 0; i < choices.size (); ++i) {
-		d.append_text (CueSlotNames::follow_action_to_string (choices[i], true));
-		if (choices[i] == fa) {
-			row = (int) i;
-		}
-	}
-	d.append_text (_("Multi..."));
-	if (row < 0 && fa.type == FollowAction::JumpTrigger) {
-		/* several targets: named as such, after the choice of them */
-		d.append_text (CueSlotNames::follow_action_to_string (fa, true));
-		row = (int) choices.size () + 1;
-	}
-	d.set_active (row);
+	d.set_text (CueSlotNames::follow_action_to_string (fa, true));
 }
 
 void

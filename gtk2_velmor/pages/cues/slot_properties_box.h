@@ -27,9 +27,12 @@
 #include <gtkmm/togglebutton.h>
 
 #include "velmor/cues/follow_action.h"
+#include <gtkmm/sizegroup.h>
+
 #include "velmor/session/session_handle.h"
 
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
 
 #include "pages/trigger_ui.h"
 
@@ -65,7 +68,9 @@ public:
 	Gtk::ComboBoxText& quantize_dropdown () { return _quantize; }
 	Gtk::ToggleButton& legato_button () { return _legato; }
 	Gtk::ToggleButton& isolate_button () { return _isolate; }
-	Gtk::ComboBoxText& follow_dropdown (int side) { return side ? _follow1 : _follow0; }
+	/* the two follow actions: "None", "Stop", "Again", "Reverse",
+	 * "Forward", and "Jump" with "Multi..." and a jump to each cue */
+	VelmorWidgets::VelmorDropdown& follow_dropdown (int side) { return side ? _follow1 : _follow0; }
 	// the chance of the second follow action, 0..100 per cent
 	Gtk::Adjustment& probability_adjustment () { return _probability_adj; }
 	Gtk::Label& left_probability_label () { return _left_prob; }
@@ -90,9 +95,10 @@ public:
 	/* the follow controls greyed while the first follow action is "None" */
 	std::vector<Gtk::Widget*> follow_controls ();
 
-	/* the follow actions the dropdowns offer, in their order; after them
-	 * "Multi..." (the jump targets' dialog), and "Jump: Multi" while the
-	 * action jumps to several cues */
+	/* the follow actions the dropdowns offer at their top, in their order
+	 * (their "Jump" holds "Multi...", the jump targets' dialog, then a jump
+	 * to each cue); a dropdown reads as its action does, "Jump: Multi"
+	 * while it jumps to several cues */
 	static std::vector<VELMOR::FollowAction> follow_choices ();
 
 private:
@@ -117,8 +123,8 @@ private:
 	Gtk::ComboBoxText _quantize;
 	Gtk::ToggleButton _legato;
 	Gtk::ToggleButton _isolate;
-	Gtk::ComboBoxText _follow0;
-	Gtk::ComboBoxText _follow1;
+	VelmorWidgets::VelmorDropdown _follow0;
+	VelmorWidgets::VelmorDropdown _follow1;
 	Gtk::Label _left_prob, _right_prob;
 	Gtk::Adjustment _probability_adj;
 	Gtk::HScale _probability;
@@ -130,15 +136,20 @@ private:
 	Gtk::Adjustment _follow_length_adj;
 	Gtk::SpinButton _follow_length;
 	Gtk::Label _beats_label;
+	/* the name, Load, the colour, the velocity slider and the follow count
+	 * at one height */
+	Glib::RefPtr<Gtk::SizeGroup> _size_group;
 
 	void update_sensitivity ();
 	/* a follow dropdown showing an action */
-	void show_follow (Gtk::ComboBoxText&, VELMOR::FollowAction const&);
+	void show_follow (VelmorWidgets::VelmorDropdown&, VELMOR::FollowAction const&);
+	/* a follow dropdown's menu, for the first action (0) or the second */
+	void fill_follow_menu (VelmorWidgets::VelmorDropdown&, int side);
 	/* the route that owns the slot's box (none when it is not a route) */
 	std::shared_ptr<VELMOR::Route> slot_route () const;
 	void reset_patch_window ();
 	// beats per bar of the meter at the clip's start
 	int divisions_per_bar () const;
-	void follow_chosen (int side);
+	void set_follow_action (VELMOR::FollowAction const&, int side);
 	void follow_length_changed ();
 };

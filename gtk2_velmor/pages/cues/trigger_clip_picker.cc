@@ -195,12 +195,18 @@ TriggerClipPicker::TriggerClipPicker ()
 	_view.ensure_style ();
 	on_theme_changed ();
 	_option_connection = UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &TriggerClipPicker::ui_parameter_changed));
+	/* a new theme: the rows take its text colours, heard ones too */
+	_colors_connection = UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &TriggerClipPicker::on_theme_changed));
 
 	/* clips are dragged onto slots as file URIs */
 	std::vector<Gtk::TargetEntry> targets;
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
-	_view.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+	/* (with any button and modifier: the tree has no other use for them) */
+	_view.drag_source_set (targets, Gdk::ModifierType (Gdk::MODIFIER_MASK), Gdk::ACTION_COPY);
 	_view.signal_drag_data_get ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_data_get));
+	_view.signal_drag_end ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_end));
+	/* after the view's own, so that the row's picture is the icon */
+	_view.signal_drag_begin ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_begin), true);
 	/* regions (of this program only) and folders come in */
 	std::vector<Gtk::TargetEntry> in;
 	in.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
@@ -210,6 +216,8 @@ TriggerClipPicker::TriggerClipPicker ()
 	_view.signal_drag_data_received ().connect (sigc::mem_fun (*this, &TriggerClipPicker::drag_data_received));
 	show_all ();
 	_midi_table.hide ();
+	/* shown for a MIDI file only, also when a window shows all it holds */
+	_midi_table.set_no_show_all (true);
 	refill ();
 	/* the chooser learns its shortcut folders a moment later: fill again then */
 	_refill_connection = Glib::signal_idle ().connect ([this] () { refill (); return false; });
@@ -232,6 +240,7 @@ TriggerClipPicker::~TriggerClipPicker ()
 	/* workers still reading hand their folders to nobody */
 	drop_listings ();
 	_option_connection.disconnect ();
+	_colors_connection.disconnect ();
 	_idle_connection.disconnect ();
 	_refill_connection.disconnect ();
 	_processor_connections.drop_connections ();
@@ -354,8 +363,10 @@ TriggerClipPicker::audition_processor_going_away ()
 bool
 TriggerClipPicker::is_clip (Gtk::TreeModel::Row const& row) const
 {
+	/* (a clip's row, even when its file went since it was listed: the
+	 * audition says so, and the row is marked as heard) */
 	const std::string path = row[_columns.path];
-	return row[_columns.file] && !path.empty () && Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR);
+	return row[_columns.file] && !path.empty ();
 }
 
 void
@@ -396,7 +407,7 @@ TriggerClipPicker::row_selected ()
 	_midi_notes_label.set_text (string_compose (_("%1 notes on channel: %2%3 "), smf.n_note_on_events (),
 	                                            VELMOR_UI_UTILS::midi_channels_as_string (smf.used_channels ()),
 	                                            smf.has_pgm_change () ? _(", with pgms") : ""));
-	_midi_table.show_all ();
+	_midi_table.show ();
 }
 
 void
@@ -1233,6 +1244,33 @@ TriggerClipPicker::folders_dropped (std::vector<std::string> const& paths)
 	keep_folders (folders);
 	list_folder (folders.back ());
 	return true;
+}
+
+void
+TriggerClipPicker::drag_begin (Glib::RefPtr<Gdk::DragContext> const& ctx)
+{
+	/* the first chosen row's picture goes with the pointer, held at its left */
+	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
+	if (rows.empty ()) {
+		return;
+	}
+	GdkPixmap* icon = gtk_tree_view_create_row_drag_icon (_view.gobj (), rows.front ().gobj ());
+	if (!icon) {
+		return;
+	}
+	gint w = 0, h = 0;
+	gdk_drawable_get_size (GDK_DRAWABLE (icon), &w, &h);
+	gtk_drag_set_icon_pixmap (ctx->gobj (), gdk_drawable_get_colormap (GDK_DRAWABLE (icon)), icon, nullptr, 4, h / 2);
+	g_object_unref (icon);
+}
+
+void
+TriggerClipPicker::drag_end (Glib::RefPtr<Gdk::DragContext> const&)
+{
+	/* the clip dragged out is not heard on while it is placed */
+	if (_session) {
+		_session->cancel_audition ();
+	}
 }
 
 void

@@ -207,6 +207,8 @@ private:
 	void refresh_library ();
 	void config_parameter_changed (std::string const&);
 	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
+	void drag_begin (Glib::RefPtr<Gdk::DragContext> const&);
+	void drag_end (Glib::RefPtr<Gdk::DragContext> const&);
 	bool drag_motion (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, guint time);
 	void drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, Gtk::SelectionData const&, guint info, guint time);
 
@@ -229,6 +231,7 @@ private:
 	bool _seeking = false;
 	ZELT::ScopedConnectionList _auditioner_connections;
 	sigc::connection _option_connection;
+	sigc::connection _colors_connection;
 	/* the dropdown filled once more when the main loop is next idle */
 	sigc::connection _refill_connection;
 

@@ -7,6 +7,7 @@
  * they are done; folders are kept in the engine's sample library path
  * (once each, never one that the list's ':' would split); a folder of
  * thousands of clips is listed while the GUI goes on;
+ * the rows take the theme's text colours, a heard clip its heard colour;
  * a region given to the picker becomes a file of the clip library, shown
  * there, as a clip written into the library elsewhere is. */
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glib/gstdio.h>
@@ -33,6 +35,7 @@
 #include "widgets/dialogs.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "pages/cues/trigger_clip_picker.h"
 
 #include "../common/program_fixture.h"
@@ -224,6 +227,62 @@ TEST_F (ClipPicker, TreeListsFoldersBeforeClipsAndReadsSubFoldersWhenOpened)
 	ASSERT_TRUE (listed ());
 	EXPECT_EQ (lib + "/b10", picker->folder ());
 	EXPECT_EQ ((std::vector<std::string> { ".." }), picker->listed_names ());
+}
+
+/* The rows' text colours: the view's, a heard clip's the view's insensitive
+ * one; a new theme recolours every row, heard ones in its heard colour;
+ * turning the highlight option over gives every row the plain colour back
+ * while they stay heard. */
+TEST_F (ClipPicker, RowsTakeTheThemesColoursAndHeardClipsTheirs)
+{
+	const std::string dir = tmpdir + "/colours";
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (dir));
+	const std::string heard = wav (dir + "/heard.wav", 48000), other = wav (dir + "/other.wav", 48000);
+	picker->list_folder (dir);
+	ASSERT_TRUE (listed ());
+	Glib::RefPtr<Gtk::TreeStore> m = picker->model ();
+	auto colour_of = [&] (std::string const& name) {
+		Gdk::Color c;
+		Gtk::TreeModel::iterator it = row_named (m->children (), name);
+		if (it) {
+			it->get_value (4, c);
+		}
+		return std::make_tuple (c.get_red (), c.get_green (), c.get_blue ());
+	};
+	auto as_tuple = [] (Gdk::Color const& c) { return std::make_tuple (c.get_red (), c.get_green (), c.get_blue ()); };
+	Gtk::TreeView& v = picker->view ();
+	EXPECT_EQ (colour_of ("other.wav"), as_tuple (v.get_style ()->get_text (Gtk::STATE_NORMAL)));
+
+	/* heard: its row in the heard colour */
+	ASSERT_TRUE (UIConfiguration::instance ().get_highlight_auditioned_clips ());
+	Gtk::TreeModel::iterator h = row_named (m->children (), "heard.wav");
+	ASSERT_TRUE (h);
+	v.row_activated (m->get_path (h), *v.get_column (0));
+	session->cancel_audition ();
+	EXPECT_TRUE (picker->auditioned (heard));
+	EXPECT_FALSE (picker->auditioned (other));
+	EXPECT_EQ (colour_of ("heard.wav"), as_tuple (v.get_style ()->get_text (Gtk::STATE_INSENSITIVE)));
+
+	/* a theme of other colours */
+	Gdk::Color plain, dim;
+	plain.set_rgb (0x1000, 0x8000, 0x2000);
+	dim.set_rgb (0x9000, 0x3000, 0x7000);
+	v.modify_text (Gtk::STATE_NORMAL, plain);
+	v.modify_text (Gtk::STATE_INSENSITIVE, dim);
+	program_fixture::iterate_for (5);
+	UIConfiguration::instance ().ColorsChanged ();
+	EXPECT_EQ (colour_of ("other.wav"), as_tuple (plain));
+	EXPECT_EQ (colour_of ("heard.wav"), as_tuple (dim));
+
+	/* the highlight turned off: every row plain, still heard */
+	UIConfiguration::instance ().set_highlight_auditioned_clips (false);
+	EXPECT_EQ (colour_of ("heard.wav"), as_tuple (plain));
+	EXPECT_TRUE (picker->auditioned (heard));
+	UIConfiguration::instance ().set_highlight_auditioned_clips (true);
+	v.unset_text (Gtk::STATE_NORMAL);
+	v.unset_text (Gtk::STATE_INSENSITIVE);
+	UIConfiguration::instance ().ColorsChanged ();
+	EXPECT_EQ (colour_of ("heard.wav"), as_tuple (v.get_style ()->get_text (Gtk::STATE_INSENSITIVE)));
 }
 
 /* The dropdown: every folder found has its item (one inside another too,

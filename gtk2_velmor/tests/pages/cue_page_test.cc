@@ -123,6 +123,34 @@ activate (std::string const& name)
 	a->activate ();
 }
 
+/* the item of a slot's follow dropdown at `path` (a label, or "Jump" and
+ * one of its sub-menu's) chosen as a click would */
+bool
+choose_follow (SlotPropertiesBox& p, int side, std::vector<std::string> const& path)
+{
+	Gtk::Menu* menu = &p.follow_dropdown (side).menu ();
+	for (size_t k = 0; k < path.size (); ++k) {
+		Gtk::MenuItem* found = nullptr;
+		for (Gtk::MenuItem& i : menu->items ()) {
+			if (i.get_label () == path[k]) {
+				found = &i;
+			}
+		}
+		if (!found) {
+			return false;
+		}
+		if (k + 1 == path.size ()) {
+			found->activate ();
+			return true;
+		}
+		menu = found->get_submenu ();
+		if (!menu) {
+			return false;
+		}
+	}
+	return false;
+}
+
 class CuePage : public ::testing::Test
 {
 public:
@@ -291,6 +319,37 @@ TEST_F (CuePage, StripsForCueTracksOnly)
 	a->presentation_info ().set_trigger_track (true);
 	program_fixture::iterate_for (50);
 	EXPECT_NE (strip_of (a), nullptr);
+	auto before = [&] (TriggerStrip* x, TriggerStrip* y) {
+		std::vector<TriggerStrip*> v = page ()->shown_strips ();
+		return std::find (v.begin (), v.end (), x) < std::find (v.begin (), v.end (), y);
+	};
+	EXPECT_TRUE (before (strip_of (a), strip_of (b))) << "back at its place, left of the tracks after it";
+
+	/* a hidden track's strip goes and comes back at its place */
+	a->presentation_info ().set_hidden (true);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (strip_of (a), nullptr);
+	a->presentation_info ().set_hidden (false);
+	program_fixture::iterate_for (50);
+	ASSERT_NE (strip_of (a), nullptr);
+	EXPECT_TRUE (before (strip_of (a), strip_of (b)));
+
+	/* the strips follow a new order of the tracks */
+	const VELMOR::PresentationInfo::order_t oa = a->presentation_info ().order (), ob = b->presentation_info ().order ();
+	a->presentation_info ().set_order (ob);
+	b->presentation_info ().set_order (oa);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (before (strip_of (b), strip_of (a)));
+
+	/* a bus has no slots: no strip */
+	VELMOR::RouteList busses = session->new_audio_route (2, 2, nullptr, 1, "strips-bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (busses.size (), 1u);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (strip_of (busses.front ()), nullptr);
+	session->remove_route (busses.front ());
+	session->remove_route (a);
+	session->remove_route (b);
+	session->remove_route (hidden);
 }
 
 /* Clicks on a slot: the launch button bangs it (a double click once, not
@@ -519,16 +578,31 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	for (Gtk::Widget* w : p.follow_controls ()) {
 		EXPECT_FALSE (w->get_sensitive ());
 	}
-	p.follow_dropdown (0).set_active (1);
+	/* the first dropdown's items, then its "Jump" sub-menu */
+	std::vector<std::string> items;
+	Gtk::Menu* jumps = nullptr;
+	for (Gtk::MenuItem& i : p.follow_dropdown (0).menu ().items ()) {
+		items.push_back (i.get_label ());
+		if (i.get_label () == "Jump") {
+			jumps = i.get_submenu ();
+		}
+	}
+	EXPECT_EQ (items, (std::vector<std::string> { "None", "Stop", "Again", "Reverse", "Forward", "Jump" }));
+	ASSERT_NE (jumps, nullptr);
+	ASSERT_EQ (jumps->items ().size (), 17u);
+	EXPECT_EQ (jumps->items ()[0].get_label (), "Multi...");
+	EXPECT_EQ (jumps->items ()[1].get_label (), VELMOR::cue_marker_name (0));
+	EXPECT_EQ (jumps->items ()[16].get_label (), VELMOR::cue_marker_name (15));
+	ASSERT_TRUE (choose_follow (p, 0, { "Stop" }));
 	EXPECT_EQ (tr->follow_action0 ().type, VELMOR::FollowAction::Stop);
 	program_fixture::iterate_for (50);
 	for (Gtk::Widget* w : p.follow_controls ()) {
 		EXPECT_TRUE (w->get_sensitive ());
 	}
 	/* a jump to cue C from the second dropdown */
-	p.follow_dropdown (1).set_active (5 + 2);
+	ASSERT_TRUE (choose_follow (p, 1, { "Jump", "C" }));
 	EXPECT_EQ (tr->follow_action1 (), VELMOR::FollowAction::jump_to (2));
-	EXPECT_EQ (p.follow_dropdown (1).get_active_text (), "Jump to: C");
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_text () == "Jump to: C"; }, 3000)) << p.follow_dropdown (1).get_text ();
 
 	/* written into the trigger */
 	p.follow_length_adjustment ().set_value (6);
@@ -554,6 +628,27 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "70% Right"; }, 3000));
 	EXPECT_EQ (p.left_probability_label ().get_text (), "30% Left");
 	EXPECT_EQ (p.probability_adjustment ().get_value (), 70);
+	/* the name, Load, the colour and the follow count in one height */
+	Gtk::Widget* name_frame = p.name_label ().get_parent () ? p.name_label ().get_parent ()->get_parent () : nullptr;
+	ASSERT_NE (name_frame, nullptr);
+	const int row_h = p.load_button ().size_request ().height;
+	EXPECT_EQ (name_frame->size_request ().height, row_h);
+	EXPECT_EQ (p.color_button ().size_request ().height, row_h);
+	EXPECT_EQ (p.follow_controls ()[1]->size_request ().height, row_h);
+	/* the two labels keep their widths whatever the share, so that the
+	 * slider below them stays put */
+	const int left_w = p.left_probability_label ().size_request ().width, right_w = p.right_probability_label ().size_request ().width;
+	tr->set_follow_action_probability (0);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "0% Right"; }, 3000));
+	EXPECT_EQ (p.left_probability_label ().get_text (), "100% Left");
+	EXPECT_EQ (p.left_probability_label ().size_request ().width, left_w);
+	EXPECT_EQ (p.right_probability_label ().size_request ().width, right_w);
+	tr->set_follow_action_probability (100);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "100% Right"; }, 3000));
+	EXPECT_EQ (p.left_probability_label ().size_request ().width, left_w);
+	EXPECT_EQ (p.right_probability_label ().size_request ().width, right_w);
+	tr->set_follow_action_probability (70);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.right_probability_label ().get_text () == "70% Right"; }, 3000));
 	tr->set_gain (1.0f);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.gain_adjustment ().get_value () == 0.0; }, 3000));
 	tr->set_name ("renamed");
@@ -1152,6 +1247,22 @@ TEST_F (CuePage, TabAndSidebarPagesAndTheirState)
 	only.set_property ("triggerpage-sidebar-page", 7);
 	p->set_page_state (only, 0);
 	EXPECT_EQ (nb.get_current_page (), 3);
+	/* the two side areas come back as saved, and a state that does not
+	 * name them shows both */
+	Glib::RefPtr<Gtk::ToggleAction> list = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerList"));
+	Glib::RefPtr<Gtk::ToggleAction> props = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerProps"));
+	ASSERT_TRUE (list && props);
+	XMLNode areas ("TriggerPage");
+	areas.set_property ("show-trigger-list", false);
+	areas.set_property ("show-trigger-properties", false);
+	p->set_page_state (areas, 0);
+	EXPECT_FALSE (list->get_active ());
+	EXPECT_FALSE (props->get_active ());
+	EXPECT_FALSE (p->att_right_visible ());
+	p->set_page_state (XMLNode ("TriggerPage"), 0);
+	EXPECT_TRUE (list->get_active ());
+	EXPECT_TRUE (props->get_active ());
+	EXPECT_TRUE (p->att_right_visible ());
 	delete &saved;
 }
 
@@ -1328,7 +1439,7 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 {
 	const std::string dir = tmpdir + "/audition";
 	ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
-	const std::string at_rate = wav ("audition/long.wav", 48000 * 4);
+	const std::string at_rate = wav ("audition/long.wav", 48000 * 20);
 	ASSERT_FALSE (midi_file ("audition/notes.mid", 2).empty ());
 	TriggerClipPicker& p = page ()->clip_picker ();
 	p.autoplay_check ().set_active (false);
@@ -1351,7 +1462,14 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return a->auditioning () && p.stop_button ().get_sensitive (); }, 5000));
 	EXPECT_FALSE (p.play_button ().get_sensitive ());
 	EXPECT_TRUE (p.auditioned (at_rate));
-	EXPECT_EQ (a->region ()->length ().samples (), 48000 * 4);
+	EXPECT_EQ (a->region ()->length ().samples (), 48000 * 20);
+	/* a drag out of the tree ends: the clip (of 20 s) is no longer heard */
+	GdkDragContext* drag = gdk_drag_context_new ();
+	g_signal_emit_by_name (p.view ().gobj (), "drag-end", drag);
+	g_object_unref (drag);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !a->auditioning () && !p.stop_button ().get_sensitive (); }, 5000));
+	p.play_button ().signal_clicked ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return a->auditioning () && p.stop_button ().get_sensitive (); }, 5000));
 	/* a seek: the slider waits for the next report */
 	p.seek_slider ().set_value (500);
 	p.seek_to_slider ();
@@ -1387,6 +1505,20 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 	EXPECT_FALSE (p.audition_region_for (at_rate));
 	p.audition (at_rate);
 	program_fixture::iterate_for (50);
+	EXPECT_FALSE (a->auditioning ());
+	/* a clip's row whose file went since it was listed: played, it says
+	 * so, plays nothing, and is marked as heard all the same */
+	const std::string gone = wav ("audition/gone.wav", 4800);
+	p.list_folder (dir);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !p.listing (); }, 10000));
+	std::vector<std::string> names = p.listed_names ();
+	const auto at = std::find (names.begin (), names.end (), "gone.wav");
+	ASSERT_NE (at, names.end ());
+	EXPECT_FALSE (p.auditioned (gone));
+	std::remove (gone.c_str ());
+	p.view ().row_activated (Gtk::TreeModel::Path (std::to_string (at - names.begin ())), *p.view ().get_column (0));
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (p.auditioned (gone));
 	EXPECT_FALSE (a->auditioning ());
 	p.autoplay_check ().set_active (true);
 }
@@ -1542,6 +1674,43 @@ TEST_F (CuePage, DropsOnTheEmptyAreaMakeATrackOfTheirKind)
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return strip_of (t) != nullptr; }, 3000)) << "no strip for the new track";
 		session->remove_route (t);
 	}
+
+	/* a file dropped there through the toolkit: imported once the drop
+	 * is over, not while the drag source waits for its answer; a drop
+	 * that names no file imports nothing */
+	auto drop_text = [&] (std::string const& target, std::string const& text) {
+		GdkDragContext* ctx = gdk_drag_context_new ();
+		ctx->protocol = GDK_DRAG_PROTO_NONE;
+		ctx->actions = GDK_ACTION_COPY;
+		ctx->suggested_action = GDK_ACTION_COPY;
+		GtkSelectionData sd = {};
+		sd.selection = gdk_atom_intern ("XdndSelection", FALSE);
+		sd.target = gdk_atom_intern (target.c_str (), FALSE);
+		sd.display = gdk_display_get_default ();
+		gtk_selection_data_set (&sd, sd.target, 8, (const guchar*) text.c_str (), (gint) text.size ());
+		g_signal_emit_by_name (page ()->no_strips ().gobj (), "drag-data-received", ctx, 10, 10, &sd, 0u, 0u);
+		g_free (sd.data);
+		g_object_unref (ctx);
+	};
+	const size_t before = session->get_tracks ()->size ();
+	/* (a file not imported yet: one imported before is asked about) */
+	drop_text ("text/uri-list", Glib::filename_to_uri (wav ("dropped-late.wav", 2400)) + "\r\n");
+	EXPECT_EQ (session->get_tracks ()->size (), before) << "imported inside the drop";
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->get_tracks ()->size () == before + 1; }, 10000));
+	std::shared_ptr<VELMOR::Track> imported;
+	std::shared_ptr<VELMOR::RouteList> now = session->get_tracks ();
+	for (auto const& r : *now) {
+		std::shared_ptr<VELMOR::Track> tr = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (tr && tr != a && tr != ml.front ()) {
+			imported = tr;
+		}
+	}
+	ASSERT_TRUE (imported && imported->triggerbox ());
+	EXPECT_TRUE (imported->triggerbox ()->trigger (0)->has_data ());
+	session->remove_route (imported);
+	drop_text ("text/plain", "no file at all");
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (session->get_tracks ()->size (), before);
 	session->remove_route (a);
 	session->remove_route (ml.front ());
 }
@@ -2593,6 +2762,20 @@ TEST_F (CuePage, OwnWindowIsNamedAndTitledAfterTheSession)
 	EXPECT_EQ (p->use_own_window (true), w);
 	EXPECT_EQ (w->get_name (), "changed meanwhile") << "the set-up is not repeated";
 	w->set_name ("TriggerWindow");
+	/* shown in it, the page shows what it showed: with no slot chosen,
+	 * neither clip's properties, no clip editor, no MIDI file's facts */
+	ASSERT_TRUE (PublicEditor::instance ());
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	program_fixture::iterate_for (10);
+	ASSERT_FALSE (p->midi_trigger_box ().get_visible ());
+	ASSERT_FALSE (p->audio_trigger_box ().get_visible ());
+	p->show_window ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->get_mapped (); }, 5000));
+	EXPECT_FALSE (p->midi_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->audio_trigger_box ().get_visible ());
+	EXPECT_FALSE (p->clip_editor_box ().get_visible ());
+	EXPECT_FALSE (p->clip_picker ().midi_table ().get_visible ());
+	EXPECT_TRUE (p->selection_properties ().get_visible ());
 	p->attach ();
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return p->contents ().get_mapped () || !p->contents ().get_parent () || p->tabbed (); }, 5000));
 }
@@ -2743,21 +2926,20 @@ TEST_F (CuePage, SlotPropertiesPatchesColourAndSeveralJumpTargets)
 	two.set (1);
 	two.set (3);
 	mt->set_follow_action1 (VELMOR::FollowAction (VELMOR::FollowAction::JumpTrigger, two));
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_active_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (1).get_active_text ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (1).get_text ();
 	mt->set_follow_action1 (VELMOR::FollowAction::jump_to (3));
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_active_text () == "Jump to: D"; }, 3000)) << p.follow_dropdown (1).get_active_text ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_text () == "Jump to: D"; }, 3000)) << p.follow_dropdown (1).get_text ();
 	ASSERT_EQ (shown_jump_dialog (), nullptr);
-	const int multi = (int) SlotPropertiesBox::follow_choices ().size ();
-	p.follow_dropdown (0).set_active (multi);
+	ASSERT_TRUE (choose_follow (p, 0, { "Jump", "Multi..." }));
 	program_fixture::iterate_for (20);
 	TriggerJumpDialog* d = shown_jump_dialog ();
 	ASSERT_NE (d, nullptr) << "\"Multi...\" opens the jump targets";
 	EXPECT_EQ (d->trigger (), mt);
-	EXPECT_EQ (p.follow_dropdown (0).get_active_text (), CueSlotNames::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
+	EXPECT_EQ (p.follow_dropdown (0).get_text (), CueSlotNames::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
 	d->cue_buttons ()[0]->clicked ();
 	d->cue_buttons ()[2]->clicked ();
 	EXPECT_EQ (mt->follow_action0 ().type, VELMOR::FollowAction::JumpTrigger);
-	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (0).get_active_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (0).get_active_text ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (0).get_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (0).get_text ();
 	d->response (Gtk::RESPONSE_CLOSE);
 	program_fixture::iterate_for (20);
 	session->remove_route (at);

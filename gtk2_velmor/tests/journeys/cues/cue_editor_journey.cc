@@ -2,8 +2,9 @@
  * cue page and a WAV imported onto a track of its own, the Cues tab, its
  * sidebar's "Regions" page chosen, the region dragged from that list onto
  * the cue track's slot A, slot A clicked: its clip shows in the audio clip
- * editor below the grid, its waveform drawn. Saved with Ctrl+S, slot A holds
- * the clip in the session file.
+ * editor below the grid, its waveform drawn; the page detached into a
+ * window of its own shows the same properties and editor, no MIDI clip's.
+ * Saved with Ctrl+S, slot A holds the clip in the session file.
  *
  * Its contents slipped: the clip's start trimmed by its shading's edge,
  * then the waveform dragged right with the slip-contents modifier: the clip
@@ -29,6 +30,7 @@
 
 #include "midi/audio_clip_editor.h"
 #include "midi/start_boundary_rect.h"
+#include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
@@ -113,6 +115,20 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 		ASSERT_TRUE (u.wait_until ("the clip's waveform drawn", [&] { return u.drawn_fraction (canvas) > 0.05; }, 5000))
 		        << "drawn: " << u.drawn_fraction (canvas);
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-clip-editor.png"));
+
+		/* the page in a window of its own shows what its tab showed: the
+		 * audio clip's properties and editor, no MIDI clip's properties,
+		 * no MIDI file's facts under the picker */
+		ASSERT_TRUE (u.menu ({ "Window", "Detach", "Cues" }));
+		ASSERT_TRUE (u.wait_until ("the cue page in its own window", [&] {
+			return u.gui ([] { Gtk::Window* w = cue_page ()->get (false); return w && w->get_mapped () && cue_page ()->contents ().get_mapped (); });
+		}, 5000));
+		ASSERT_TRUE (u.wait_until ("the audio clip's properties and editor there", [&] {
+			return u.gui ([] { return cue_page ()->audio_trigger_box ().get_mapped () && cue_page ()->audio_editor ().contents ().get_mapped (); });
+		}));
+		EXPECT_FALSE (u.gui ([] { return cue_page ()->midi_trigger_box ().get_visible (); })) << "a MIDI clip's properties for an audio slot";
+		EXPECT_FALSE (u.gui ([] { return cue_page ()->clip_picker ().midi_table ().get_visible (); })) << "MIDI file facts with no file chosen";
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page-own-window.png"));
 
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());

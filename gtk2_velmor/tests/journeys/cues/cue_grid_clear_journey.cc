@@ -1,6 +1,7 @@
 /* The cue grid as a user fills and clears it: a WAV of the clip library
  * dragged from the clip picker onto the empty area right of the strips
- * makes a new track holding it in slot A; the grid's stop button's right
+ * makes a new track holding it in slot A (the clip heard from the press on
+ * its row stops as the drag ends); the grid's stop button's right
  * click menu, "Clear All...", empties every slot; Ctrl+Z in the editor
  * brings the clip back in one step, and Ctrl+S saves it in the session. */
 
@@ -49,7 +50,8 @@ TEST (Journeys, AClipDroppedBesideTheStripsMakesATrackAndTheGridsClearAllIsUndon
 	JourneyHome home ("cuegrid");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	const std::string clip = clip_in_the_library (home, "beat.wav", 2.0, 330);
+	/* (long enough to be heard still when the drag is over) */
+	const std::string clip = clip_in_the_library (home, "beat.wav", 20.0, 330);
 	ASSERT_FALSE (clip.empty ());
 
 	Steps const steps = [&] (User& u) {
@@ -69,6 +71,9 @@ TEST (Journeys, AClipDroppedBesideTheStripsMakesATrackAndTheGridsClearAllIsUndon
 		ASSERT_TRUE (u.wait_until ("a new track holding the clip in slot A", [&] {
 			return u.gui ([] { return first_slots () == std::vector<std::string> { "beat" }; });
 		}, 10000)) << testing::PrintToString (u.gui ([] { return first_slots (); }));
+		/* the press on its row played it (Auto-play); the drag's end stopped it */
+		EXPECT_TRUE (u.gui ([&] { return cue_page ()->clip_picker ().auditioned (clip); })) << "the clip was never heard";
+		EXPECT_TRUE (u.wait_until ("the audition stopped by the drag's end", [&] { return !u.gui ([] { return program_session ()->is_auditioning (); }); }, 3000));
 
 		/* the grid's stop button: "Clear All..." from its menu */
 		Area const stop = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->cue_master_canvas ().gobj ())); });
