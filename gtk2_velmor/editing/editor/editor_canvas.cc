@@ -30,6 +30,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
+#include "velmor/util/velmor.h"
 #include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
@@ -189,6 +190,9 @@ Editor::build_canvas ()
 	light_up_on_hover (_arranger_marker_bar, "arrangement marker bar");
 	light_up_on_hover (_range_marker_bar, "range marker bar");
 
+	/* the splash tells what the start-up is doing */
+	VELMOR::BootMessage (_("Setting up Editor Canvas"));
+
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	cursor_scroll_group->set_name ("canvas cursor scroll");
 	_track_canvas->add_scroller (*cursor_scroll_group);
@@ -320,6 +324,8 @@ Editor::build_canvas ()
 	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
 	targets.push_back (Gtk::TargetEntry ("text/plain"));
+	/* what some desktops' file managers offer for a drop onto a window */
+	targets.push_back (Gtk::TargetEntry ("application/x-rootwin-drop"));
 	/* the motion is answered by the editor (what goes where, copy or link),
 	 * not by the toolkit's default, which accepts anything anywhere */
 	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_COPY | Gdk::ACTION_LINK);
