@@ -62,6 +62,7 @@
 #include "export/export_report.h"
 #include "export/pol_max_result.h"
 #include "editing/editor/editor.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/regions/region_peak_cursor.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -2707,12 +2708,17 @@ TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
 			paths.push_back (p);
 		}
 		int asked = 0;
-		ed->embed_rate_answer = [&asked, &c] (std::string const&, bool several) {
+		GdkWindow* const cwin = ed->get_canvas ()->get_window ()->gobj ();
+		GdkCursor* const before_embed = gdk_window_get_cursor (cwin);
+		ed->embed_rate_answer = [&asked, &c, ed, cwin] (std::string const&, bool several) {
 			EXPECT_TRUE (several);
+			/* the files are being opened: the canvas shows it is busy */
+			EXPECT_EQ (ed->cursors ().wait->gobj (), gdk_window_get_cursor (cwin));
 			++asked;
 			return c.answer;
 		};
 		ed->do_embed (paths, ImportAsTrack, nullptr, timepos_t ((samplepos_t) sr));
+		EXPECT_EQ (before_embed, gdk_window_get_cursor (cwin)) << "the cursor from before the embed is back";
 		EXPECT_TRUE (wait_for ([&] { return embedded_rows (c.prefix).size () == c.rows; })) << c.prefix;
 		ASSERT_TRUE (settle ());
 		EXPECT_EQ (c.rows, embedded_rows (c.prefix).size ()) << c.prefix;
