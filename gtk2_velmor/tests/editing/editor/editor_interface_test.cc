@@ -223,6 +223,68 @@ TEST_F (EditorInterfaceTest, RowsAreBroughtIntoViewOnlyWhenShown)
 	ASSERT_TRUE (editor_test::settle ());
 }
 
+/* Bringing a row into view counts its shown lanes with it: a row whose
+ * lanes run on below the view scrolls until the last lane's bottom is the
+ * view's; one wholly in view stays; to-top puts the row's top at the view's
+ * top; a row above the view comes to the top. */
+TEST_F (EditorInterfaceTest, ARowIsBroughtIntoViewWithItsLanes)
+{
+	Editor& e = *editor ();
+	std::shared_ptr<VELMOR::Route> route = r[1]->route ();
+	r[1]->show_automation (route->gain_control (), true);
+	std::shared_ptr<AutomationTimeAxisView> lane = r[1]->gain_automation_row ();
+	ASSERT_TRUE (lane);
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+	const double page = e.vertical_adjustment.get_page_size ();
+	ASSERT_GT (page, 200);
+	/* r[1] starts in the view's upper half, its own height fits, its lane
+	 * reaches beyond the view's bottom */
+	r[0]->set_height ((uint32_t) (page / 2));
+	r[1]->set_height ((uint32_t) (page / 5));
+	lane->set_height ((uint32_t) (page / 2));
+	r[2]->set_height ((uint32_t) (page / 5));
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_GT (r[1]->effective_height (), r[1]->current_height ()) << "the lane counts with its row";
+	const double top1 = r[1]->y_position ();
+	const double bottom1 = top1 + r[1]->effective_height ();
+	ASSERT_LT (top1 + r[1]->current_height (), page);
+	ASSERT_GT (bottom1, page);
+
+	struct Case {
+		char const* what;
+		TimeAxisView* row;
+		double start;
+		bool to_top;
+		double expected;
+	};
+	/* (the view goes no further down than the rows' end allows) */
+	const double lowest = e.vertical_adjustment.get_upper () - page;
+	ASSERT_GT (lowest, bottom1 - page);
+	const Case cases[] = {
+		{ "lanes below the view", r[1], 0, false, bottom1 - page },
+		{ "wholly in view", r[0], 0, false, 0 },
+		{ "to the top", r[1], 0, true, std::min (top1, lowest) },
+		{ "above the view", r[0], 100, false, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		e.vertical_adjustment.set_value (c.start);
+		ASSERT_TRUE (editor_test::settle ());
+		ASSERT_DOUBLE_EQ (c.start, e.vertical_adjustment.get_value ());
+		e.ensure_time_axis_view_is_visible (*c.row, c.to_top);
+		ASSERT_TRUE (editor_test::settle ());
+		EXPECT_NEAR (c.expected, e.vertical_adjustment.get_value (), 0.5);
+	}
+
+	r[1]->show_automation (route->gain_control (), false);
+	for (RouteTimeAxisView* row : r) {
+		row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+	}
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+}
+
 namespace {
 
 /* a widget of the editor's window, other than the canvas, that takes the keys */
