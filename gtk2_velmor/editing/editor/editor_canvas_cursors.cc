@@ -165,6 +165,15 @@ Editor::which_canvas_cursor (ItemType type) const
 	const MouseMode mode = current_mouse_mode ();
 	bool go_on = true;
 
+	/* the range tool moves a selection's edges */
+	if (mode == MouseRange) {
+		if (type == EndSelectionTrimItem) {
+			cursor = mc.trim_right;
+		} else if (type == StartSelectionTrimItem) {
+			cursor = mc.trim_left;
+		}
+	}
+
 	if (mode == MouseObject || mode == MouseContent || get_smart_mode ()) {
 		switch (type) {
 		case RegionItem:
@@ -174,12 +183,26 @@ Editor::which_canvas_cursor (ItemType type) const
 			cursor = which_track_cursor ();
 			break;
 		case PlayheadCursorItem:
+		case VelocityBaseItem:
 			cursor = mc.grabber;
 			go_on = false;
 			break;
 		case SelectionItem:
 			cursor = mc.i_beam;
 			go_on = false;
+			break;
+		case StartSelectionTrimItem:
+			cursor = mc.trim_left;
+			go_on = false;
+			break;
+		case EndSelectionTrimItem:
+			cursor = mc.trim_right;
+			go_on = false;
+			break;
+		case NoteItem:
+		case VelocityItem:
+			/* a note or a velocity bar: dragged up and down */
+			cursor = mc.up_down;
 			break;
 		case ControlPointItem:
 			cursor = mc.fader;
@@ -192,7 +215,8 @@ Editor::which_canvas_cursor (ItemType type) const
 			cursor = mc.cross_hair;
 			go_on = false;
 			break;
-		case RegionViewNameHighlight: {
+		case RegionViewNameHighlight:
+		case RegionViewName: {
 			/* the half of the name bar says which edge a drag trims */
 			cursor = MouseCursors::invalid_cursor ();
 			samplepos_t where;
@@ -204,13 +228,17 @@ Editor::which_canvas_cursor (ItemType type) const
 			}
 			break;
 		}
+		case FadeInItem:
 		case FadeInHandleItem:
 		case FadeInTrimHandleItem:
+		case StartCrossFadeItem:
 			cursor = mc.fade_in;
 			go_on = false;
 			break;
+		case FadeOutItem:
 		case FadeOutHandleItem:
 		case FadeOutTrimHandleItem:
+		case EndCrossFadeItem:
 			cursor = mc.fade_out;
 			go_on = false;
 			break;
@@ -235,6 +263,14 @@ Editor::which_canvas_cursor (ItemType type) const
 			break;
 		case ControlPointItem:
 			cursor = mc.fader;
+			go_on = false;
+			break;
+		case NoteItem:
+			cursor = mc.grabber_note;
+			go_on = false;
+			break;
+		case VelocityItem:
+			cursor = mc.up_down;
 			go_on = false;
 			break;
 		default:

@@ -594,6 +594,19 @@ TEST_F (EditorInterfaceTest, TheCursorFollowsTheModeAndThePartOfTheRegion)
 		{ "draw, row", MouseDraw, StreamItem, mc.pencil },
 		{ "cut, row", MouseCut, StreamItem, mc.scissors },
 		{ "stretch, body", MouseTimeFX, RegionItem, mc.sizing },
+		{ "grab, fade in's body", MouseObject, FadeInItem, mc.fade_in },
+		{ "grab, fade out's body", MouseObject, FadeOutItem, mc.fade_out },
+		{ "grab, crossfade's start", MouseObject, StartCrossFadeItem, mc.fade_in },
+		{ "grab, crossfade's end", MouseObject, EndCrossFadeItem, mc.fade_out },
+		{ "grab, selection's start", MouseObject, StartSelectionTrimItem, mc.trim_left },
+		{ "grab, selection's end", MouseObject, EndSelectionTrimItem, mc.trim_right },
+		{ "grab, note", MouseObject, NoteItem, mc.up_down },
+		{ "grab, velocity bar", MouseObject, VelocityItem, mc.up_down },
+		{ "grab, velocity lane", MouseObject, VelocityBaseItem, mc.grabber },
+		{ "range, selection's start", MouseRange, StartSelectionTrimItem, mc.trim_left },
+		{ "range, selection's end", MouseRange, EndSelectionTrimItem, mc.trim_right },
+		{ "draw, note", MouseDraw, NoteItem, mc.grabber_note },
+		{ "draw, velocity bar", MouseDraw, VelocityItem, mc.up_down },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
@@ -601,8 +614,40 @@ TEST_F (EditorInterfaceTest, TheCursorFollowsTheModeAndThePartOfTheRegion)
 		editor ()->set_entered_regionview (rv);
 		EXPECT_EQ (k.expected, editor ()->which_canvas_cursor (k.type));
 	}
-	/* no region entered: no trim cursor */
+	/* the name bar and its highlight: the half under the pointer says
+	 * which edge a drag trims */
 	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->vertical_adjustment.set_value (0);
+	/* the whole region in view */
+	const samplecnt_t spp_was = editor ()->samples_per_pixel ();
+	const samplepos_t left_was = editor ()->leftmost_sample ();
+	editor ()->reset_x_origin (0);
+	editor ()->temporal_zoom (std::max<samplecnt_t> (spp_was, pieces[0][0]->end ().samples () / 400 + 1));
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_LT (on_view (rv, 1.0, 0.5).x, editor ()->visible_canvas_width ());
+	struct Half {
+		double fx;
+		Gdk::Cursor* expected;
+	};
+	for (Half const& h : { Half { 0.25, mc.trim_left_right_only }, Half { 0.75, mc.trim_right } }) {
+		SCOPED_TRACE (h.fx);
+		const VelmorCanvas::Duple at = on_view (rv, h.fx, 0.5);
+		Glib::RefPtr<Gdk::Window> w = editor ()->get_canvas ()->get_window ();
+		int ox = 0, oy = 0;
+		w->get_origin (ox, oy);
+		gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + (int) at.x, oy + (int) at.y);
+		samplepos_t where = 0;
+		bool in = false;
+		ASSERT_TRUE (editor_test::wait_for ([&] { return editor ()->mouse_sample (where, in) && in; }));
+		editor ()->set_entered_regionview (rv);
+		for (ItemType t : { RegionViewNameHighlight, RegionViewName }) {
+			EXPECT_EQ (h.expected, editor ()->which_canvas_cursor (t)) << item_type_name (t);
+		}
+	}
+	editor ()->temporal_zoom (spp_was);
+	editor ()->reset_x_origin (left_was);
+	ASSERT_TRUE (editor_test::settle ());
+	/* no region entered: no trim cursor */
 	editor ()->set_entered_regionview (0);
 	EXPECT_EQ (nullptr, editor ()->which_trim_cursor (true));
 }
