@@ -1855,13 +1855,17 @@ bool
 Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 {
 	if (ev->type == GDK_ENTER_NOTIFY) {
-		/* delete and cut act on the marker under the pointer */
+		/* delete and cut act on the marker under the pointer, which shows it */
 		_entered_marker = m;
+		m->set_entered (true);
 		return false;
 	}
 	if (ev->type == GDK_LEAVE_NOTIFY) {
-		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR && _entered_marker == m) {
-			_entered_marker = 0;
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			m->set_entered (false);
+			if (_entered_marker == m) {
+				_entered_marker = 0;
+			}
 		}
 		return false;
 	}

@@ -41,6 +41,7 @@
 #include "editing/editor/cross_cursor.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/verbose_cursor.h"
+#include "editing/markers/location_markers.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/tempo/metric_marker.h"
 
@@ -853,6 +854,35 @@ TEST_F (EditorInterfaceTest, EnteredPointsLinesAndTempoMarkersShowIt)
 		editor ()->tempo_marker_event (&ev, m.marker);
 		EXPECT_EQ (ui.color (m.left), mark_fill (*m.marker));
 		EXPECT_EQ (nullptr, editor ()->entered_marker ());
+	}
+
+	/* a location marker under the pointer takes the entered colour */
+	{
+		VELMOR::Location* loc = new VELMOR::Location (*session, timepos_t (2 * sr), timepos_t (2 * sr), "entered here", VELMOR::Location::IsMark);
+		session->locations ()->add (loc);
+		const std::string was_entered = ui.alias_table ().at ("entered marker");
+		/* (a theme change makes the markers anew) */
+		ui.set_alias ("entered marker", "alert:violet");
+		LocationMarkers* lm = nullptr;
+		ASSERT_TRUE (editor_test::wait_for ([&] { return (lm = editor ()->find_location_markers (loc)) && lm->start; }));
+		editor_test::settle ();
+		lm = editor ()->find_location_markers (loc);
+		ASSERT_TRUE (lm && lm->start);
+		VelmorMarker* mark = lm->start;
+		const uint32_t plain = mark_fill (*mark);
+		ASSERT_NE (ui.color ("entered marker"), plain) << "the test needs the two to differ";
+		GdkEvent ev = {};
+		ev.type = GDK_ENTER_NOTIFY;
+		ev.crossing.detail = GDK_NOTIFY_ANCESTOR;
+		editor ()->canvas_marker_event (&ev, &mark->the_item (), mark);
+		EXPECT_EQ (mark, editor ()->entered_marker ());
+		EXPECT_EQ (ui.color ("entered marker"), mark_fill (*mark));
+		ev.type = GDK_LEAVE_NOTIFY;
+		editor ()->canvas_marker_event (&ev, &mark->the_item (), mark);
+		EXPECT_EQ (nullptr, editor ()->entered_marker ());
+		EXPECT_EQ (plain, mark_fill (*mark));
+		ui.set_alias ("entered marker", was_entered);
+		session->locations ()->remove (loc);
 	}
 
 	ui.set_alias ("entered automation line", was_line);
