@@ -1763,6 +1763,30 @@ Editor::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTimeAxisView* r
 	return false;
 }
 
+void
+Editor::show_entered_region_part (AudioRegionView* arv, ItemType part, GdkEvent const* ev)
+{
+	/* the fade handles light up for the grab tool only */
+	Rectangle const* handle = 0;
+	if (current_mouse_mode () == MouseObject && arv->fade_items_made ()) {
+		switch (part) {
+		case FadeInHandleItem: handle = arv->fade_in_handle_item (); break;
+		case FadeOutHandleItem: handle = arv->fade_out_handle_item (); break;
+		case FadeInTrimHandleItem: handle = arv->fade_in_trim_handle_item (); break;
+		case FadeOutTrimHandleItem: handle = arv->fade_out_trim_handle_item (); break;
+		default: break;
+		}
+	}
+	arv->set_entered_fade_handle (handle);
+	VelmorCanvas::Line const* transient = 0;
+	if (part == FeatureLineItem) {
+		double x = 0, y = 0;
+		window_event_sample (ev, &x, &y);
+		transient = arv->transient_line_at (x - arv->get_canvas_group ()->canvas_origin ().x, 2.0);
+	}
+	arv->set_entered_transient (transient);
+}
+
 bool
 Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 {
@@ -1776,10 +1800,12 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			} else {
 				_region_peak_cursor->hide ();
 			}
+			const ItemType part = drag_active () ? NoItem : region_item_type_at (rv, ev);
 			/* the draw tool over the region's line shows that it takes a stroke */
 			if (arv->get_fx_line ()) {
-				arv->set_fx_line_entered (!drag_active () && effective_mouse_mode () == MouseDraw && region_item_type_at (rv, ev) == GainLineItem);
+				arv->set_fx_line_entered (effective_mouse_mode () == MouseDraw && part == GainLineItem);
 			}
+			show_entered_region_part (arv, part, ev);
 		}
 		break;
 	case GDK_ENTER_NOTIFY:
@@ -1792,6 +1818,7 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 				arv->set_fx_line_entered (false);
+				show_entered_region_part (arv, NoItem, ev);
 			}
 			if (rv == _entered_regionview) {
 				set_entered_regionview (0);

@@ -4070,6 +4070,50 @@ TEST_F (EditorDragTest, TransientLineDragMovesTheTransient)
 	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { 24000 }), r->transients ());
 }
 
+/* A transient's line under the pointer is drawn red, and takes the
+ * zero-line colour again when the pointer moves off it or leaves the
+ * region. */
+TEST_F (EditorDragTest, ATransientLineUnderThePointerIsRed)
+{
+	RouteTimeAxisView* a = import_stereo ("Lit", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, r));
+	ASSERT_TRUE (arv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	r->add_transient (r->position_sample () + 24000);
+	ASSERT_TRUE (wait_for ([arv] { return arv->transient_lines ().size () == 1; }));
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::Line* line = arv->transient_lines ().front ().line;
+	const uint32_t plain = UIConfiguration::instance ().color ("zero line");
+	ASSERT_NE (0xFF0000FFu, plain);
+	EXPECT_EQ (plain, line->outline_color ());
+	const float x = arv->transient_lines ().front ().x;
+	auto send = [arv] (GdkEventType type, Duple const& w) {
+		GdkEvent ev = {};
+		ev.type = type;
+		ev.motion.window = editor ()->get_canvas ()->get_window ()->gobj ();
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		if (type == GDK_LEAVE_NOTIFY) {
+			ev.crossing.window = editor ()->get_canvas ()->get_window ()->gobj ();
+			ev.crossing.x = w.x;
+			ev.crossing.y = w.y;
+			ev.crossing.detail = GDK_NOTIFY_ANCESTOR;
+		}
+		arv->get_canvas_group ()->Event (&ev);
+	};
+	const Duple on = arv->get_canvas_group ()->item_to_window (Duple (x, arv->height () * 0.5));
+	send (GDK_MOTION_NOTIFY, on);
+	EXPECT_EQ (0xFF0000FFu, line->outline_color ()) << "under the pointer";
+	send (GDK_MOTION_NOTIFY, Duple (on.x + 30, on.y));
+	EXPECT_EQ (plain, line->outline_color ()) << "moved off it";
+	send (GDK_MOTION_NOTIFY, on);
+	ASSERT_EQ (0xFF0000FFu, line->outline_color ());
+	send (GDK_LEAVE_NOTIFY, Duple (0, 0));
+	EXPECT_EQ (plain, line->outline_color ()) << "left the region";
+}
+
 /* Of two transient lines, the one dragged is the one whose transient moves,
  * also when it is let go on the other's pixel; Escape puts the line back
  * and records nothing. */
