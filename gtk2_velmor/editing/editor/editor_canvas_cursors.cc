@@ -21,7 +21,9 @@
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
+#include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/velocity_drags.h"
 #include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/audio_region_view.h"
@@ -401,14 +403,29 @@ Editor::update_cross_cursor (GdkEvent const* ev)
 		_cross_cursor->hide ();
 		return;
 	}
+	Drag* d = _drags->drags ().front ();
+	if (dynamic_cast<LollipopDrag*> (d)) {
+		/* a velocity is dragged up and down on its own stalk */
+		_cross_cursor->hide ();
+		return;
+	}
 	double x, y;
 	if (!window_point (ev, x, y)) {
 		return;
 	}
-	/* held inside the row */
-	const double top = row->y_position () - vertical_adjustment.get_value () + _timebars_height;
-	const double bottom = top + row->current_height () - 1;
-	y = std::max (top, std::min (bottom, y));
+	VelmorCanvas::Item* item = d->item ();
+	const VelmorCanvas::Rect bounds = item ? item->bounding_box () : VelmorCanvas::Rect ();
+	if (item && !bounds.empty ()) {
+		/* held on what the drag moves */
+		const VelmorCanvas::Rect box = item->item_to_window (bounds, false);
+		x = std::max (box.x0, std::min (box.x1, x));
+		y = std::max (box.y0, std::min (box.y1, y));
+	} else {
+		/* held inside the row */
+		const double top = row->y_position () - vertical_adjustment.get_value () + _timebars_height;
+		const double bottom = top + row->current_height () - 1;
+		y = std::max (top, std::min (bottom, y));
+	}
 	_cross_cursor->set_position (VelmorCanvas::Duple (x, y));
 	_cross_cursor->show ();
 }
