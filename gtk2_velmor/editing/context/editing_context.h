@@ -279,6 +279,7 @@ public:
 	double timeline_origin () const { return _timeline_origin; }
 	// in pixels
 	double visible_canvas_width () const { return _visible_canvas_width; }
+	virtual double visible_canvas_height () const { return _canvas_height; }
 
 	/* The sample under an event (window coordinates), 0 left of the
 	 * timeline's origin; x and y through the pointers given. */

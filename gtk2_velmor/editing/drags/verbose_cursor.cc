@@ -181,6 +181,10 @@ VerboseCursor::set_position (double x, double y)
 	if (x < 0) {
 		x = 0;
 	}
+	const double h = _editor.visible_canvas_height ();
+	if (h > 0 && y > h - 50) {
+		y = h - 50;
+	}
 	if (y < 0) {
 		y = 0;
 	}

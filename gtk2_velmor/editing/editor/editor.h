@@ -2301,6 +2301,9 @@ private:
 	bool track_canvas_event (GdkEvent*);
 	bool region_view_item_event (GdkEvent*, VelmorCanvas::Item*, RegionView*);
 	bool marker_item_event (GdkEvent*, VelmorMarker*);
+	/* the part of an audio region under the pointer shows it is entered (a
+	 * fade handle, a transient line); NoItem: none of them */
+	void show_entered_region_part (AudioRegionView*, ItemType, GdkEvent const*);
 	bool key_press_handler (GdkEventKey*);
 	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
 	/* a context click's position on the timeline: the menu's commands that

@@ -313,10 +313,11 @@ Editor::finish_bringing_in_material (std::shared_ptr<Region> region, uint32_t in
 		/* what is imported is part of the session */
 		_session->widen_session_range (copy->position (), copy->end_position ());
 		if (should_ripple ()) {
-			/* what lies after the new region moves later by its length */
+			/* what lies after the new region moves later by its length (when
+			 * rippling all, on the other tracks and the markers too) */
 			RegionList exclude;
 			exclude.push_back (copy);
-			pl->ripple (pos, copy->length (), &exclude);
+			do_ripple (pl, pos, copy->length (), &exclude, { pl });
 		}
 		pl->rdiff_and_add_command (_session);
 		return 0;

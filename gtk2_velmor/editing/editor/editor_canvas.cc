@@ -30,6 +30,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
+#include "velmor/util/velmor.h"
 #include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
@@ -189,6 +190,9 @@ Editor::build_canvas ()
 	light_up_on_hover (_arranger_marker_bar, "arrangement marker bar");
 	light_up_on_hover (_range_marker_bar, "range marker bar");
 
+	/* the splash tells what the start-up is doing */
+	VELMOR::BootMessage (_("Setting up Editor Canvas"));
+
 	cursor_scroll_group = new ScrollGroup (_track_canvas->root (), ScrollGroup::ScrollsHorizontally);
 	cursor_scroll_group->set_name ("canvas cursor scroll");
 	_track_canvas->add_scroller (*cursor_scroll_group);
@@ -320,6 +324,8 @@ Editor::build_canvas ()
 	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
 	targets.push_back (Gtk::TargetEntry ("text/plain"));
+	/* what some desktops' file managers offer for a drop onto a window */
+	targets.push_back (Gtk::TargetEntry ("application/x-rootwin-drop"));
 	/* the motion is answered by the editor (what goes where, copy or link),
 	 * not by the toolkit's default, which accepts anything anywhere */
 	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_COPY | Gdk::ACTION_LINK);
@@ -1677,6 +1683,15 @@ Editor::track_canvas_event (GdkEvent* ev)
 				}
 			}
 		}
+		/* nothing on the canvas took the press: the keys go to the canvas,
+		 * and the selection goes, as one step (the note tools keep theirs;
+		 * a context click keeps it for its menu) */
+		_track_canvas->grab_focus ();
+		if (!internal_editing () && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button)) {
+			begin_reversible_selection_op (X_("Clear Selection Click (track canvas)"));
+			selection->clear ();
+			commit_reversible_selection_op ();
+		}
 		break;
 	case GDK_MOTION_NOTIFY:
 		return motion_handler (0, ev, false);
@@ -1757,6 +1772,30 @@ Editor::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTimeAxisView* r
 	return false;
 }
 
+void
+Editor::show_entered_region_part (AudioRegionView* arv, ItemType part, GdkEvent const* ev)
+{
+	/* the fade handles light up for the grab tool only */
+	Rectangle const* handle = 0;
+	if (current_mouse_mode () == MouseObject && arv->fade_items_made ()) {
+		switch (part) {
+		case FadeInHandleItem: handle = arv->fade_in_handle_item (); break;
+		case FadeOutHandleItem: handle = arv->fade_out_handle_item (); break;
+		case FadeInTrimHandleItem: handle = arv->fade_in_trim_handle_item (); break;
+		case FadeOutTrimHandleItem: handle = arv->fade_out_trim_handle_item (); break;
+		default: break;
+		}
+	}
+	arv->set_entered_fade_handle (handle);
+	VelmorCanvas::Line const* transient = 0;
+	if (part == FeatureLineItem) {
+		double x = 0, y = 0;
+		window_event_sample (ev, &x, &y);
+		transient = arv->transient_line_at (x - arv->get_canvas_group ()->canvas_origin ().x, 2.0);
+	}
+	arv->set_entered_transient (transient);
+}
+
 bool
 Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 {
@@ -1770,10 +1809,12 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			} else {
 				_region_peak_cursor->hide ();
 			}
+			const ItemType part = drag_active () ? NoItem : region_item_type_at (rv, ev);
 			/* the draw tool over the region's line shows that it takes a stroke */
 			if (arv->get_fx_line ()) {
-				arv->set_fx_line_entered (!drag_active () && effective_mouse_mode () == MouseDraw && region_item_type_at (rv, ev) == GainLineItem);
+				arv->set_fx_line_entered (effective_mouse_mode () == MouseDraw && part == GainLineItem);
 			}
+			show_entered_region_part (arv, part, ev);
 		}
 		break;
 	case GDK_ENTER_NOTIFY:
@@ -1786,6 +1827,7 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 				arv->set_fx_line_entered (false);
+				show_entered_region_part (arv, NoItem, ev);
 			}
 			if (rv == _entered_regionview) {
 				set_entered_regionview (0);
@@ -1849,13 +1891,17 @@ bool
 Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 {
 	if (ev->type == GDK_ENTER_NOTIFY) {
-		/* delete and cut act on the marker under the pointer */
+		/* delete and cut act on the marker under the pointer, which shows it */
 		_entered_marker = m;
+		m->set_entered (true);
 		return false;
 	}
 	if (ev->type == GDK_LEAVE_NOTIFY) {
-		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR && _entered_marker == m) {
-			_entered_marker = 0;
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			m->set_entered (false);
+			if (_entered_marker == m) {
+				_entered_marker = 0;
+			}
 		}
 		return false;
 	}

@@ -21,7 +21,9 @@
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
+#include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/velocity_drags.h"
 #include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/audio_region_view.h"
@@ -165,6 +167,15 @@ Editor::which_canvas_cursor (ItemType type) const
 	const MouseMode mode = current_mouse_mode ();
 	bool go_on = true;
 
+	/* the range tool moves a selection's edges */
+	if (mode == MouseRange) {
+		if (type == EndSelectionTrimItem) {
+			cursor = mc.trim_right;
+		} else if (type == StartSelectionTrimItem) {
+			cursor = mc.trim_left;
+		}
+	}
+
 	if (mode == MouseObject || mode == MouseContent || get_smart_mode ()) {
 		switch (type) {
 		case RegionItem:
@@ -174,12 +185,26 @@ Editor::which_canvas_cursor (ItemType type) const
 			cursor = which_track_cursor ();
 			break;
 		case PlayheadCursorItem:
+		case VelocityBaseItem:
 			cursor = mc.grabber;
 			go_on = false;
 			break;
 		case SelectionItem:
 			cursor = mc.i_beam;
 			go_on = false;
+			break;
+		case StartSelectionTrimItem:
+			cursor = mc.trim_left;
+			go_on = false;
+			break;
+		case EndSelectionTrimItem:
+			cursor = mc.trim_right;
+			go_on = false;
+			break;
+		case NoteItem:
+		case VelocityItem:
+			/* a note or a velocity bar: dragged up and down */
+			cursor = mc.up_down;
 			break;
 		case ControlPointItem:
 			cursor = mc.fader;
@@ -192,7 +217,8 @@ Editor::which_canvas_cursor (ItemType type) const
 			cursor = mc.cross_hair;
 			go_on = false;
 			break;
-		case RegionViewNameHighlight: {
+		case RegionViewNameHighlight:
+		case RegionViewName: {
 			/* the half of the name bar says which edge a drag trims */
 			cursor = MouseCursors::invalid_cursor ();
 			samplepos_t where;
@@ -204,13 +230,17 @@ Editor::which_canvas_cursor (ItemType type) const
 			}
 			break;
 		}
+		case FadeInItem:
 		case FadeInHandleItem:
 		case FadeInTrimHandleItem:
+		case StartCrossFadeItem:
 			cursor = mc.fade_in;
 			go_on = false;
 			break;
+		case FadeOutItem:
 		case FadeOutHandleItem:
 		case FadeOutTrimHandleItem:
+		case EndCrossFadeItem:
 			cursor = mc.fade_out;
 			go_on = false;
 			break;
@@ -235,6 +265,14 @@ Editor::which_canvas_cursor (ItemType type) const
 			break;
 		case ControlPointItem:
 			cursor = mc.fader;
+			go_on = false;
+			break;
+		case NoteItem:
+			cursor = mc.grabber_note;
+			go_on = false;
+			break;
+		case VelocityItem:
+			cursor = mc.up_down;
 			go_on = false;
 			break;
 		default:
@@ -365,14 +403,29 @@ Editor::update_cross_cursor (GdkEvent const* ev)
 		_cross_cursor->hide ();
 		return;
 	}
+	Drag* d = _drags->drags ().front ();
+	if (dynamic_cast<LollipopDrag*> (d)) {
+		/* a velocity is dragged up and down on its own stalk */
+		_cross_cursor->hide ();
+		return;
+	}
 	double x, y;
 	if (!window_point (ev, x, y)) {
 		return;
 	}
-	/* held inside the row */
-	const double top = row->y_position () - vertical_adjustment.get_value () + _timebars_height;
-	const double bottom = top + row->current_height () - 1;
-	y = std::max (top, std::min (bottom, y));
+	VelmorCanvas::Item* item = d->item ();
+	const VelmorCanvas::Rect bounds = item ? item->bounding_box () : VelmorCanvas::Rect ();
+	if (item && !bounds.empty ()) {
+		/* held on what the drag moves */
+		const VelmorCanvas::Rect box = item->item_to_window (bounds, false);
+		x = std::max (box.x0, std::min (box.x1, x));
+		y = std::max (box.y0, std::min (box.y1, y));
+	} else {
+		/* held inside the row */
+		const double top = row->y_position () - vertical_adjustment.get_value () + _timebars_height;
+		const double bottom = top + row->current_height () - 1;
+		y = std::max (top, std::min (bottom, y));
+	}
 	_cross_cursor->set_position (VelmorCanvas::Duple (x, y));
 	_cross_cursor->show ();
 }

@@ -61,6 +61,39 @@ using ZELT::string_compose;
 
 namespace {
 
+/* The canvas shows the busy cursor for as long as this lives, then the
+ * cursor it had before. */
+class BusyCanvas
+{
+public:
+	BusyCanvas (VelmorCanvas::GtkCanvas* canvas, Gdk::Cursor* busy)
+	        : _window (canvas && canvas->get_window () ? canvas->get_window ()->gobj () : nullptr)
+	        , _was (_window ? gdk_window_get_cursor (_window) : nullptr)
+	{
+		if (_was) {
+			gdk_cursor_ref (_was);
+		}
+		if (_window && busy) {
+			gdk_window_set_cursor (_window, busy->gobj ());
+		}
+	}
+	~BusyCanvas ()
+	{
+		if (_window) {
+			gdk_window_set_cursor (_window, _was);
+		}
+		if (_was) {
+			gdk_cursor_unref (_was);
+		}
+	}
+
+private:
+	BusyCanvas (BusyCanvas const&);
+	BusyCanvas& operator= (BusyCanvas const&);
+	GdkWindow* _window;
+	GdkCursor* _was;
+};
+
 /* A mark of a MIDI file (a meta event of type 6): its text, and where it
  * lies from the start of the file's material. */
 struct SMFMark {
@@ -244,14 +277,7 @@ Editor::import_sndfiles (std::vector<std::string> paths, ImportDisposition dispo
 	import_status.replace = replace;
 
 	/* the busy cursor over the canvas while the files come in */
-	GdkWindow* const cwin = get_canvas () && get_canvas ()->get_window () ? get_canvas ()->get_window ()->gobj () : nullptr;
-	GdkCursor* const was = cwin ? gdk_window_get_cursor (cwin) : nullptr;
-	if (was) {
-		gdk_cursor_ref (was);
-	}
-	if (cwin) {
-		gdk_window_set_cursor (cwin, cursors ().wait->gobj ());
-	}
+	BusyCanvas busy (get_canvas (), cursors ().wait);
 
 	/* the engine converts and copies in a thread of its own; the window stays alive meanwhile */
 	Session* const session = _session;
@@ -306,12 +332,6 @@ Editor::import_sndfiles (std::vector<std::string> paths, ImportDisposition dispo
 		msg.run ();
 	}
 
-	if (cwin) {
-		gdk_window_set_cursor (cwin, was);
-	}
-	if (was) {
-		gdk_cursor_unref (was);
-	}
 	return result;
 }
 
@@ -443,6 +463,8 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
                         std::string const& pgroup_id, std::shared_ptr<PluginInfo> instrument)
 {
 	Session::StateProtector sp (_session);
+	/* opening many channels takes a while: the canvas says so */
+	BusyCanvas busy (get_canvas (), cursors ().wait);
 	SourceList sources;
 	for (std::string const& path : paths) {
 		SoundFileInfo info;

@@ -1056,14 +1056,21 @@ Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
 	if (tav.hidden ()) {
 		return;
 	}
+	/* the row with its shown lanes */
 	const double top = tav.y_position ();
-	const double bottom = top + tav.current_height ();
+	const double bottom = top + tav.effective_height ();
 	const double current = vertical_adjustment.get_value ();
 	const double page = vertical_adjustment.get_page_size ();
-	if (at_top || top < current) {
-		reset_y_origin (top);
-	} else if (bottom > current + page) {
+	const double view_bottom = current + page;
+	if (!at_top && view_bottom > bottom && current <= top) {
+		/* all of it in view already */
+		return;
+	}
+	if (!at_top && view_bottom < bottom && current <= top) {
+		/* it runs on below the view: its bottom goes to the view's bottom */
 		reset_y_origin (std::max (0.0, bottom - page));
+	} else {
+		reset_y_origin (top);
 	}
 }
 

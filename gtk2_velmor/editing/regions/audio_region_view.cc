@@ -746,6 +746,18 @@ AudioRegionView::exited ()
 }
 
 void
+AudioRegionView::set_entered_fade_handle (VelmorCanvas::Rectangle const* entered)
+{
+	if (!fade_in_handle) {
+		return;
+	}
+	const uint32_t inactive = UIConfiguration::instance ().color ("inactive fade handle");
+	for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
+		r->set_fill_color (r == entered ? get_fill_color () : inactive);
+	}
+}
+
+void
 AudioRegionView::hide_fade_handles ()
 {
 	if (!fade_in_handle) {

@@ -170,6 +170,12 @@ public:
 	bool update_transient (VelmorCanvas::Item const* line, float new_x);
 	/* the shown transient line within `slop` pixels of x, or null */
 	VelmorCanvas::Line* transient_line_at (double x, double slop) const;
+	/* The pointer is over this fade handle (or none): it takes the region's
+	 * colour, the others their inactive one. */
+	void set_entered_fade_handle (VelmorCanvas::Rectangle const*);
+	/* The pointer is over this transient line (or none): it is drawn red,
+	 * the others in the zero-line colour. */
+	void set_entered_transient (VelmorCanvas::Line const*);
 
 	/* The cut buffer's one automation list into the line shown (the gain envelope or an effect parameter)
 	 * at `pos` (later for a repeated paste), cut at the region's end; the

@@ -160,3 +160,12 @@ AudioRegionView::paste (Temporal::timepos_t const& pos, Selection const& selecti
 	ar->session ().add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*env, &before, &env->get_state ()));
 	return true;
 }
+
+void
+AudioRegionView::set_entered_transient (VelmorCanvas::Line const* entered)
+{
+	const uint32_t plain = UIConfiguration::instance ().color ("zero line");
+	for (FeatureLine const& f : feature_lines) {
+		f.line->set_outline_color (f.line == entered ? 0xFF0000FF : plain);
+	}
+}

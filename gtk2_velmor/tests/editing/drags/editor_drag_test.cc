@@ -49,6 +49,7 @@
 #include "mixer/window/mixer_strip.h"
 #include "widgets/tabbable.h"
 #include "config/ui_config.h"
+#include "editing/editor/cross_cursor.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
@@ -2095,6 +2096,67 @@ TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
  * the pointer's speed, a point stops 64 samples short of its neighbours,
  * selected points go together, the push modifier takes the later points
  * along in time, and a gain point passing unity stops there. */
+/* With the crosshair on, dragging an automation point shows it, held on the
+ * point being dragged however far the pointer goes; let go, it goes. */
+TEST_F (EditorDragTest, TheCrosshairStaysOnTheDraggedPoint)
+{
+	RouteTimeAxisView* a = import_stereo ("Cross", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	list->clear ();
+	const samplepos_t sr = session->sample_rate ();
+	list->add (timepos_t (sr), 1.0, false, false);
+	list->add (timepos_t (2 * sr), 0.5, false, false);
+	list->add (timepos_t (3 * sr), 0.25, false, false);
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
+	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_use_cross_cursor ();
+	ui.set_use_cross_cursor (true);
+	CrossCursor* cc = editor ()->cross_cursor ();
+	ASSERT_TRUE (cc);
+	/* a motion as the canvas widget gets it */
+	auto widget_motion = [] (Duple const& w) {
+		GdkEvent ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.window = editor ()->get_canvas ()->get_window ()->gobj ();
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+		gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
+	};
+	const Duple p1 = window_point_of (*atv->line (), 1);
+	press (p1);
+	move_to (p1, Duple (p1.x + 8, p1.y + 6));
+	ASSERT_TRUE (editor ()->drags ()->active ());
+	/* far past its neighbour, which it never passes: the crosshair stays
+	 * on the point */
+	const Duple past (window_point_of (*atv->line (), 2).x + 120, p1.y + 6);
+	ASSERT_LT (past.x, editor ()->visible_canvas_width ());
+	/* (the crosshair is placed before the drag moves the point: the
+	 * second motion finds it where the first left it) */
+	widget_motion (past);
+	widget_motion (Duple (past.x + 1, past.y));
+	EXPECT_TRUE (cc->vertical_a ().visible ()) << "shown while the point is dragged";
+	VelmorCanvas::Item* item = editor ()->drags ()->drags ().front ()->item ();
+	ASSERT_TRUE (item);
+	const VelmorCanvas::Rect box = item->item_to_window (item->bounding_box (), false);
+	const Duple at = cc->vertical_a ().item_to_window (Duple (cc->vertical_a ().x0 (), 0), false);
+	const Duple level = cc->horizontal_a ().item_to_window (Duple (0, cc->horizontal_a ().y0 ()), false);
+	EXPECT_GE (at.x, box.x0 - 0.5);
+	EXPECT_LE (at.x, box.x1 + 0.5) << "the crosshair left the dragged point for the pointer";
+	EXPECT_GE (level.y, box.y0 - 0.5);
+	EXPECT_LE (level.y, box.y1 + 0.5) << "the crosshair left the dragged point for the pointer";
+	EXPECT_LT (box.x1 + 20, past.x) << "the point followed the pointer past its neighbour";
+	release (past);
+	widget_motion (past);
+	EXPECT_FALSE (cc->vertical_a ().visible ()) << "shown after the drag";
+	editor ()->undo ();
+	ui.set_use_cross_cursor (was);
+}
+
 TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 {
 	RouteTimeAxisView* a = import_stereo ("Fine", 48000);
@@ -4068,6 +4130,50 @@ TEST_F (EditorDragTest, TransientLineDragMovesTheTransient)
 	EXPECT_EQ (48000, r->position_sample ());
 	editor ()->undo ();
 	EXPECT_EQ ((std::vector<VELMOR::samplepos_t> { 24000 }), r->transients ());
+}
+
+/* A transient's line under the pointer is drawn red, and takes the
+ * zero-line colour again when the pointer moves off it or leaves the
+ * region. */
+TEST_F (EditorDragTest, ATransientLineUnderThePointerIsRed)
+{
+	RouteTimeAxisView* a = import_stereo ("Lit", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a, r));
+	ASSERT_TRUE (arv);
+	editor ()->set_mouse_mode (MouseObject, true);
+	r->add_transient (r->position_sample () + 24000);
+	ASSERT_TRUE (wait_for ([arv] { return arv->transient_lines ().size () == 1; }));
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::Line* line = arv->transient_lines ().front ().line;
+	const uint32_t plain = UIConfiguration::instance ().color ("zero line");
+	ASSERT_NE (0xFF0000FFu, plain);
+	EXPECT_EQ (plain, line->outline_color ());
+	const float x = arv->transient_lines ().front ().x;
+	auto send = [arv] (GdkEventType type, Duple const& w) {
+		GdkEvent ev = {};
+		ev.type = type;
+		ev.motion.window = editor ()->get_canvas ()->get_window ()->gobj ();
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		if (type == GDK_LEAVE_NOTIFY) {
+			ev.crossing.window = editor ()->get_canvas ()->get_window ()->gobj ();
+			ev.crossing.x = w.x;
+			ev.crossing.y = w.y;
+			ev.crossing.detail = GDK_NOTIFY_ANCESTOR;
+		}
+		arv->get_canvas_group ()->Event (&ev);
+	};
+	const Duple on = arv->get_canvas_group ()->item_to_window (Duple (x, arv->height () * 0.5));
+	send (GDK_MOTION_NOTIFY, on);
+	EXPECT_EQ (0xFF0000FFu, line->outline_color ()) << "under the pointer";
+	send (GDK_MOTION_NOTIFY, Duple (on.x + 30, on.y));
+	EXPECT_EQ (plain, line->outline_color ()) << "moved off it";
+	send (GDK_MOTION_NOTIFY, on);
+	ASSERT_EQ (0xFF0000FFu, line->outline_color ());
+	send (GDK_LEAVE_NOTIFY, Duple (0, 0));
+	EXPECT_EQ (plain, line->outline_color ()) << "left the region";
 }
 
 /* Of two transient lines, the one dragged is the one whose transient moves,

@@ -88,6 +88,34 @@ TEST_F (VerboseCursorTest, TimesAndLengthsFollowThePrimaryClock)
 	}
 }
 
+/* The text stays on the canvas: no further right than 200 pixels from
+ * its right edge, no lower than 50 from its bottom, never left of or above
+ * its origin. */
+TEST_F (VerboseCursorTest, KeptOnTheVisibleCanvas)
+{
+	Editor* ed = editor ();
+	const double w = ed->visible_canvas_width ();
+	const double h = ed->visible_canvas_height ();
+	ASSERT_GT (w, 300);
+	ASSERT_GT (h, 100);
+	struct Case {
+		double x, y;
+		double ex, ey;
+	};
+	const Case cases[] = {
+		{ 40, 30, 40, 30 },
+		{ w + 100, 30, w - 200, 30 },
+		{ 40, h + 100, 40, h - 50 },
+		{ w - 10, h - 10, w - 200, h - 50 },
+		{ -20, -5, 0, 0 },
+	};
+	for (Case const& c : cases) {
+		vc->set_position (c.x, c.y);
+		EXPECT_EQ (c.ex, vc->label ()->parent ()->position ().x) << c.x << ", " << c.y;
+		EXPECT_EQ (c.ey, vc->label ()->parent ()->position ().y) << c.x << ", " << c.y;
+	}
+}
+
 /* The text is in the larger bold font and the theme's colour, recoloured
  * when the theme changes; hiding puts the offset back to (10, 10). */
 TEST_F (VerboseCursorTest, FontColourAndOffset)

@@ -17,6 +17,7 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_model.h"
@@ -26,6 +27,7 @@
 #include "velmor/media/session_playlists.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/filename_extensions.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
 #include "zelt/xml.h"
@@ -265,6 +267,72 @@ TEST_F (EditorImportTest, FilesGoOntoTheSelectedTracksInTurnOrIntoTheRegionList)
 	ASSERT_TRUE (listed);
 	EXPECT_TRUE (listed->whole_file ());
 	EXPECT_EQ (2u, listed->n_channels ());
+}
+
+/* A file imported onto a track while rippling pushes what lies after it
+ * later by its length: on that track alone, or with "all" on every track
+ * and the markers too; one undo step takes the import and its ripple back. */
+TEST_F (EditorImportTest, AFileImportedOntoATrackRipplesWhatFollows)
+{
+	const samplecnt_t sr = session->sample_rate ();
+	timepos_t zero ((samplepos_t) 0);
+	editor ()->do_import (std::vector<std::string> { write_wav ("RipA", 1, (int) sr / 4), write_wav ("RipB", 1, (int) sr / 4) }, ImportDistinctFiles,
+	                      ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFTrackNumber, VELMOR::SMFTempoIgnore, zero);
+	std::shared_ptr<VELMOR::Track> a = track_named ("RipA");
+	std::shared_ptr<VELMOR::Track> b = track_named ("RipB");
+	ASSERT_TRUE (a && b);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row_of (a) && row_of (b); }, 5000));
+	ASSERT_EQ (1u, regions_of (a).size ());
+	ASSERT_EQ (1u, regions_of (b).size ());
+	const VELMOR::EditMode edit_was = VELMOR::Config->get_edit_mode ();
+	const VELMOR::RippleMode ripple_was = VELMOR::Config->get_ripple_mode ();
+
+	struct Case {
+		VELMOR::RippleMode ripple;
+		bool others_move;
+	};
+	const Case cases[] = { { VELMOR::RippleSelected, false }, { VELMOR::RippleAll, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.others_move ? "ripple all" : "ripple selected");
+		/* material after the import point on both tracks, and a marker there */
+		const samplepos_t later = 3 * sr;
+		regions_of (a).front ()->set_position (timepos_t (later));
+		regions_of (b).front ()->set_position (timepos_t (later));
+		VELMOR::Location* mark = new VELMOR::Location (*session, timepos_t (later), timepos_t (later), "after", VELMOR::Location::IsMark);
+		session->locations ()->add (mark);
+
+		VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+		VELMOR::Config->set_ripple_mode (c.ripple);
+		TrackViewList sel;
+		sel.push_back (row_of (a));
+		editor ()->get_selection ().set (sel);
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.size () == 1; }, 5000));
+
+		const samplecnt_t len = sr / 2;
+		timepos_t pos (sr);
+		editor ()->do_import (std::vector<std::string> (1, write_wav (c.others_move ? "PushAll" : "PushOne", 1, (int) len)), ImportDistinctFiles,
+		                      ImportToTrack, VELMOR::SrcBest, VELMOR::SMFTrackNumber, VELMOR::SMFTempoIgnore, pos);
+		VELMOR::Config->set_edit_mode (edit_was);
+		VELMOR::Config->set_ripple_mode (ripple_was);
+
+		std::vector<std::shared_ptr<VELMOR::Region>> on_a = regions_of (a);
+		ASSERT_EQ (2u, on_a.size ());
+		EXPECT_EQ (sr, on_a[0]->position_sample ()) << "the imported file";
+		EXPECT_EQ (later + len, on_a[1]->position_sample ()) << "pushed on its own track";
+		EXPECT_EQ (c.others_move ? later + len : later, regions_of (b).front ()->position_sample ());
+		EXPECT_EQ (c.others_move ? later + len : later, mark->start ().samples ());
+
+		session->undo (1);
+		EXPECT_EQ (1u, regions_of (a).size ()) << "the import goes";
+		EXPECT_EQ (later, regions_of (a).front ()->position_sample ());
+		EXPECT_EQ (later, regions_of (b).front ()->position_sample ());
+		VELMOR::Location* back = session->locations ()->mark_at (timepos_t (later), timecnt_t (1));
+		EXPECT_TRUE (back) << "the marker is back where it was";
+		if (back) {
+			session->locations ()->remove (back);
+		}
+		editor ()->get_selection ().clear_tracks ();
+	}
 }
 
 /* A MIDI file of three tracks becomes three MIDI tracks named after the file

@@ -41,6 +41,7 @@
 #include "editing/editor/cross_cursor.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/verbose_cursor.h"
+#include "editing/markers/location_markers.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/tempo/metric_marker.h"
 
@@ -216,6 +217,68 @@ TEST_F (EditorInterfaceTest, RowsAreBroughtIntoViewOnlyWhenShown)
 	EXPECT_LE (r[2]->y_position () + r[2]->current_height (), bottom + 1);
 	EXPECT_GE (r[2]->y_position (), top - 1);
 
+	for (RouteTimeAxisView* row : r) {
+		row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+	}
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+}
+
+/* Bringing a row into view counts its shown lanes with it: a row whose
+ * lanes run on below the view scrolls until the last lane's bottom is the
+ * view's; one wholly in view stays; to-top puts the row's top at the view's
+ * top; a row above the view comes to the top. */
+TEST_F (EditorInterfaceTest, ARowIsBroughtIntoViewWithItsLanes)
+{
+	Editor& e = *editor ();
+	std::shared_ptr<VELMOR::Route> route = r[1]->route ();
+	r[1]->show_automation (route->gain_control (), true);
+	std::shared_ptr<AutomationTimeAxisView> lane = r[1]->gain_automation_row ();
+	ASSERT_TRUE (lane);
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+	const double page = e.vertical_adjustment.get_page_size ();
+	ASSERT_GT (page, 200);
+	/* r[1] starts in the view's upper half, its own height fits, its lane
+	 * reaches beyond the view's bottom */
+	r[0]->set_height ((uint32_t) (page / 2));
+	r[1]->set_height ((uint32_t) (page / 5));
+	lane->set_height ((uint32_t) (page / 2));
+	r[2]->set_height ((uint32_t) (page / 5));
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_GT (r[1]->effective_height (), r[1]->current_height ()) << "the lane counts with its row";
+	const double top1 = r[1]->y_position ();
+	const double bottom1 = top1 + r[1]->effective_height ();
+	ASSERT_LT (top1 + r[1]->current_height (), page);
+	ASSERT_GT (bottom1, page);
+
+	struct Case {
+		char const* what;
+		TimeAxisView* row;
+		double start;
+		bool to_top;
+		double expected;
+	};
+	/* (the view goes no further down than the rows' end allows) */
+	const double lowest = e.vertical_adjustment.get_upper () - page;
+	ASSERT_GT (lowest, bottom1 - page);
+	const Case cases[] = {
+		{ "lanes below the view", r[1], 0, false, bottom1 - page },
+		{ "wholly in view", r[0], 0, false, 0 },
+		{ "to the top", r[1], 0, true, std::min (top1, lowest) },
+		{ "above the view", r[0], 100, false, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		e.vertical_adjustment.set_value (c.start);
+		ASSERT_TRUE (editor_test::settle ());
+		ASSERT_DOUBLE_EQ (c.start, e.vertical_adjustment.get_value ());
+		e.ensure_time_axis_view_is_visible (*c.row, c.to_top);
+		ASSERT_TRUE (editor_test::settle ());
+		EXPECT_NEAR (c.expected, e.vertical_adjustment.get_value (), 0.5);
+	}
+
+	r[1]->show_automation (route->gain_control (), false);
 	for (RouteTimeAxisView* row : r) {
 		row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
 	}
@@ -532,6 +595,19 @@ TEST_F (EditorInterfaceTest, TheCursorFollowsTheModeAndThePartOfTheRegion)
 		{ "draw, row", MouseDraw, StreamItem, mc.pencil },
 		{ "cut, row", MouseCut, StreamItem, mc.scissors },
 		{ "stretch, body", MouseTimeFX, RegionItem, mc.sizing },
+		{ "grab, fade in's body", MouseObject, FadeInItem, mc.fade_in },
+		{ "grab, fade out's body", MouseObject, FadeOutItem, mc.fade_out },
+		{ "grab, crossfade's start", MouseObject, StartCrossFadeItem, mc.fade_in },
+		{ "grab, crossfade's end", MouseObject, EndCrossFadeItem, mc.fade_out },
+		{ "grab, selection's start", MouseObject, StartSelectionTrimItem, mc.trim_left },
+		{ "grab, selection's end", MouseObject, EndSelectionTrimItem, mc.trim_right },
+		{ "grab, note", MouseObject, NoteItem, mc.up_down },
+		{ "grab, velocity bar", MouseObject, VelocityItem, mc.up_down },
+		{ "grab, velocity lane", MouseObject, VelocityBaseItem, mc.grabber },
+		{ "range, selection's start", MouseRange, StartSelectionTrimItem, mc.trim_left },
+		{ "range, selection's end", MouseRange, EndSelectionTrimItem, mc.trim_right },
+		{ "draw, note", MouseDraw, NoteItem, mc.grabber_note },
+		{ "draw, velocity bar", MouseDraw, VelocityItem, mc.up_down },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
@@ -539,8 +615,40 @@ TEST_F (EditorInterfaceTest, TheCursorFollowsTheModeAndThePartOfTheRegion)
 		editor ()->set_entered_regionview (rv);
 		EXPECT_EQ (k.expected, editor ()->which_canvas_cursor (k.type));
 	}
-	/* no region entered: no trim cursor */
+	/* the name bar and its highlight: the half under the pointer says
+	 * which edge a drag trims */
 	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->vertical_adjustment.set_value (0);
+	/* the whole region in view */
+	const samplecnt_t spp_was = editor ()->samples_per_pixel ();
+	const samplepos_t left_was = editor ()->leftmost_sample ();
+	editor ()->reset_x_origin (0);
+	editor ()->temporal_zoom (std::max<samplecnt_t> (spp_was, pieces[0][0]->end ().samples () / 400 + 1));
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_LT (on_view (rv, 1.0, 0.5).x, editor ()->visible_canvas_width ());
+	struct Half {
+		double fx;
+		Gdk::Cursor* expected;
+	};
+	for (Half const& h : { Half { 0.25, mc.trim_left_right_only }, Half { 0.75, mc.trim_right } }) {
+		SCOPED_TRACE (h.fx);
+		const VelmorCanvas::Duple at = on_view (rv, h.fx, 0.5);
+		Glib::RefPtr<Gdk::Window> w = editor ()->get_canvas ()->get_window ();
+		int ox = 0, oy = 0;
+		w->get_origin (ox, oy);
+		gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + (int) at.x, oy + (int) at.y);
+		samplepos_t where = 0;
+		bool in = false;
+		ASSERT_TRUE (editor_test::wait_for ([&] { return editor ()->mouse_sample (where, in) && in; }));
+		editor ()->set_entered_regionview (rv);
+		for (ItemType t : { RegionViewNameHighlight, RegionViewName }) {
+			EXPECT_EQ (h.expected, editor ()->which_canvas_cursor (t)) << item_type_name (t);
+		}
+	}
+	editor ()->temporal_zoom (spp_was);
+	editor ()->reset_x_origin (left_was);
+	ASSERT_TRUE (editor_test::settle ());
+	/* no region entered: no trim cursor */
 	editor ()->set_entered_regionview (0);
 	EXPECT_EQ (nullptr, editor ()->which_trim_cursor (true));
 }
@@ -746,6 +854,35 @@ TEST_F (EditorInterfaceTest, EnteredPointsLinesAndTempoMarkersShowIt)
 		editor ()->tempo_marker_event (&ev, m.marker);
 		EXPECT_EQ (ui.color (m.left), mark_fill (*m.marker));
 		EXPECT_EQ (nullptr, editor ()->entered_marker ());
+	}
+
+	/* a location marker under the pointer takes the entered colour */
+	{
+		VELMOR::Location* loc = new VELMOR::Location (*session, timepos_t (2 * sr), timepos_t (2 * sr), "entered here", VELMOR::Location::IsMark);
+		session->locations ()->add (loc);
+		const std::string was_entered = ui.alias_table ().at ("entered marker");
+		/* (a theme change makes the markers anew) */
+		ui.set_alias ("entered marker", "alert:violet");
+		LocationMarkers* lm = nullptr;
+		ASSERT_TRUE (editor_test::wait_for ([&] { return (lm = editor ()->find_location_markers (loc)) && lm->start; }));
+		editor_test::settle ();
+		lm = editor ()->find_location_markers (loc);
+		ASSERT_TRUE (lm && lm->start);
+		VelmorMarker* mark = lm->start;
+		const uint32_t plain = mark_fill (*mark);
+		ASSERT_NE (ui.color ("entered marker"), plain) << "the test needs the two to differ";
+		GdkEvent ev = {};
+		ev.type = GDK_ENTER_NOTIFY;
+		ev.crossing.detail = GDK_NOTIFY_ANCESTOR;
+		editor ()->canvas_marker_event (&ev, &mark->the_item (), mark);
+		EXPECT_EQ (mark, editor ()->entered_marker ());
+		EXPECT_EQ (ui.color ("entered marker"), mark_fill (*mark));
+		ev.type = GDK_LEAVE_NOTIFY;
+		editor ()->canvas_marker_event (&ev, &mark->the_item (), mark);
+		EXPECT_EQ (nullptr, editor ()->entered_marker ());
+		EXPECT_EQ (plain, mark_fill (*mark));
+		ui.set_alias ("entered marker", was_entered);
+		session->locations ()->remove (loc);
 	}
 
 	ui.set_alias ("entered automation line", was_line);

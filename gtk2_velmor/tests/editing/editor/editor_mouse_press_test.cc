@@ -745,3 +745,52 @@ TEST_F (EditorMousePressTest, APressUnderTheRowsClearsTheSelectionAsOneStep)
 	editor ()->set_mouse_mode (MouseObject, true);
 	editor ()->get_selection ().clear ();
 }
+
+/* A press that no item of the canvas took reaches the canvas itself: it
+ * takes the keys, and the selection goes as one step of the selection
+ * history, except for a context click and in the note tool. */
+TEST_F (EditorMousePressTest, APressNoItemTookClearsTheSelectionAsOneStep)
+{
+	a = piece (0, sr, 0);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	ASSERT_TRUE (canvas && canvas->get_window ());
+	/* over the rows, as the canvas hands on what its items let through */
+	const Duple at = on_row (2 * sr);
+	struct Case {
+		MouseMode mode;
+		guint button;
+		bool cleared;
+	};
+	const Case cases[] = {
+		{ MouseObject, 1, true }, { MouseRange, 1, true }, { MouseObject, 3, false }, { MouseContent, 1, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string ((int) c.mode) + " button " + std::to_string (c.button));
+		editor ()->set_mouse_mode (c.mode, true);
+		editor ()->get_selection ().set (av);
+		editor ()->begin_selection_op_history ();
+		ASSERT_TRUE (editor ()->get_selection ().selected (av));
+		Gtk::Window* top = dynamic_cast<Gtk::Window*> (canvas->get_toplevel ());
+		ASSERT_TRUE (top);
+		top->unset_focus ();
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.window = canvas->get_window ()->gobj ();
+		ev.button.x = at.x;
+		ev.button.y = at.y;
+		ev.button.button = c.button;
+		ev.button.time = (clock_ms += 400);
+		EXPECT_FALSE (canvas->root ()->Event (&ev)) << "the press goes on";
+		EXPECT_TRUE (canvas->has_focus ()) << "the canvas takes the keys";
+		EXPECT_EQ (c.cleared, editor ()->get_selection ().regions.empty ());
+		if (c.cleared) {
+			editor ()->undo_selection_op ();
+			EXPECT_TRUE (editor ()->get_selection ().selected (av)) << "the clearing was not one step of the selection history";
+		}
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->get_selection ().clear ();
+}

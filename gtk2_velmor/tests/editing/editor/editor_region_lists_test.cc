@@ -30,6 +30,7 @@
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
 #include "velmor/util/utils.h"
+#include "velmor/util/velmor.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/backend/audioengine.h"
 
@@ -119,13 +120,22 @@ class EditorRegionListsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
+		/* what the splash is told while the program starts */
+		VELMOR::BootMessage.connect_same_thread (boot_heard, [] (std::string const& m) { boot_messages.push_back (m); });
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-regionlists", "praxel-regionlists-test", tmpdir, app, session));
 		for (const char* name : { "Lists", "Other" }) {
 			ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, name, session->sample_rate ()));
 		}
 		ASSERT_TRUE (editor ()->region_list () && editor ()->source_list ());
 	}
-	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
+	static void TearDownTestSuite ()
+	{
+		boot_heard.disconnect ();
+		program_fixture::stop_and_remove_home (tmpdir);
+	}
+
+	static ZELT::ScopedConnection boot_heard;
+	static std::vector<std::string> boot_messages;
 
 	void SetUp () override
 	{
@@ -178,6 +188,15 @@ public:
 
 std::shared_ptr<VELMOR::Region> EditorRegionListsTest::material;
 std::shared_ptr<VELMOR::Region> EditorRegionListsTest::other_material;
+ZELT::ScopedConnection EditorRegionListsTest::boot_heard;
+std::vector<std::string> EditorRegionListsTest::boot_messages;
+
+/* While the editor builds its canvas the splash says so. */
+TEST_F (EditorRegionListsTest, TheSplashToldOfTheCanvasBeingSetUp)
+{
+	EXPECT_NE (boot_messages.end (), std::find (boot_messages.begin (), boot_messages.end (), "Setting up Editor Canvas"))
+	        << boot_messages.size () << " messages heard";
+}
 
 /* The two pages are in the side pane under their names. */
 TEST_F (EditorRegionListsTest, ThePagesAreInTheSidePane)
@@ -765,6 +784,34 @@ TEST_F (EditorRegionListsTest, TheCanvasAnswersADragByWhatADropWouldDo)
 		EXPECT_EQ (k.answer != none, a.first);
 	}
 	ui.set_only_copy_imported_files (only_copy);
+
+	/* a file manager's drop onto a window: taken as files are */
+	{
+		OwnDrag drag (source, { "application/x-rootwin-drop" }, GDK_ACTION_COPY);
+		ASSERT_TRUE (drag.context);
+		const std::pair<bool, GdkDragAction> a = drag.over_canvas (10, window_y (rtv));
+		EXPECT_TRUE (a.first);
+		EXPECT_EQ (GDK_ACTION_COPY, a.second);
+	}
+	/* the canvas takes regions first, then file lists, text and window drops */
+	{
+		std::vector<std::string> order;
+		GtkTargetList* tl = gtk_drag_dest_get_target_list (GTK_WIDGET (ed->get_canvas ()->gobj ()));
+		ASSERT_TRUE (tl);
+		for (GList* i = tl->list; i; i = i->next) {
+			gchar* name = gdk_atom_name (((GtkTargetPair*) i->data)->target);
+			order.push_back (name);
+			g_free (name);
+		}
+		const std::vector<std::string> wanted = { "x-velmor/region.zeltids", "text/uri-list", "text/plain", "application/x-rootwin-drop" };
+		std::vector<std::string> seen;
+		for (std::string const& t : order) {
+			if (std::find (wanted.begin (), wanted.end (), t) != wanted.end ()) {
+				seen.push_back (t);
+			}
+		}
+		EXPECT_EQ (wanted, seen);
+	}
 
 	/* nothing the canvas takes: no answer at all */
 	{

@@ -62,6 +62,7 @@
 #include "export/export_report.h"
 #include "export/pol_max_result.h"
 #include "editing/editor/editor.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/regions/region_peak_cursor.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -2707,12 +2708,17 @@ TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
 			paths.push_back (p);
 		}
 		int asked = 0;
-		ed->embed_rate_answer = [&asked, &c] (std::string const&, bool several) {
+		GdkWindow* const cwin = ed->get_canvas ()->get_window ()->gobj ();
+		GdkCursor* const before_embed = gdk_window_get_cursor (cwin);
+		ed->embed_rate_answer = [&asked, &c, ed, cwin] (std::string const&, bool several) {
 			EXPECT_TRUE (several);
+			/* the files are being opened: the canvas shows it is busy */
+			EXPECT_EQ (ed->cursors ().wait->gobj (), gdk_window_get_cursor (cwin));
 			++asked;
 			return c.answer;
 		};
 		ed->do_embed (paths, ImportAsTrack, nullptr, timepos_t ((samplepos_t) sr));
+		EXPECT_EQ (before_embed, gdk_window_get_cursor (cwin)) << "the cursor from before the embed is back";
 		EXPECT_TRUE (wait_for ([&] { return embedded_rows (c.prefix).size () == c.rows; })) << c.prefix;
 		ASSERT_TRUE (settle ());
 		EXPECT_EQ (c.rows, embedded_rows (c.prefix).size ()) << c.prefix;
@@ -2859,6 +2865,63 @@ TEST_F (EditorTest, FadeHandlesAndInactiveFades)
 	EXPECT_FALSE (arv->fade_out_trim_handle_item ()->visible ());
 	arv->exited ();
 	ar->set_locked (false);
+
+	/* the handle under the pointer takes the region's colour while the grab
+	 * tool is on; moved off it, or with another tool, it is inactive again */
+	{
+		const uint32_t inactive = UIConfiguration::instance ().color ("inactive fade handle");
+		ASSERT_NE (inactive, arv->get_fill_color ()) << "the test needs the two to differ";
+		ed->vertical_adjustment.set_value (0);
+		ed->reset_x_origin (0);
+		ASSERT_TRUE (settle ());
+		arv->entered (true);
+		auto move_to = [ed, arv] (VelmorCanvas::Duple const& w, GdkEventType type = GDK_MOTION_NOTIFY) {
+			GdkEvent ev = {};
+			ev.type = type;
+			ev.motion.window = ed->get_canvas ()->get_window ()->gobj ();
+			ev.motion.x = w.x;
+			ev.motion.y = w.y;
+			if (type == GDK_LEAVE_NOTIFY) {
+				ev.crossing.window = ed->get_canvas ()->get_window ()->gobj ();
+				ev.crossing.x = w.x;
+				ev.crossing.y = w.y;
+				ev.crossing.detail = GDK_NOTIFY_ANCESTOR;
+			}
+			/* as the canvas hands it to the region's group */
+			arv->get_canvas_group ()->Event (&ev);
+		};
+		auto middle_of = [] (VelmorCanvas::Rectangle* r) {
+			return r->item_to_window (VelmorCanvas::Duple ((r->x0 () + r->x1 ()) / 2, (r->y0 () + r->y1 ()) / 2), false);
+		};
+		struct HandleCase {
+			char const* what;
+			Editing::MouseMode mode;
+			VelmorCanvas::Rectangle* lit;
+		};
+		const HandleCase hc[] = {
+			{ "fade in", Editing::MouseObject, arv->fade_in_handle_item () },
+			{ "fade out", Editing::MouseObject, arv->fade_out_handle_item () },
+			{ "range tool", Editing::MouseRange, nullptr },
+		};
+		for (HandleCase const& c : hc) {
+			SCOPED_TRACE (c.what);
+			ed->set_mouse_mode (c.mode, true);
+			VelmorCanvas::Rectangle* target = c.lit ? c.lit : arv->fade_in_handle_item ();
+			move_to (middle_of (target));
+			for (VelmorCanvas::Rectangle* r : { arv->fade_in_handle_item (), arv->fade_out_handle_item () }) {
+				EXPECT_EQ (r == c.lit ? arv->get_fill_color () : inactive, r->fill_color ());
+			}
+		}
+		ed->set_mouse_mode (Editing::MouseObject, true);
+		move_to (middle_of (arv->fade_in_handle_item ()));
+		ASSERT_EQ (arv->get_fill_color (), arv->fade_in_handle_item ()->fill_color ());
+		move_to (arv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (arv->width () / 2, arv->height () / 2), false));
+		EXPECT_EQ (inactive, arv->fade_in_handle_item ()->fill_color ()) << "moved onto the body";
+		move_to (middle_of (arv->fade_in_handle_item ()));
+		move_to (VelmorCanvas::Duple (0, 0), GDK_LEAVE_NOTIFY);
+		EXPECT_EQ (inactive, arv->fade_in_handle_item ()->fill_color ()) << "left the region";
+		arv->exited ();
+	}
 
 	/* an inactive fade fills its extent; active again, the fill goes */
 	ar->set_fade_out_active (false);

@@ -1,6 +1,7 @@
 /* The pointer and the keys over the timeline, as a user meets them: an
  * imported region shows the trim cursor at its edges and the grab cursor
- * over its body; the track's fader lane, shown from its "A" button, gets a
+ * over its body, its fade-in handle takes the region's colour while the
+ * pointer is on it; the track's fader lane, shown from its "A" button, gets a
  * point with Insert under the pointer, the point is clicked and raised by
  * a tenth of the fader's range with Shift+Up; a click on the line between
  * it and a point further on adds a point there, the one then selected, and
@@ -8,6 +9,7 @@
  * either side, the last at the raised value, and not the deleted one. */
 
 #include <glib/gstdio.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,12 +27,14 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/rectangle.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
+#include "editing/regions/audio_region_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -72,6 +76,48 @@ canvas_cursor ()
 		}
 	}
 	return c ? "other" : "none";
+}
+
+/* GUI thread: where the region's fade-in handle is on the screen, and
+ * whether it has the region's colour (as the pointer over it gives it) */
+struct Handle {
+	Area area;
+	bool lit = false;
+	bool shown = false;
+};
+
+Handle
+fade_in_handle ()
+{
+	Handle h;
+	RouteTimeAxisView* row = first_track_row ();
+	if (!row || row->view ()->region_views ().empty ()) {
+		return h;
+	}
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (row->view ()->region_views ().front ());
+	VelmorCanvas::Rectangle* r = arv && arv->fade_items_made () ? arv->fade_in_handle_item () : nullptr;
+	if (!r) {
+		return h;
+	}
+	VelmorCanvas::Rect const b = r->item_to_window (r->get ());
+	h.area = on_screen (editor_canvas (), Area { (int) b.x0, (int) b.y0, std::max (1, (int) b.width ()), std::max (1, (int) b.height ()) });
+	h.lit = r->fill_color () == arv->get_fill_color ();
+	h.shown = r->visible ();
+	return h;
+}
+
+/* the screen's colour at a point, as 0xRRGGBB (-1 when it cannot be read) */
+long
+colour_at (User& u, Point p)
+{
+	GdkPixbuf* pb = u.grab (Area { p.x, p.y, 1, 1 });
+	if (!pb) {
+		return -1;
+	}
+	guchar const* px = gdk_pixbuf_get_pixels (pb);
+	long const c = ((long) px[0] << 16) | ((long) px[1] << 8) | px[2];
+	g_object_unref (pb);
+	return c;
 }
 
 /* GUI thread: the fader lane's points, as interface fractions */
@@ -146,6 +192,26 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 			u.move_pointer (s.at);
 			EXPECT_TRUE (u.wait_until (std::string ("the cursor over ") + s.what, [&] { return u.gui ([] { return canvas_cursor (); }) == s.cursor; }, 5000))
 			        << "over " << s.what << " the cursor is " << u.gui ([] { return canvas_cursor (); });
+		}
+
+		/* the fade-in handle, shown while the pointer is over the region,
+		 * takes the region's colour while the pointer is on it, and gives
+		 * it back when the pointer moves on */
+		{
+			ASSERT_TRUE (u.wait_until ("the fade handles shown", [&] { return u.gui ([] { return fade_in_handle (); }).shown; }, 5000));
+			Handle const h = u.gui ([] { return fade_in_handle (); });
+			ASSERT_FALSE (h.area.empty ()) << "the fade-in handle is not on the screen";
+			Point const on = h.area.centre ();
+			long const before = colour_at (u, on);
+			EXPECT_FALSE (h.lit) << "lit before the pointer came";
+			u.move_pointer (Point { on.x + 1, on.y });
+			u.move_pointer (on);
+			EXPECT_TRUE (u.wait_until ("the handle in the region's colour", [&] { return u.gui ([] { return fade_in_handle (); }).lit; }, 5000));
+			EXPECT_TRUE (u.wait_until ("the handle drawn anew", [&] { return colour_at (u, on) != before; }, 5000)) << std::hex << "still " << before;
+			u.move_pointer (r.at (0.5, 0.66));
+			EXPECT_TRUE (u.wait_until ("the handle inactive again", [&] { return !u.gui ([] { return fade_in_handle (); }).lit; }, 5000));
+			EXPECT_TRUE (u.wait_until ("the handle drawn as before", [&] { return colour_at (u, on) == before; }, 5000))
+			        << std::hex << colour_at (u, on) << " for " << before;
 		}
 
 		/* the fader lane, from the track's "A" button */
