@@ -685,6 +685,13 @@ void
 StartupFSM::engine_running ()
 {
 	show_plugin_scan_dialog ();
+	if (plugin_scan_dialog && plugin_scan_dialog->in_background ()) {
+		/* its window goes by itself once the scan has ended, which may be
+		 * while the windows are built below (their boot messages let the
+		 * main loop run): it is not ours to answer or end from here on */
+		current_dialog_connection.disconnect ();
+		plugin_scan_dialog = 0;
+	}
 	if (VELMOR_UI::theVelmorUI) {
 		VELMOR_UI::theVelmorUI->attach_to_engine ();
 	}
