@@ -1591,7 +1591,15 @@ TEST_F (MixerWindowTest, StripsOutOfViewMakeTheirSectionsWhenScrolledIntoView)
 	EXPECT_FALSE (last.sections_made ()) << "out of view";
 	EXPECT_LT (made_first, 20);
 	EXPECT_TRUE (strip (_session->master_out ()).sections_made ()) << "the master's column shows its sections at once";
-	/* the strip's places stand in for its sections */
+	/* the strip's places stand in for its sections: with the bus section
+	 * shown, a strip out of view is as tall as one in view */
+	for (int e = 0; e < 8; ++e) {
+		_mixer->switch_strip_elem (e, false, true);
+	}
+	_mixer->switch_strip_elem (Mixer_UI::ElemBus, true);
+	drain ();
+	ASSERT_TRUE (shown (*first.bus_canvas ()));
+	ASSERT_FALSE (last.sections_made ());
 	EXPECT_EQ (last.size_request ().height, first.size_request ().height);
 	EXPECT_EQ (last.get_allocation ().get_height (), first.get_allocation ().get_height ());
 	EXPECT_EQ (last.get_allocation ().get_width (), first.get_allocation ().get_width ());
@@ -1599,11 +1607,7 @@ TEST_F (MixerWindowTest, StripsOutOfViewMakeTheirSectionsWhenScrolledIntoView)
 	/* what is chosen while it is out of view */
 	t.back ()->eq_type_control ()->set_value (1, ZELT::Controllable::NoGroup);
 	_session->selection ().select_stripable_and_maybe_group (t.back (), SelectionSet);
-	for (int e = 0; e < 8; ++e) {
-		_mixer->switch_strip_elem (e, false, true);
-	}
 	_mixer->switch_strip_elem (Mixer_UI::ElemDeEss, true);
-	_mixer->switch_strip_elem (Mixer_UI::ElemBus, true);
 	drain ();
 	ASSERT_FALSE (last.sections_made ()) << "choosing made nothing";
 	EXPECT_EQ (made (), made_first);
@@ -1617,7 +1621,7 @@ TEST_F (MixerWindowTest, StripsOutOfViewMakeTheirSectionsWhenScrolledIntoView)
 	/* the sections the switches show (as many as the height allows), as on
 	 * a strip that made its sections at once */
 	uint64_t const v = _mixer->visible_elements ();
-	ASSERT_TRUE (v & (1u << Mixer_UI::ElemBus)) << v;
+	ASSERT_TRUE (v & (1u << Mixer_UI::ElemDeEss)) << v;
 	EXPECT_FALSE (v & (1u << Mixer_UI::ElemEQ)) << v;
 	struct Part {
 		char const* name;
@@ -1635,16 +1639,16 @@ TEST_F (MixerWindowTest, StripsOutOfViewMakeTheirSectionsWhenScrolledIntoView)
 	for (Part const& p : parts) {
 		EXPECT_EQ (shown (p.of (last)), shown (p.of (first))) << p.name;
 	}
-	EXPECT_TRUE (shown (*last.bus_canvas ()));
+	EXPECT_TRUE (shown (*last.deesser_canvas ()));
 	EXPECT_FALSE (shown (last.eq_box ()));
-	EXPECT_EQ (shown (*last.deesser_canvas ()), (bool) (v & (1u << Mixer_UI::ElemDeEss)));
+	EXPECT_EQ (shown (*last.bus_canvas ()), (bool) (v & (1u << Mixer_UI::ElemBus)));
 	EXPECT_TRUE (last.bus_canvas ()->strip ()->_selected) << "selected with its strip";
 	EXPECT_TRUE (last.deesser_canvas ()->strip ()->_selected);
 	EXPECT_FALSE (first.bus_canvas ()->strip ()->_selected);
 	EXPECT_EQ (last.deesser_canvas ()->strip ()->route (), t.back ());
 	EXPECT_EQ (last.bus_canvas ()->bus ()->send[1]->controllable (), t.back ()->send_level_control (1, 0));
 	EXPECT_EQ (last.size_request ().height, first.size_request ().height) << "made, as tall as its places were";
-	EXPECT_TRUE (run_until ([&] { return last.bus_canvas ()->section ()->meter_polling (); }, 5000)) << "on the screen, its meters poll";
+	EXPECT_TRUE (run_until ([&] { return last.deesser_canvas ()->section ()->meter_polling (); }, 5000)) << "on the screen, its meters poll";
 
 	/* the picture of all strips shows them all whole */
 	std::string const png = Glib::build_filename (_dir, "strips.png");
