@@ -29,6 +29,10 @@ MixerScreenshot::write (std::string const& filename)
 		ZELT::error << string_compose (_("Cannot write the mixer screenshot to %1: not a regular file"), filename) << endmsg;
 		return false;
 	}
+	/* the picture shows every strip whole, those never scrolled into view too */
+	for (MixerStrip* ms : m._strips) {
+		ms->make_sections ();
+	}
 	int const h = m._strip_row.get_allocation ().get_height ();
 	bool const with_vcas = m._vca_pane.get_visible ();
 	MixerStrip* master = 0;

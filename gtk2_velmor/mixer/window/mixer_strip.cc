@@ -77,17 +77,17 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _gain_peak_table (1, 2, true)
 	, _bottom (2, 6, true)
 	, _io_row_size_group (Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL))
-	, _surround (new PraxelSrndCanvas)
-	, _deesser (new PraxelDeEsserCanvas)
-	, _denoiser (new PraxelDenoiserCanvas)
-	, _gate (new PraxelGateCanvas)
+	, _surround (nullptr)
+	, _deesser (nullptr)
+	, _denoiser (nullptr)
+	, _gate (nullptr)
 	, _gate_qurn (nullptr)
-	, _comp (new PraxelCompCanvas)
+	, _comp (nullptr)
 	, _comp_qurn (nullptr)
-	, _eq (new PraxelEQCanvas)
+	, _eq (nullptr)
 	, _eq_qurn (nullptr)
-	, _bus (new PraxelBusCanvas)
-	, _k_meter (new Praxel_K_Canvas)
+	, _bus (nullptr)
+	, _k_meter (nullptr)
 	, _switcher (new PraxelSwitcherCanvas)
 	, _panner (new PraxelStripPannerCanvas)
 {
@@ -128,13 +128,13 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_master_volume_table.set_col_spacings (2);
 	_master_volume_table.set_no_show_all (true);
 	_vbox.pack_start (_master_volume_table, false, false);
-	_vbox.pack_start (*_surround, false, false);
-	_vbox.pack_start (*_deesser, false, false);
-	_vbox.pack_start (*_denoiser, false, false);
+	_vbox.pack_start (_surround_box, false, false);
+	_vbox.pack_start (_deesser_box, false, false);
+	_vbox.pack_start (_denoiser_box, false, false);
 	_vbox.pack_start (_gate_box, false, false);
 	_vbox.pack_start (_comp_box, false, false);
 	_vbox.pack_start (_eq_box, false, false);
-	_vbox.pack_start (*_bus, false, false);
+	_vbox.pack_start (_bus_box, false, false);
 
 	_midi_input = Gtk::manage (new VelmorButton ());
 	_midi_input->set_name ("midi input button");
@@ -227,7 +227,7 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_controls.pack_start (_input_button_box, false, false);
 	_controls.pack_start (_rec_row, false, false);
 	_vbox.pack_start (_controls, false, false);
-	_vbox.pack_start (*_k_meter, false, false);
+	_vbox.pack_start (_k_meter_box, false, false);
 
 	_group_button = Gtk::manage (new VelmorButton (_("Grp")));
 	_group_button->set_name ("mixer strip button");
@@ -337,6 +337,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 		}
 	});
 
+	/* only the strips pane's strips wait to be seen: the editor's strip,
+	 * the master's column and the mix busses' slots show theirs at once */
+	if (!_in_mixer || !r || r->is_master () || r->praxel_bus_number () != 0) {
+		make_sections ();
+	}
 	if (r) {
 		set_route (r);
 		/* the master bus's comment, when the session asks for it on load:
@@ -666,7 +671,9 @@ MixerStrip::processors_changed (RouteProcessorChange)
 	bool const has = _route && _route->surround_send ();
 	if (has != _had_surround_send) {
 		_had_surround_send = has;
-		_surround->bind (_route, _in_mixer);
+		if (_surround) {
+			_surround->bind (_route, _in_mixer);
+		}
 	}
 }
 

@@ -232,22 +232,33 @@ public:
 	 * processors of its strip while the pointer is over it) */
 	static MixerStrip* entered_mixer_strip () { return _entered_mixer_strip; }
 
-	/* the sections, for the mixer and tests */
-	PraxelEQCanvas* eq_canvas () const { return _eq; }
-	PraxelCompCanvas* comp_canvas () const { return _comp; }
-	PraxelGateCanvas* gate_canvas () const { return _gate; }
-	PraxelSrndCanvas* surround_canvas () const { return _surround; }
-	PraxelDeEsserCanvas* deesser_canvas () const { return _deesser; }
-	PraxelDenoiserCanvas* denoiser_canvas () const { return _denoiser; }
-	PraxelBusCanvas* bus_canvas () const { return _bus; }
-	Praxel_K_Canvas* k_meter_canvas () const { return _k_meter; }
+	/* The console sections above the input controls (surround, de-esser,
+	 * denoiser, gate, compressor, EQ, bus, K-meter). A strip of the strips
+	 * pane makes them when it first comes into view (the mixer asks): a
+	 * pane of a hundred strips shows a dozen, and these are most of what a
+	 * strip holds. Until then it holds their places at their sizes and
+	 * shows and hides them as it would the sections, so that the strip
+	 * lays out, and answers the mixer, as a made one does. Other strips
+	 * make them at once. */
+	bool sections_made () const { return _sections_made; }
+	void make_sections ();
+
+	/* the sections, for the mixer and tests (made on this ask) */
+	PraxelEQCanvas* eq_canvas () { make_sections (); return _eq; }
+	PraxelCompCanvas* comp_canvas () { make_sections (); return _comp; }
+	PraxelGateCanvas* gate_canvas () { make_sections (); return _gate; }
+	PraxelSrndCanvas* surround_canvas () { make_sections (); return _surround; }
+	PraxelDeEsserCanvas* deesser_canvas () { make_sections (); return _deesser; }
+	PraxelDenoiserCanvas* denoiser_canvas () { make_sections (); return _denoiser; }
+	PraxelBusCanvas* bus_canvas () { make_sections (); return _bus; }
+	Praxel_K_Canvas* k_meter_canvas () { make_sections (); return _k_meter; }
 	PraxelSwitcherCanvas* switcher_canvas () const { return _switcher; }
 	PraxelStripPannerCanvas* panner_canvas () const { return _panner; }
 	PraxelStripSlateCanvas* slate_canvas () const { return _slate; }
 	PraxelStripFaderCanvas* fader_canvas () const { return _fader; }
-	Gtk::EventBox& eq_box () { return _eq_box; }
-	Gtk::EventBox& comp_box () { return _comp_box; }
-	Gtk::EventBox& gate_box () { return _gate_box; }
+	Gtk::EventBox& eq_box () { make_sections (); return _eq_box; }
+	Gtk::EventBox& comp_box () { make_sections (); return _comp_box; }
+	Gtk::EventBox& gate_box () { make_sections (); return _gate_box; }
 	Gtk::VBox& controls_section () { return _controls; }
 	/* the least height the input controls can do with */
 	int controls_minimum ();
@@ -310,6 +321,17 @@ private:
 	Gtk::EventBox _eq_box;
 	Gtk::EventBox _comp_box;
 	Gtk::EventBox _gate_box;
+	/* the places of the sections without a second style */
+	Gtk::VBox _surround_box;
+	Gtk::VBox _deesser_box;
+	Gtk::VBox _denoiser_box;
+	Gtk::VBox _bus_box;
+	Gtk::VBox _k_meter_box;
+	bool _sections_made = false;
+	/* a section's place and the section (null: not made yet) shown or hidden together */
+	static void show_section (Gtk::Widget& place, Gtk::Widget* section, bool);
+	/* the sizes of the places while the sections are not made */
+	void size_section_places (float scale);
 	Gtk::VBox _controls;
 	Gtk::HBox _rec_row;
 	Gtk::HBox _input_button_box;

@@ -43,6 +43,79 @@
 
 using namespace VELMOR;
 
+namespace {
+/* the heights the section canvases ask for at strip scale 1 (the
+ * K-meter's, the others'), which their places take until they are made */
+float const section_height = 267.f;
+float const k_meter_height = 80.f;
+}
+
+void
+MixerStrip::make_sections ()
+{
+	if (_sections_made) {
+		return;
+	}
+	_sections_made = true;
+	_surround = new PraxelSrndCanvas;
+	_deesser = new PraxelDeEsserCanvas;
+	_denoiser = new PraxelDenoiserCanvas;
+	_gate = new PraxelGateCanvas;
+	_comp = new PraxelCompCanvas;
+	_eq = new PraxelEQCanvas;
+	_bus = new PraxelBusCanvas;
+	_k_meter = new Praxel_K_Canvas;
+	/* the sections ask for their sizes from here on */
+	for (Gtk::Widget* place : std::initializer_list<Gtk::Widget*> { &_surround_box, &_deesser_box, &_denoiser_box, &_gate_box, &_comp_box, &_eq_box, &_bus_box, &_k_meter_box }) {
+		place->set_size_request (-1, -1);
+	}
+	_surround_box.pack_start (*_surround, false, false);
+	_deesser_box.pack_start (*_deesser, false, false);
+	_denoiser_box.pack_start (*_denoiser, false, false);
+	_bus_box.pack_start (*_bus, false, false);
+	_k_meter_box.pack_start (*_k_meter, false, false);
+	/* the EQ, compressor and gate go to their style holders below */
+	bool const sel = selected ();
+	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _surround, _deesser, _denoiser, _gate, _comp, _eq, _bus, _k_meter }) {
+		c->set_selected (sel);
+		if (_route) {
+			c->bind (_route, _in_mixer);
+		}
+		if (c->section ()) {
+			c->section ()->set_on_screen (_sections_on_screen);
+		}
+	}
+	if (_route) {
+		sync_eq_type ();
+		sync_comp_type ();
+		sync_gate_type ();
+		apply_strip_scale ();
+		sync_rui_visibility ();
+	}
+}
+
+void
+MixerStrip::show_section (Gtk::Widget& place, Gtk::Widget* section, bool yn)
+{
+	place.set_visible (yn);
+	if (section) {
+		section->set_visible (yn);
+	}
+}
+
+void
+MixerStrip::size_section_places (float s)
+{
+	if (_sections_made) {
+		return;
+	}
+	int const w = (int) (104 * s);
+	for (Gtk::Widget* place : std::initializer_list<Gtk::Widget*> { &_surround_box, &_deesser_box, &_denoiser_box, &_gate_box, &_comp_box, &_eq_box, &_bus_box }) {
+		place->set_size_request (w, (int) (section_height * s));
+	}
+	_k_meter_box.set_size_request (w, (int) (k_meter_height * s));
+}
+
 void
 MixerStrip::connect_style (std::shared_ptr<AutomationControl> c, void (MixerStrip::*sync) ())
 {
@@ -97,6 +170,9 @@ MixerStrip::set_style (Gtk::EventBox& box, Gtk::Widget& chosen, Gtk::Widget* oth
 void
 MixerStrip::sync_eq_type ()
 {
+	if (!_sections_made) {
+		return;
+	}
 	std::shared_ptr<AutomationControl> c = _route ? _route->eq_type_control () : std::shared_ptr<AutomationControl> ();
 	if (c && c->get_value () > 0) {
 		set_style (_eq_box, styled (_eq_qurn), _eq);
@@ -108,6 +184,9 @@ MixerStrip::sync_eq_type ()
 void
 MixerStrip::sync_comp_type ()
 {
+	if (!_sections_made) {
+		return;
+	}
 	std::shared_ptr<AutomationControl> c = _route ? _route->comp_type_control () : std::shared_ptr<AutomationControl> ();
 	if (c && c->get_value () > 0) {
 		set_style (_comp_box, styled (_comp_qurn), _comp);
@@ -119,6 +198,9 @@ MixerStrip::sync_comp_type ()
 void
 MixerStrip::sync_gate_type ()
 {
+	if (!_sections_made) {
+		return;
+	}
 	std::shared_ptr<AutomationControl> c = _route ? _route->gate_type_control () : std::shared_ptr<AutomationControl> ();
 	if (c && c->get_value () > 0) {
 		set_style (_gate_box, styled (_gate_qurn), _gate);
@@ -133,6 +215,7 @@ MixerStrip::apply_strip_scale ()
 	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
 	float const w = 104 * s;
 	bool const master = _route && _route->is_master ();
+	size_section_places (s);
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
 		if (!c) {
 			continue;
@@ -222,11 +305,11 @@ MixerStrip::sync_rui_visibility ()
 		_eq_box.hide ();
 		_gate_box.hide ();
 		_comp_box.hide ();
-		_surround->hide ();
-		_deesser->hide ();
-		_denoiser->hide ();
-		_bus->hide ();
-		_k_meter->hide ();
+		show_section (_surround_box, _surround, false);
+		show_section (_deesser_box, _deesser, false);
+		show_section (_denoiser_box, _denoiser, false);
+		show_section (_bus_box, _bus, false);
+		show_section (_k_meter_box, _k_meter, false);
 		_switcher->hide ();
 		_output_button->set_visible (master);
 		/* but a shown send's level, read in its gain entry */
@@ -244,10 +327,10 @@ MixerStrip::sync_rui_visibility ()
 	_eq_box.hide ();
 	_gate_box.hide ();
 	_comp_box.hide ();
-	_deesser->hide ();
-	_denoiser->hide ();
-	_surround->hide ();
-	_k_meter->set_visible (_route->is_master ());
+	show_section (_deesser_box, _deesser, false);
+	show_section (_denoiser_box, _denoiser, false);
+	show_section (_surround_box, _surround, false);
+	show_section (_k_meter_box, _k_meter, _route->is_master ());
 	_slate->show ();
 	sync_send_sections ();
 
@@ -256,22 +339,22 @@ MixerStrip::sync_rui_visibility ()
 	_output_button->set_visible (_route->is_master ());
 	if (_route->is_master ()) {
 		_controls.hide ();
-		_bus->set_visible (on (Mixer_UI::ElemBus) || on (Mixer_UI::ElemEQ) || on (Mixer_UI::ElemCtrl) || on (Mixer_UI::ElemSrnd) || on (Mixer_UI::ElemDeEss) || on (Mixer_UI::ElemDenoise) || on (Mixer_UI::ElemGate));
+		show_section (_bus_box, _bus, on (Mixer_UI::ElemBus) || on (Mixer_UI::ElemEQ) || on (Mixer_UI::ElemCtrl) || on (Mixer_UI::ElemSrnd) || on (Mixer_UI::ElemDeEss) || on (Mixer_UI::ElemDenoise) || on (Mixer_UI::ElemGate));
 		_comp_box.set_visible (on (Mixer_UI::ElemComp));
 	} else if (_route->praxel_bus_number () != 0) {
-		_bus->set_visible (on (Mixer_UI::ElemBus) || on (Mixer_UI::ElemEQ) || on (Mixer_UI::ElemDeEss) || on (Mixer_UI::ElemDenoise) || on (Mixer_UI::ElemGate));
+		show_section (_bus_box, _bus, on (Mixer_UI::ElemBus) || on (Mixer_UI::ElemEQ) || on (Mixer_UI::ElemDeEss) || on (Mixer_UI::ElemDenoise) || on (Mixer_UI::ElemGate));
 		_comp_box.set_visible (on (Mixer_UI::ElemComp));
 		_controls.set_visible (on (Mixer_UI::ElemCtrl));
-		_surround->set_visible (on (Mixer_UI::ElemSrnd));
+		show_section (_surround_box, _surround, on (Mixer_UI::ElemSrnd));
 	} else if (!special || (f & PresentationInfo::Hidden)) {
 		_controls.set_visible (on (Mixer_UI::ElemCtrl));
 		_eq_box.set_visible (on (Mixer_UI::ElemEQ));
 		_comp_box.set_visible (on (Mixer_UI::ElemComp));
 		_gate_box.set_visible (on (Mixer_UI::ElemGate));
-		_bus->set_visible (on (Mixer_UI::ElemBus));
-		_deesser->set_visible (on (Mixer_UI::ElemDeEss));
-		_denoiser->set_visible (on (Mixer_UI::ElemDenoise));
-		_surround->set_visible (on (Mixer_UI::ElemSrnd));
+		show_section (_bus_box, _bus, on (Mixer_UI::ElemBus));
+		show_section (_deesser_box, _deesser, on (Mixer_UI::ElemDeEss));
+		show_section (_denoiser_box, _denoiser, on (Mixer_UI::ElemDenoise));
+		show_section (_surround_box, _surround, on (Mixer_UI::ElemSrnd));
 	}
 }
 

@@ -74,12 +74,20 @@ MixerStripPanes::build ()
 	_mixer._group_tabs->show ();
 	_mixer._strip_stack.pack_start (*_mixer._group_tabs, false, false);
 	_mixer._strip_stack.pack_start (_mixer._strip_row, true, true);
-	_mixer._strip_row.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _mixer._group_tabs->set_dirty (); });
+	_mixer._strip_row.signal_size_allocate ().connect ([this] (Gtk::Allocation&) {
+		_mixer._group_tabs->set_dirty ();
+		queue_make_strips_in_view ();
+	});
 	_mixer._strip_scroller.add (_mixer._strip_stack);
 	/* a sideways wheel (or a tertiary-modified one) steps one strip */
 	_mixer._strip_stack.add_events (Gdk::SCROLL_MASK);
 	_mixer._strip_stack.signal_scroll_event ().connect (sigc::mem_fun (*_mixer._scroller, &MixerPaneScroller::strip_wheel), false);
 	_mixer._strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
+	/* strips scrolled into view make their sections */
+	if (Gtk::Adjustment* a = _mixer._strip_scroller.get_hadjustment ()) {
+		a->signal_value_changed ().connect (sigc::mem_fun (*this, &MixerStripPanes::queue_make_strips_in_view));
+		a->signal_changed ().connect (sigc::mem_fun (*this, &MixerStripPanes::queue_make_strips_in_view));
+	}
 	/* a pane that changes height may hold whole strips again, or no longer */
 	for (Gtk::ScrolledWindow* sw : { &_mixer._strip_scroller, &_mixer._praxel_scroller }) {
 		sw->signal_size_allocate ().connect ([this] (Gtk::Allocation& a) {
@@ -436,6 +444,49 @@ MixerStripPanes::shown_strips () const
 		}
 	}
 	return v;
+}
+
+void
+MixerStripPanes::queue_make_strips_in_view ()
+{
+	/* after the toolkit's layout pass (GTK_PRIORITY_RESIZE) and before its
+	 * redraw (GDK_PRIORITY_REDRAW): the strips are placed, and those that
+	 * make their sections are laid out again before anything is drawn */
+	if (!_in_view_idle.connected ()) {
+		_in_view_idle = Glib::signal_idle ().connect ([this] () {
+			make_strips_in_view ();
+			return false;
+		}, G_PRIORITY_HIGH_IDLE + 15);
+	}
+}
+
+bool
+MixerStripPanes::make_strips_in_view ()
+{
+	_in_view_idle.disconnect ();
+	Gtk::Adjustment* a = _mixer._strip_scroller.get_hadjustment ();
+	if (!a || !_mixer._strip_scroller.get_mapped ()) {
+		return false;
+	}
+	/* the strips' places are in the scrolled content's coordinates */
+	double const left = a->get_value ();
+	double const right = left + (a->get_page_size () > 0 ? a->get_page_size () : (double) _mixer._strip_scroller.get_allocation ().get_width ());
+	bool made = false;
+	for (MixerStrip* ms : _mixer._strips) {
+		if (ms->sections_made () || !ms->get_visible () || ms->get_parent () != &_mixer._strip_row) {
+			continue;
+		}
+		Gtk::Allocation const al = ms->get_allocation ();
+		if (al.get_width () <= 1) {
+			/* not placed yet: the layout that places it comes back here */
+			continue;
+		}
+		if (al.get_x () + al.get_width () > left && al.get_x () < right) {
+			ms->make_sections ();
+			made = true;
+		}
+	}
+	return made;
 }
 
 void

@@ -39,7 +39,11 @@ class MixerStripPanes : public sigc::trackable
 {
 public:
 	explicit MixerStripPanes (Mixer_UI& m) : _mixer (m) {}
-	~MixerStripPanes () { _scroll_restore.disconnect (); }
+	~MixerStripPanes ()
+	{
+		_scroll_restore.disconnect ();
+		_in_view_idle.disconnect ();
+	}
 
 	/* the panes' widgets put together and wired */
 	void build ();
@@ -53,6 +57,11 @@ public:
 	std::vector<MixerStrip*> shown_strips () const;
 	MixerStrip* strip_by_x (int x);
 	void queue_fit_strips ();
+	/* the strips of the strips pane that are in its view make their
+	 * sections (MixerStrip::make_sections): once the layout that placed
+	 * them is done and before they are drawn; true when any did */
+	void queue_make_strips_in_view ();
+	bool make_strips_in_view ();
 
 	/* a VCA's column, its strip and assignment row, and its going */
 	void add_vca (std::shared_ptr<VELMOR::VCA>);
@@ -76,6 +85,7 @@ private:
 	 * there once the spill ends and the strips are laid out again */
 	double _saved_strip_scroll = 0;
 	sigc::connection _scroll_restore;
+	sigc::connection _in_view_idle;
 	void restore_strip_scroll (double);
 
 	/* the gain and peak rows of a pane's strips give way while the pane

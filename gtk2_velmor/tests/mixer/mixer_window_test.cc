@@ -1564,6 +1564,98 @@ TEST_F (MixerWindowTest, TheStripsPaneScrollsBackWhereItWasAfterASpill)
 	EXPECT_TRUE (run_until ([&] { return h.get_value () == half; })) << h.get_value ();
 }
 
+/* The strips pane's strips make their console sections when they first come
+ * into view. One out of view holds their places at the same size (the pane
+ * lays out as it would), and, scrolled into view, shows what its route and
+ * the mixer chose meanwhile: the section style, the element switches, the
+ * selection, the sends bound, the meters polling. A strip never in view
+ * makes none; the picture of all strips makes them all. */
+TEST_F (MixerWindowTest, StripsOutOfViewMakeTheirSectionsWhenScrolledIntoView)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (40);
+	bind_mixer ();
+	Gtk::Adjustment& h = *_mixer->strip_scroller ().get_hadjustment ();
+	MixerStrip& first = strip (t.front ());
+	MixerStrip& last = strip (t.back ());
+	ASSERT_TRUE (run_until ([&] { return h.get_upper () - h.get_page_size () > 10 * first.get_width () && first.sections_made (); }))
+	        << "the strips do not overflow the pane, or the first in view made no sections";
+	drain ();
+	auto made = [&] () {
+		int n = 0;
+		for (std::shared_ptr<AudioTrack> const& r : t) {
+			n += strip (r).sections_made () ? 1 : 0;
+		}
+		return n;
+	};
+	int const made_first = made ();
+	EXPECT_FALSE (last.sections_made ()) << "out of view";
+	EXPECT_LT (made_first, 20);
+	EXPECT_TRUE (strip (_session->master_out ()).sections_made ()) << "the master's column shows its sections at once";
+	/* the strip's places stand in for its sections: with the bus section
+	 * shown, a strip out of view is as tall as one in view */
+	for (int e = 0; e < 8; ++e) {
+		_mixer->switch_strip_elem (e, false, true);
+	}
+	_mixer->switch_strip_elem (Mixer_UI::ElemBus, true);
+	drain ();
+	ASSERT_TRUE (shown (*first.bus_canvas ()));
+	ASSERT_FALSE (last.sections_made ());
+	EXPECT_EQ (last.size_request ().height, first.size_request ().height);
+	EXPECT_EQ (last.get_allocation ().get_height (), first.get_allocation ().get_height ());
+	EXPECT_EQ (last.get_allocation ().get_width (), first.get_allocation ().get_width ());
+
+	/* what is chosen while it is out of view */
+	t.back ()->eq_type_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	_session->selection ().select_stripable_and_maybe_group (t.back (), SelectionSet);
+	_mixer->switch_strip_elem (Mixer_UI::ElemDeEss, true);
+	drain ();
+	ASSERT_FALSE (last.sections_made ()) << "choosing made nothing";
+	EXPECT_EQ (made (), made_first);
+
+	h.set_value (h.get_upper () - h.get_page_size ());
+	ASSERT_TRUE (run_until ([&] { return last.sections_made (); })) << "scrolled into view";
+	drain ();
+	EXPECT_LT (made (), (int) t.size ()) << "the strips between, never in view, made none";
+	EXPECT_FALSE (strip (t[t.size () / 2]).sections_made ());
+	EXPECT_NE (dynamic_cast<PraxelEQQurnCanvas*> (MixerStrip::held (last.eq_box ())), nullptr) << "the style chosen";
+	/* the sections the switches show (as many as the height allows), as on
+	 * a strip that made its sections at once */
+	uint64_t const v = _mixer->visible_elements ();
+	ASSERT_TRUE (v & (1u << Mixer_UI::ElemDeEss)) << v;
+	EXPECT_FALSE (v & (1u << Mixer_UI::ElemEQ)) << v;
+	struct Part {
+		char const* name;
+		std::function<Gtk::Widget& (MixerStrip&)> of;
+	} const parts[] = {
+		{ "EQ", [] (MixerStrip& m) -> Gtk::Widget& { return m.eq_box (); } },
+		{ "gate", [] (MixerStrip& m) -> Gtk::Widget& { return m.gate_box (); } },
+		{ "compressor", [] (MixerStrip& m) -> Gtk::Widget& { return m.comp_box (); } },
+		{ "de-esser", [] (MixerStrip& m) -> Gtk::Widget& { return *m.deesser_canvas (); } },
+		{ "denoiser", [] (MixerStrip& m) -> Gtk::Widget& { return *m.denoiser_canvas (); } },
+		{ "surround", [] (MixerStrip& m) -> Gtk::Widget& { return *m.surround_canvas (); } },
+		{ "bus", [] (MixerStrip& m) -> Gtk::Widget& { return *m.bus_canvas (); } },
+		{ "K-meter", [] (MixerStrip& m) -> Gtk::Widget& { return *m.k_meter_canvas (); } },
+	};
+	for (Part const& p : parts) {
+		EXPECT_EQ (shown (p.of (last)), shown (p.of (first))) << p.name;
+	}
+	EXPECT_TRUE (shown (*last.deesser_canvas ()));
+	EXPECT_FALSE (shown (last.eq_box ()));
+	EXPECT_EQ (shown (*last.bus_canvas ()), (bool) (v & (1u << Mixer_UI::ElemBus)));
+	EXPECT_TRUE (last.bus_canvas ()->strip ()->_selected) << "selected with its strip";
+	EXPECT_TRUE (last.deesser_canvas ()->strip ()->_selected);
+	EXPECT_FALSE (first.bus_canvas ()->strip ()->_selected);
+	EXPECT_EQ (last.deesser_canvas ()->strip ()->route (), t.back ());
+	EXPECT_EQ (last.bus_canvas ()->bus ()->send[1]->controllable (), t.back ()->send_level_control (1, 0));
+	EXPECT_EQ (last.size_request ().height, first.size_request ().height) << "made, as tall as its places were";
+	EXPECT_TRUE (run_until ([&] { return last.deesser_canvas ()->section ()->meter_polling (); }, 5000)) << "on the screen, its meters poll";
+
+	/* the picture of all strips shows them all whole */
+	std::string const png = Glib::build_filename (_dir, "strips.png");
+	ASSERT_TRUE (_mixer->screenshot (png));
+	EXPECT_EQ (made (), (int) t.size ());
+}
+
 /* The sidebar's pages are chosen by two choosers above them (no tabs), each
  * with the plug-in list's four modes and the three other pages; whatever
  * shows a page, both mark it (on the plug-in page: its mode). Both
