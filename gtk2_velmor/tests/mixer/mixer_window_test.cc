@@ -152,6 +152,7 @@ gain_db (float gain_pot)
 	return 20.0 * std::log10 (std::fabs ((b - d * c) / ((d - 1.0) * c + b)));
 }
 
+
 /* the gain pot that gives `db` at the centre */
 float
 pot_for_db (double db)
@@ -1650,6 +1651,16 @@ TEST_F (MixerWindowTest, SidebarChoosersShowAndMarkThePagesAndAreKept)
 	EXPECT_EQ (_mixer->sidebar_pager (2).index (), 5u);
 }
 
+/* the strip elements' option lists "VCA" (as one of its comma-separated
+ * names) */
+static bool
+elements_list_vca ()
+{
+	std::string const v = "," + UIConfiguration::instance ().get_mixer_strip_visibility () + ",";
+	return v.find (",VCA,") != std::string::npos;
+}
+
+
 /* Each VCA shows in the VCA pane as its own strip (the VCA's section, name,
  * gain entry and number), in the strip list's order, hidden and shown by its
  * row; a button-1 release on it selects by the VCA strips' rules, any other
@@ -1716,14 +1727,19 @@ TEST_F (MixerWindowTest, VcaStripsSelectByTheirRulesAndHideByTheirRows)
 	_mixer->set_strip_shown (v[1], false);
 	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_strip (v[1])->get_mapped (); }));
 	EXPECT_TRUE (_mixer->vca_pane ().get_visible ()) << "two VCAs still show";
+	EXPECT_TRUE (elements_list_vca ());
 	for (std::shared_ptr<VCA> const& vca : { v[0], v[2] }) {
 		_mixer->set_strip_shown (vca, false);
 	}
 	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_pane ().get_visible (); })) << "no VCA shown, no pane";
+	/* and the strip elements' option says so, keeping the rest of its list */
+	EXPECT_FALSE (elements_list_vca ()) << UIConfiguration::instance ().get_mixer_strip_visibility ();
+	EXPECT_EQ (UIConfiguration::instance ().get_mixer_strip_visibility (), "Input,PhaseInvert,RecMon,SoloIsoLock,Output,Comments");
 	for (std::shared_ptr<VCA> const& vca : v) {
 		_mixer->set_strip_shown (vca, true);
 	}
 	EXPECT_TRUE (run_until ([&] { return _mixer->vca_pane ().get_visible () && _mixer->vca_strip (v[1])->get_mapped (); }));
+	EXPECT_EQ (UIConfiguration::instance ().get_mixer_strip_visibility (), "Input,PhaseInvert,RecMon,SoloIsoLock,Output,Comments,VCA");
 
 	/* the empty area after the strips: a double click and a context click's
 	 * release are taken (they add channels), a single click is not */
@@ -2786,6 +2802,8 @@ TEST_F (MixerWindowTest, VcaPaneShowsByOneRuleOnOpenAndReload)
 		drain ();
 		EXPECT_EQ (_mixer->vca_pane ().get_visible (), vcas && toggle->get_active ());
 		EXPECT_EQ (toggle->get_sensitive (), vcas);
+		/* the strip elements' option lists "VCA" while one shows, whatever the toggle */
+		EXPECT_EQ (elements_list_vca (), vcas) << UIConfiguration::instance ().get_mixer_strip_visibility ();
 	};
 	EXPECT_TRUE (toggle->get_active ());
 	check (false, "first open, no VCA");
@@ -2809,6 +2827,13 @@ TEST_F (MixerWindowTest, VcaPaneShowsByOneRuleOnOpenAndReload)
 	delete &with;
 	check (true, "reloaded with the VCA");
 	EXPECT_TRUE (_mixer->vca_pane ().get_visible ());
+
+	/* the last VCA removed */
+	VCAList const left = _session->vca_manager ().vcas ();
+	ASSERT_EQ (left.size (), 1u);
+	_session->vca_manager ().remove_vca (left.front ());
+	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_pane ().get_visible (); }));
+	check (false, "the VCA removed");
 }
 
 /* The mix-bus pane is sized for the busses the session has (up to four
