@@ -214,6 +214,13 @@ MixerStripPanes::redisplay_track_list ()
 	}
 	_mixer._strip_row.reorder_child (_mixer._strip_pane_filler, -1);
 	_mixer._vca_packer.reorder_child (_mixer._vca_pane_filler, -1);
+	/* the master has no row here; its strip follows the Visible box of its
+	 * row in the tracks lists (the master's hidden flag) */
+	if (std::shared_ptr<Route> master = _mixer._session ? _mixer._session->master_out () : std::shared_ptr<Route> ()) {
+		if (MixerStrip* ms = _mixer.strip_by_route (master)) {
+			ms->set_visible (!master->presentation_info ().hidden ());
+		}
+	}
 	sync_praxel_pane ();
 	sync_vca_pane ();
 	list_vca_element (vcas_shown > 0);

@@ -3537,3 +3537,28 @@ TEST_F (MixerWindowTest, StripPaneWheelStepsOneStrip)
 	MixerStrip& first = *dynamic_cast<MixerStrip*> (p.columns[0]);
 	ASSERT_NO_FATAL_FAILURE (wheel_over_name (sw, first, p, GDK_SCROLL_DOWN));
 }
+
+/* The master has no row in the strip list; its strip follows the master's
+ * hidden flag (the Visible box of its row in the tracks lists), through a
+ * show of the whole window, and the other strips stay as they were. */
+TEST_F (MixerWindowTest, TheMasterStripFollowsTheMastersHiddenFlag)
+{
+	bind_mixer ();
+	add_tracks (1);
+	std::shared_ptr<Route> master = _session->master_out ();
+	ASSERT_TRUE (master);
+	MixerStrip* ms = _mixer->strip_by_route (master);
+	ASSERT_TRUE (ms);
+	ASSERT_TRUE (run_until ([&] { return ms->get_mapped (); }));
+	size_t const shown = _mixer->shown_strips ().size ();
+
+	master->presentation_info ().set_hidden (true);
+	EXPECT_TRUE (run_until ([&] { return !ms->get_visible (); })) << "the master's strip goes";
+	_window->show_all ();
+	drain ();
+	EXPECT_FALSE (ms->get_visible ()) << "and stays away through a show of the window";
+	EXPECT_EQ (_mixer->shown_strips ().size (), shown) << "the tracks' strips stay";
+
+	master->presentation_info ().set_hidden (false);
+	EXPECT_TRUE (run_until ([&] { return ms->get_mapped (); })) << "the master's strip is back";
+}
