@@ -104,6 +104,7 @@
 #include "strips/console/praxel_surround.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_slate.h"
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_switcher.h"
 #include "strips/console/praxel_toggles.h"
@@ -3561,4 +3562,57 @@ TEST_F (MixerWindowTest, TheMasterStripFollowsTheMastersHiddenFlag)
 
 	master->presentation_info ().set_hidden (false);
 	EXPECT_TRUE (run_until ([&] { return ms->get_mapped (); })) << "the master's strip is back";
+}
+
+/* A member of a group that shares its colour is drawn in the group's colour
+ * on its console strip from the moment it joins until it leaves; the
+ * engine's route keeps its own colour (which the route's other views show),
+ * and the strip hears of the change exactly when it joins or leaves. A group
+ * that shares no colour leaves its members' strips as they were. */
+TEST_F (MixerWindowTest, AGroupSharingItsColourColoursItsMembersStripsFromJoinToLeave)
+{
+	bind_mixer ();
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	uint32_t const own0 = 0x204060ff, own1 = 0x604020ff, shared = 0xc08000ff;
+	t[0]->presentation_info ().set_color (own0);
+	t[1]->presentation_info ().set_color (own1);
+	auto slate = [&] (std::shared_ptr<AudioTrack> const& r) { return strip (r).slate_canvas ()->section ()->slate ()->slate_color; };
+	ASSERT_TRUE (run_until ([&] { return slate (t[0]) == own0 && slate (t[1]) == own1; }));
+
+	RouteGroup* g = _session->new_route_group ("Shared");
+	g->set_color (true);
+	g->set_rgba (shared);
+	int announced = 0;
+	ZELT::ScopedConnection c;
+	t[0]->presentation_info ().PropertyChanged.connect_same_thread (c, [&announced] (ZELT::PropertyChange const& pc) {
+		announced += pc.contains (Properties::color) ? 1 : 0;
+	});
+
+	g->add (t[0]);
+	EXPECT_TRUE (run_until ([&] { return slate (t[0]) == shared; })) << std::hex << slate (t[0]);
+	EXPECT_GT (announced, 0) << "the member heard of it when it joined";
+	EXPECT_EQ (t[0]->presentation_info ().color (), own0) << "the route keeps its own colour";
+	EXPECT_EQ (Zedor2ezu::gdk_color_to_rgba (strip (t[0]).route_color ()), own0) << "as the route's own views show it";
+	EXPECT_EQ (slate (t[1]), own1) << "not a member";
+
+	/* another route joining says nothing to this one */
+	int const after_join = announced;
+	g->add (t[1]);
+	EXPECT_TRUE (run_until ([&] { return slate (t[1]) == shared; }));
+	EXPECT_EQ (announced, after_join);
+
+	g->remove (t[0]);
+	EXPECT_TRUE (run_until ([&] { return slate (t[0]) == own0; })) << std::hex << slate (t[0]);
+	EXPECT_GT (announced, after_join) << "and when it left";
+	g->remove (t[1]);
+	EXPECT_TRUE (run_until ([&] { return slate (t[1]) == own1; }));
+
+	/* a group that shares no colour */
+	RouteGroup* plain = _session->new_route_group ("Plain");
+	plain->set_color (false);
+	plain->set_rgba (shared);
+	plain->add (t[0]);
+	drain ();
+	EXPECT_EQ (slate (t[0]), own0);
+	plain->remove (t[0]);
 }
