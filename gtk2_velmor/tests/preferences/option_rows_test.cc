@@ -1271,3 +1271,42 @@ TEST_F (OptionRows, ClipLevelAboveTheSliderIsKeptWhenShown)
 	ui ().save_state ();
 	EXPECT_EQ (value_in_file (ui_file (), "waveform-clip-level"), before);
 }
+
+/* The undo rows filled from what the configuration holds write nothing back:
+ * not the 16 a ticked limit starts at, nor a depth their spin buttons (up to
+ * 512) cannot show. */
+TEST_F (OptionRows, UndoRowsFilledWriteNothingBack)
+{
+	struct Stored {
+		char const* what;
+		int depth;
+		bool save;
+		int save_depth;
+	};
+	std::vector<Stored> const cases = {
+		{ "a limit the box turns on for", 100, true, 20 },
+		{ "depths beyond the spin buttons", 1000, true, 900 },
+		{ "no limit", 0, false, 7 },
+	};
+	int n = 0;
+	for (Stored const& c : cases) {
+		SCOPED_TRACE (c.what);
+		VELMOR::Config->set_history_depth (c.depth);
+		VELMOR::Config->set_save_history (c.save);
+		VELMOR::Config->set_save_history_depth (c.save_depth);
+		iterate_for (20);
+		Announcements depth ("history-depth"), save ("save-history"), save_depth ("save-history-depth");
+		UndoOptions* u = add (new UndoOptions (VELMOR::Config), "Undo fill " + std::to_string (n++));
+		u->set_state_from_config ();
+		iterate_for (50);
+		EXPECT_EQ (VELMOR::Config->get_history_depth (), c.depth);
+		EXPECT_EQ (VELMOR::Config->get_save_history (), c.save);
+		EXPECT_EQ (VELMOR::Config->get_save_history_depth (), c.save_depth);
+		EXPECT_EQ (depth.count + save.count + save_depth.count, 0);
+		EXPECT_EQ (u->limit_undo_button ().get_active (), c.depth != 0);
+		EXPECT_EQ (u->save_undo_button ().get_active (), c.save);
+	}
+	VELMOR::Config->set_history_depth (0);
+	VELMOR::Config->set_save_history (false);
+	VELMOR::Config->set_save_history_depth (20);
+}
