@@ -311,6 +311,13 @@ RouteListBase::initial_display ()
 	_row_connections.drop_connections ();
 	StripableList sl;
 	_session->get_stripables (sl, PresentationInfo::MixerStripables);
+	/* the engine's mixer set leaves the master bus out; it has a row here
+	 * all the same (without solo and active cells) */
+	if (std::shared_ptr<Route> master = _session->master_out ()) {
+		if (std::find (sl.begin (), sl.end (), std::static_pointer_cast<Stripable> (master)) == sl.end ()) {
+			sl.push_back (master);
+		}
+	}
 	add_stripables (sl);
 	ZELT::PropertyChange pc;
 	pc.add (Properties::order);

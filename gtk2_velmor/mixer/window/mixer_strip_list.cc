@@ -109,8 +109,13 @@ MixerStripList::stripable_property_changed (std::weak_ptr<Stripable> ws, ZELT::P
 		}
 		return;
 	}
-	/* the master and the surround master never have a row */
-	if (!(s->presentation_info ().flags () & (PresentationInfo::MasterOut | PresentationInfo::SurroundMaster))) {
+	/* the master and the surround master never have a row; the master's
+	 * strip is shown by its hidden flag all the same */
+	if (s->presentation_info ().flags () & PresentationInfo::MasterOut) {
+		if (pc.contains (Properties::hidden)) {
+			_mixer.redisplay_track_list ();
+		}
+	} else if (!(s->presentation_info ().flags () & PresentationInfo::SurroundMaster)) {
 		ZELT::error << _("track display list item for renamed strip not found!") << endmsg;
 	}
 }

@@ -22,6 +22,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "text/i18n.h"
+#include "app/support/visibility_group.h"
 #include "config/ui_config.h"
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
@@ -182,6 +183,7 @@ MixerStripPanes::redisplay_track_list ()
 	std::shared_ptr<VCA> spill_vca = std::dynamic_pointer_cast<VCA> (spill);
 	std::shared_ptr<Route> spill_bus = std::dynamic_pointer_cast<Route> (spill);
 	int vca_order = 0;
+	int vcas_shown = 0;
 	for (MixerStripList::Row const& row : _mixer._strip_list->rows ()) {
 		std::shared_ptr<Stripable> s = row.stripable;
 		if (std::shared_ptr<VCA> vca = std::dynamic_pointer_cast<VCA> (s)) {
@@ -189,6 +191,7 @@ MixerStripPanes::redisplay_track_list ()
 				if (v.vca == vca) {
 					_mixer._vca_packer.reorder_child (*v.box, vca_order++);
 					v.box->set_visible (row.shown);
+					vcas_shown += row.shown ? 1 : 0;
 				}
 			}
 			continue;
@@ -219,8 +222,16 @@ MixerStripPanes::redisplay_track_list ()
 	}
 	_mixer._strip_row.reorder_child (_mixer._strip_pane_filler, -1);
 	_mixer._vca_packer.reorder_child (_mixer._vca_pane_filler, -1);
+	/* the master has no row here; its strip follows the Visible box of its
+	 * row in the tracks lists (the master's hidden flag) */
+	if (std::shared_ptr<Route> master = _mixer._session ? _mixer._session->master_out () : std::shared_ptr<Route> ()) {
+		if (MixerStrip* ms = _mixer.strip_by_route (master)) {
+			ms->set_visible (!master->presentation_info ().hidden ());
+		}
+	}
 	sync_praxel_pane ();
 	sync_vca_pane ();
+	list_vca_element (vcas_shown > 0);
 	/* no group tabs over a spill */
 	_mixer._group_tabs->set_sensitive (!spill);
 	_mixer._group_tabs->set_dirty ();
@@ -235,6 +246,20 @@ MixerStripPanes::redisplay_track_list ()
 			restore_strip_scroll (v);
 			return false;
 		}, Glib::PRIORITY_DEFAULT_IDLE);
+	}
+}
+
+void
+MixerStripPanes::list_vca_element (bool shown)
+{
+	/* the rest of the list is left as the user wrote it */
+	UIConfiguration& ui = UIConfiguration::instance ();
+	std::string const elements = ui.get_mixer_strip_visibility ();
+	bool const listed = VisibilityGroup::add_element (elements, "VCA") == elements;
+	if (shown && !listed) {
+		ui.set_mixer_strip_visibility (VisibilityGroup::add_element (elements, "VCA"));
+	} else if (!shown && listed) {
+		ui.set_mixer_strip_visibility (VisibilityGroup::remove_element (elements, "VCA"));
 	}
 }
 

@@ -95,4 +95,7 @@ private:
 	/* a mix bus is fed through the console's bus sends that are on, any
 	 * other bus through the graph */
 	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);
+	/* after a re-pack: the strip elements' option ("mixer-element-visibility")
+	 * lists "VCA" exactly while a VCA strip shows */
+	void list_vca_element (bool shown);
 };

@@ -17,13 +17,14 @@ BoolComboOption::BoolComboOption (std::string const& id, std::string const& name
 void
 BoolComboOption::set_state_from_config ()
 {
+	Filling f (*this);
 	_combo->set_active ((_get && _get ()) ? 1 : 0);
 }
 
 void
 BoolComboOption::changed ()
 {
-	if (_set) {
+	if (_set && !_filling) {
 		_set (_combo->get_active_row_number () != 0);
 	}
 }

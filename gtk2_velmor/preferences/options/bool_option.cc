@@ -18,6 +18,7 @@ BoolOption::BoolOption (std::string const& id, std::string const& name, std::fun
 void
 BoolOption::set_state_from_config ()
 {
+	Filling f (*this);
 	bool const v = _get ? _get () : false;
 	if (_button->get_active () != v) {
 		_button->set_active (v);
@@ -27,6 +28,9 @@ BoolOption::set_state_from_config ()
 void
 BoolOption::toggled ()
 {
+	if (_filling) {
+		return;
+	}
 	if (!_set || !_set (_button->get_active ())) {
 		set_state_from_config ();
 	}

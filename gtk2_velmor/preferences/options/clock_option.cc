@@ -33,6 +33,7 @@ ClockOption::set_state_from_config ()
 	if (!_session) {
 		return;
 	}
+	Filling f (*this);
 	Timecode::Time TC;
 	if (!Timecode::parse_timecode_format (_get ? _get () : std::string (), TC)) {
 		/* an unreadable text: the clock keeps what it shows */
@@ -51,7 +52,7 @@ ClockOption::set_state_from_config ()
 void
 ClockOption::save_clock_time ()
 {
-	if (!_session || !_set) {
+	if (!_session || !_set || _filling) {
 		return;
 	}
 	Timecode::Time TC;

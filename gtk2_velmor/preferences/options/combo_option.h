@@ -38,6 +38,7 @@ public:
 		if (_choices.empty ()) {
 			return;
 		}
+		Filling f (*this);
 		/* without a getter the option reads as T's zero value */
 		T const v = _get ? _get () : T ();
 		for (size_t i = 0; i < _choices.size (); ++i) {
@@ -78,7 +79,7 @@ private:
 	void changed ()
 	{
 		int const r = _combo->get_active_row_number ();
-		if (r >= 0 && r < int (_choices.size ()) && _set) {
+		if (r >= 0 && r < int (_choices.size ()) && _set && !_filling) {
 			_set (_choices[r]);
 		}
 	}

@@ -29,13 +29,14 @@ ComboStringOption::clear ()
 void
 ComboStringOption::set_state_from_config ()
 {
+	Filling f (*this);
 	_combo->set_active_text (_get ? _get () : std::string ());
 }
 
 void
 ComboStringOption::changed ()
 {
-	if (_set && _combo->get_active_row_number () >= 0) {
+	if (_set && !_filling && _combo->get_active_row_number () >= 0) {
 		_set (_combo->get_active_text ());
 	}
 }

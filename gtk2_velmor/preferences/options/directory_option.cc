@@ -19,6 +19,7 @@ DirectoryOption::DirectoryOption (std::string const& id, std::string const& name
 void
 DirectoryOption::set_state_from_config ()
 {
+	Filling f (*this);
 	_changed_connection.block ();
 	_file_chooser.set_current_folder (ZELT::poor_mans_glob (_get ? _get () : std::string ()));
 	_changed_connection.unblock ();
@@ -28,7 +29,7 @@ void
 DirectoryOption::selection_changed ()
 {
 	std::string const f = _file_chooser.get_filename ();
-	if (_set && !f.empty ()) {
+	if (_set && !_filling && !f.empty ()) {
 		_set (ZELT::poor_mans_glob (f));
 	}
 }

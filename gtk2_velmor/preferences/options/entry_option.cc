@@ -23,13 +23,14 @@ EntryOption::add_to_page (OptionEditorPage* p)
 void
 EntryOption::set_state_from_config ()
 {
+	Filling f (*this);
 	_entry->set_text (_get ? _get () : std::string ());
 }
 
 void
 EntryOption::activated ()
 {
-	if (_set) {
+	if (_set && !_filling) {
 		_set (_entry->get_text ());
 	}
 }

@@ -99,7 +99,7 @@ FaderOption::on_key_press (GdkEventKey* ev)
 void
 FaderOption::db_changed ()
 {
-	if (_set) {
+	if (_set && !_filling) {
 		_set (float (VELMOR::slider_position_to_gain_with_max (_db_adjustment.get_value (), max_gain ())));
 	}
 }
@@ -124,6 +124,7 @@ FaderOption::show_value ()
 void
 FaderOption::set_state_from_config ()
 {
+	Filling f (*this);
 	float const g = _get ? _get () : 0.f;
 	_db_adjustment.set_value (VELMOR::gain_to_slider_position_with_max (g, max_gain ()));
 	show_value ();

@@ -33,6 +33,7 @@ HSliderOption::set_state_from_config ()
 	if (!_get) {
 		return;
 	}
+	Filling f (*this);
 	double const v = _get ();
 	if (_log) {
 		/* a stored 0 (or less) has no logarithm: show the slider's lowest */
@@ -45,7 +46,7 @@ HSliderOption::set_state_from_config ()
 void
 HSliderOption::changed ()
 {
-	if (!_set) {
+	if (!_set || _filling) {
 		return;
 	}
 	double const a = _adj.get_value ();

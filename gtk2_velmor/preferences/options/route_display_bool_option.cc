@@ -5,6 +5,9 @@
 void
 RouteDisplayBoolOption::toggled ()
 {
+	if (_filling) {
+		return;
+	}
 	PublicEditor* e = PublicEditor::instance ();
 	if (e) {
 		e->enter_track_list_suspension ();

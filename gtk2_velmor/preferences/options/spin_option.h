@@ -50,6 +50,7 @@ public:
 	void set_state_from_config () override
 	{
 		/* without a getter the option reads as 0 */
+		Filling f (*this);
 		T const v = _get ? _get () : T ();
 		_spin->set_value (v / _scale);
 	}
@@ -59,7 +60,7 @@ public:
 	// the spin button changed: the option takes the value times the scale
 	void changed ()
 	{
-		if (!_set) {
+		if (!_set || _filling) {
 			return;
 		}
 		// a whole-number option is cut to a whole number before it is scaled

@@ -27,6 +27,8 @@ UndoOptions::UndoOptions (VELMOR::RCConfiguration* c)
 void
 UndoOptions::parameter_changed (std::string const& p)
 {
+	bool const was = _filling;
+	_filling = true;
 	if (p == "history-depth") {
 		int32_t const depth = _rc_config->get_history_depth ();
 		_limit_undo_button.set_active (depth != 0);
@@ -39,6 +41,7 @@ UndoOptions::parameter_changed (std::string const& p)
 	} else if (p == "save-history-depth") {
 		_save_undo_spin.set_value (_rc_config->get_save_history_depth ());
 	}
+	_filling = was;
 }
 
 void
@@ -52,6 +55,9 @@ UndoOptions::set_state_from_config ()
 void
 UndoOptions::limit_undo_toggled ()
 {
+	if (_filling) {
+		return;
+	}
 	bool const x = _limit_undo_button.get_active ();
 	_limit_undo_spin.set_sensitive (x);
 	int32_t const n = x ? 16 : 0;
@@ -62,18 +68,27 @@ UndoOptions::limit_undo_toggled ()
 void
 UndoOptions::limit_undo_changed ()
 {
+	if (_filling) {
+		return;
+	}
 	_rc_config->set_history_depth (_limit_undo_spin.get_value_as_int ());
 }
 
 void
 UndoOptions::save_undo_toggled ()
 {
+	if (_filling) {
+		return;
+	}
 	_rc_config->set_save_history (_save_undo_button.get_active ());
 }
 
 void
 UndoOptions::save_undo_changed ()
 {
+	if (_filling) {
+		return;
+	}
 	_rc_config->set_save_history_depth (_save_undo_spin.get_value_as_int ());
 }
 

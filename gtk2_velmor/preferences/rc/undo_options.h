@@ -51,4 +51,7 @@ private:
 	Gtk::CheckButton _save_undo_button;
 	Gtk::Adjustment _save_undo_adjustment;
 	Gtk::SpinButton _save_undo_spin;
+	// set while the widgets follow the configuration: what they announce then
+	// is not the user's (a ticked limit would store 16, a spin clamps)
+	bool _filling = false;
 };

@@ -104,6 +104,7 @@
 #include "strips/console/praxel_surround.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_slate.h"
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_switcher.h"
 #include "strips/console/praxel_toggles.h"
@@ -151,6 +152,7 @@ gain_db (float gain_pot)
 	float const d = (1.0f - gain_pot) * 0.98f + 0.01f;
 	return 20.0 * std::log10 (std::fabs ((b - d * c) / ((d - 1.0) * c + b)));
 }
+
 
 /* the gain pot that gives `db` at the centre */
 float
@@ -1742,6 +1744,16 @@ TEST_F (MixerWindowTest, SidebarChoosersShowAndMarkThePagesAndAreKept)
 	EXPECT_EQ (_mixer->sidebar_pager (2).index (), 5u);
 }
 
+/* the strip elements' option lists "VCA" (as one of its comma-separated
+ * names) */
+static bool
+elements_list_vca ()
+{
+	std::string const v = "," + UIConfiguration::instance ().get_mixer_strip_visibility () + ",";
+	return v.find (",VCA,") != std::string::npos;
+}
+
+
 /* Each VCA shows in the VCA pane as its own strip (the VCA's section, name,
  * gain entry and number), in the strip list's order, hidden and shown by its
  * row; a button-1 release on it selects by the VCA strips' rules, any other
@@ -1808,14 +1820,19 @@ TEST_F (MixerWindowTest, VcaStripsSelectByTheirRulesAndHideByTheirRows)
 	_mixer->set_strip_shown (v[1], false);
 	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_strip (v[1])->get_mapped (); }));
 	EXPECT_TRUE (_mixer->vca_pane ().get_visible ()) << "two VCAs still show";
+	EXPECT_TRUE (elements_list_vca ());
 	for (std::shared_ptr<VCA> const& vca : { v[0], v[2] }) {
 		_mixer->set_strip_shown (vca, false);
 	}
 	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_pane ().get_visible (); })) << "no VCA shown, no pane";
+	/* and the strip elements' option says so, keeping the rest of its list */
+	EXPECT_FALSE (elements_list_vca ()) << UIConfiguration::instance ().get_mixer_strip_visibility ();
+	EXPECT_EQ (UIConfiguration::instance ().get_mixer_strip_visibility (), "Input,PhaseInvert,RecMon,SoloIsoLock,Output,Comments");
 	for (std::shared_ptr<VCA> const& vca : v) {
 		_mixer->set_strip_shown (vca, true);
 	}
 	EXPECT_TRUE (run_until ([&] { return _mixer->vca_pane ().get_visible () && _mixer->vca_strip (v[1])->get_mapped (); }));
+	EXPECT_EQ (UIConfiguration::instance ().get_mixer_strip_visibility (), "Input,PhaseInvert,RecMon,SoloIsoLock,Output,Comments,VCA");
 
 	/* the empty area after the strips: a double click and a context click's
 	 * release are taken (they add channels), a single click is not */
@@ -2878,6 +2895,8 @@ TEST_F (MixerWindowTest, VcaPaneShowsByOneRuleOnOpenAndReload)
 		drain ();
 		EXPECT_EQ (_mixer->vca_pane ().get_visible (), vcas && toggle->get_active ());
 		EXPECT_EQ (toggle->get_sensitive (), vcas);
+		/* the strip elements' option lists "VCA" while one shows, whatever the toggle */
+		EXPECT_EQ (elements_list_vca (), vcas) << UIConfiguration::instance ().get_mixer_strip_visibility ();
 	};
 	EXPECT_TRUE (toggle->get_active ());
 	check (false, "first open, no VCA");
@@ -2901,6 +2920,13 @@ TEST_F (MixerWindowTest, VcaPaneShowsByOneRuleOnOpenAndReload)
 	delete &with;
 	check (true, "reloaded with the VCA");
 	EXPECT_TRUE (_mixer->vca_pane ().get_visible ());
+
+	/* the last VCA removed */
+	VCAList const left = _session->vca_manager ().vcas ();
+	ASSERT_EQ (left.size (), 1u);
+	_session->vca_manager ().remove_vca (left.front ());
+	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_pane ().get_visible (); }));
+	check (false, "the VCA removed");
 }
 
 /* The mix-bus pane is sized for the busses the session has (up to four
@@ -3603,4 +3629,82 @@ TEST_F (MixerWindowTest, StripPaneWheelStepsOneStrip)
 	drain ();
 	MixerStrip& first = *dynamic_cast<MixerStrip*> (p.columns[0]);
 	ASSERT_NO_FATAL_FAILURE (wheel_over_name (sw, first, p, GDK_SCROLL_DOWN));
+}
+
+/* The master has no row in the strip list; its strip follows the master's
+ * hidden flag (the Visible box of its row in the tracks lists), through a
+ * show of the whole window, and the other strips stay as they were. */
+TEST_F (MixerWindowTest, TheMasterStripFollowsTheMastersHiddenFlag)
+{
+	bind_mixer ();
+	add_tracks (1);
+	std::shared_ptr<Route> master = _session->master_out ();
+	ASSERT_TRUE (master);
+	MixerStrip* ms = _mixer->strip_by_route (master);
+	ASSERT_TRUE (ms);
+	ASSERT_TRUE (run_until ([&] { return ms->get_mapped (); }));
+	size_t const shown = _mixer->shown_strips ().size ();
+
+	master->presentation_info ().set_hidden (true);
+	EXPECT_TRUE (run_until ([&] { return !ms->get_visible (); })) << "the master's strip goes";
+	_window->show_all ();
+	drain ();
+	EXPECT_FALSE (ms->get_visible ()) << "and stays away through a show of the window";
+	EXPECT_EQ (_mixer->shown_strips ().size (), shown) << "the tracks' strips stay";
+
+	master->presentation_info ().set_hidden (false);
+	EXPECT_TRUE (run_until ([&] { return ms->get_mapped (); })) << "the master's strip is back";
+}
+
+/* A member of a group that shares its colour is drawn in the group's colour
+ * on its console strip from the moment it joins until it leaves; the
+ * engine's route keeps its own colour (which the route's other views show),
+ * and the strip hears of the change exactly when it joins or leaves. A group
+ * that shares no colour leaves its members' strips as they were. */
+TEST_F (MixerWindowTest, AGroupSharingItsColourColoursItsMembersStripsFromJoinToLeave)
+{
+	bind_mixer ();
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	uint32_t const own0 = 0x204060ff, own1 = 0x604020ff, shared = 0xc08000ff;
+	t[0]->presentation_info ().set_color (own0);
+	t[1]->presentation_info ().set_color (own1);
+	auto slate = [&] (std::shared_ptr<AudioTrack> const& r) { return strip (r).slate_canvas ()->section ()->slate ()->slate_color; };
+	ASSERT_TRUE (run_until ([&] { return slate (t[0]) == own0 && slate (t[1]) == own1; }));
+
+	RouteGroup* g = _session->new_route_group ("Shared");
+	g->set_color (true);
+	g->set_rgba (shared);
+	int announced = 0;
+	ZELT::ScopedConnection c;
+	t[0]->presentation_info ().PropertyChanged.connect_same_thread (c, [&announced] (ZELT::PropertyChange const& pc) {
+		announced += pc.contains (Properties::color) ? 1 : 0;
+	});
+
+	g->add (t[0]);
+	EXPECT_TRUE (run_until ([&] { return slate (t[0]) == shared; })) << std::hex << slate (t[0]);
+	EXPECT_GT (announced, 0) << "the member heard of it when it joined";
+	EXPECT_EQ (t[0]->presentation_info ().color (), own0) << "the route keeps its own colour";
+	EXPECT_EQ (Zedor2ezu::gdk_color_to_rgba (strip (t[0]).route_color ()), own0) << "as the route's own views show it";
+	EXPECT_EQ (slate (t[1]), own1) << "not a member";
+
+	/* another route joining says nothing to this one */
+	int const after_join = announced;
+	g->add (t[1]);
+	EXPECT_TRUE (run_until ([&] { return slate (t[1]) == shared; }));
+	EXPECT_EQ (announced, after_join);
+
+	g->remove (t[0]);
+	EXPECT_TRUE (run_until ([&] { return slate (t[0]) == own0; })) << std::hex << slate (t[0]);
+	EXPECT_GT (announced, after_join) << "and when it left";
+	g->remove (t[1]);
+	EXPECT_TRUE (run_until ([&] { return slate (t[1]) == own1; }));
+
+	/* a group that shares no colour */
+	RouteGroup* plain = _session->new_route_group ("Plain");
+	plain->set_color (false);
+	plain->set_rgba (shared);
+	plain->add (t[0]);
+	drain ();
+	EXPECT_EQ (slate (t[0]), own0);
+	plain->remove (t[0]);
 }

@@ -1148,3 +1148,165 @@ TEST_F (OptionRows, ColumnBoxesUnderAPageHeading)
 	cv->buttons ()[0]->set_active (false);
 	EXPECT_EQ (mask, 4u);
 }
+
+/* Filling a row from the store is not the user's change: no row kind hands
+ * its setter anything while it is filled, even where the widget cannot show
+ * the stored value (a slider or a spin button clamps it, a fader tops out at
+ * its maximum gain), and the widget still follows the store. */
+TEST_F (OptionRows, FillingARowWritesNothingBack)
+{
+	struct Stored {
+		bool b = false;
+		int i = 0;
+		float f = 0;
+		std::string s;
+		int writes = 0;
+	};
+	struct FillCase {
+		char const* kind;
+		std::function<Option* (Stored&)> make;
+		/* the value put in the store before the row is filled again */
+		std::function<void (Stored&)> store;
+		/* what the widget shows afterwards, as text */
+		std::function<std::string (Option*)> shown;
+		std::string expected_shown;
+	};
+	std::string const folder = Glib::build_filename (tmpdir, "fill-folder");
+	g_mkdir_with_parents (folder.c_str (), 0755);
+
+	std::vector<FillCase> const cases = {
+		{ "BoolOption",
+		  [] (Stored& st) { return new BoolOption ("fill-bool", "Bool", [&st] { return st.b; }, [&st] (bool v) { ++st.writes; st.b = v; return true; }); },
+		  [] (Stored& st) { st.b = true; },
+		  [] (Option* o) { return std::string (static_cast<BoolOption*> (o)->tip_widget ().get_active () ? "on" : "off"); }, "on" },
+		{ "BoolComboOption",
+		  [] (Stored& st) { return new BoolComboOption ("fill-bool-combo", "Bool", "yes", "no", [&st] { return st.b; }, [&st] (bool v) { ++st.writes; st.b = v; return true; }); },
+		  [] (Stored& st) { st.b = true; },
+		  [] (Option* o) { return std::string (static_cast<BoolComboOption*> (o)->tip_widget ().get_active_text ()); }, "yes" },
+		{ "ComboOption",
+		  [] (Stored& st) {
+			  ComboOption<int>* co = new ComboOption<int> ("fill-combo", "Combo", [&st] { return st.i; }, [&st] (int v) { ++st.writes; st.i = v; return true; });
+			  co->add (0, "zero");
+			  co->add (4, "four");
+			  return co;
+		  },
+		  [] (Stored& st) { st.i = 4; },
+		  [] (Option* o) { return std::string (static_cast<ComboOption<int>*> (o)->tip_widget ().get_active_text ()); }, "four" },
+		{ "ComboStringOption",
+		  [] (Stored& st) {
+			  ComboStringOption* co = new ComboStringOption ("fill-combo-string", "Combo", [&st] { return st.s; }, [&st] (std::string v) { ++st.writes; st.s = v; return true; });
+			  co->set_popdown_strings ({ "QWERTY", "AZERTY" });
+			  return co;
+		  },
+		  [] (Stored& st) { st.s = "AZERTY"; },
+		  [] (Option* o) { return std::string (static_cast<ComboStringOption*> (o)->tip_widget ().get_active_text ()); }, "AZERTY" },
+		{ "SpinOption below its range",
+		  [] (Stored& st) { return new SpinOption<int> ("fill-spin", "Spin", [&st] { return st.i; }, [&st] (int v) { ++st.writes; st.i = v; return true; }, 10, 200, 1, 10); },
+		  [] (Stored& st) { st.i = 5; },
+		  [] (Option* o) { return std::to_string (static_cast<SpinOption<int>*> (o)->tip_widget ().get_value_as_int ()); }, "10" },
+		{ "HSliderOption above its range",
+		  [] (Stored& st) { return new HSliderOption ("fill-slider", "Slider", [&st] { return st.f; }, [&st] (float v) { ++st.writes; st.f = v; return true; }, -50, -0.5, 0.1, 1); },
+		  [] (Stored& st) { st.f = -0.0933967f; },
+		  [] (Option* o) { char b[16]; snprintf (b, sizeof b, "%.1f", static_cast<HSliderOption*> (o)->adjustment ().get_value ()); return std::string (b); }, "-0.5" },
+		{ "HSliderOption, logarithmic",
+		  [] (Stored& st) { return new HSliderOption ("fill-log-slider", "Slider", [&st] { return st.f; }, [&st] (float v) { ++st.writes; st.f = v; return true; }, -2, 0, 0.1, 1, 1, true); },
+		  [] (Stored& st) { st.f = 0.001f; },
+		  [] (Option* o) { char b[16]; snprintf (b, sizeof b, "%.1f", static_cast<HSliderOption*> (o)->adjustment ().get_value ()); return std::string (b); }, "-2.0" },
+		{ "FaderOption above its maximum gain",
+		  [] (Stored& st) { return new FaderOption ("fill-fader", "Fader", [&st] { return st.f; }, [&st] (float v) { ++st.writes; st.f = v; return true; }); },
+		  [] (Stored& st) { st.f = 4.f * float (VELMOR::Config->get_max_gain ()); },
+		  [] (Option* o) { return std::string (static_cast<FaderOption*> (o)->db_display ().get_text ()); }, "18.06" },
+		{ "EntryOption",
+		  [] (Stored& st) { return new EntryOption ("fill-entry", "Entry", [&st] { return st.s; }, [&st] (std::string v) { ++st.writes; st.s = v; return true; }); },
+		  [] (Stored& st) { st.s = "typed elsewhere"; },
+		  [] (Option* o) { return std::string (static_cast<EntryOption*> (o)->tip_widget ().get_text ()); }, "typed elsewhere" },
+		{ "DirectoryOption",
+		  [] (Stored& st) { return new DirectoryOption ("fill-folder", "Folder", [&st] { return st.s; }, [&st] (std::string v) { ++st.writes; st.s = v; return true; }); },
+		  [&folder] (Stored& st) { st.s = folder; },
+		  [] (Option* o) { return std::string (static_cast<DirectoryOption*> (o)->tip_widget ().get_current_folder ()); }, folder },
+		{ "ClockOption",
+		  [] (Stored& st) {
+			  ClockOption* co = new ClockOption ("fill-clock", "Offset", [&st] { return st.s; }, [&st] (std::string v) { ++st.writes; st.s = v; return true; });
+			  co->set_session (session);
+			  return co;
+		  },
+		  [] (Stored& st) { st.s = " 00:00:03:00"; },
+		  [] (Option* o) { return std::to_string (static_cast<ClockOption*> (o)->clock ().last_when ().samples () / session->sample_rate ()); }, "3" },
+	};
+
+	int n = 0;
+	for (FillCase const& c : cases) {
+		SCOPED_TRACE (c.kind);
+		/* each row's store outlives the row, which the editor owns */
+		Stored* st = new Stored;
+		Option* row = add (c.make (*st), "Fill " + std::to_string (n++));
+		row->set_state_from_config ();
+		c.store (*st);
+		row->set_state_from_config ();
+		/* some widgets answer from the main loop (a folder chooser) */
+		EXPECT_TRUE (wait_for ([&] { return c.shown (row) == c.expected_shown; }, 2000)) << c.shown (row);
+		iterate_for (50);
+		EXPECT_EQ (st->writes, 0) << "filling the row wrote its option";
+	}
+}
+
+/* The waveform clip level's default lies above its slider's range: opening
+ * its row keeps the stored level, in the store and in the option file. */
+TEST_F (OptionRows, ClipLevelAboveTheSliderIsKeptWhenShown)
+{
+	/* the default, which the option file leaves out (it is saved by way of
+	 * another level, so that the store has something to save) */
+	ui ().set_waveform_clip_level (-3);
+	ui ().set_waveform_clip_level (-0.0933967);
+	ui ().save_state ();
+	std::string const before = value_in_file (ui_file (), "waveform-clip-level");
+
+	Announcements a ("waveform-clip-level");
+	ClipLevelOptions* clip = add (new ClipLevelOptions ());
+	clip->set_state_from_config ();
+	iterate_for (50);
+	EXPECT_NEAR (clip->adjustment ().get_value (), -0.5, 1e-9) << "the slider shows its top";
+	EXPECT_DOUBLE_EQ (ui ().get_waveform_clip_level (), -0.0933967);
+	EXPECT_EQ (a.count, 0);
+	ui ().save_state ();
+	EXPECT_EQ (value_in_file (ui_file (), "waveform-clip-level"), before);
+}
+
+/* The undo rows filled from what the configuration holds write nothing back:
+ * not the 16 a ticked limit starts at, nor a depth their spin buttons (up to
+ * 512) cannot show. */
+TEST_F (OptionRows, UndoRowsFilledWriteNothingBack)
+{
+	struct Stored {
+		char const* what;
+		int depth;
+		bool save;
+		int save_depth;
+	};
+	std::vector<Stored> const cases = {
+		{ "a limit the box turns on for", 100, true, 20 },
+		{ "depths beyond the spin buttons", 1000, true, 900 },
+		{ "no limit", 0, false, 7 },
+	};
+	int n = 0;
+	for (Stored const& c : cases) {
+		SCOPED_TRACE (c.what);
+		VELMOR::Config->set_history_depth (c.depth);
+		VELMOR::Config->set_save_history (c.save);
+		VELMOR::Config->set_save_history_depth (c.save_depth);
+		iterate_for (20);
+		Announcements depth ("history-depth"), save ("save-history"), save_depth ("save-history-depth");
+		UndoOptions* u = add (new UndoOptions (VELMOR::Config), "Undo fill " + std::to_string (n++));
+		u->set_state_from_config ();
+		iterate_for (50);
+		EXPECT_EQ (VELMOR::Config->get_history_depth (), c.depth);
+		EXPECT_EQ (VELMOR::Config->get_save_history (), c.save);
+		EXPECT_EQ (VELMOR::Config->get_save_history_depth (), c.save_depth);
+		EXPECT_EQ (depth.count + save.count + save_depth.count, 0);
+		EXPECT_EQ (u->limit_undo_button ().get_active (), c.depth != 0);
+		EXPECT_EQ (u->save_undo_button ().get_active (), c.save);
+	}
+	VELMOR::Config->set_history_depth (0);
+	VELMOR::Config->set_save_history (false);
+	VELMOR::Config->set_save_history_depth (20);
+}

@@ -880,3 +880,64 @@ TEST_F (EditorSideListsTest, TracksListActiveCellAndMenuByKind)
 	session->remove_routes (std::shared_ptr<RouteList> (new RouteList (gone)));
 	EXPECT_TRUE (wait_for ([&] { return !row_iter (keys_name) && !row_iter (bus_name); })) << listed ();
 }
+
+/* The master bus has a row of its own in the tracks list, without the
+ * solo, solo-isolate, solo-safe and active cells; its visible cell sets and
+ * clears the master's hidden flag (which the mixer's master strip follows),
+ * for the master alone, and follows it. */
+TEST_F (EditorSideListsTest, TheMasterBusHasARowWithoutSoloOrActiveCells)
+{
+	show_page ("Tracks & Busses");
+	EditorRoutes& routes = *editor ()->routes_page ();
+	RouteListBase::ModelColumns const& c = routes.columns ();
+	std::shared_ptr<Route> master = session->master_out ();
+	ASSERT_TRUE (master);
+	auto master_row = [&] {
+		for (Gtk::TreeModel::iterator i = routes.store ()->children ().begin (); i != routes.store ()->children ().end (); ++i) {
+			if (std::shared_ptr<Stripable> ((*i)[c.stripable_ref]) == master) {
+				return i;
+			}
+		}
+		return Gtk::TreeModel::iterator ();
+	};
+	ASSERT_TRUE (master_row ()) << "the master bus has a row";
+	int rows_of_master = 0;
+	for (Gtk::TreeModel::Row row : routes.store ()->children ()) {
+		rows_of_master += std::shared_ptr<Stripable> (row[c.stripable_ref]) == master ? 1 : 0;
+	}
+	EXPECT_EQ (rows_of_master, 1);
+
+	Gtk::TreeModel::Row row = *master_row ();
+	EXPECT_EQ (std::string (row[c.label_text]), master->name ());
+	EXPECT_TRUE ((bool) row[c.every_row]) << "its name, visible and mute cells";
+	EXPECT_FALSE ((bool) row[c.solo_shown]);
+	EXPECT_FALSE ((bool) row[c.isolate_and_safe_shown]);
+	EXPECT_FALSE ((bool) row[c.active_shown]);
+	EXPECT_FALSE ((bool) row[c.track_row]);
+	EXPECT_FALSE ((bool) row[c.midi_row]);
+	/* an ordinary track's row keeps every cell */
+	for (Gtk::TreeModel::Row r : routes.store ()->children ()) {
+		if (std::string (r[c.label_text]) == "Row 1") {
+			EXPECT_TRUE ((bool) r[c.solo_shown] && (bool) r[c.active_shown] && (bool) r[c.isolate_and_safe_shown]);
+		}
+	}
+
+	/* the visible cell, pressed as the server sends it */
+	Gtk::TreeView& v = routes.view ();
+	Gtk::Label* title = dynamic_cast<Gtk::Label*> (v.get_column (1)->get_widget ());
+	ASSERT_TRUE (title);
+	ASSERT_EQ ("V", std::string (title->get_text ()));
+	ASSERT_FALSE (master->presentation_info ().hidden ());
+	press_cell (v, routes.store ()->get_path (master_row ()), 1);
+	EXPECT_TRUE (wait_for ([&] { return master->presentation_info ().hidden (); }));
+	EXPECT_TRUE (wait_for ([&] { return !(bool) (*master_row ())[c.shown]; })) << "the cell follows";
+	EXPECT_FALSE (session->route_by_name ("Row 1")->presentation_info ().hidden ()) << "only the master";
+	press_cell (v, routes.store ()->get_path (master_row ()), 1);
+	EXPECT_TRUE (wait_for ([&] { return !master->presentation_info ().hidden (); }));
+	EXPECT_TRUE (wait_for ([&] { return (bool) (*master_row ())[c.shown]; }));
+	/* and when the flag changes elsewhere */
+	master->presentation_info ().set_hidden (true);
+	EXPECT_TRUE (wait_for ([&] { return !(bool) (*master_row ())[c.shown]; }));
+	master->presentation_info ().set_hidden (false);
+	EXPECT_TRUE (wait_for ([&] { return (bool) (*master_row ())[c.shown]; }));
+}

@@ -5,7 +5,8 @@
  * strip, the primary modifier adds or removes one); a double click on the
  * VCA pane's empty area opens the add dialog too, for a third VCA. A track and a VCA
  * selected together, the VCA's "Assign Selected Channels" puts the track
- * under the VCA; the saved session has the assignment and the selection. */
+ * under the VCA; the saved session has the assignment and the selection,
+ * and the saved strip elements' option lists the VCAs. */
 
 #include <algorithm>
 
@@ -260,4 +261,8 @@ TEST (Journeys, MixerFitsWithItsPropertiesPaneAndVcaStripsSelectAndAssign)
 	std::vector<std::string> want { v1_id, audio1_id };
 	std::sort (want.begin (), want.end ());
 	EXPECT_EQ (sel, want);
+
+	/* VCA strips showed when the program quit */
+	EXPECT_EQ (saved_option (test_support::read_file (home.program_config () + "/ui_config"), "mixer-element-visibility"),
+	           "Input,PhaseInvert,RecMon,SoloIsoLock,Output,Comments,VCA");
 }
