@@ -231,6 +231,8 @@ Editor::build_canvas ()
 	_track_canvas->signal_size_allocate ().connect (sigc::mem_fun (*this, &Editor::canvas_allocate));
 	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::key_press_handler), false);
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
+		_pointer_event_point = VelmorCanvas::Duple (ev->x, ev->y);
+		_pointer_event_point_known = true;
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			const bool was_inside = within_track_canvas;
 			within_track_canvas = true;
@@ -247,6 +249,7 @@ Editor::build_canvas ()
 	_track_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = false;
+			_pointer_event_point_known = false;
 			_snapped_cursor->hide ();
 			/* the note views let go of the keys they took */
 			DropDownKeys ();
@@ -291,6 +294,8 @@ Editor::build_canvas ()
 			return;
 		}
 		within_track_canvas = true;
+		_pointer_event_point = VelmorCanvas::Duple (x, y);
+		_pointer_event_point_known = true;
 		set_entered_track (y >= _timebars_height ? trackview_by_y_position (y, false).first : 0);
 		reset_canvas_action_sensitivity (true);
 		sensitize_the_right_region_actions (true);
@@ -298,6 +303,8 @@ Editor::build_canvas ()
 	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
 		/* the pointer moved: a vertical-zoom wheel picks its row anew */
 		forget_stepping_row ();
+		_pointer_event_point = VelmorCanvas::Duple (ev->x, ev->y);
+		_pointer_event_point_known = true;
 		/* the row under the pointer: its keys (automation) follow it */
 		set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
 		pointer_cursor_follow ((GdkEvent*) ev);
