@@ -526,6 +526,9 @@ public:
 	/* the session has located: the playhead goes there (and the view with
 	 * it when it follows, except for the locate that binding asked for) */
 	void located ();
+	/* the view follows the playhead where it now stands: centred under a
+	 * stationary playhead, else paged when it runs off the page */
+	void view_follows_playhead ();
 	bool pending_initial_locate () const { return _pending_initial_locate; }
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const override { return _snapped_cursor; }

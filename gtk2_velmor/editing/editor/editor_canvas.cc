@@ -1363,7 +1363,9 @@ Editor::located ()
 	if (_session) {
 		_playhead_cursor->set_position (_session->audible_sample ());
 		if (follow_playhead () && !_pending_initial_locate) {
-			reset_x_origin_to_follow_playhead ();
+			/* as the screen update follows it: when that came first the
+			 * view stands where this puts it already */
+			view_follows_playhead ();
 		}
 		update_section_box ();
 	}
@@ -1437,6 +1439,12 @@ Editor::super_rapid_screen_update ()
 	if (!follow_playhead () || pending_visual_change.being_handled) {
 		return;
 	}
+	view_follows_playhead ();
+}
+
+void
+Editor::view_follows_playhead ()
+{
 	if (!stationary_playhead ()) {
 		reset_x_origin_to_follow_playhead ();
 	} else {

@@ -598,6 +598,8 @@ Editor::drop_session_views ()
 	_control_scroll_connection.disconnect ();
 	_control_scroll_target = -1;
 	_pending_locate_request = false;
+	/* the locate asked for on binding belongs to the session that goes */
+	_pending_initial_locate = false;
 	_step_edit_timer.disconnect ();
 	selection->clear ();
 	/* the MIDI tools' region panel holds the session and its region */

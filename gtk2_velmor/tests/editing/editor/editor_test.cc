@@ -2660,6 +2660,74 @@ TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndNamesLoopAndPunch
 	locs->remove (locs->auto_punch_location ());
 }
 
+/* A locate moves the view as the screen update does while the playhead
+ * runs: under a stationary playhead it comes to the middle of the page
+ * whether or not it was in view, otherwise the page moves only when the
+ * playhead left it. The session's locate handler is called as its signal
+ * calls it, with the view put back first, so that the screen update that
+ * may have come first does not hide what the handler does. */
+TEST_F (EditorTest, ALocateMovesTheViewAsTheStationaryPlayheadSays)
+{
+	Editor* ed = editor ();
+	ed->set_follow_playhead (true, false);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t page = ed->current_page_samples ();
+	ASSERT_GT (page, 0);
+	const samplepos_t origin = 10 * page;
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	struct Case {
+		const char* what;
+		bool stationary;
+		samplepos_t to;
+		samplepos_t left; /* -1: the page holds the playhead */
+	};
+	const Case cases[] = {
+		{ "stationary, in view", true, origin + page / 4, origin + page / 4 - page / 2 },
+		{ "stationary, off the page", true, origin + 5 * page, origin + 5 * page - page / 2 },
+		{ "paging, in view", false, origin + page / 4, origin },
+		{ "paging, off the page", false, origin + 5 * page, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_stationary_playhead (c.stationary);
+		session->request_locate (c.to, false, VELMOR::MustStop);
+		ASSERT_TRUE (wait_for ([&c, ed] { return session->transport_sample () == c.to && !session->locate_pending ()
+		                                          && ed->playhead_cursor ()->current_sample () == c.to; }));
+		ed->reset_x_origin (origin);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (origin, ed->leftmost_sample ());
+		ed->located ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.to, ed->playhead_cursor ()->current_sample ());
+		if (c.left >= 0) {
+			/* (the centred origin falls on a whole pixel) */
+			EXPECT_LE (std::llabs ((long long) (ed->leftmost_sample () - c.left)), (long long) spp) << ed->leftmost_sample ();
+		} else {
+			EXPECT_LE (ed->leftmost_sample (), c.to);
+			EXPECT_GT (ed->leftmost_sample () + page, c.to);
+		}
+	}
+	ed->set_stationary_playhead (false);
+	ed->set_follow_playhead (false, false);
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+}
+
+/* A session let go before the locate that binding asked for arrived leaves
+ * nothing of it behind: the next session's first locate is its own. */
+TEST_F (EditorTest, ASessionLetGoBeforeItsFirstLocateLeavesNoLocatePending)
+{
+	Editor* ed = editor ();
+	ed->set_session (nullptr);
+	ed->set_session (session);
+	ASSERT_TRUE (ed->pending_initial_locate ());
+	ed->set_session (nullptr);
+	EXPECT_FALSE (ed->pending_initial_locate ());
+	ed->set_session (session);
+	ASSERT_TRUE (wait_for ([ed] { return !ed->pending_initial_locate (); }));
+	ASSERT_TRUE (settle ());
+}
+
 /* Embedding uses files where they are: a track per file, regions reading
  * the file itself (nothing copied into the session), and files at another
  * sample rate only as the user answers. */
