@@ -446,16 +446,9 @@ Editor::set_session (Session* s)
 		_making_session_rows = false;
 		leave_track_list_suspension ();
 	}
-	/* the session's loop and punch ranges carry the names the editor
-	 * shows for them, whatever a session written elsewhere called them */
-	if (Locations* locs = _session->locations ()) {
-		if (Location* l = locs->auto_loop_location ()) {
-			l->set_name (_("Loop"));
-		}
-		if (Location* l = locs->auto_punch_location ()) {
-			l->set_name (_("Punch"));
-		}
-	}
+	/* (the loop and punch ranges keep the names the session has: the
+	 * editor names them when it makes them, and opening a session
+	 * changes nothing in it) */
 	/* the rows the session was saved with selected show so: the news of
 	 * that selection may have come while the editor had no session */
 	presentation_info_changed (ZELT::PropertyChange (Properties::selected));

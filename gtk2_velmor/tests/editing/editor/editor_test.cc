@@ -2604,10 +2604,10 @@ TEST_F (EditorTest, RulersShowTheSessionsMarksAfterARebinding)
 
 /* Bound to a session, the editor puts the transport where its saved
  * playhead stands, and the playhead stays there (the transport does not
- * pull it back to where it was), in view; a later locate is followed; the
- * session's loop and punch
- * ranges take the editor's names for them, whatever they were called. */
-TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndNamesLoopAndPunch)
+ * pull it back to where it was), in view; a later locate is followed. The
+ * binding changes nothing in the session: its loop and punch ranges keep
+ * the names they were saved with, and it has nothing unsaved. */
+TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndKeepsLoopAndPunchNames)
 {
 	Editor* ed = editor ();
 	const samplepos_t sr = session->sample_rate ();
@@ -2641,8 +2641,9 @@ TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndNamesLoopAndPunch
 	EXPECT_LE (ed->leftmost_sample (), saved);
 	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), saved);
 	EXPECT_FALSE (ed->pending_initial_locate ());
-	EXPECT_EQ ("Loop", locs->auto_loop_location ()->name ());
-	EXPECT_EQ ("Punch", locs->auto_punch_location ()->name ());
+	EXPECT_EQ ("cycle", locs->auto_loop_location ()->name ());
+	EXPECT_EQ ("drop in", locs->auto_punch_location ()->name ());
+	EXPECT_FALSE (session->dirty ());
 
 	/* a locate after that, off the page, brings the view with the playhead */
 	const samplepos_t later = saved + 20 * ed->current_page_samples ();
