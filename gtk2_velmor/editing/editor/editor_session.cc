@@ -556,15 +556,9 @@ void
 Editor::session_going_away ()
 {
 	drop_session_views ();
-	/* a window of its own names no session once the session is gone */
-	if (ShellPage* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->editor_tab () : 0) {
-		if (Gtk::Window* own = page->get (false)) {
-			Zedor2ezu::WindowTitle title (Glib::get_application_name ());
-			title += _("Editor");
-			own->set_title (title.get_string ());
-		}
-	}
 	PublicEditor::session_going_away ();
+	/* a window of its own names no session once the session is gone */
+	update_title ();
 	selection_changed ();
 }
 
