@@ -1275,6 +1275,29 @@ TEST_F (MixerWindowTest, MasterCommentOpensOnLoadOnceWhenTheSessionAsks)
 	}
 }
 
+/* Without the session asking, the master strip makes no comment window of
+ * its own: the window is made when the strip's comment view is first
+ * clicked, as every strip's is, and shown then. */
+TEST_F (MixerWindowTest, MasterStripMakesItsCommentWindowOnTheFirstClick)
+{
+	bind_mixer ();
+	_session->master_out ()->set_comment ("check the limiter", this);
+	_session->config.set_show_master_bus_comment_on_load (false);
+	reload_session (nullptr);
+	std::shared_ptr<Route> master = _session->master_out ();
+	ASSERT_TRUE (master);
+	drain ();
+	EXPECT_EQ (route_gui_slots (master->id ()).comment_window, nullptr) << "made with the strip";
+
+	/* what a click on the strip's comment view does */
+	strip (master).toggle_comment_editor ();
+	drain ();
+	Gtk::Window* w = route_gui_slots (master->id ()).comment_window;
+	ASSERT_NE (w, nullptr);
+	EXPECT_TRUE (w->get_visible ());
+	w->hide ();
+}
+
 TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
