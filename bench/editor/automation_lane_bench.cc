@@ -1,11 +1,16 @@
 /* An automation lane of 100,000 events (ten minutes of a gain ride, one
  * event every 6 ms) at a zoom that shows the whole of it: the lane's first
  * draw (its line built from the list and the screen drawn) and one redraw
- * after a zoom step. Aim: under 16 ms each. */
+ * after a zoom step. Aim: under 16 ms each. And the pointer moving in the
+ * smart tool over a time selection on the track and on its lane: the time
+ * of one motion event's handling and the X requests it makes (aim: none
+ * while the cursor stays, the event carries where the pointer is). */
 
 #include <cmath>
 
 #include <benchmark/benchmark.h>
+
+#include <gtkmm/toggleaction.h>
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
@@ -15,15 +20,21 @@
 
 #include "canvas/canvas.h"
 
+#include "zedor2ezu/actions.h"
+
 #include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "editing/context/selection.h"
 
 #include "common/program_fixture.h"
 #include "large_session.h"
 #include "midi_bench_session.h"
+
+/* (after the toolkit's C++ headers: Xlib's macros clash with theirs) */
+#include <gdk/gdkx.h>
 
 using namespace Temporal;
 
@@ -144,5 +155,60 @@ BM_AutomationLaneZoomRedraw (benchmark::State& state)
 	state.counters["render_ms"] = render_us * 1e-3 / std::max (1, steps);
 }
 BENCHMARK (BM_AutomationLaneZoomRedraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+/* arg 0: over the track's selection; 1: over the lane's */
+static void
+BM_SmartMotionOverTimeSelection (benchmark::State& state)
+{
+	if (!setup ()) {
+		state.SkipWithError ("no session or no lane (run under xvfb-run)");
+		return;
+	}
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+	if (!smart) {
+		state.SkipWithError ("no smart mode action");
+		return;
+	}
+	smart->set_active (true);
+	TimeAxisView* row = state.range (0) ? static_cast<TimeAxisView*> (lane.get ()) : lane->get_parent ();
+	if (!row) {
+		state.SkipWithError ("no track row");
+		return;
+	}
+	const samplecnt_t sr = session->sample_rate ();
+	Selection& sel = editor ()->get_selection ();
+	sel.set (row);
+	sel.set (timepos_t (60 * sr), timepos_t (300 * sr));
+	settle ();
+
+	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
+	Display* dpy = GDK_DISPLAY_XDISPLAY (gdk_display_get_default ());
+	const double spp = editor ()->samples_per_pixel ();
+	/* along the row's lower half, inside the selection */
+	const VelmorCanvas::Duple from = row->canvas_display ()->item_to_window (VelmorCanvas::Duple (100 * sr / spp, row->current_height () * 0.75));
+	const double span = 150 * sr / spp;
+	GdkEvent ev = {};
+	ev.motion.type = GDK_MOTION_NOTIFY;
+	ev.motion.window = canvas->get_window ()->gobj ();
+	ev.motion.send_event = TRUE;
+	int n = 0;
+	unsigned long requests = 0;
+	for (auto _ : state) {
+		ev.motion.time += 10;
+		ev.motion.x = from.x + std::fmod (n * 7.0, span);
+		ev.motion.y = from.y;
+		++n;
+		const unsigned long r0 = XNextRequest (dpy);
+		const gint64 t0 = g_get_monotonic_time ();
+		gtk_widget_event (GTK_WIDGET (canvas->gobj ()), &ev);
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+		requests += XNextRequest (dpy) - r0;
+	}
+	state.counters["x_requests"] = (double) requests / std::max (1, n);
+	sel.clear ();
+	smart->set_active (false);
+	settle ();
+}
+BENCHMARK (BM_SmartMotionOverTimeSelection)->Arg (0)->Arg (1)->UseManualTime ()->Unit (benchmark::kMicrosecond)->Iterations (500);
 
 BENCHMARK_MAIN ();

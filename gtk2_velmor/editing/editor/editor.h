@@ -232,6 +232,8 @@ public:
 	/* ---- the canvas cursor (editor_canvas_cursors.cc): by mouse mode, by
 	 * the part of a region or row under the pointer (its trim edges, fade
 	 * handles and name bar), over markers and rulers */
+	/* (in smart mode read at the last pointer event's position over the
+	 * canvas, never by asking the server where the pointer is) */
 	Gdk::Cursor* which_mode_cursor () const;
 	Gdk::Cursor* which_track_cursor () const;
 	/* the trim cursor of the entered region's edge, one-way when the
@@ -524,6 +526,9 @@ public:
 	/* the session has located: the playhead goes there (and the view with
 	 * it when it follows, except for the locate that binding asked for) */
 	void located ();
+	/* the view follows the playhead where it now stands: centred under a
+	 * stationary playhead, else paged when it runs off the page */
+	void view_follows_playhead ();
 	bool pending_initial_locate () const { return _pending_initial_locate; }
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
 	EditorCursor* snapped_cursor () const override { return _snapped_cursor; }
@@ -2071,6 +2076,10 @@ private:
 	bool track_height_step_timeout ();
 	void forget_stepping_row ();
 	int _join_object_range_state = 0;
+	/* where the last crossing or motion over the canvas put the pointer
+	 * (window coordinates); unknown once it left */
+	VelmorCanvas::Duple _pointer_event_point;
+	bool _pointer_event_point_known = false;
 	/* the tool most recently left (its action switched off) */
 	Editing::MouseMode _previous_mouse_mode = Editing::MouseObject;
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;

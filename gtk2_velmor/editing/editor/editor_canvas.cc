@@ -235,6 +235,8 @@ Editor::build_canvas ()
 	_track_canvas->signal_size_allocate ().connect (sigc::mem_fun (*this, &Editor::canvas_allocate));
 	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::key_press_handler), false);
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
+		_pointer_event_point = VelmorCanvas::Duple (ev->x, ev->y);
+		_pointer_event_point_known = true;
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			const bool was_inside = within_track_canvas;
 			within_track_canvas = true;
@@ -251,6 +253,7 @@ Editor::build_canvas ()
 	_track_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
 			within_track_canvas = false;
+			_pointer_event_point_known = false;
 			_snapped_cursor->hide ();
 			/* the note views let go of the keys they took */
 			DropDownKeys ();
@@ -295,6 +298,8 @@ Editor::build_canvas ()
 			return;
 		}
 		within_track_canvas = true;
+		_pointer_event_point = VelmorCanvas::Duple (x, y);
+		_pointer_event_point_known = true;
 		set_entered_track (y >= _timebars_height ? trackview_by_y_position (y, false).first : 0);
 		reset_canvas_action_sensitivity (true);
 		sensitize_the_right_region_actions (true);
@@ -302,6 +307,8 @@ Editor::build_canvas ()
 	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
 		/* the pointer moved: a vertical-zoom wheel picks its row anew */
 		forget_stepping_row ();
+		_pointer_event_point = VelmorCanvas::Duple (ev->x, ev->y);
+		_pointer_event_point_known = true;
 		/* the row under the pointer: its keys (automation) follow it */
 		set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
 		pointer_cursor_follow ((GdkEvent*) ev);
@@ -1362,7 +1369,9 @@ Editor::located ()
 	if (_session) {
 		_playhead_cursor->set_position (_session->audible_sample ());
 		if (follow_playhead () && !_pending_initial_locate) {
-			reset_x_origin_to_follow_playhead ();
+			/* as the screen update follows it: when that came first the
+			 * view stands where this puts it already */
+			view_follows_playhead ();
 		}
 		update_section_box ();
 	}
@@ -1436,6 +1445,12 @@ Editor::super_rapid_screen_update ()
 	if (!follow_playhead () || pending_visual_change.being_handled) {
 		return;
 	}
+	view_follows_playhead ();
+}
+
+void
+Editor::view_follows_playhead ()
+{
 	if (!stationary_playhead ()) {
 		reset_x_origin_to_follow_playhead ();
 	} else {

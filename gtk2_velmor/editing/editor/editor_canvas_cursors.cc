@@ -103,13 +103,17 @@ Editor::which_mode_cursor () const
 		break;
 	}
 	/* in smart mode a time selection on an automation lane moves its
-	 * points up and down: the cursor says so */
-	if (get_smart_mode () && _track_canvas && _track_canvas->get_window ()) {
-		int x = 0, y = 0;
-		Gdk::ModifierType mask;
-		_track_canvas->get_window ()->get_pointer (x, y, mask);
-		const VelmorCanvas::Duple where = _track_canvas->window_to_canvas (VelmorCanvas::Duple (x, y));
-		if (where.x >= 0 && where.y >= 0) {
+	 * points up and down: the cursor says so. This runs on every motion,
+	 * so it reads the motion's own position, and looks for the item under
+	 * it only over a lane whose selection shows. */
+	if (get_smart_mode () && _track_canvas && _pointer_event_point_known && within_track_canvas) {
+		const VelmorCanvas::Duple at = _pointer_event_point;
+		AutomationTimeAxisView* lane = at.y >= _timebars_height
+		                                       ? dynamic_cast<AutomationTimeAxisView*> (trackview_by_y_position (at.y, false).first)
+		                                       : 0;
+		VelmorCanvas::Container const* shown = lane ? lane->selection_display () : 0;
+		const VelmorCanvas::Duple where = _track_canvas->window_to_canvas (at);
+		if (shown && shown->visible () && where.x >= 0 && where.y >= 0) {
 			std::vector<VelmorCanvas::Item const*> under;
 			hv_scroll_group->add_items_at_point (where, under);
 			/* the topmost that the pointer can reach (the grid zone over
@@ -120,8 +124,7 @@ Editor::which_mode_cursor () const
 					top = *i;
 				}
 			}
-			if (top && top->parent () && top->parent ()->get_data ("timeselection")
-			    && dynamic_cast<AutomationTimeAxisView*> (trackview_by_y_position (y, false).first)) {
+			if (top && top->parent () && top->parent ()->get_data ("timeselection")) {
 				cursor = mc.up_down;
 			}
 		}

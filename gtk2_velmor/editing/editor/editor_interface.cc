@@ -286,7 +286,7 @@ Editor::focus_on_clock ()
 void
 Editor::update_title ()
 {
-	if (!_session || !VELMOR_UI::theVelmorUI) {
+	if (!VELMOR_UI::theVelmorUI) {
 		return;
 	}
 	ShellPage* page = VELMOR_UI::theVelmorUI->editor_tab ();
@@ -294,6 +294,7 @@ Editor::update_title ()
 	if (!own) {
 		return;
 	}
+	/* (without a session: the window and the program alone) */
 	own->set_title (session_window_title (_session, S_("Window|Editor")));
 }
 

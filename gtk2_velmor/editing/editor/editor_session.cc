@@ -446,16 +446,9 @@ Editor::set_session (Session* s)
 		_making_session_rows = false;
 		leave_track_list_suspension ();
 	}
-	/* the session's loop and punch ranges carry the names the editor
-	 * shows for them, whatever a session written elsewhere called them */
-	if (Locations* locs = _session->locations ()) {
-		if (Location* l = locs->auto_loop_location ()) {
-			l->set_name (_("Loop"));
-		}
-		if (Location* l = locs->auto_punch_location ()) {
-			l->set_name (_("Punch"));
-		}
-	}
+	/* (the loop and punch ranges keep the names the session has: the
+	 * editor names them when it makes them, and opening a session
+	 * changes nothing in it) */
 	/* the rows the session was saved with selected show so: the news of
 	 * that selection may have come while the editor had no session */
 	presentation_info_changed (ZELT::PropertyChange (Properties::selected));
@@ -563,15 +556,9 @@ void
 Editor::session_going_away ()
 {
 	drop_session_views ();
-	/* a window of its own names no session once the session is gone */
-	if (ShellPage* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->editor_tab () : 0) {
-		if (Gtk::Window* own = page->get (false)) {
-			Zedor2ezu::WindowTitle title (Glib::get_application_name ());
-			title += _("Editor");
-			own->set_title (title.get_string ());
-		}
-	}
 	PublicEditor::session_going_away ();
+	/* a window of its own names no session once the session is gone */
+	update_title ();
 	selection_changed ();
 }
 
@@ -598,6 +585,8 @@ Editor::drop_session_views ()
 	_control_scroll_connection.disconnect ();
 	_control_scroll_target = -1;
 	_pending_locate_request = false;
+	/* the locate asked for on binding belongs to the session that goes */
+	_pending_initial_locate = false;
 	_step_edit_timer.disconnect ();
 	selection->clear ();
 	/* the MIDI tools' region panel holds the session and its region */

@@ -170,32 +170,38 @@ MixerActions::ab_plugins ()
 void
 MixerActions::gain_step (double db)
 {
-	/* every gain control of the selected strips and of their gain-sharing
-	 * groups, each once: a control reached from two strips moves once */
-	std::set<std::shared_ptr<AutomationControl>> controls;
+	/* each selected strip's level steps from its own; a strip in a group
+	 * that shares gain steps through the group, which moves its members as
+	 * it does for a fader (relative: by the same ratio, as far as its
+	 * loudest member can go; absolute: to the same level), once however
+	 * many of its strips are selected */
+	std::set<std::shared_ptr<AutomationControl>> moved;
 	for (MixerStrip* ms : _mixer.targets ()) {
 		std::shared_ptr<Route> r = ms->route ();
 		std::shared_ptr<AutomationControl> c = r ? r->gain_control () : std::shared_ptr<AutomationControl> ();
-		if (!c) {
+		if (!c || !std::dynamic_pointer_cast<GainControl> (c) || moved.count (c)) {
 			continue;
 		}
-		for (std::shared_ptr<AutomationControl> const& g : c->grouped_controls ()) {
-			controls.insert (g);
-		}
-		controls.insert (c);
-	}
-	for (std::shared_ptr<AutomationControl> const& c : controls) {
-		if (!std::dynamic_pointer_cast<GainControl> (c)) {
+		AutomationControlList const members = c->grouped_controls ();
+		if (std::any_of (members.begin (), members.end (), [&moved] (std::shared_ptr<AutomationControl> const& m) { return moved.count (m) > 0; })) {
+			/* its group moved already, with it */
 			continue;
 		}
-		/* each from its own level, so grouped controls keep their offsets;
-		 * silence stays silent (minus infinity plus a tenth of a dB) */
+		/* silence stays silent (minus infinity plus a tenth of a dB) */
 		float const now = (float) c->get_value ();
 		float level = now < 1e-15f ? -std::numeric_limits<float>::infinity () : accurate_coefficient_to_dB (now);
 		level = (float) ((double) level + db);
 		float const g = dB_to_coefficient (level);
-		/* the group is already in the list: apply to exactly these */
-		c->set_value (g, ZELT::Controllable::NoGroup);
+		if (g <= 0 && now <= 0) {
+			/* a silent strip gives its group no step; another selected
+			 * member may */
+			continue;
+		}
+		moved.insert (members.begin (), members.end ());
+		moved.insert (c);
+		/* (a level stepped into silence has no ratio for a group to keep:
+		 * it goes alone) */
+		c->set_value (g, g > 0 ? ZELT::Controllable::UseGroup : ZELT::Controllable::NoGroup);
 	}
 }
 

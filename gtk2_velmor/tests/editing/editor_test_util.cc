@@ -272,7 +272,10 @@ pointer_over (VelmorCanvas::Duple const& w)
 		int x = 0, y = 0;
 		Gdk::ModifierType m;
 		win->get_pointer (x, y, m);
-		return x == (int) w.x && y == (int) w.y;
+		/* the server has it there, and the canvas has had the event that
+		 * says so */
+		VelmorCanvas::Duple const seen = editor ()->get_canvas ()->last_pointer ();
+		return x == (int) w.x && y == (int) w.y && (int) seen.x == x && (int) seen.y == y;
 	}, 5000);
 }
 

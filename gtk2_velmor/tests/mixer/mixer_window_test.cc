@@ -1191,6 +1191,58 @@ TEST_F (MixerWindowTest, GainStepsMoveEachLevelOnceAndUnityReachesVcas)
 	}
 }
 
+/* A gain step over selected strips of a group that shares gain goes
+ * through the group, as a fader move does: relative, each member keeps its
+ * ratio to the others (at the loudest member's top nobody moves up);
+ * absolute, the members come to one level. Two selected members of one
+ * group make one step, not two. */
+TEST_F (MixerWindowTest, GainStepsOverAGroupMoveItAsTheGroupSays)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	bind_mixer ();
+	CoreSelection& sel = _session->selection ();
+	auto db = [] (double g) { return 20 * log10 (g); };
+	RouteGroup* g = _session->new_route_group ("Pair");
+	ASSERT_NE (g, nullptr);
+	g->set_gain (true);
+	g->add (t[0]);
+	g->add (t[1]);
+	double const top = t[0]->gain_control ()->upper ();
+	ASSERT_GT (top, 1.0);
+
+	struct Case {
+		char const* what;
+		bool relative;
+		char const* action;
+		double start[2];
+		double want_db[2];
+	} const cases[] = {
+		{ "relative, up", true, "increment-gain", { 1.0, 0.5 }, { 0.1, db (0.5) + 0.1 } },
+		{ "relative, down", true, "decrement-gain", { 1.0, 0.5 }, { -0.1, db (0.5) - 0.1 } },
+		{ "relative, up at the top", true, "increment-gain", { top, 0.5 }, { db (top), db (0.5) } },
+		{ "absolute, up", false, "increment-gain", { 1.0, 0.5 }, { 0.1, 0.1 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		g->set_relative (c.relative, this);
+		for (int n : { 0, 1 }) {
+			t[n]->gain_control ()->set_value (c.start[n], ZELT::Controllable::NoGroup);
+		}
+		t[2]->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+		sel.select_stripable_and_maybe_group (t[0], SelectionSet, false, false);
+		sel.select_stripable_and_maybe_group (t[1], SelectionAdd, false, false);
+		drain ();
+		ASSERT_TRUE (_mixer->strip_selection ().selected (&strip (t[0])));
+		ASSERT_TRUE (_mixer->strip_selection ().selected (&strip (t[1])));
+		ActionManager::do_action ("Mixer", c.action);
+		drain ();
+		for (int n : { 0, 1 }) {
+			EXPECT_NEAR (db (t[n]->gain_control ()->get_value ()), c.want_db[n], 1e-4) << t[n]->name ();
+		}
+		EXPECT_NEAR (db (t[2]->gain_control ()->get_value ()), 0.0, 1e-6) << "outside the group and unselected";
+	}
+}
+
 /* A session that asks for its master bus's comment on load opens the
  * comment window with the mixer's master strip, once: the option goes off.
  * An empty comment or the option off opens nothing. */
@@ -1223,6 +1275,29 @@ TEST_F (MixerWindowTest, MasterCommentOpensOnLoadOnceWhenTheSessionAsks)
 			w->hide ();
 		}
 	}
+}
+
+/* Without the session asking, the master strip makes no comment window of
+ * its own: the window is made when the strip's comment view is first
+ * clicked, as every strip's is, and shown then. */
+TEST_F (MixerWindowTest, MasterStripMakesItsCommentWindowOnTheFirstClick)
+{
+	bind_mixer ();
+	_session->master_out ()->set_comment ("check the limiter", this);
+	_session->config.set_show_master_bus_comment_on_load (false);
+	reload_session (nullptr);
+	std::shared_ptr<Route> master = _session->master_out ();
+	ASSERT_TRUE (master);
+	drain ();
+	EXPECT_EQ (route_gui_slots (master->id ()).comment_window, nullptr) << "made with the strip";
+
+	/* what a click on the strip's comment view does */
+	strip (master).toggle_comment_editor ();
+	drain ();
+	Gtk::Window* w = route_gui_slots (master->id ()).comment_window;
+	ASSERT_NE (w, nullptr);
+	EXPECT_TRUE (w->get_visible ());
+	w->hide ();
 }
 
 TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)

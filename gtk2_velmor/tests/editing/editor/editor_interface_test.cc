@@ -35,6 +35,7 @@
 #include "canvas/note.h"
 #include "canvas/poly_line.h"
 #include "canvas/polygon.h"
+#include "program/session_names.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
@@ -523,9 +524,11 @@ TEST_F (EditorInterfaceTest, TheOwnWindowsTitleShowsTheSnapshotAndUnsavedChanges
 	/* unsaved changes: the session tells, the title follows */
 	session->set_dirty ();
 	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
-	/* the session gone, the window names the program and itself only */
+	/* the session gone, the window names itself and the program only, as
+	 * every page's window does */
 	editor ()->session_going_away ();
-	EXPECT_EQ (std::string (Glib::get_application_name ()) + " - Editor", own->get_title ());
+	EXPECT_EQ (std::string ("Editor - ") + Glib::get_application_name (), own->get_title ());
+	EXPECT_EQ (session_window_title (nullptr, "Editor"), own->get_title ());
 	editor ()->set_session (session);
 	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
 }

@@ -2605,10 +2605,10 @@ TEST_F (EditorTest, RulersShowTheSessionsMarksAfterARebinding)
 
 /* Bound to a session, the editor puts the transport where its saved
  * playhead stands, and the playhead stays there (the transport does not
- * pull it back to where it was), in view; a later locate is followed; the
- * session's loop and punch
- * ranges take the editor's names for them, whatever they were called. */
-TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndNamesLoopAndPunch)
+ * pull it back to where it was), in view; a later locate is followed. The
+ * binding changes nothing in the session: its loop and punch ranges keep
+ * the names they were saved with, and it has nothing unsaved. */
+TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndKeepsLoopAndPunchNames)
 {
 	Editor* ed = editor ();
 	const samplepos_t sr = session->sample_rate ();
@@ -2642,8 +2642,9 @@ TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndNamesLoopAndPunch
 	EXPECT_LE (ed->leftmost_sample (), saved);
 	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), saved);
 	EXPECT_FALSE (ed->pending_initial_locate ());
-	EXPECT_EQ ("Loop", locs->auto_loop_location ()->name ());
-	EXPECT_EQ ("Punch", locs->auto_punch_location ()->name ());
+	EXPECT_EQ ("cycle", locs->auto_loop_location ()->name ());
+	EXPECT_EQ ("drop in", locs->auto_punch_location ()->name ());
+	EXPECT_FALSE (session->dirty ());
 
 	/* a locate after that, off the page, brings the view with the playhead */
 	const samplepos_t later = saved + 20 * ed->current_page_samples ();
@@ -2659,6 +2660,74 @@ TEST_F (EditorTest, BindingASessionLocatesToTheSavedPlayheadAndNamesLoopAndPunch
 	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
 	locs->remove (locs->auto_loop_location ());
 	locs->remove (locs->auto_punch_location ());
+}
+
+/* A locate moves the view as the screen update does while the playhead
+ * runs: under a stationary playhead it comes to the middle of the page
+ * whether or not it was in view, otherwise the page moves only when the
+ * playhead left it. The session's locate handler is called as its signal
+ * calls it, with the view put back first, so that the screen update that
+ * may have come first does not hide what the handler does. */
+TEST_F (EditorTest, ALocateMovesTheViewAsTheStationaryPlayheadSays)
+{
+	Editor* ed = editor ();
+	ed->set_follow_playhead (true, false);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t page = ed->current_page_samples ();
+	ASSERT_GT (page, 0);
+	const samplepos_t origin = 10 * page;
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	struct Case {
+		const char* what;
+		bool stationary;
+		samplepos_t to;
+		samplepos_t left; /* -1: the page holds the playhead */
+	};
+	const Case cases[] = {
+		{ "stationary, in view", true, origin + page / 4, origin + page / 4 - page / 2 },
+		{ "stationary, off the page", true, origin + 5 * page, origin + 5 * page - page / 2 },
+		{ "paging, in view", false, origin + page / 4, origin },
+		{ "paging, off the page", false, origin + 5 * page, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_stationary_playhead (c.stationary);
+		session->request_locate (c.to, false, VELMOR::MustStop);
+		ASSERT_TRUE (wait_for ([&c, ed] { return session->transport_sample () == c.to && !session->locate_pending ()
+		                                          && ed->playhead_cursor ()->current_sample () == c.to; }));
+		ed->reset_x_origin (origin);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (origin, ed->leftmost_sample ());
+		ed->located ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.to, ed->playhead_cursor ()->current_sample ());
+		if (c.left >= 0) {
+			/* (the centred origin falls on a whole pixel) */
+			EXPECT_LE (std::llabs ((long long) (ed->leftmost_sample () - c.left)), (long long) spp) << ed->leftmost_sample ();
+		} else {
+			EXPECT_LE (ed->leftmost_sample (), c.to);
+			EXPECT_GT (ed->leftmost_sample () + page, c.to);
+		}
+	}
+	ed->set_stationary_playhead (false);
+	ed->set_follow_playhead (false, false);
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+}
+
+/* A session let go before the locate that binding asked for arrived leaves
+ * nothing of it behind: the next session's first locate is its own. */
+TEST_F (EditorTest, ASessionLetGoBeforeItsFirstLocateLeavesNoLocatePending)
+{
+	Editor* ed = editor ();
+	ed->set_session (nullptr);
+	ed->set_session (session);
+	ASSERT_TRUE (ed->pending_initial_locate ());
+	ed->set_session (nullptr);
+	EXPECT_FALSE (ed->pending_initial_locate ());
+	ed->set_session (session);
+	ASSERT_TRUE (wait_for ([ed] { return !ed->pending_initial_locate (); }));
+	ASSERT_TRUE (settle ());
 }
 
 /* Embedding uses files where they are: a track per file, regions reading
