@@ -1700,9 +1700,10 @@ Editor::track_canvas_event (GdkEvent* ev)
 		}
 		/* nothing on the canvas took the press: the keys go to the canvas,
 		 * and the selection goes, as one step (the note tools keep theirs;
-		 * a context click keeps it for its menu) */
+		 * a context click keeps it for its menu; the second press of a
+		 * double click keeps what its first press made or chose) */
 		_track_canvas->grab_focus ();
-		if (!internal_editing () && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button)) {
+		if (ev->type == GDK_BUTTON_PRESS && !internal_editing () && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button)) {
 			begin_reversible_selection_op (X_("Clear Selection Click (track canvas)"));
 			selection->clear ();
 			commit_reversible_selection_op ();
