@@ -235,7 +235,18 @@ TEST (Journeys, AnAAFPathTypedAndOpenedAtOnceImports)
 			ASSERT_TRUE (u.click (Look::text ("OPEN").in (dialog)));
 			ASSERT_TRUE (u.wait_for (Look::of<Gtk::FileChooserWidget> ().in (dialog)));
 			ASSERT_TRUE (u.type (file, dialog));
-			ASSERT_TRUE (u.click (Look::text ("Open").in (dialog).kind (GTK_TYPE_BUTTON)));
+			/* Open as soon as it takes a click: the chooser lists each folder
+			 * of the path as it is typed for its completions, and a folder of
+			 * thousands of entries (a busy /tmp) on a loaded machine holds
+			 * the button back for longer than a look usually waits */
+			Look const open = Look::text ("Open").in (dialog).kind (GTK_TYPE_BUTTON);
+			ASSERT_TRUE (u.wait_until ("\"Open\" taking a click", [&] {
+				return u.gui ([&] {
+					GtkWidget* w = open.find ();
+					return w && GTK_WIDGET_IS_SENSITIVE (w);
+				});
+			}, 45000));
+			ASSERT_TRUE (u.click (open));
 			ASSERT_TRUE (u.wait_for_window_gone (dialog, 30000));
 			ASSERT_TRUE (shows_session (u, "gamma mix"));
 			for (Track const& t : c.tracks) {
@@ -243,7 +254,10 @@ TEST (Journeys, AnAAFPathTypedAndOpenedAtOnceImports)
 			}
 			ASSERT_TRUE (u.quit ());
 		};
-		EXPECT_TRUE (run_program (home, {}, steps));
+		/* (both starts within the journey's two minutes) */
+		RunOptions o;
+		o.limit_s = 58;
+		EXPECT_TRUE (run_program (home, {}, steps, o));
 		expect_session (home.home () + "/gamma mix", "gamma mix", c);
 	}
 }
