@@ -1425,6 +1425,66 @@ TEST_F (EditorDragTest, VideoBarDragMovesTheVideoByWholeFrames)
 	ed->toggle_ruler_video (false);
 }
 
+/* While the video bar drags a region locked to the video, the region's
+ * change notifications wait for the end of the drag (its playlist and the
+ * lists hear of it once), while its view follows every move and shows
+ * itself dragged; after a release or an Escape the view no longer shows
+ * itself dragged and the region tells its changes again. */
+TEST_F (EditorDragTest, VideoBarDragHoldsTheRegionsNotificationsToTheEnd)
+{
+	Editor* ed = editor ();
+	VideoTimeLine* vtl = VELMOR_UI::theVelmorUI->current_video_timeline ();
+	ASSERT_TRUE (vtl);
+	ed->toggle_ruler_video (true);
+	ASSERT_TRUE (settle ());
+	ASSERT_GE (ed->ruler_row_y (Editor::RulerVideo), 0);
+	const double y = ed->ruler_row_y (Editor::RulerVideo) + Editor::timebar_height / 2;
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	RouteTimeAxisView* a = import_stereo ("HeldBack", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (r && rv);
+	r->set_video_locked (true);
+	vtl->set_video_offset (0);
+	vtl->save_undo ();
+	int told = 0;
+	ZELT::ScopedConnection watch;
+	r->PropertyChanged.connect_same_thread (watch, [&told] (ZELT::PropertyChange const&) { ++told; });
+
+	for (bool escaped : { false, true }) {
+		SCOPED_TRACE (escaped);
+		told = 0;
+		press (Duple (200, y));
+		move_to (Duple (200, y), Duple (240, y));
+		ASSERT_NE (48000, r->position_sample ());
+		EXPECT_EQ (0, told) << "the region told of every move";
+		EXPECT_TRUE (rv->dragging ());
+		EXPECT_NEAR (r->position_sample () / (double) spp, rv->get_canvas_group ()->position ().x, 1.0) << "the view stays behind";
+		if (escaped) {
+			escape ();
+		}
+		release (Duple (240, y));
+		EXPECT_GE (told, 1);
+		EXPECT_FALSE (rv->dragging ()) << "the view still shows itself dragged";
+		told = 0;
+		r->set_position (timepos_t (r->position_sample () + 100));
+		EXPECT_EQ (1, told) << "the region's notifications stay held back";
+		if (!escaped) {
+			ed->undo ();
+		}
+		ASSERT_TRUE (settle ());
+		r->set_position (timepos_t ((samplepos_t) 48000));
+	}
+	watch.disconnect ();
+	r->set_video_locked (false);
+	vtl->set_video_offset (0);
+	vtl->save_undo ();
+	ed->toggle_ruler_video (false);
+	session->remove_route (a->route ());
+	ASSERT_TRUE (settle ());
+}
+
 /* What a press takes as the clicked region, row and point follows the kind
  * of item pressed: a region's parts give the region and its row, a row's
  * background its row alone, a transient line nothing; a press on a marker,
