@@ -4500,11 +4500,12 @@ TEST_F (EditorDragTest, SmartModeShowsTheUpDownCursorOverALanesTimeSelection)
 	a->show_gain_automation (false);
 }
 
-/* A MIDI region dragged below the rows has no lane to take its note range
- * from: it shows the octave from middle C, 60 to 71, its notes laid out in
- * that range (a note outside it hidden), and takes its lane's range back
- * when the drag is let go. */
-TEST_F (EditorDragTest, MidiViewsBelowTheRowsShowTheOctaveFromMiddleC)
+/* A dragged MIDI region shows the note range of where it is: below the
+ * rows, with no lane to take a range from, the octave from middle C (60 to
+ * 71), its notes laid out in it (a note outside hidden); over another MIDI
+ * row, that row's range; back on its own row once the drag is let go, its
+ * lane's range again. */
+TEST_F (EditorDragTest, DraggedMidiViewsShowTheNoteRangeOfWhereTheyAre)
 {
 	std::shared_ptr<VELMOR::MidiTrack> track;
 	ASSERT_TRUE (midi_test::add_midi_track (*session, "Octave", track));
@@ -4548,6 +4549,29 @@ TEST_F (EditorDragTest, MidiViewsBelowTheRowsShowTheOctaveFromMiddleC)
 	EXPECT_FALSE (mv->has_own_note_range ());
 	EXPECT_EQ (lane->lowest_visible_note (), mv->lowest_shown_note ());
 	EXPECT_TRUE (low->item ()->visible ()) << "back on its row the lane's range holds again";
+
+	/* over another MIDI row, whose notes lie higher: that row's range */
+	std::shared_ptr<VELMOR::MidiTrack> high;
+	ASSERT_TRUE (midi_test::add_midi_track (*session, "Octave High", high));
+	MidiTimeAxisView* hrow = midi_test::midi_row_of ("Octave High");
+	ASSERT_TRUE (hrow && hrow->view ());
+	ASSERT_TRUE (midi_test::add_notes_region (*session, *high, { { 0, Beats (0, 0), Beats (1, 0), 90, 100 }, { 0, Beats (1, 0), Beats (1, 0), 110, 100 } }, 480000,
+	                                          Beats (4, 0)));
+	MidiStreamView* hlane = dynamic_cast<MidiStreamView*> (hrow->view ());
+	ASSERT_TRUE (hlane);
+	ASSERT_TRUE (wait_for ([&] { return hlane->lowest_visible_note () > 30 && hlane->highest_visible_note () >= 110; }));
+	ASSERT_TRUE (settle ());
+	const Duple again = on_view (mv, 0.5, 0.4);
+	const double over = hrow->view ()->canvas_item ()->item_to_window (Duple (0, hrow->current_height () / 2)).y;
+	press (again);
+	move_to (again, Duple (again.x, over));
+	EXPECT_EQ (hlane->lowest_visible_note (), mv->lowest_shown_note ());
+	EXPECT_EQ (hlane->highest_visible_note (), mv->highest_shown_note ());
+	EXPECT_FALSE (low->item ()->visible ()) << "a note below that row's range is hidden";
+	escape ();
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (mv->has_own_note_range ());
+	session->remove_route (high);
 	session->remove_route (track);
 	ASSERT_TRUE (settle ());
 }
