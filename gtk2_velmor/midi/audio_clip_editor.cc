@@ -339,8 +339,14 @@ AudioClipEditor::data_group_event_handler (GdkEvent* ev)
 double
 AudioClipEditor::boundary_x (bool start, double canvas_x, GdkEvent const*) const
 {
-	/* the pointer's x on the data, within the source and off the other edge */
-	const double x = canvas_x - timeline_origin ();
+	/* the pointer's x on the data, on the grid whatever the snap mode, within
+	 * the source and off the other edge */
+	double x = canvas_x - timeline_origin ();
+	if (x > 0 && grid_type () != Editing::GridTypeNone) {
+		timepos_t t ((samplepos_t) std::llround (x * samples_per_pixel ()));
+		snap_to_internal (t, Temporal::RoundNearest, SnapToGrid_Scaled, true);
+		x = t.samples () / (double) samples_per_pixel ();
+	}
 	if (start) {
 		return std::min (std::max (0.0, x), clip_end_x () - 1);
 	}

@@ -56,8 +56,9 @@ public:
 	// A timeline sample as a sample of the clip's source (the canvas counts from
 	// the source's start).
 	samplepos_t timeline_to_canvas_sample (samplepos_t) const override;
-	// Where a dragged edge may go: the pointer's x on the data, kept within the
-	// source and at least a pixel off the other edge.
+	// Where a dragged edge may go: the pointer's x on the data, on the nearest
+	// grid line (the grid is kept even with snapping off), within the source
+	// and at least a pixel off the other edge.
 	double boundary_x (bool start, double canvas_x, GdkEvent const*) const override;
 	// pixels to samples, then set_start or set_end
 	void trim_to_boundary (bool start, double x) override;

@@ -15,6 +15,8 @@
 #include "editing/editor/editor.h"
 #include "editing/drags/region_motion_drag.h"
 #include "editing/markers/velmor_marker.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/notes/midi_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -283,6 +285,7 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 
 	timepos_t pending;
 	const double dx = compute_x_delta (e, pending);
+	const timepos_t was = _current_position;
 	_current_position = pending;
 
 	/* the rows the pointer's way skips, which each view's own way skips again */
@@ -334,9 +337,20 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 		}
 		const bool was_outside = dv.row < 0 || dv.row >= n;
 		const int r = apply_track_delta (dv.row, d, k);
+		/* a region in beat time keeps its musical place: it moves by the
+		 * beats the primary one moved, whatever tempo lies between */
+		const double vdx = dv.initial_position.time_domain () == BeatTime
+		                           ? _editor.time_to_pixel_unrounded (moved_position (dv, _current_position)) - _editor.time_to_pixel_unrounded (moved_position (dv, was))
+		                           : dx;
+		MidiView* mv = dynamic_cast<MidiView*> (dv.view);
 		double dy = 0;
 		if (r < 0 || r >= n) {
 			dv.row = r;
+			if (mv) {
+				/* no lane to take a range from: an octave from middle C */
+				const double h = y >= 0 ? TimeAxisView::preset_height (TimeAxisView::HeightNormal) : dv.view->height ();
+				mv->show_own_note_range (60, 71, h - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2);
+			}
 			if (y >= 0) {
 				dv.view->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
 				++_in_drop_zone;
@@ -348,7 +362,7 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 				}
 				dy = z->second - g->canvas_origin ().y;
 			}
-			g->move (Duple (dx, dy));
+			g->move (Duple (vdx, dy));
 			continue;
 		}
 		if (d != 0 || was_outside) {
@@ -361,9 +375,18 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 				dy = target - g->canvas_origin ().y;
 				dv.view->set_height (dest->view ()->child_height ());
 				dv.row = r;
+				if (mv) {
+					/* over another MIDI row the notes take that row's range */
+					MidiStreamView* msv = dynamic_cast<MidiStreamView*> (dest->view ());
+					if (msv && dest != &dv.view->get_time_axis_view ()) {
+						mv->show_own_note_range (msv->lowest_visible_note (), msv->highest_visible_note (), msv->contents_height ());
+					} else {
+						mv->clear_own_note_range ();
+					}
+				}
 			}
 		}
-		g->move (Duple (dx, dy + layer_dy));
+		g->move (Duple (vdx, dy + layer_dy));
 	}
 
 	if (first_move && _item) {
@@ -440,6 +463,16 @@ RegionMotionDrag::layer_motion (RouteTimeAxisView* rtv, int current_row, double 
 	return true;
 }
 
+timepos_t
+RegionMotionDrag::moved_position (DraggingView const& dv, timepos_t const& primary_at) const
+{
+	if (dv.initial_position.time_domain () != BeatTime) {
+		return dv.initial_position + _primary_initial_position.distance (primary_at);
+	}
+	TempoMapScope scope (_editor);
+	return timepos_t (dv.initial_position.beats () + (primary_at.beats () - _primary_initial_position.beats ()));
+}
+
 double
 RegionMotionDrag::rows_bottom () const
 {
@@ -468,6 +501,9 @@ RegionMotionDrag::restore_views ()
 		g->set_position (Duple (g->position ().x, dv.initial_y));
 		dv.view->set_position (dv.view->region ()->position (), 0);
 		dv.view->set_dragging (false);
+		if (MidiView* mv = dynamic_cast<MidiView*> (dv.view)) {
+			mv->clear_own_note_range ();
+		}
 		dv.row = find_time_axis_view (&own);
 	}
 	_in_drop_zone = 0;

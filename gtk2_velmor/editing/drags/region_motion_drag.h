@@ -34,6 +34,10 @@ protected:
 	/* puts every dragged view back into its own row, where it started */
 	void restore_views ();
 	bool view_moves (DraggingView const&) const;
+	/* where a dragged view's region goes with the primary region at
+	 * `primary_at`: moved by the same time, or in beat time by the same
+	 * beats */
+	Temporal::timepos_t moved_position (DraggingView const&, Temporal::timepos_t const& primary_at) const;
 	/* the bottom of the last shown row, from the top of the rows */
 	double rows_bottom () const;
 

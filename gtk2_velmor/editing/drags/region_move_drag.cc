@@ -191,7 +191,7 @@ RegionMoveDrag::destination_of (DraggingView const& dv, bool changed_position) c
 {
 	timepos_t where = dv.initial_position;
 	if (changed_position && !_x_constrained) {
-		where = dv.initial_position + _primary_initial_position.distance (_current_position);
+		where = moved_position (dv, _current_position);
 	}
 	if (dv.view == _primary && !_x_constrained) {
 		where = _current_position;

@@ -59,6 +59,8 @@ signed_timecode (VELMOR::Session& s, sampleoffset_t v, bool use_offset)
 AVDraggingView::AVDraggingView (RegionView* v)
 	: view (v)
 	, initial_position (v->region ()->position_sample ())
+	, region (v->region ())
+	, suspended (false)
 {
 }
 
@@ -151,14 +153,20 @@ VideoTimeLineDrag::motion (GdkEvent* e, bool first_move)
 	vtl->set_video_offset (round_to_frames (_initial_video_offset + dt, apv));
 	flush ();
 
+	ZELT::PropertyChange resized;
+	resized.add (VELMOR::Properties::length);
 	for (AVDraggingView& v : _views) {
 		std::shared_ptr<VELMOR::Region> r = v.view->region ();
 		if (first_move) {
-			/* one recorded change of each region at the end (its view
-			 * follows every move) */
+			/* one recorded change of each region at the end; until then its
+			 * playlist and the rest hear nothing, and only its view follows */
+			v.view->drag_start ();
 			r->clear_changes ();
+			r->suspend_property_changes ();
+			v.suspended = true;
 		}
 		r->set_position (timepos_t (v.initial_position + dt));
+		v.view->region_changed (resized);
 	}
 
 	char buf[128];
@@ -182,6 +190,8 @@ VideoTimeLineDrag::finished (GdkEvent*, bool movement_occurred)
 	XMLNode& after = vtl->get_state ();
 	s->add_command (new ZELT::MementoCommand<VideoTimeLine> (*vtl, &before, &after));
 	for (AVDraggingView& v : _views) {
+		v.view->drag_end ();
+		resume (v);
 		s->add_command (new ZELT::StatefulDiffCommand (v.view->region ()));
 	}
 	s->maybe_update_session_range (timepos_t (std::max ((sampleoffset_t) 0, vtl->video_offset ())),
@@ -201,6 +211,29 @@ VideoTimeLineDrag::aborted (bool)
 		flush ();
 	}
 	for (AVDraggingView& v : _views) {
+		/* not left drawn as dragged */
+		if (v.suspended) {
+			v.view->drag_end ();
+		}
+		resume (v);
 		v.view->region ()->set_position (timepos_t (v.initial_position));
+	}
+}
+
+void
+VideoTimeLineDrag::resume (AVDraggingView& v)
+{
+	if (v.suspended) {
+		v.suspended = false;
+		v.region->resume_property_changes ();
+	}
+}
+
+VideoTimeLineDrag::~VideoTimeLineDrag ()
+{
+	/* a drag dropped without its end (the session going) does not leave
+	 * the regions deaf */
+	for (AVDraggingView& v : _views) {
+		resume (v);
 	}
 }

@@ -9,12 +9,16 @@
  * "Move Video" (the offset and the regions); an abort puts all back. */
 
 #include <list>
+#include <memory>
 
 #include "velmor/util/types.h"
 
 #include "editing/drags/editor_drag.h"
 
 class RegionView;
+namespace VELMOR {
+class Region;
+}
 
 /* a region view that moves with the video, and where its region was */
 struct AVDraggingView {
@@ -22,6 +26,10 @@ struct AVDraggingView {
 
 	RegionView* view;
 	VELMOR::samplepos_t initial_position;
+	/* its region's change notifications are held back by the drag (the
+	 * region kept here: the view may go first) */
+	std::shared_ptr<VELMOR::Region> region;
+	bool suspended;
 };
 
 /* Started by a first-button press on the video bar. */
@@ -29,6 +37,7 @@ class VideoTimeLineDrag : public EditorDrag
 {
 public:
 	VideoTimeLineDrag (Editor&, VelmorCanvas::Item*);
+	~VideoTimeLineDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor* c = 0) override;
 	void motion (GdkEvent*, bool first_move) override;
@@ -45,6 +54,7 @@ public:
 
 private:
 	void show_stuck () ;
+	void resume (AVDraggingView&);
 
 	std::list<AVDraggingView> _views;
 	VELMOR::sampleoffset_t _initial_video_offset;

@@ -208,6 +208,8 @@ public:
 	void add_instrument_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	/* the window of the track's instrument, when "open-gui-after-creating-instrument-track" asks */
 	void maybe_show_instrument_plugin (std::shared_ptr<VELMOR::MidiTrack>);
+	/* the instrument's window of a new track, once the mixer made its proxy */
+	void show_instrument_window (std::weak_ptr<VELMOR::MidiTrack>);
 	/* "remove-last-capture" is usable while there is a last capture, no
 	 * recording runs and no clean-up is under way */
 	void capture_sources_changed (bool cleanup);

@@ -211,8 +211,9 @@ Editor::polarity_optimize_selection ()
 				spd.hide ();
 				return 0;
 			}
-			/* a failed run gives no suggestion; the others still count */
-			ZELT::error << _("Polarity optimization failed.") << endmsg;
+			/* said for each run that fails; it gives no suggestion, the
+			 * other runs still count */
+			tell (_("Polarity optimization failed."));
 			continue;
 		}
 		polarities[r] = pm.result ();
@@ -220,7 +221,7 @@ Editor::polarity_optimize_selection ()
 	}
 	spd.hide ();
 	if (!any) {
-		tell (_("Polarity optimization failed."));
+		/* each failure was told: no window of six empty suggestions */
 		return 0;
 	}
 

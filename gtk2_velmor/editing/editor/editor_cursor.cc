@@ -72,8 +72,10 @@ void
 EditorCursor::reposition ()
 {
 	const double px = _editor.sample_to_pixel_unrounded (_current_sample);
-	/* on a pixel centre, so that the one-pixel line is sharp */
-	_group->set_x_position (std::floor (px) + 0.5);
+	/* the nearest pixel (halves away from zero); the line draws itself on
+	 * that pixel's centre, so it stays one sharp pixel wide in the column
+	 * of that pixel (a half here as well put it one column to the right) */
+	_group->set_x_position (px < 0 ? -std::floor (-px + 0.5) : std::floor (px + 0.5));
 }
 
 void

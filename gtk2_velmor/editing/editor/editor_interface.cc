@@ -16,6 +16,7 @@
 
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 #include "velmorcp/control_protocol.h"
@@ -39,7 +40,9 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
+#include "plugins/windows/plugin_ui.h"
 #include "scripting/luainstance.h"
 #include "program/session_names.h"
 
@@ -330,18 +333,32 @@ Editor::maybe_show_instrument_plugin (std::shared_ptr<MidiTrack> mt)
 	}
 	/* the mixer makes the track's strip, and with it the window's proxy,
 	 * when it hears of the track too: the window is shown after that */
-	std::weak_ptr<MidiTrack> wmt (mt);
-	Glib::signal_idle ().connect_once ([wmt] () {
-		std::shared_ptr<MidiTrack> t = wmt.lock ();
-		std::shared_ptr<Processor> instrument = t ? t->the_instrument () : std::shared_ptr<Processor> ();
-		if (!instrument) {
-			return;
-		}
-		if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (instrument)) {
-			wp->set_custom_ui_mode (true);
-			wp->show_the_right_window ();
-		}
-	});
+	Glib::signal_idle ().connect_once (sigc::bind (sigc::mem_fun (*this, &Editor::show_instrument_window), std::weak_ptr<MidiTrack> (mt)));
+}
+
+void
+Editor::show_instrument_window (std::weak_ptr<MidiTrack> wmt)
+{
+	std::shared_ptr<MidiTrack> t = wmt.lock ();
+	std::shared_ptr<PluginInsert> instrument = t ? std::dynamic_pointer_cast<PluginInsert> (t->the_instrument ()) : std::shared_ptr<PluginInsert> ();
+	if (!instrument) {
+		return;
+	}
+	/* the window's proxy is made with the track's mixer strip: the mixer,
+	 * not shown yet, makes its strips when asked for */
+	Mixer_UI::instance ();
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (instrument);
+	if (!wp) {
+		return;
+	}
+	/* its own editor where it has one, else the generic controls */
+	wp->set_custom_ui_mode (instrument->plugin () && PluginUIWindow::has_editor (instrument->plugin ()));
+	wp->show_the_right_window ();
+	/* over the editor's window, not lost behind it */
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (contents ().get_toplevel ());
+	if (top && top->get_is_toplevel ()) {
+		wp->set_transient_for (*top);
+	}
 }
 
 /* ---- step entry, hidden regions, the point menu */

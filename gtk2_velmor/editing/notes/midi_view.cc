@@ -430,7 +430,7 @@ MidiView::add_note (NotePtr const& note, bool visible)
 	NoteBase* event = nullptr;
 	switch (_background.note_mode ()) {
 	case VELMOR::Percussive: {
-		const double size = std::max (std::floor (_background.note_height ()) - 2, 1.0);
+		const double size = std::max (std::floor (shown_note_height ()) - 2, 1.0);
 		Hit* h = new Hit (*this, _note_group, size, note, true);
 		update_hit (h);
 		event = h;
@@ -549,7 +549,7 @@ MidiView::region_update_sustained (Note* ev, RegionLayout const& l, double& x0, 
 {
 	NoteType const& n (*ev->note ());
 	x0 = l.x_of (n.time ());
-	y0 = _background.note_to_y (n.note ()) + 1;
+	y0 = shown_note_to_y (n.note ()) + 1;
 	Beats end = n.end_time ();
 	if (end == n.time ()) {
 		x1 = x0 + 1;
@@ -562,8 +562,8 @@ MidiView::region_update_sustained (Note* ev, RegionLayout const& l, double& x0, 
 		/* a note is never narrower than one pixel, however far out the zoom is */
 		x1 = std::max (x0 + 1, l.x_of (end));
 	}
-	const double nh = _background.note_height ();
-	y1 = std::min (y0 + std::max (std::floor (nh) - 1, 1.0), (double) _background.contents_height ());
+	const double nh = shown_note_height ();
+	y1 = std::min (y0 + std::max (std::floor (nh) - 1, 1.0), shown_contents_height ());
 }
 
 void
@@ -572,7 +572,7 @@ MidiView::clip_capture_update_sustained (Note* ev, double& x0, double& y0, doubl
 	NoteType const& n (*ev->note ());
 	const Beats start = n.time ();
 	x0 = _editing_context.duration_to_pixels (timecnt_t (timepos_t (start), timepos_t (Beats ())));
-	y0 = _background.note_to_y (n.note ()) + 1;
+	y0 = shown_note_to_y (n.note ()) + 1;
 	Beats end = n.end_time ();
 	const Beats extent_end = _capture_extent.beats ();
 	if (end == start) {
@@ -585,7 +585,7 @@ MidiView::clip_capture_update_sustained (Note* ev, double& x0, double& y0, doubl
 		}
 		x1 = x0 + std::max (1.0, _editing_context.duration_to_pixels (timecnt_t (timepos_t (end - start), timepos_t (start))));
 	}
-	y1 = y0 + std::max (_background.note_height () - 1, 1.0);
+	y1 = y0 + std::max (shown_note_height () - 1, 1.0);
 }
 
 void
@@ -619,9 +619,9 @@ MidiView::update_sustained (Note* ev)
 		ev->set_outline_all ();
 	}
 
-	if (_background.note_visible (n.note ())) {
-		if (y1 > _background.contents_height ()) {
-			ev->set_y1 (_background.contents_height () - 1);
+	if (shown_note_visible (n.note ())) {
+		if (y1 > shown_contents_height ()) {
+			ev->set_y1 (shown_contents_height () - 1);
 		}
 		ev->show ();
 	} else {
@@ -644,10 +644,10 @@ MidiView::update_hit (Hit* ev)
 	} else {
 		x = _editing_context.time_to_pixel (_midi_region->source_beats_to_absolute_time (n.time ())) - _editing_context.time_to_pixel (_midi_region->position ());
 	}
-	double size = std::max (std::floor (_background.note_height ()) - 2, 1.0);
-	const double y = _background.note_to_y (n.note ()) + 0.5 + size / 2;
-	if (_background.note_visible (n.note ())) {
-		const double limit = _background.contents_height () - 2;
+	double size = std::max (std::floor (shown_note_height ()) - 2, 1.0);
+	const double y = shown_note_to_y (n.note ()) + 0.5 + size / 2;
+	if (shown_note_visible (n.note ())) {
+		const double limit = shown_contents_height () - 2;
 		if (y + size / 2 > limit) {
 			size -= (y + size / 2) - limit;
 		}
@@ -783,6 +783,81 @@ MidiView::apply_note_range (uint8_t, uint8_t, bool)
 }
 
 void
+MidiView::show_own_note_range (uint8_t lowest, uint8_t highest, double contents_height)
+{
+	if (lowest > highest) {
+		std::swap (lowest, highest);
+	}
+	const OwnRange r { lowest, highest, std::max (contents_height, 1.0) };
+	if (_own_range && _own_range->lowest == r.lowest && _own_range->highest == r.highest && _own_range->contents_height == r.contents_height) {
+		return;
+	}
+	_own_range = r;
+	view_changed ();
+}
+
+void
+MidiView::clear_own_note_range ()
+{
+	if (!_own_range) {
+		return;
+	}
+	_own_range.reset ();
+	view_changed ();
+}
+
+uint8_t
+MidiView::lowest_shown_note () const
+{
+	return _own_range ? _own_range->lowest : _background.lowest_visible_note ();
+}
+
+uint8_t
+MidiView::highest_shown_note () const
+{
+	return _own_range ? _own_range->highest : _background.highest_visible_note ();
+}
+
+double
+MidiView::shown_note_height () const
+{
+	if (!_own_range) {
+		return _background.note_height ();
+	}
+	/* as the lane works it out: whole pixels when they fill the height
+	 * within a quarter of a note */
+	const int n = _own_range->highest - _own_range->lowest + 1;
+	const double h = std::floor (_own_range->contents_height);
+	const double raw = h / n;
+	const double r = std::floor (raw + 0.5);
+	if (std::fabs (r * n - h) < raw / 4) {
+		return r;
+	}
+	return raw;
+}
+
+int
+MidiView::shown_note_to_y (uint8_t note) const
+{
+	if (!_own_range) {
+		return _background.note_to_y (note);
+	}
+	return (int) (shown_note_height () * ((int) _own_range->highest - (int) note));
+}
+
+bool
+MidiView::shown_note_visible (uint8_t note) const
+{
+	return note >= lowest_shown_note () && note <= highest_shown_note ();
+}
+
+double
+MidiView::shown_contents_height () const
+{
+	return _own_range ? std::floor (_own_range->contents_height) : (double) _background.contents_height ();
+}
+
+void
 MidiView::set_note_range (uint8_t lowest, uint8_t highest)
 {
 	_background.apply_note_range (lowest, highest, true);
@@ -807,7 +882,7 @@ MidiView::note_in_region_range (NotePtr const& note, bool& visible) const
 		visible = true;
 		return true;
 	}
-	visible = _background.note_visible (note->note ());
+	visible = shown_note_visible (note->note ());
 	return note_in_region_time_range (note);
 }
 

@@ -202,6 +202,20 @@ public:
 	// widens it only.
 	void set_note_range (uint8_t lowest, uint8_t highest);
 	void maybe_set_note_range (uint8_t lowest, uint8_t highest);
+	// While the view travels away from its lane (dragged below the rows, or
+	// over another MIDI row) it lays its notes out from `lowest` to `highest`
+	// in `contents_height` pixels of its own; clearing gives it back the
+	// lane's range.
+	void show_own_note_range (uint8_t lowest, uint8_t highest, double contents_height);
+	void clear_own_note_range ();
+	bool has_own_note_range () const { return _own_range.has_value (); }
+	// the range the notes are laid out in now: the view's own, or its lane's
+	uint8_t lowest_shown_note () const;
+	uint8_t highest_shown_note () const;
+	double shown_note_height () const;
+	int shown_note_to_y (uint8_t note) const;
+	bool shown_note_visible (uint8_t note) const;
+	double shown_contents_height () const;
 	Events const& events () const { return _events; }
 	size_t n_events () const { return _events.size (); }
 
@@ -641,6 +655,12 @@ protected:
 		bool _owner;
 	};
 	std::optional<RegionLayout> _pass_layout;
+	struct OwnRange {
+		uint8_t lowest;
+		uint8_t highest;
+		double contents_height;
+	};
+	std::optional<OwnRange> _own_range;
 	void region_update_sustained (Note*, RegionLayout const&, double& x0, double& y0, double& x1, double& y1);
 	void clip_capture_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
 	uint16_t playback_channel_mask () const;

@@ -177,12 +177,15 @@ public:
 	void update_xrun_markers ();
 	std::list<std::pair<Temporal::samplepos_t, VelmorCanvas::Arrow*>> const& xrun_markers () const { return _xrun_markers; }
 
+	/* the region changed in `what`; also called by a drag that holds back
+	 * the region's own notifications while the view follows it */
+	virtual void region_changed (ZELT::PropertyChange const&);
+
 protected:
 	/* the name band, made again, finds its view */
 	void name_items_made () override;
 	/* the marks that follow an option: xrun arrows, cue markers */
 	void parameter_changed (std::string const&) override;
-	virtual void region_changed (ZELT::PropertyChange const&);
 	virtual void region_resized (ZELT::PropertyChange const&);
 	virtual void region_muted ();
 	void region_locked ();

@@ -205,6 +205,31 @@ TEST_F (AudioClipEditorTest, DraggingTheEdgesTrimsWhatThePlaylistPlays)
 	EXPECT_EQ (0u, ed->undo_history ().undo_depth ());
 }
 
+/* A dragged edge lands on the nearest line of the editor's grid, with
+ * snapping off as well: at 120 to the minute a beat is half a second. */
+TEST_F (AudioClipEditorTest, DraggedEdgesLandOnTheGrid)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("GridClip");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ed->set_grid_type (Editing::GridTypeBeat);
+	ed->set_snap_mode (Editing::SnapOff);
+	program_fixture::iterate_for (20);
+	/* six tenths of a second: the beat at half a second is nearer */
+	drag (x_of (0) + 1, x_of (rate * 6 / 10));
+	EXPECT_EQ (rate / 2, r->start ().samples ());
+	/* the end from the source's end to 1.1 s: the beat at 1 s */
+	drag (x_of (rate * 3 / 2) - 1, x_of (rate * 11 / 10));
+	EXPECT_EQ (rate, r->start ().samples () + r->length ().samples ());
+	/* without a grid the edge goes where the pointer is */
+	ed->undo (2);
+	program_fixture::iterate_for (20);
+	ed->set_grid_type (Editing::GridTypeNone);
+	drag (x_of (0) + 1, x_of (rate * 6 / 10));
+	EXPECT_NEAR ((double) rate * 6 / 10, (double) r->start ().samples (), 2.0 * ed->samples_per_pixel ());
+	ed->undo (1);
+}
+
 /* Bound to a cue slot, the playhead stands at the clip's start (in the
  * source) while the slot does not play, and moves through the clip while
  * it does, whatever the transport's own position. */

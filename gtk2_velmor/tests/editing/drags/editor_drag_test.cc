@@ -71,6 +71,10 @@
 #include "editing/markers/location_markers.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
+#include "editing/notes/note_base.h"
+#include "../midi_test_util.h"
 #include "editing/drags/fade_out_drag.h"
 #include "editing/drags/region_marker_drag.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -1420,6 +1424,66 @@ TEST_F (EditorDragTest, VideoBarDragMovesTheVideoByWholeFrames)
 	r->set_locked (false);
 	r->set_video_locked (false);
 	ed->toggle_ruler_video (false);
+}
+
+/* While the video bar drags a region locked to the video, the region's
+ * change notifications wait for the end of the drag (its playlist and the
+ * lists hear of it once), while its view follows every move and shows
+ * itself dragged; after a release or an Escape the view no longer shows
+ * itself dragged and the region tells its changes again. */
+TEST_F (EditorDragTest, VideoBarDragHoldsTheRegionsNotificationsToTheEnd)
+{
+	Editor* ed = editor ();
+	VideoTimeLine* vtl = VELMOR_UI::theVelmorUI->current_video_timeline ();
+	ASSERT_TRUE (vtl);
+	ed->toggle_ruler_video (true);
+	ASSERT_TRUE (settle ());
+	ASSERT_GE (ed->ruler_row_y (Editor::RulerVideo), 0);
+	const double y = ed->ruler_row_y (Editor::RulerVideo) + Editor::timebar_height / 2;
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	RouteTimeAxisView* a = import_stereo ("HeldBack", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (r && rv);
+	r->set_video_locked (true);
+	vtl->set_video_offset (0);
+	vtl->save_undo ();
+	int told = 0;
+	ZELT::ScopedConnection watch;
+	r->PropertyChanged.connect_same_thread (watch, [&told] (ZELT::PropertyChange const&) { ++told; });
+
+	for (bool escaped : { false, true }) {
+		SCOPED_TRACE (escaped);
+		told = 0;
+		press (Duple (200, y));
+		move_to (Duple (200, y), Duple (240, y));
+		ASSERT_NE (48000, r->position_sample ());
+		EXPECT_EQ (0, told) << "the region told of every move";
+		EXPECT_TRUE (rv->dragging ());
+		EXPECT_NEAR (r->position_sample () / (double) spp, rv->get_canvas_group ()->position ().x, 1.0) << "the view stays behind";
+		if (escaped) {
+			escape ();
+		}
+		release (Duple (240, y));
+		EXPECT_GE (told, 1);
+		EXPECT_FALSE (rv->dragging ()) << "the view still shows itself dragged";
+		told = 0;
+		r->set_position (timepos_t (r->position_sample () + 100));
+		EXPECT_EQ (1, told) << "the region's notifications stay held back";
+		if (!escaped) {
+			ed->undo ();
+		}
+		ASSERT_TRUE (settle ());
+		r->set_position (timepos_t ((samplepos_t) 48000));
+	}
+	watch.disconnect ();
+	r->set_video_locked (false);
+	vtl->set_video_offset (0);
+	vtl->save_undo ();
+	ed->toggle_ruler_video (false);
+	session->remove_route (a->route ());
+	ASSERT_TRUE (settle ());
 }
 
 /* What a press takes as the clicked region, row and point follows the kind
@@ -4540,4 +4604,133 @@ TEST_F (EditorDragTest, SmartModeShowsTheUpDownCursorOverALanesTimeSelection)
 	smart->set_active (false);
 	sel.clear ();
 	a->show_gain_automation (false);
+}
+
+/* A dragged MIDI region shows the note range of where it is: below the
+ * rows, with no lane to take a range from, the octave from middle C (60 to
+ * 71), its notes laid out in it (a note outside hidden); over another MIDI
+ * row, that row's range; back on its own row once the drag is let go, its
+ * lane's range again. */
+TEST_F (EditorDragTest, DraggedMidiViewsShowTheNoteRangeOfWhereTheyAre)
+{
+	std::shared_ptr<VELMOR::MidiTrack> track;
+	ASSERT_TRUE (midi_test::add_midi_track (*session, "Octave", track));
+	MidiTimeAxisView* row = midi_test::midi_row_of ("Octave");
+	ASSERT_TRUE (row && row->view ());
+	std::shared_ptr<VELMOR::MidiRegion> mr = midi_test::add_notes_region (
+	        *session, *track, { { 0, Beats (0, 0), Beats (1, 0), 30, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 100 } }, 48000, Beats (4, 0));
+	ASSERT_TRUE (mr);
+	MidiRegionView* mv = dynamic_cast<MidiRegionView*> (view_of (row, mr));
+	ASSERT_TRUE (mv);
+	MidiStreamView* lane = dynamic_cast<MidiStreamView*> (row->view ());
+	ASSERT_TRUE (lane);
+	ASSERT_TRUE (wait_for ([&] { return midi_test::KeysTrackTest::item_of_pitch (mv, 30) && midi_test::KeysTrackTest::item_of_pitch (mv, 64); }));
+	ASSERT_TRUE (settle ());
+	/* the lane shows both notes */
+	ASSERT_LE (lane->lowest_visible_note (), 30);
+	ASSERT_GE (lane->highest_visible_note (), 64);
+	EXPECT_TRUE (midi_test::KeysTrackTest::item_of_pitch (mv, 30)->item ()->visible ());
+
+	double bottom = 0;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		bottom = std::max (bottom, tv->y_position () + tv->current_height ());
+	}
+	const double below = editor ()->get_trackview_group ()->item_to_window (Duple (0, bottom + 20)).y;
+	const Duple from = on_view (mv, 0.5, 0.4);
+	press (from);
+	move_to (from, Duple (from.x + 20, below));
+	EXPECT_EQ (60, mv->lowest_shown_note ());
+	EXPECT_EQ (71, mv->highest_shown_note ());
+	NoteBase* low = midi_test::KeysTrackTest::item_of_pitch (mv, 30);
+	NoteBase* mid = midi_test::KeysTrackTest::item_of_pitch (mv, 64);
+	ASSERT_TRUE (low && mid);
+	EXPECT_FALSE (low->item ()->visible ()) << "a note below the octave is hidden";
+	EXPECT_TRUE (mid->item ()->visible ());
+	/* twelve notes in the view's own height: 64 is the eighth from the top */
+	const double contents = TimeAxisView::preset_height (TimeAxisView::HeightNormal) - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2;
+	EXPECT_NEAR (contents / 12.0, mv->shown_note_height (), 1.0);
+	EXPECT_NEAR (mv->shown_note_height () * 7 + 1, mid->y0 (), 1.0);
+	escape ();
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (mv->has_own_note_range ());
+	EXPECT_EQ (lane->lowest_visible_note (), mv->lowest_shown_note ());
+	EXPECT_TRUE (low->item ()->visible ()) << "back on its row the lane's range holds again";
+
+	/* over another MIDI row, whose notes lie higher: that row's range */
+	std::shared_ptr<VELMOR::MidiTrack> high;
+	ASSERT_TRUE (midi_test::add_midi_track (*session, "Octave High", high));
+	MidiTimeAxisView* hrow = midi_test::midi_row_of ("Octave High");
+	ASSERT_TRUE (hrow && hrow->view ());
+	ASSERT_TRUE (midi_test::add_notes_region (*session, *high, { { 0, Beats (0, 0), Beats (1, 0), 90, 100 }, { 0, Beats (1, 0), Beats (1, 0), 110, 100 } }, 480000,
+	                                          Beats (4, 0)));
+	MidiStreamView* hlane = dynamic_cast<MidiStreamView*> (hrow->view ());
+	ASSERT_TRUE (hlane);
+	ASSERT_TRUE (wait_for ([&] { return hlane->lowest_visible_note () > 30 && hlane->highest_visible_note () >= 110; }));
+	ASSERT_TRUE (settle ());
+	const Duple again = on_view (mv, 0.5, 0.4);
+	const double over = hrow->view ()->canvas_item ()->item_to_window (Duple (0, hrow->current_height () / 2)).y;
+	press (again);
+	move_to (again, Duple (again.x, over));
+	EXPECT_EQ (hlane->lowest_visible_note (), mv->lowest_shown_note ());
+	EXPECT_EQ (hlane->highest_visible_note (), mv->highest_shown_note ());
+	EXPECT_FALSE (low->item ()->visible ()) << "a note below that row's range is hidden";
+	escape ();
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (mv->has_own_note_range ());
+	session->remove_route (high);
+	session->remove_route (track);
+	ASSERT_TRUE (settle ());
+}
+
+/* A region in beat time dragged along with one in audio time moves by the
+ * beats the other one moved, not by its time: across a tempo change to
+ * half the speed it moves twice as far on the screen, and lands a beat
+ * later. */
+TEST_F (EditorDragTest, BeatTimeRegionsMoveByBeatsAcrossATempoChange)
+{
+	const SnapMode snap = editor ()->snap_mode ();
+	editor ()->set_snap_mode (SnapOff);
+	{
+		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+		m->set_tempo (Tempo (60, 4), timepos_t (Beats (8, 0)));
+		TempoMap::update (m);
+	}
+	std::shared_ptr<VELMOR::MidiTrack> track;
+	ASSERT_TRUE (midi_test::add_midi_track (*session, "Beats", track));
+	MidiTimeAxisView* row = midi_test::midi_row_of ("Beats");
+	ASSERT_TRUE (row && row->view ());
+	/* the one dragged in audio time, a second in (beat 2); the other in beats */
+	RouteTimeAxisView* a = import_stereo ("BeatsAudio", session->sample_rate ());
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> p = only_region (a);
+	ASSERT_TRUE (p);
+	std::shared_ptr<VELMOR::MidiRegion> q = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 0, Beats (2, 0));
+	q->set_position (timepos_t (Beats (16, 0)));
+	ASSERT_EQ (AudioTime, p->position ().time_domain ());
+	ASSERT_EQ (BeatTime, q->position ().time_domain ());
+	RegionView* pv = view_of (a, p);
+	RegionView* qv = view_of (row, q);
+	ASSERT_TRUE (pv && qv);
+	Selection& sel = editor ()->get_selection ();
+	sel.set (pv);
+	sel.add (qv);
+	ASSERT_TRUE (settle ());
+	/* one beat at 120 to the minute: half a second */
+	const double beat_px = session->sample_rate () / 2.0 / editor ()->samples_per_pixel ();
+	const Duple from = on_view (pv, 0.3, 0.5);
+	const double qx = qv->get_canvas_group ()->canvas_origin ().x;
+	press (from);
+	move_to (from, Duple (from.x + std::round (beat_px), from.y));
+	/* a beat at 60 to the minute is twice as wide */
+	EXPECT_NEAR (2 * beat_px, qv->get_canvas_group ()->canvas_origin ().x - qx, 2.0);
+	release (Duple (from.x + std::round (beat_px), from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (3.0, p->position ().beats ().to_double (), 0.05);
+	EXPECT_NEAR (17.0, q->position ().beats ().to_double (), 0.05) << "moved by a beat where the tempo is half";
+	editor ()->undo ();
+	session->remove_route (track);
+	session->remove_route (a->route ());
+	editor_test::reset_tempo_map ();
+	editor ()->set_snap_mode (snap);
+	ASSERT_TRUE (settle ());
 }

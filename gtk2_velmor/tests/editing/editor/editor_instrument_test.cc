@@ -25,6 +25,9 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "config/ui_config.h"
+#include "mixer/window/mixer_ui.h"
+#include "plugins/processors/processor_window_proxy.h"
 
 #include "../../common/midi_file.h"
 #include "../../common/program_fixture.h"
@@ -123,4 +126,57 @@ TEST_F (EditorInstrumentTest, ImportedMidiFileGetsTheDefaultInstrumentAndSounds)
 	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_stopped (); }, 5000));
 	EXPECT_GT (peak, 0.5f * 0.7071f * 0.9f) << "the imported notes play through the instrument";
 	EXPECT_LT (peak, 0.5f * 1.05f);
+}
+
+/* With "open-gui-after-creating-instrument-track" on, a new instrument
+ * track opens its instrument's window, kept above the editor's window (a
+ * window transient for it) rather than lost behind it; with the option
+ * off, no window opens. */
+TEST_F (EditorInstrumentTest, ANewInstrumentTracksWindowOpensOverTheEditor)
+{
+	std::shared_ptr<VELMOR::PluginInfo> def = editor ()->default_instrument ();
+	ASSERT_TRUE (def);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_open_gui_after_creating_instrument_track ();
+	/* first while the mixer has not made its strips (it was never shown) */
+	for (bool open : { true, false }) {
+		SCOPED_TRACE (open);
+		ui.set_open_gui_after_creating_instrument_track (open);
+		VELMOR::MidiTrackList made = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+		                                                      def, nullptr, nullptr, 1, open ? "Opened" : "Closed", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (1u, made.size ());
+		std::shared_ptr<VELMOR::Processor> inst = made.front ()->the_instrument ();
+		ASSERT_TRUE (inst);
+		Gtk::Window* top = dynamic_cast<Gtk::Window*> (editor ()->contents ().get_toplevel ());
+		ASSERT_TRUE (top && top->get_is_toplevel ());
+		/* the window, once there is one and it is shown */
+		auto shown = [&inst] () -> Gtk::Window* {
+			ProcessorWindowProxy* wp = ProcessorWindowProxy::find (inst);
+			Gtk::Window* w = wp ? wp->get (false) : nullptr;
+			return w && w->is_visible () ? w : nullptr;
+		};
+		if (!open) {
+			/* the strips made (and with them the window's proxy), as a
+			 * shown mixer has them */
+			Mixer_UI::instance ();
+			program_fixture::iterate_for (300);
+			EXPECT_TRUE (ProcessorWindowProxy::find (inst));
+			EXPECT_FALSE (shown ()) << "a window opened with the option off";
+			continue;
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return shown () != nullptr; }, 5000)) << "no window opened";
+		Gtk::Window* w = shown ();
+		EXPECT_EQ (top->gobj (), gtk_window_get_transient_for (w->gobj ())) << "the window is not kept above the editor's";
+		w->hide ();
+	}
+	ui.set_open_gui_after_creating_instrument_track (was);
+	std::vector<std::shared_ptr<VELMOR::Route>> gone;
+	for (auto const& r : *session->get_routes ()) {
+		if (r->name () == "Opened" || r->name () == "Closed") {
+			gone.push_back (r);
+		}
+	}
+	for (auto const& r : gone) {
+		session->remove_route (r);
+	}
 }

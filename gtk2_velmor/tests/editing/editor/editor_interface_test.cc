@@ -1112,3 +1112,43 @@ TEST_F (EditorInterfaceTest, AFailingNamedScriptIsReportedNotThrown)
 	}
 	VELMOR::LuaScripting::instance ().refresh ();
 }
+
+/* The playhead is one sharp pixel wide, in the column of the pixel its
+ * sample rounds to (halves away from zero): the column where material
+ * starting at that sample starts, not one beside it, and not two dim ones. */
+TEST_F (EditorInterfaceTest, ThePlayheadIsOneSharpColumnAtItsPixel)
+{
+	EditorCursor* ph = editor ()->playhead_cursor ();
+	ASSERT_TRUE (ph);
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	ASSERT_GE (spp, 4);
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	const uint32_t colour = UIConfiguration::instance ().color ("play head") >> 8;
+	struct Case {
+		samplepos_t at;
+		int pixel; /* from the view's left edge */
+	} const cases[] = { { 100 * spp, 100 }, { 100 * spp + spp / 2, 101 }, { 100 * spp + spp / 2 - 1, 100 }, { 101 * spp - 1, 101 } };
+	const samplepos_t was = ph->current_sample ();
+	ASSERT_EQ (0, editor ()->leftmost_sample ());
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.at);
+		ph->set_position (k.at);
+		ASSERT_TRUE (editor_test::settle ());
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*c, c->get_allocation ().get_width (), c->get_allocation ().get_height ());
+		/* the window x of the timeline's sample 0 (the rows begin there) */
+		const double left = editor ()->get_trackview_group ()->item_to_window (VelmorCanvas::Duple (0, 0), false).x;
+		const int column = (int) std::floor (left) + k.pixel;
+		const int y = c->get_allocation ().get_height () - 20;
+		std::vector<int> lit;
+		for (int x = column - 3; x <= column + 3; ++x) {
+			if (editor_test::rgb_at (img, x, y) == colour) {
+				lit.push_back (x);
+			}
+		}
+		EXPECT_EQ (std::vector<int> { column }, lit);
+		/* nothing half lit beside it */
+		EXPECT_EQ (editor_test::rgb_at (img, column - 1, y), editor_test::rgb_at (img, column - 2, y));
+		EXPECT_EQ (editor_test::rgb_at (img, column + 1, y), editor_test::rgb_at (img, column + 2, y));
+	}
+	ph->set_position (was);
+}
