@@ -119,6 +119,12 @@ clear_leftovers (std::string const& server)
 	}
 }
 
+bool
+answers (std::string const& server)
+{
+	return server_runs (server);
+}
+
 void
 give_back (int slot)
 {

@@ -26,6 +26,10 @@ std::string server_name (int slot);
  * (nobody else uses these names meanwhile), and nothing while a server of the
  * name answers on its socket. */
 void clear_leftovers (std::string const& server);
+/* a server of the name answers on its socket (the slot's last holder's, on
+ * its way out after its program ended, or one left running by a program that
+ * was killed) */
+bool answers (std::string const& server);
 /* gives the slot back (-1 is ignored) */
 void give_back (int slot);
 /* A JACK client name of this program's own, from `base`. jackd2's library

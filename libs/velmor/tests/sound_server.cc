@@ -150,6 +150,13 @@ SoundServer::start_jackd (unsigned rate, unsigned period, std::string& why)
 	}
 	while (true) {
 		const std::string name = jackd_slot::server_name (_slot);
+		/* the slot's last holder's server may still answer on its way out:
+		 * ours would be refused as one of a name already active, while the
+		 * probe below joined the other one, which then goes under the test */
+		const auto gone_by = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+		while (jackd_slot::answers (name) && std::chrono::steady_clock::now () < gone_by) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		}
 		jackd_slot::clear_leftovers (name);
 		_server = spawn ({ jackd, "--no-realtime", "-n", name, "-d", "dummy", "-r", r, "-p", p }, {});
 		if (_server < 0) {
@@ -305,6 +312,13 @@ SoundServer::wait_until_joinable (int ms)
 	while (std::chrono::steady_clock::now () < end) {
 		if (jack_client_t* c = open_client ("praxelprobe")) {
 			jack_client_close (c);
+			/* (and the server that answered is ours: one of the name that was
+			 * already active has ours refused, and ours ends) */
+			int st;
+			if (_kind != PipeWire && waitpid (_server, &st, WNOHANG) == _server) {
+				_server = -1;
+				return false;
+			}
 			return true;
 		}
 		int st;
