@@ -440,7 +440,7 @@ Canvas::handle_event (GdkEvent* ev)
 bool
 Canvas::deliver_event (GdkEvent* ev, Item* target)
 {
-	if (!target) {
+	if (!target || !items_take_events ()) {
 		return false;
 	}
 	std::vector<Item*> chain;
@@ -487,7 +487,7 @@ Canvas::pick_current_item (Duple const& where, guint state)
 void
 Canvas::deliver_crossings (Item* from, Item* to, guint state, Duple const& where, guint32 time)
 {
-	if (from == to) {
+	if (from == to || !items_take_events ()) {
 		return;
 	}
 

@@ -522,3 +522,33 @@ main (int argc, char** argv)
 	::testing::InitGoogleTest (&argc, argv);
 	return RUN_ALL_TESTS ();
 }
+
+/* A closed gate keeps every event from the items, crossings too, while the
+ * canvas still follows the pointer; opened again, the item under the
+ * pointer is entered and takes what comes. */
+TEST_F (CanvasWindow, AClosedGateKeepsEventsFromTheItems)
+{
+	Rectangle* r = new Rectangle (canvas.root (), Rect (10, 10, 110, 110));
+	Recorder rr (r, "R", true);
+	bool open = false;
+	canvas.set_event_gate ([&open] { return open; });
+	events ().clear ();
+
+	crossing (GDK_ENTER_NOTIFY, 5, 5);
+	motion (30, 30);
+	EXPECT_FALSE (button (GDK_BUTTON_PRESS, 30, 30)) << "nobody took the press";
+	button (GDK_BUTTON_RELEASE, 30, 30);
+	key (GDK_KEY_a);
+	EXPECT_EQ (joined (events ()), "");
+	EXPECT_EQ (canvas.current_item (), r) << "the canvas still knows what is under the pointer";
+
+	open = true;
+	motion (160, 150);
+	events ().clear ();
+	motion (30, 30);
+	EXPECT_TRUE (button (GDK_BUTTON_PRESS, 30, 30));
+	EXPECT_EQ (joined (events ()), "R:enter:nonlinear R:motion R:press");
+
+	canvas.set_event_gate (nullptr);
+	EXPECT_TRUE (canvas.items_take_events ());
+}
