@@ -457,7 +457,7 @@ PlugUIBase::toggle_cpuload_display ()
 		collapse_section (_cpu_profile_expander);
 		return;
 	}
-	if (_cpu_profile_expander.get_child ()) {
+	if (!_insert || _cpu_profile_expander.get_child ()) {
 		return;
 	}
 	if (!_load_graph) {
@@ -542,6 +542,14 @@ PlugUIBase::plugin_going_away ()
 	 * the editors of its latency and tail time and its preset browser
 	 * window work on the insert itself, so they go first */
 	drop_insert_windows ();
+	/* the analysis and load views measure the insert: they go, their
+	 * sections closed */
+	_analysis_expander.set_expanded (false);
+	_cpu_profile_expander.set_expanded (false);
+	delete _analysis_view;
+	_analysis_view = nullptr;
+	delete _load_graph;
+	_load_graph = nullptr;
 	_insert.reset ();
 	_plugin_insert.reset ();
 	_plugin.reset ();

@@ -1478,6 +1478,11 @@ TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 			} else {
 				ui->latency_button_clicked ();
 				EXPECT_TRUE (ui->latency_editor ());
+				/* the views that measure it, open */
+				ui->analysis_expander ().set_expanded (true);
+				ui->cpu_profile_expander ().set_expanded (true);
+				EXPECT_TRUE (ui->analysis_view ());
+				EXPECT_TRUE (ui->load_graph ());
 			}
 			drain ();
 			w->hide ();
@@ -1495,7 +1500,13 @@ TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 		EXPECT_FALSE (ui->plugin ());
 		EXPECT_FALSE (ui->latency_editor ());
 		EXPECT_FALSE (ui->tail_time_editor ());
-		/* the tool bar does nothing now */
+		EXPECT_FALSE (ui->analysis_view ());
+		EXPECT_FALSE (ui->load_graph ());
+		/* the tool bar and the sections do nothing now */
+		ui->analysis_expander ().set_expanded (true);
+		ui->cpu_profile_expander ().set_expanded (true);
+		EXPECT_FALSE (ui->analysis_view ());
+		EXPECT_FALSE (ui->load_graph ());
 		ui->reset_plugin_parameters ();
 		ui->latency_button_clicked ();
 		ui->tailtime_button_clicked ();
