@@ -1449,6 +1449,8 @@ TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 		std::weak_ptr<PlugInsertBase> gone_insert;
 		std::weak_ptr<Plugin> gone_plugin;
 		std::unique_ptr<PluginUIWindow> w;
+		/* a browser as a generic editor packs it in its own layout */
+		std::unique_ptr<PluginPresetsUI> browser;
 		std::shared_ptr<Route> bus;
 		{
 			std::shared_ptr<PlugInsertBase> insert;
@@ -1467,6 +1469,7 @@ TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 			gone_insert = insert;
 			gone_plugin = insert->plugin ();
 			w.reset (new PluginUIWindow (insert, false, false));
+			browser.reset (new PluginPresetsUI (insert));
 			w->show ();
 			ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
 			PlugUIBase* ui = w->pluginui ();
@@ -1502,6 +1505,9 @@ TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 		EXPECT_FALSE (ui->tail_time_editor ());
 		EXPECT_FALSE (ui->analysis_view ());
 		EXPECT_FALSE (ui->load_graph ());
+		browser->update_preset_list ();
+		EXPECT_TRUE (browser->labels ().empty ()) << "no presets of a plug-in that went";
+		browser->load_selected ();
 		/* the tool bar and the sections do nothing now */
 		ui->analysis_expander ().set_expanded (true);
 		ui->cpu_profile_expander ().set_expanded (true);
