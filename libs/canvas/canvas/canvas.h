@@ -88,9 +88,10 @@ public:
 	 * current item, and on to their parents until one consumes it. */
 	bool handle_event (GdkEvent*);
 	/* While the gate answers false no item is sent an event, crossings
-	 * included (the canvas still follows the pointer): for an owner whose
-	 * items must not act while what they show is being built or taken
-	 * down. No gate: every event is delivered. */
+	 * included, and the current item stays the one the items last heard
+	 * of (the first pick after the gate opens sends the crossings): for an
+	 * owner whose items must not act while what they show is being built
+	 * or taken down. No gate: every event is delivered. */
 	void set_event_gate (std::function<bool ()> g) { _event_gate = std::move (g); }
 	bool items_take_events () const { return !_event_gate || _event_gate (); }
 	/* Finds the item under the pointer again and sends it an enter event,
