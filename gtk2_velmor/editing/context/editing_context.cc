@@ -34,6 +34,7 @@
 
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
+#include "event_loop/gui_loop.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/editor/grid_lines.h"
@@ -1327,6 +1328,7 @@ EditingContext::temporal_zoom (samplecnt_t fpp)
 void
 EditingContext::temporal_zoom_step_scale (bool zoom_out, double scale)
 {
+	ensure_gui_thread ("EditingContext::temporal_zoom_step_scale");
 	const double c = (double) _samples_per_pixel;
 	samplecnt_t nspp;
 	if (zoom_out) {

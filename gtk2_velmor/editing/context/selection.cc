@@ -214,10 +214,11 @@ Selection::clear_markers (bool with_signal)
 }
 
 bool
-Selection::empty (bool) const
+Selection::empty (bool internal_selection) const
 {
-	return regions.empty () && tracks.empty () && points.empty () && playlists.empty () && lines.empty () && time.empty () && markers.empty ()
-	       && midi_notes.empty () && triggers.empty ();
+	const bool rest = regions.empty () && tracks.empty () && points.empty () && playlists.empty () && lines.empty () && time.empty () && markers.empty ()
+	                  && triggers.empty ();
+	return rest && (!internal_selection || midi_notes.empty ());
 }
 
 void
@@ -316,11 +317,115 @@ Selection::clear_midi_notes (bool with_signal)
 void
 Selection::add (MidiCutBuffer* m)
 {
-	if (!m) {
+	if (!m || std::find (midi_notes.begin (), midi_notes.end (), m) != midi_notes.end ()) {
 		return;
 	}
 	midi_notes.push_back (m);
 	MidiNotesChanged ();
+}
+
+void
+Selection::add (MidiNoteSelection const& ms)
+{
+	if (ms.empty ()) {
+		return;
+	}
+	object_prelude ();
+	midi_notes.insert (midi_notes.end (), ms.begin (), ms.end ());
+	MidiNotesChanged ();
+}
+
+void
+Selection::toggle (MidiCutBuffer* m)
+{
+	if (!m) {
+		return;
+	}
+	MidiNoteSelection::iterator i = std::find (midi_notes.begin (), midi_notes.end (), m);
+	if (i != midi_notes.end ()) {
+		midi_notes.erase (i);
+		delete m;
+	} else {
+		midi_notes.push_back (m);
+	}
+	MidiNotesChanged ();
+}
+
+void
+Selection::toggle (MidiNoteSelection const& ms)
+{
+	object_prelude ();
+	/* a copy: the caller's list may be this one */
+	const MidiNoteSelection given (ms);
+	for (MidiCutBuffer* m : given) {
+		toggle (m);
+	}
+}
+
+void
+Selection::remove (MidiCutBuffer* m)
+{
+	MidiNoteSelection::iterator i = std::find (midi_notes.begin (), midi_notes.end (), m);
+	if (i == midi_notes.end ()) {
+		return;
+	}
+	midi_notes.erase (i);
+	delete m;
+	MidiNotesChanged ();
+}
+
+void
+Selection::remove (MidiNoteSelection const& ms)
+{
+	const MidiNoteSelection given (ms);
+	bool changed = false;
+	for (MidiCutBuffer* m : given) {
+		MidiNoteSelection::iterator i = std::find (midi_notes.begin (), midi_notes.end (), m);
+		if (i != midi_notes.end ()) {
+			/* the caller has it back */
+			midi_notes.erase (i);
+			changed = true;
+		}
+	}
+	if (changed) {
+		MidiNotesChanged ();
+	}
+}
+
+void
+Selection::set (MidiNoteSelection const& ms)
+{
+	/* the list may hold buffers this selection holds already: they stay */
+	const MidiNoteSelection given (ms);
+	if (!given.empty ()) {
+		object_prelude ();
+	}
+	for (MidiCutBuffer* m : given) {
+		midi_notes.remove (m);
+	}
+	clear_objects (true);
+	add (given);
+}
+
+MidiRegionSelection
+Selection::midi_regions () const
+{
+	MidiRegionSelection ms;
+	for (RegionView* rv : regions) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			ms.add (mrv);
+		}
+	}
+	return ms;
+}
+
+void
+Selection::dump_region_layers () const
+{
+	std::cerr << "region selection layer dump" << std::endl;
+	for (RegionView* rv : regions) {
+		std::cerr << "layer: " << (int) rv->region ()->layer () << std::endl;
+	}
 }
 
 /* ---- rows */

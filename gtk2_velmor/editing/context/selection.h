@@ -64,6 +64,7 @@ public:
 };
 
 class MidiCutBuffer;
+class MidiRegionSelection;
 /* the notes cut or copied by note views, oldest first; owned by the selection */
 typedef std::list<MidiCutBuffer*> MidiNoteSelection;
 /* the selected notes of MIDI regions, by region id */
@@ -112,7 +113,8 @@ public:
 	sigc::signal<void> MidiNotesChanged;
 	sigc::signal<void> TriggersChanged;
 
-	/* nothing of any kind is selected (`internal_selection` is not used) */
+	/* nothing of any kind is selected; note buffers count only in internal
+	 * (note) editing, where they are what is selected */
 	bool empty (bool internal_selection = false) const;
 
 	/* clear: everything but the rows; clear_all: everything; clear_objects: what is on
@@ -206,8 +208,21 @@ public:
 	void remove (VelmorMarker*);
 	bool selected (VelmorMarker*) const;
 
-	/* notes of a note view's cut or copy: the selection owns the buffer */
+	/* notes of a note view's cut or copy: the selection owns the buffers it
+	 * holds and deletes those it lets go, except through remove of a list,
+	 * which hands them back to the caller */
 	void add (MidiCutBuffer*);
+	void add (MidiNoteSelection const&);
+	void toggle (MidiCutBuffer*);
+	void toggle (MidiNoteSelection const&);
+	void remove (MidiCutBuffer*);
+	void remove (MidiNoteSelection const&);
+	void set (MidiNoteSelection const&);
+
+	/* the selected views that show MIDI regions, in selection order */
+	MidiRegionSelection midi_regions () const;
+	/* the layers of the selected views' regions, on standard error */
+	void dump_region_layers () const;
 
 	/* automation lists: each is kept as a copy */
 	void set (std::shared_ptr<Noktal::ControlList>);

@@ -230,10 +230,14 @@ Editor::build_canvas ()
 
 	color_handler ();
 
+	/* every item event passes here: none acts without a session or while
+	 * the session loads or is being taken down */
+	_track_canvas->set_event_gate ([this] { return _session && !_session->loading () && !_session->deletion_in_progress (); });
 	_track_canvas->root ()->Event.connect (sigc::mem_fun (*this, &Editor::track_canvas_event));
 	_track_canvas->signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return canvas_scroll_event (ev, true); }, false);
 	_track_canvas->signal_size_allocate ().connect (sigc::mem_fun (*this, &Editor::canvas_allocate));
-	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::key_press_handler), false);
+	/* a key the canvas may not act on goes on to the window's bindings */
+	_track_canvas->signal_key_press_event ().connect ([this] (GdkEventKey* ev) { return _track_canvas->items_take_events () && key_press_handler (ev); }, false);
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		_pointer_event_point = VelmorCanvas::Duple (ev->x, ev->y);
 		_pointer_event_point_known = true;

@@ -782,6 +782,10 @@ MidiTimeAxisView::create_automation_child (Noktal::Parameter const& p, bool show
 		}
 		atv.reset (new AutomationTimeAxisView (_session, _route, c, p, _editor, *this, _canvas, parameter_label (p), true));
 		add_child (atv);
+		/* a lane opened on a selected row shows the ranges chosen on it */
+		if (selected ()) {
+			atv->reshow_selection (_editor.get_selection ().time);
+		}
 	}
 	if (atv->set_marked_for_display (show)) {
 		_editor.queue_redisplay_track_views ();

@@ -496,6 +496,9 @@ StepEntry::length_value_change ()
 	for (int i = 0; i < 7; ++i) {
 		if (length_values[i] == v) {
 			Glib::RefPtr<Gtk::RadioAction> ra = Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (step_action (length_actions[i]));
+			/* off and on again: a preset still active from before a value
+			 * that matched none lights its button again */
+			ra->set_active (false);
 			ra->set_active (true);
 			lit = true;
 			break;
@@ -521,6 +524,9 @@ StepEntry::velocity_value_change ()
 	for (int i = 0; i < 8; ++i) {
 		if (velocity_values[i] == v) {
 			Glib::RefPtr<Gtk::RadioAction> ra = Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (step_action (velocity_actions[i]));
+			/* off and on again: a preset still active from before a value
+			 * that matched none lights its button again */
+			ra->set_active (false);
 			ra->set_active (true);
 			lit = true;
 			break;

@@ -11,32 +11,54 @@
 
 using namespace Temporal;
 
-TempoMapChange::TempoMapChange (Editor& e, std::string const& name, bool with_update, std::string const& command_name)
+TempoMapChange::TempoMapChange (Editor& e, std::string const& name, bool with_update, bool begin_now, std::string const& command_name)
 	: _editor (e)
 	, _name (name)
 	, _command_name (command_name.empty () ? _("tempo map change") : command_name)
 	, _with_update (with_update)
 	, _aborted (false)
+	, _begun (false)
 {
+	if (begin_now) {
+		begin ();
+	}
+}
+
+void
+TempoMapChange::begin ()
+{
+	if (_begun || _aborted) {
+		return;
+	}
 	_map = _editor.begin_tempo_map_edit ();
 	_before.reset (&_map->get_state ());
 	_editor.session ()->begin_reversible_command (_name);
+	_begun = true;
+}
+
+void
+TempoMapChange::use_new_map (TempoMap::WritableSharedPtr const& m)
+{
+	if (m) {
+		_map = m;
+	}
 }
 
 void
 TempoMapChange::abort ()
 {
-	if (_aborted) {
+	if (!_begun) {
 		return;
 	}
 	_aborted = true;
+	_begun = false;
 	_editor.abort_tempo_map_edit ();
 	_editor.session ()->abort_reversible_command ();
 }
 
 TempoMapChange::~TempoMapChange ()
 {
-	if (_aborted) {
+	if (_aborted || !_begun) {
 		return;
 	}
 	std::unique_ptr<XMLNode> after (&_map->get_state ());

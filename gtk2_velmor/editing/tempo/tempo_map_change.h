@@ -16,15 +16,24 @@ class Editor;
 class XMLNode;
 
 /* Lives on the stack of one editor operation: made at its start, it
- * closes the edit when it goes out of scope. */
+ * closes the edit when it goes out of scope. Made with begin_now false it
+ * opens nothing until begin (); one never begun leaves no trace. */
 class TempoMapChange
 {
 public:
-	TempoMapChange (Editor&, std::string const& name, bool with_update = true, std::string const& command_name = std::string ());
+	TempoMapChange (Editor&, std::string const& name, bool with_update = true, bool begin_now = true, std::string const& command_name = std::string ());
 	~TempoMapChange ();
+
+	/* takes the writable copy and its state and opens the undo step; once */
+	void begin ();
+	bool begun () const { return _begun; }
+	/* the map to publish in place of the copy begun on; the state before
+	 * and the open undo step stay, so undo returns to what begin saw */
+	void use_new_map (Temporal::TempoMap::WritableSharedPtr const&);
 
 	Temporal::TempoMap& map () const { return *_map; }
 	Temporal::TempoMap::WritableSharedPtr const& writable () const { return _map; }
+	/* drops the copy and the undo step; nothing when not begun */
 	void abort ();
 	bool aborted () const { return _aborted; }
 
@@ -37,6 +46,7 @@ private:
 	std::string _command_name;
 	bool _with_update;
 	bool _aborted;
+	bool _begun;
 	Temporal::TempoMap::WritableSharedPtr _map;
 	std::unique_ptr<XMLNode> _before;
 };

@@ -320,6 +320,10 @@ GenericPluginUI::build_midi_table ()
 void
 GenericPluginUI::midi_refill_patches ()
 {
+	if (!_plugin) {
+		/* the plug-in went: its names with it */
+		return;
+	}
 	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
 	patch_names.clear ();
 
@@ -371,7 +375,7 @@ GenericPluginUI::midi_refill_patches ()
 void
 GenericPluginUI::midi_bank_patch_change (uint8_t channel)
 {
-	if (channel >= program_selectors.size ()) {
+	if (channel >= program_selectors.size () || !_plugin) {
 		return;
 	}
 	uint32_t const key = _plugin->bank_patch (channel);

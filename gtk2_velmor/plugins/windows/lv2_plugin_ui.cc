@@ -588,7 +588,7 @@ LV2PluginUI::write_from_ui (uint32_t port, uint32_t size, uint32_t format, void 
 	if (format != 0 && format == URIMap::instance ().urids ().atom_eventTransfer) {
 		/* an atom for the plug-in's atom input, taken at its next run by
 		 * every instance the insert runs */
-		for (uint32_t n = 0; n < _insert->get_count (); ++n) {
+		for (uint32_t n = 0; _insert && n < _insert->get_count (); ++n) {
 			std::shared_ptr<LV2Plugin> p = std::dynamic_pointer_cast<LV2Plugin> (_insert->plugin (n));
 			if (p && !p->write_from_ui (port, size, buffer)) {
 				ZELT::warning << "the GUI of \"" << p->name () << "\" sent a message the plug-in could not take" << ZELT::endmsg;

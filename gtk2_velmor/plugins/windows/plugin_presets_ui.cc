@@ -77,8 +77,10 @@ PluginPresetsUI::PluginPresetsUI (std::shared_ptr<PlugInsertBase> insert)
 		p->PresetRemoved.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPresetsUI::update_preset_list, this), gui_loop ());
 		p->PresetLoaded.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPresetsUI::filter_presets, this), gui_loop ());
 		p->PresetDirty.connect (_connections, ZELT::invalidator (*this), std::bind (&PluginPresetsUI::filter_presets, this), gui_loop ());
-		Plugin::PresetsChanged.connect (_connections, ZELT::invalidator (*this), [this, p] (std::string id, Plugin*, bool) {
-			if (id == p->unique_id ()) {
+		/* by its id: the plug-in itself is not held */
+		std::string const uid = p->unique_id ();
+		Plugin::PresetsChanged.connect (_connections, ZELT::invalidator (*this), [this, uid] (std::string id, Plugin*, bool) {
+			if (id == uid) {
 				update_preset_list ();
 			}
 		}, gui_loop ());
@@ -145,10 +147,17 @@ PluginPresetsUI::update_tag_list (Gtk::TreeView& view, Glib::RefPtr<Gtk::TreeSto
 	scroller.show ();
 }
 
+std::shared_ptr<Plugin>
+PluginPresetsUI::plugin () const
+{
+	std::shared_ptr<PlugInsertBase> insert = _insert.lock ();
+	return insert ? insert->plugin () : std::shared_ptr<Plugin> ();
+}
+
 void
 PluginPresetsUI::update_preset_list ()
 {
-	std::shared_ptr<Plugin> p = _insert->plugin ();
+	std::shared_ptr<Plugin> p = plugin ();
 	_entries.clear ();
 	std::map<std::string, int> banks, types;
 	std::string const all = _("-All-");
@@ -195,7 +204,7 @@ PluginPresetsUI::update_preset_list ()
 void
 PluginPresetsUI::filter_presets ()
 {
-	std::shared_ptr<Plugin> p = _insert->plugin ();
+	std::shared_ptr<Plugin> p = plugin ();
 	if (!p) {
 		return;
 	}
@@ -303,7 +312,7 @@ PluginPresetsUI::preset_selected ()
 	Plugin::PresetRecord const r = (*i)[_columns.plugin_preset];
 	std::string const d = (*i)[_columns.description];
 	_description.get_buffer ()->set_text (!r.valid ? std::string ("-") : r.user ? std::string (_("(user preset)")) : d);
-	std::shared_ptr<Plugin> p = _insert->plugin ();
+	std::shared_ptr<Plugin> p = plugin ();
 	Plugin::PresetRecord const loaded = p ? p->last_preset () : Plugin::PresetRecord ();
 	/* the preset loaded cannot be loaded again from here */
 	_load_button.set_sensitive (r.valid && (!loaded.valid || loaded.uri != r.uri));
@@ -326,7 +335,8 @@ PluginPresetsUI::load_selected ()
 		return;
 	}
 	Plugin::PresetRecord const r = (*i)[_columns.plugin_preset];
-	if (r.valid) {
-		_insert->load_preset (r);
+	std::shared_ptr<PlugInsertBase> insert = _insert.lock ();
+	if (r.valid && insert) {
+		insert->load_preset (r);
 	}
 }

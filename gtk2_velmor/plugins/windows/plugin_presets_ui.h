@@ -83,7 +83,10 @@ private:
 	static std::vector<std::string> tags (Glib::RefPtr<Gtk::TreeStore> const&);
 	static bool select_tag (Gtk::TreeView&, Glib::RefPtr<Gtk::TreeStore> const&, std::string const&);
 
-	std::shared_ptr<VELMOR::PlugInsertBase> _insert;
+	/* not held: a browser kept after its insert went lets it go */
+	std::weak_ptr<VELMOR::PlugInsertBase> _insert;
+	// the insert's plug-in, none once the insert went
+	std::shared_ptr<VELMOR::Plugin> plugin () const;
 	ZELT::ScopedConnectionList _connections;
 	std::vector<PresetEntry> _entries;
 

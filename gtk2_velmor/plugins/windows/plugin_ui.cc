@@ -151,30 +151,46 @@ PlugUIBase::~PlugUIBase ()
 		_description_expander.remove ();
 		delete d;
 	}
-	if (_preset_window && _preset_browser) {
-		_preset_window->remove ();
-	}
+	drop_insert_windows ();
+	/* a browser a subclass packed in its own layout */
 	delete _preset_browser;
-	if (_latency_window && _latency_editor) {
-		_latency_window->remove ();
-	}
-	delete _latency_editor;
-	delete _latency_window;
-	if (_tail_time_window && _tail_time_editor) {
-		_tail_time_window->remove ();
-	}
-	delete _tail_time_editor;
-	delete _tail_time_window;
-	delete _preset_window;
 	_focus_box.remove ();
 	delete _focus_off_image;
 	delete _focus_on_image;
 }
 
 void
+PlugUIBase::drop_insert_windows ()
+{
+	if (_preset_window) {
+		if (_preset_browser) {
+			_preset_window->remove ();
+		}
+		delete _preset_browser;
+		_preset_browser = nullptr;
+		delete _preset_window;
+		_preset_window = nullptr;
+	}
+	if (_latency_window && _latency_editor) {
+		_latency_window->remove ();
+	}
+	delete _latency_editor;
+	_latency_editor = nullptr;
+	delete _latency_window;
+	_latency_window = nullptr;
+	if (_tail_time_window && _tail_time_editor) {
+		_tail_time_window->remove ();
+	}
+	delete _tail_time_editor;
+	_tail_time_editor = nullptr;
+	delete _tail_time_window;
+	_tail_time_window = nullptr;
+}
+
+void
 PlugUIBase::add_common_widgets (Gtk::HBox* b, bool with_focus)
 {
-	uint32_t const elements = _insert->ui_elements ();
+	uint32_t const elements = _insert ? _insert->ui_elements () : (uint32_t) PlugInsertBase::NoGUIToolbar;
 	if (elements == PlugInsertBase::NoGUIToolbar) {
 		return;
 	}
@@ -338,7 +354,9 @@ PlugUIBase::delete_plugin_setting ()
 void
 PlugUIBase::reset_plugin_parameters ()
 {
-	_insert->reset_parameters_to_default ();
+	if (_insert) {
+		_insert->reset_parameters_to_default ();
+	}
 }
 
 void
@@ -439,7 +457,7 @@ PlugUIBase::toggle_cpuload_display ()
 		collapse_section (_cpu_profile_expander);
 		return;
 	}
-	if (_cpu_profile_expander.get_child ()) {
+	if (!_insert || _cpu_profile_expander.get_child ()) {
 		return;
 	}
 	if (!_load_graph) {
@@ -520,6 +538,21 @@ PlugUIBase::plugin_going_away ()
 	drop_connections ();
 	_active_connection.disconnect ();
 	_control_connections.drop_connections ();
+	/* a window kept after its insert went must not keep the plug-in alive;
+	 * the editors of its latency and tail time and its preset browser
+	 * window work on the insert itself, so they go first */
+	drop_insert_windows ();
+	/* the analysis and load views measure the insert: they go, their
+	 * sections closed */
+	_analysis_expander.set_expanded (false);
+	_cpu_profile_expander.set_expanded (false);
+	delete _analysis_view;
+	_analysis_view = nullptr;
+	delete _load_graph;
+	_load_graph = nullptr;
+	_insert.reset ();
+	_plugin_insert.reset ();
+	_plugin.reset ();
 }
 
 void

@@ -139,8 +139,11 @@ public:
 
 protected:
 	void processor_active_changed (std::weak_ptr<VELMOR::PluginInsert>);
-	// the insert is going: every engine connection dropped
+	// the insert is going: every engine connection dropped, the insert, the
+	// plug-in and the windows that edit them let go
 	void plugin_going_away ();
+	// the preset browser's own window and the latency and tail-time editors
+	void drop_insert_windows ();
 	void preset_added_or_removed ();
 	void set_latency_label ();
 	void set_tailtime_label ();

@@ -1433,6 +1433,99 @@ TEST_F (PluginWindowTest, ARegionEffectsGuiStopsFollowingItOnceItGoes)
 	EXPECT_EQ (ui->tail_time_button ().get_text (), "480 spl") << "nothing follows an effect that went";
 }
 
+/* A window that outlives its insert lets the insert and its plug-in go: a
+ * removed plug-in is freed while its (closed) window is still kept, and the
+ * editors opened on the insert go with it rather than point at what is
+ * gone. The tool bar stays and does nothing. */
+TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
+{
+	struct Case {
+		const char* what;
+		bool region_effect;
+	};
+	const Case cases[] = { { "track insert", false }, { "region effect", true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::weak_ptr<PlugInsertBase> gone_insert;
+		std::weak_ptr<Plugin> gone_plugin;
+		std::unique_ptr<PluginUIWindow> w;
+		/* a browser as a generic editor packs it in its own layout */
+		std::unique_ptr<PluginPresetsUI> browser;
+		std::shared_ptr<Route> bus;
+		{
+			std::shared_ptr<PlugInsertBase> insert;
+			std::shared_ptr<PluginInsert> pi;
+			std::shared_ptr<RegionFxPlugin> fx;
+			if (c.region_effect) {
+				fx = std::make_shared<RegionFxPlugin> (*_session, Temporal::AudioTime, load (LV2, eq_uri));
+				ASSERT_TRUE (fx->configure (1));
+				insert = fx;
+			} else {
+				bus = input_bus (c.what);
+				pi = add (bus, eq_uri);
+				ASSERT_TRUE (pi);
+				insert = pi;
+			}
+			gone_insert = insert;
+			gone_plugin = insert->plugin ();
+			w.reset (new PluginUIWindow (insert, false, false));
+			browser.reset (new PluginPresetsUI (insert));
+			w->show ();
+			ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
+			PlugUIBase* ui = w->pluginui ();
+			ASSERT_TRUE (ui);
+			/* an editor of the insert's own times, open when it goes */
+			if (c.region_effect) {
+				ui->tailtime_button_clicked ();
+				EXPECT_TRUE (ui->tail_time_editor ());
+			} else {
+				ui->latency_button_clicked ();
+				EXPECT_TRUE (ui->latency_editor ());
+				/* the views that measure it, open */
+				ui->analysis_expander ().set_expanded (true);
+				ui->cpu_profile_expander ().set_expanded (true);
+				EXPECT_TRUE (ui->analysis_view ());
+				EXPECT_TRUE (ui->load_graph ());
+			}
+			drain ();
+			w->hide ();
+			if (pi) {
+				ASSERT_EQ (0, bus->remove_processor (pi));
+			} else {
+				fx->drop_references ();
+			}
+		}
+		drain ();
+		PlugUIBase* ui = w->pluginui ();
+		ASSERT_TRUE (ui) << "the window keeps its GUI";
+		EXPECT_TRUE (run_until ([&] () { return gone_insert.expired () && gone_plugin.expired (); }, 5000))
+		        << "the kept window holds the insert (" << gone_insert.use_count () << ") or the plug-in (" << gone_plugin.use_count () << ")";
+		EXPECT_FALSE (ui->plugin ());
+		EXPECT_FALSE (ui->latency_editor ());
+		EXPECT_FALSE (ui->tail_time_editor ());
+		EXPECT_FALSE (ui->analysis_view ());
+		EXPECT_FALSE (ui->load_graph ());
+		browser->update_preset_list ();
+		EXPECT_TRUE (browser->labels ().empty ()) << "no presets of a plug-in that went";
+		browser->load_selected ();
+		/* the tool bar and the sections do nothing now */
+		ui->analysis_expander ().set_expanded (true);
+		ui->cpu_profile_expander ().set_expanded (true);
+		EXPECT_FALSE (ui->analysis_view ());
+		EXPECT_FALSE (ui->load_graph ());
+		ui->reset_plugin_parameters ();
+		ui->latency_button_clicked ();
+		ui->tailtime_button_clicked ();
+		ui->browse_presets ();
+		EXPECT_FALSE (ui->latency_editor ());
+		EXPECT_FALSE (ui->tail_time_editor ());
+		w->show ();
+		drain ();
+		w.reset ();
+		drain ();
+	}
+}
+
 /* The send window's polarity button inverts everything the send delivers:
  * two equal sends of one bus summed on one playback port double the signal,
  * and cancel it once the button of one of them is clicked; a second click

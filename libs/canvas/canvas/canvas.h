@@ -2,6 +2,7 @@
  * show one. */
 #pragma once
 
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -86,6 +87,13 @@ public:
 	 * then offers the event to the grab item, the focus item (keys) or the
 	 * current item, and on to their parents until one consumes it. */
 	bool handle_event (GdkEvent*);
+	/* While the gate answers false no item is sent an event, crossings
+	 * included, and the current item stays the one the items last heard
+	 * of (the first pick after the gate opens sends the crossings): for an
+	 * owner whose items must not act while what they show is being built
+	 * or taken down. No gate: every event is delivered. */
+	void set_event_gate (std::function<bool ()> g) { _event_gate = std::move (g); }
+	bool items_take_events () const { return !_event_gate || _event_gate (); }
 	/* Finds the item under the pointer again and sends it an enter event,
 	 * as if the pointer had just arrived. */
 	virtual void re_enter ();
@@ -134,6 +142,7 @@ protected:
 	bool deliver_event (GdkEvent*, Item* target);
 
 	Root _root;
+	std::function<bool ()> _event_gate;
 	Color _bg_color;
 	Duple _scroll_position;
 	std::list<ScrollGroup*> _scrollers;

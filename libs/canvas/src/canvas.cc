@@ -392,7 +392,7 @@ Canvas::handle_event (GdkEvent* ev)
 		_pointer_in_canvas = false;
 		_last_pointer = where;
 		stop_tooltip_timeout ();
-		if (!_grabbed_item && _current_item) {
+		if (!_grabbed_item && _current_item && items_take_events ()) {
 			Item* old = _current_item;
 			_current_item = nullptr;
 			deliver_crossings (old, nullptr, state, where, time);
@@ -440,7 +440,7 @@ Canvas::handle_event (GdkEvent* ev)
 bool
 Canvas::deliver_event (GdkEvent* ev, Item* target)
 {
-	if (!target) {
+	if (!target || !items_take_events ()) {
 		return false;
 	}
 	std::vector<Item*> chain;
@@ -463,6 +463,12 @@ Canvas::deliver_event (GdkEvent* ev, Item* target)
 void
 Canvas::pick_current_item (Duple const& where, guint state)
 {
+	if (!items_take_events ()) {
+		/* the items keep the item they were told they are in: once the
+		 * gate opens the next pick gives them the crossings that happened */
+		_pick_pending = true;
+		return;
+	}
 	_pick_pending = false;
 	Item* item = item_at_window_point (where);
 	if (item == _current_item) {
@@ -487,7 +493,7 @@ Canvas::pick_current_item (Duple const& where, guint state)
 void
 Canvas::deliver_crossings (Item* from, Item* to, guint state, Duple const& where, guint32 time)
 {
-	if (from == to) {
+	if (from == to || !items_take_events ()) {
 		return;
 	}
 

@@ -522,3 +522,46 @@ main (int argc, char** argv)
 	::testing::InitGoogleTest (&argc, argv);
 	return RUN_ALL_TESTS ();
 }
+
+/* A closed gate keeps every event from the items, crossings too, and the
+ * current item stays what the items last heard of; opened again, the first
+ * motion enters the item under the pointer, which takes what comes. */
+TEST_F (CanvasWindow, AClosedGateKeepsEventsFromTheItems)
+{
+	Rectangle* r = new Rectangle (canvas.root (), Rect (10, 10, 110, 110));
+	Recorder rr (r, "R", true);
+	bool open = false;
+	canvas.set_event_gate ([&open] { return open; });
+	events ().clear ();
+
+	crossing (GDK_ENTER_NOTIFY, 5, 5);
+	motion (30, 30);
+	EXPECT_FALSE (button (GDK_BUTTON_PRESS, 30, 30)) << "nobody took the press";
+	button (GDK_BUTTON_RELEASE, 30, 30);
+	key (GDK_KEY_a);
+	EXPECT_EQ (joined (events ()), "");
+	EXPECT_EQ (canvas.current_item (), nullptr) << "no item was told it was entered";
+
+	open = true;
+	motion (31, 31);
+	EXPECT_TRUE (button (GDK_BUTTON_PRESS, 31, 31));
+	EXPECT_EQ (joined (events ()), "R:enter:nonlinear R:motion R:press");
+	EXPECT_EQ (canvas.current_item (), r);
+
+	/* entered, then the gate closes and the pointer leaves: the item hears
+	 * of it once the gate opens again */
+	open = false;
+	events ().clear ();
+	motion (160, 150);
+	crossing (GDK_LEAVE_NOTIFY, 400, 20);
+	EXPECT_EQ (joined (events ()), "");
+	EXPECT_EQ (canvas.current_item (), r);
+	open = true;
+	crossing (GDK_ENTER_NOTIFY, 250, 150);
+	motion (250, 150);
+	EXPECT_EQ (joined (events ()), "R:leave:nonlinear");
+	EXPECT_EQ (canvas.current_item (), nullptr);
+
+	canvas.set_event_gate (nullptr);
+	EXPECT_TRUE (canvas.items_take_events ());
+}

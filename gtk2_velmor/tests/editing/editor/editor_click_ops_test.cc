@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <gtkmm/button.h>
@@ -348,4 +349,55 @@ TEST_F (EditorClickOpsTest, EscapeEndsTheDragElseTheSelectionItsPlayAndSolo)
 	}
 	session->remove_route (other);
 	ASSERT_TRUE (editor_test::settle ());
+}
+
+/* While the session is being taken down no canvas item acts on what the
+ * pointer does: a click on a region selects nothing; once the session is
+ * whole again the same click selects it. */
+TEST_F (EditorClickOpsTest, CanvasIgnoresThePointerWhileTheSessionGoes)
+{
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	editor ()->get_selection ().clear ();
+	const Duple w = on_view (rv, 0.5, 0.4);
+	auto click = [&w] () {
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, w, 0, event_time);
+		button (GDK_BUTTON_PRESS, w, 1, 0);
+		button (GDK_BUTTON_RELEASE, w, 1, GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (50);
+	};
+
+	session->set_deletion_in_progress ();
+	EXPECT_FALSE (editor ()->get_canvas ()->items_take_events ());
+	click ();
+	const bool selected_while_going = editor ()->get_selection ().selected (rv);
+	session->clear_deletion_in_progress ();
+	EXPECT_FALSE (selected_while_going) << "a click acted while the session was going";
+	EXPECT_TRUE (editor ()->get_canvas ()->items_take_events ());
+
+	/* the pointer leaves and comes back so that the region is entered anew */
+	editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (w.x, 1), 0, event_time);
+	click ();
+	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
+	editor ()->get_selection ().clear ();
+}
+
+/* A zoom step belongs to the GUI thread: from any other it stops the
+ * program rather than change the view under the GUI's feet. */
+TEST_F (EditorClickOpsTest, AZoomStepFromAnotherThreadStopsTheProgram)
+{
+	const samplecnt_t spp = editor ()->get_current_zoom ();
+	editor ()->temporal_zoom_step_scale (true, 2.0);
+	program_fixture::iterate_for (50);
+	EXPECT_NE (spp, editor ()->get_current_zoom ()) << "a step from the GUI thread zooms";
+	editor ()->temporal_zoom (spp);
+	program_fixture::iterate_for (50);
+
+	::testing::FLAGS_gtest_death_test_style = "fast";
+	ASSERT_DEATH (
+	    {
+		    std::thread th ([] { editor ()->temporal_zoom_step_scale (true, 2.0); });
+		    th.join ();
+	    },
+	    "programming error: EditingContext::temporal_zoom_step_scale called outside the GUI thread");
 }

@@ -52,6 +52,7 @@
 #include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/tempo/meter_dialog.h"
+#include "editing/tempo/tempo_map_change.h"
 #include "editing/tempo/metric_marker.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -746,6 +747,75 @@ TEST_F (EditorTempoTest, TempoAndMeterEditsAreOneUndoStepEach)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (BBT_Time (5, 1, 0), region_bbt ());
 	expect_one_step ("remove tempo change", before);
+}
+
+/* A tempo-map edit made to begin later: never begun it opens nothing and
+ * records nothing; begun, it is one step as any other; aborted, nothing
+ * stays. One that publishes another map in place of its copy is undone
+ * back to the map it began on. */
+TEST_F (EditorTempoTest, TempoMapChangeBegunLaterOrPublishingAnotherMap)
+{
+	Editor* ed = editor ();
+	session->history ().clear ();
+	const timepos_t at (2 * bar);
+	auto npm_after = [] () { return npm (TempoMap::use ()->tempo_at (timepos_t (3 * bar))); };
+	ASSERT_DOUBLE_EQ (120.0, npm_after ());
+	const std::string start = saved_session ();
+
+	{
+		TempoMapChange idle (*ed, "never begun", true, false);
+		EXPECT_FALSE (idle.begun ());
+		EXPECT_FALSE (session->collected_undo_commands ());
+		idle.abort ();
+		EXPECT_FALSE (idle.aborted ()) << "nothing to abort";
+	}
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_EQ ("", first_difference (start, saved_session ()));
+
+	{
+		TempoMapChange later (*ed, "begun later", true, false);
+		later.begin ();
+		EXPECT_TRUE (later.begun ());
+		later.map ().set_tempo (Tempo (90, 4), at);
+	}
+	ASSERT_TRUE (settle ());
+	EXPECT_DOUBLE_EQ (90.0, npm_after ());
+	expect_one_step ("begun later", start);
+	EXPECT_EQ (std::vector<std::string> { "tempo map change" }, saved_tempo_command_names ());
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	session->history ().clear ();
+
+	{
+		TempoMapChange dropped (*ed, "aborted", true, false);
+		dropped.begin ();
+		dropped.map ().set_tempo (Tempo (70, 4), at);
+		dropped.abort ();
+		EXPECT_TRUE (dropped.aborted ());
+		dropped.abort ();
+	}
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (0u, session->undo_depth ());
+	EXPECT_DOUBLE_EQ (120.0, npm_after ());
+	EXPECT_EQ ("", first_difference (start, saved_session ()));
+
+	{
+		TempoMapChange replaced (*ed, "another map");
+		replaced.map ().set_tempo (Tempo (80, 4), at);
+		TempoMap::WritableSharedPtr other = TempoMap::write_copy ();
+		other->set_tempo (Tempo (60, 4), at);
+		replaced.use_new_map (other);
+	}
+	ASSERT_TRUE (settle ());
+	EXPECT_DOUBLE_EQ (60.0, npm_after ()) << "the map given last is the one published";
+	ASSERT_EQ (1u, session->undo_depth ());
+	EXPECT_EQ ("another map", session->next_undo ());
+	session->undo (1);
+	ASSERT_TRUE (settle ());
+	EXPECT_DOUBLE_EQ (120.0, npm_after ());
+	EXPECT_EQ ("", first_difference (start, saved_session ())) << "undo goes back to where the edit began";
+	session->history ().clear ();
 }
 
 /* The tempo menu's commands, the clearing of earlier and later tempos and the

@@ -857,3 +857,52 @@ TEST_F (MidiAutomationLaneTest, StreamViewClearsInTheCallersStepAndRedisplaysInP
 	row->create_automation_child (volume, false);
 	ASSERT_TRUE (settle ());
 }
+
+/* A controller lane opened on a selected row shows the time ranges already
+ * chosen there; the same lane shown again is the same lane. */
+TEST_F (MidiAutomationLaneTest, LaneOpenedOnASelectedRowShowsTheChosenRanges)
+{
+	/* parameters no other case opens, so each lane is made here */
+	const Noktal::Parameter modwheel (VELMOR::MidiCCAutomation, 2, 1);
+	const Noktal::Parameter breath (VELMOR::MidiCCAutomation, 2, 2);
+	ASSERT_FALSE (row->midi_automation_child (modwheel));
+	ASSERT_FALSE (row->midi_automation_child (breath));
+
+	auto shown_ranges = [] (std::shared_ptr<AutomationTimeAxisView> const& atv) {
+		size_t n = 0;
+		if (!atv->selection_display ()->visible ()) {
+			return n;
+		}
+		for (VelmorCanvas::Item* i : atv->selection_display ()->items ()) {
+			VelmorCanvas::Rectangle* r = dynamic_cast<VelmorCanvas::Rectangle*> (i);
+			if (r && r->visible () && r->name == "selection rect") {
+				++n;
+			}
+		}
+		return n;
+	};
+
+	std::shared_ptr<AutomationTimeAxisView> mod = lane (modwheel);
+	ASSERT_TRUE (mod);
+	EXPECT_EQ (0u, shown_ranges (mod)) << "nothing chosen yet";
+
+	/* a range chosen on the row, then a new lane */
+	editor ()->get_selection ().set (row);
+	editor ()->get_selection ().set (timepos_t (48000), timepos_t (96000));
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (row->selected ());
+	ASSERT_FALSE (editor ()->get_selection ().time.empty ());
+	std::shared_ptr<AutomationTimeAxisView> br = lane (breath);
+	ASSERT_TRUE (br);
+	EXPECT_EQ (1u, shown_ranges (br)) << "the lane shows the row's chosen range";
+
+	/* shown again: the same lane, nothing added to it */
+	row->create_automation_child (breath, false);
+	EXPECT_EQ (br, row->create_automation_child (breath, true));
+	EXPECT_EQ (1u, shown_ranges (br));
+
+	editor ()->get_selection ().clear ();
+	row->create_automation_child (modwheel, false);
+	row->create_automation_child (breath, false);
+	ASSERT_TRUE (settle ());
+}

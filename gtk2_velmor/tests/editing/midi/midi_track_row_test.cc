@@ -444,6 +444,63 @@ TEST_F (MidiTrackRowTest, StepEntryNoteLengths)
 	EXPECT_EQ (127, se->note_velocity ());
 }
 
+/* The preset buttons follow the spin buttons: a value no preset has lights
+ * none, and going back to the preset's value lights it again (its action
+ * never stopped being the active one); choosing a preset sets the value. */
+TEST_F (MidiTrackRowTest, StepEntryPresetButtonsFollowTheValues)
+{
+	StepEntry* se = StepEntry::instance ();
+	std::map<std::string, VelmorWidgets::VelmorButton*> buttons;
+	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& w) {
+		if (VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (&w)) {
+			if (b->get_related_action ()) {
+				buttons[b->get_related_action ()->get_name ()] = b;
+			}
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* child : c->get_children ()) {
+				walk (*child);
+			}
+		}
+	};
+	walk (*se);
+	auto lit = [&] (char const* name) {
+		EXPECT_TRUE (buttons[name]) << name;
+		return buttons[name] && buttons[name]->active_state () != Zedor2ezu::Off;
+	};
+	struct Case {
+		const char* what;
+		Gtk::Adjustment& adj;
+		const char* preset;
+		double preset_value;
+		double odd_value;
+		const char* other;
+		double other_value;
+	};
+	const Case cases[] = {
+		{ "velocity", se->velocity_adjustment (), "note-velocity-mp", 64, 70, "note-velocity-mf", 80 },
+		{ "length", se->length_adjustment (), "note-length-quarter", 4, 5, "note-length-eighth", 8 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.adj.set_value (c.preset_value);
+		EXPECT_TRUE (lit (c.preset));
+		c.adj.set_value (c.odd_value);
+		EXPECT_FALSE (lit (c.preset)) << "no preset has that value";
+		EXPECT_FALSE (lit (c.other));
+		c.adj.set_value (c.preset_value);
+		EXPECT_TRUE (lit (c.preset)) << "back at the preset's value";
+		EXPECT_EQ (c.preset_value, c.adj.get_value ());
+		ActionManager::do_action (ZELT::string_compose ("StepEditing/%1", c.other));
+		EXPECT_EQ (c.other_value, c.adj.get_value ());
+		EXPECT_TRUE (lit (c.other));
+		EXPECT_FALSE (lit (c.preset));
+		c.adj.set_value (c.preset_value);
+		EXPECT_TRUE (lit (c.preset));
+		EXPECT_FALSE (lit (c.other));
+	}
+}
+
 /* Step entry on the track: the window serves its step editor, a region of
  * one bar appears at the edit point, notes go in where the insert point
  * stands and move it on by their length, a rest moves it by its own; a note

@@ -28,6 +28,7 @@
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/notes/midi_cut_buffer.h"
 #include "editing/notes/note_base.h"
 #include "editing/context/selection.h"
 
@@ -215,4 +216,124 @@ TEST_F (EditorMidiSelectionTest, DeleteClickRemovesTheNoteUnderIt)
 		EXPECT_EQ (2u, track->playlist ()->n_regions ());
 	}
 	ed->set_mouse_mode (MouseObject, true);
+}
+
+namespace {
+
+/* a clipboard buffer that tells when it is deleted */
+struct CountedBuffer : public MidiCutBuffer {
+	explicit CountedBuffer (int& g)
+		: gone (g)
+	{
+	}
+	~CountedBuffer () override { ++gone; }
+	int& gone;
+};
+
+} // namespace
+
+/* The note buffers of a selection: the selection owns those it holds and
+ * deletes those it lets go by toggling, removing one or clearing, but hands
+ * back those removed as a list; a list given to set that holds buffers
+ * already there keeps them alive. Lists take the object prelude (time
+ * ranges go); a single buffer does not. Only internal editing counts the
+ * buffers as a selection. */
+TEST_F (EditorMidiSelectionTest, NoteBufferListsAreOwnedTakenAndHandedBack)
+{
+	Selection& sel = editor ()->get_selection ();
+	int gone = 0;
+	int told = 0;
+	sigc::connection c = sel.MidiNotesChanged.connect ([&told] { ++told; });
+	auto held = [&sel] () { return std::vector<MidiCutBuffer*> (sel.midi_notes.begin (), sel.midi_notes.end ()); };
+
+	MidiCutBuffer* a = new CountedBuffer (gone);
+	sel.add (a);
+	sel.add (a);
+	EXPECT_EQ (std::vector<MidiCutBuffer*> { a }, held ()) << "held once";
+	EXPECT_EQ (1, told);
+	EXPECT_TRUE (sel.empty (false)) << "note buffers alone are no selection outside note editing";
+	EXPECT_FALSE (sel.empty (true));
+
+	/* one buffer toggled twice: in, then out and deleted */
+	MidiCutBuffer* b = new CountedBuffer (gone);
+	sel.toggle (b);
+	EXPECT_EQ ((std::vector<MidiCutBuffer*> { a, b }), held ());
+	sel.toggle (b);
+	EXPECT_EQ (1, gone);
+	EXPECT_EQ (std::vector<MidiCutBuffer*> { a }, held ());
+	EXPECT_EQ (3, told);
+
+	/* a time range drops the buffers (deleted); then a single buffer
+	 * leaves the ranges, a list drops them */
+	sel.set (timepos_t (0), timepos_t (48000));
+	ASSERT_FALSE (sel.time.empty ());
+	EXPECT_EQ (2, gone);
+	EXPECT_TRUE (held ().empty ());
+	MidiCutBuffer* d = new CountedBuffer (gone);
+	sel.add (d);
+	EXPECT_FALSE (sel.time.empty ()) << "one buffer leaves the ranges";
+	MidiCutBuffer* e = new CountedBuffer (gone);
+	MidiCutBuffer* f = new CountedBuffer (gone);
+	told = 0;
+	sel.add (MidiNoteSelection { e, f });
+	EXPECT_TRUE (sel.time.empty ());
+	EXPECT_EQ ((std::vector<MidiCutBuffer*> { d, e, f }), held ());
+	EXPECT_EQ (1, told);
+
+	/* removed as a list: handed back alive, one signal */
+	told = 0;
+	sel.remove (MidiNoteSelection { e, f, b /* not held */ });
+	EXPECT_EQ (std::vector<MidiCutBuffer*> { d }, held ());
+	EXPECT_EQ (2, gone) << "the caller has them back";
+	EXPECT_EQ (1, told);
+	sel.remove (MidiNoteSelection { e });
+	EXPECT_EQ (1, told) << "nothing held: nothing said";
+
+	/* removed alone: deleted */
+	sel.add (f);
+	sel.remove (f);
+	EXPECT_EQ (3, gone);
+	EXPECT_EQ (std::vector<MidiCutBuffer*> { d }, held ());
+
+	/* set: what is held and not in the list goes; what is in it stays alive */
+	MidiCutBuffer* h = new CountedBuffer (gone);
+	sel.add (h);
+	sel.set (MidiNoteSelection { d, e });
+	EXPECT_EQ (4, gone) << "only the buffer left out is deleted";
+	EXPECT_EQ ((std::vector<MidiCutBuffer*> { d, e }), held ());
+
+	/* a list toggled: one signal per buffer, the held one deleted */
+	MidiCutBuffer* g = new CountedBuffer (gone);
+	told = 0;
+	sel.toggle (MidiNoteSelection { d, g });
+	EXPECT_EQ (5, gone);
+	EXPECT_EQ ((std::vector<MidiCutBuffer*> { e, g }), held ());
+	EXPECT_EQ (2, told);
+
+	sel.clear ();
+	EXPECT_EQ (7, gone) << "a clear deletes every buffer held";
+	EXPECT_TRUE (sel.midi_notes.empty ());
+	c.disconnect ();
+}
+
+/* The MIDI views among the selected regions, in selection order, and the
+ * layers of the selected regions written out one a line. */
+TEST_F (EditorMidiSelectionTest, MidiRegionsAndTheLayerDump)
+{
+	Selection& sel = editor ()->get_selection ();
+	EXPECT_TRUE (sel.midi_regions ().empty ());
+	MidiRegionView* a = view_of (first);
+	MidiRegionView* b = view_of (second);
+	ASSERT_TRUE (a && b);
+	sel.set (b);
+	sel.add (a);
+	MidiRegionSelection ms = sel.midi_regions ();
+	EXPECT_EQ ((std::vector<RegionView*> { b, a }), std::vector<RegionView*> (ms.begin (), ms.end ()));
+
+	testing::internal::CaptureStderr ();
+	sel.dump_region_layers ();
+	const std::string out = testing::internal::GetCapturedStderr ();
+	const std::string want = "region selection layer dump\nlayer: " + std::to_string (second->layer ()) + "\nlayer: " + std::to_string (first->layer ()) + "\n";
+	EXPECT_NE (std::string::npos, out.find (want)) << out;
+	sel.clear ();
 }

@@ -5,8 +5,11 @@
  * Ctrl+S: the session file holds the track's forced channel and the MIDI
  * file of the step-entered region holds the notes at the steps. */
 
+#include <cstdlib>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/spinbutton.h>
 
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -18,6 +21,52 @@
 #include "midi_steps.h"
 
 using namespace journey;
+
+namespace {
+
+/* how many pixels of two grabs of one area differ clearly (-1: not alike in size) */
+int
+pixels_apart (GdkPixbuf* a, GdkPixbuf* b)
+{
+	if (!a || !b || gdk_pixbuf_get_width (a) != gdk_pixbuf_get_width (b) || gdk_pixbuf_get_height (a) != gdk_pixbuf_get_height (b)) {
+		return -1;
+	}
+	const int w = gdk_pixbuf_get_width (a), h = gdk_pixbuf_get_height (a);
+	const int na = gdk_pixbuf_get_n_channels (a), nb = gdk_pixbuf_get_n_channels (b);
+	int apart = 0;
+	for (int y = 0; y < h; ++y) {
+		guchar const* ra = gdk_pixbuf_get_pixels (a) + y * gdk_pixbuf_get_rowstride (a);
+		guchar const* rb = gdk_pixbuf_get_pixels (b) + y * gdk_pixbuf_get_rowstride (b);
+		for (int x = 0; x < w; ++x) {
+			for (int c = 0; c < 3; ++c) {
+				if (std::abs ((int) ra[x * na + c] - (int) rb[x * nb + c]) > 24) {
+					++apart;
+					break;
+				}
+			}
+		}
+	}
+	return apart;
+}
+
+/* the record button's menu: step entry on the track, its window up */
+void
+start_step_entry (User& u, std::string const& track)
+{
+	ASSERT_TRUE (u.click (Look::named ("record enable button").in_main_window (), 3));
+	ASSERT_TRUE (u.wait_for (Look::text ("Step Entry")));
+	ASSERT_TRUE (u.popup_entry ({ "Step Entry" }));
+	ASSERT_TRUE (u.wait_until ("the track step editing", [&] {
+		return u.gui ([&] {
+			VELMOR::Session* s = program_session ();
+			std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (s->route_by_name (track));
+			return t && t->step_editing ();
+		});
+	}));
+	ASSERT_TRUE (u.wait_for_window ("Step Entry: " + track));
+}
+
+} // namespace
 
 TEST (Journeys, MidiChannelsAndStepEntry)
 {
@@ -89,4 +138,52 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 	std::vector<std::pair<uint64_t, int>> const notes = last_note_ons (mids);
 	const std::vector<std::pair<uint64_t, int>> want = { { 0, 48 }, { 1920, 52 }, { 3840, 55 }, { 7680, 48 } };
 	EXPECT_EQ (want, notes) << mids.size () << " MIDI files";
+}
+
+/* The velocity presets of the step-entry window follow its Velocity
+ * field: mp (64) lit at first; 70 typed there, no preset lit; 64 typed
+ * again, mp lit again as at first. */
+TEST (Journeys, StepEntryVelocityPresetLightsAgainForItsValue)
+{
+	JourneyHome home ("midistep-presets");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (u.gui ([] { return make_midi_track ("Keys") != nullptr; }));
+		ASSERT_NO_FATAL_FAILURE (start_step_entry (u, "Keys"));
+		const std::string se = "Step Entry: Keys";
+		const Look mp = Look::tooltip ("Set volume (velocity) to mezzo-piano").in (se);
+		/* Channel, 1/Note, Velocity, Octave */
+		const Look velocity = Look::of<Gtk::SpinButton> ().in (se).nth (2);
+		ASSERT_TRUE (u.wait_for (mp));
+		ASSERT_EQ ("64", u.text_of (velocity));
+		const Area at = u.area_of (mp);
+		ASSERT_GT (at.width, 0);
+		GdkPixbuf* lit = u.grab (at);
+		ASSERT_TRUE (lit);
+		auto apart_from_lit = [&] () {
+			GdkPixbuf* now = u.grab (at);
+			const int n = pixels_apart (lit, now);
+			if (now) {
+				g_object_unref (now);
+			}
+			return n;
+		};
+
+		ASSERT_TRUE (u.fill (velocity, "70"));
+		ASSERT_TRUE (u.key ("Return", se));
+		ASSERT_TRUE (u.wait_until ("mp no longer lit", [&] { return apart_from_lit () > at.width * at.height / 10; }));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/step-entry-velocity-70.png");
+
+		ASSERT_TRUE (u.fill (velocity, "64"));
+		ASSERT_TRUE (u.key ("Return", se));
+		EXPECT_TRUE (u.wait_until ("mp lit again", [&] { return apart_from_lit () == 0; })) << apart_from_lit () << " pixels differ";
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/step-entry-velocity-64.png");
+		g_object_unref (lit);
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
 }
