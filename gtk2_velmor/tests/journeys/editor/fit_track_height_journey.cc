@@ -18,8 +18,8 @@ using namespace journey;
 namespace {
 
 /* The pixel rows of `area` that run across it in another colour than the
- * one at its middle (nine tenths of the row or more differing): lines left
- * painted across an empty audio row. */
+ * row's own (nine tenths of the row or more differing): lines left painted
+ * across an empty audio row. */
 int
 lines_across (User& u, Area const& area)
 {
@@ -30,7 +30,9 @@ lines_across (User& u, Area const& area)
 	const int n = gdk_pixbuf_get_n_channels (pb), stride = gdk_pixbuf_get_rowstride (pb);
 	const int w = gdk_pixbuf_get_width (pb), h = gdk_pixbuf_get_height (pb);
 	const guchar* p = gdk_pixbuf_get_pixels (pb);
-	const guchar* mid = p + (h / 2) * stride + (w / 2) * n;
+	/* the row's own colour, a quarter in: the pointer (and the snapped
+	 * cursor's line under it) stands at the middle */
+	const guchar* mid = p + (h / 2) * stride + (w / 4) * n;
 	int lines = 0;
 	for (int y = 0; y < h; ++y) {
 		int other = 0;
