@@ -1134,6 +1134,10 @@ TEST_F (EditorInterfaceTest, ThePlayheadIsOneSharpColumnAtItsPixel)
 		SCOPED_TRACE (k.at);
 		ph->set_position (k.at);
 		ASSERT_TRUE (editor_test::settle ());
+		/* (the transport's own updates of the playhead may have come while
+		 * the loop ran: it is drawn where it is put, in the same turn) */
+		ph->set_position (k.at);
+		ASSERT_EQ (k.at, ph->current_sample ());
 		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (*c, c->get_allocation ().get_width (), c->get_allocation ().get_height ());
 		/* the window x of the timeline's sample 0 (the rows begin there) */
 		const double left = editor ()->get_trackview_group ()->item_to_window (VelmorCanvas::Duple (0, 0), false).x;
