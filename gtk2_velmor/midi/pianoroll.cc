@@ -144,8 +144,8 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	build_canvas ();
 	_editor_column.pack_start (*_hscrollbar, false, false);
 	set_action_defaults ();
-	/* notes are drawn first */
-	set_mouse_mode (Editing::MouseDraw, true);
+	/* a new piano roll selects and moves what it shows; drawing is one key or button away */
+	set_mouse_mode (Editing::MouseContent, true);
 	set_grid_type (Editing::GridTypeBeatDiv4);
 	set_snap_mode (Editing::SnapNormal);
 	/* the notes' velocities are shown from the start */

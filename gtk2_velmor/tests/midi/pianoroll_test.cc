@@ -156,6 +156,16 @@ public:
 		editor_test::canvas_pointer (*pr->get_canvas (), type, w, state, clock);
 	}
 
+	/* the draw tool, chosen as the toolbar's button chooses it (a new piano
+	 * roll starts with the content tool) */
+	void take_draw_tool ()
+	{
+		ASSERT_EQ (Editing::MouseContent, pr->current_mouse_mode ()) << "a new piano roll starts with the content tool";
+		pr->set_mouse_mode (Editing::MouseDraw);
+		program_fixture::iterate_for (10);
+		ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	}
+
 	/* a click of the draw tool at a time and pitch, scrolled into view */
 	void click (timepos_t const& t, int pitch)
 	{
@@ -243,7 +253,7 @@ TEST_F (PianorollTest, DrawnNotesLandOnTheBeatsUnderThePointerPastATempoChange)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (24, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
-	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	/* close enough for the grid of sixteenths to stand */
 	pr->set_samples_per_pixel (200);
 
@@ -319,6 +329,7 @@ TEST_F (PianorollTest, EditsAreUndoneInItsOwnHistoryAndLeaveTheSessionsAlone)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	const size_t session_depth = session->undo_history ().undo_depth ();
 	const std::vector<std::pair<Beats, int>> start = notes_of (r->model ());
 	ASSERT_EQ (1u, start.size ());
@@ -527,6 +538,7 @@ TEST_F (PianorollTest, VelocityLaneShowsTheVelocitiesOfTheNotes)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 40 }, { 0, Beats (2, 0), Beats (1, 0), 62, 127 } }, 0, Beats (8, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	PianorollMidiView* v = pr->active_view ();
 	ASSERT_TRUE (v && v->velocity_display ());
 	EXPECT_GT (pr->velocity_lane_height (), 20.0);
@@ -843,7 +855,7 @@ TEST_F (PianorollTest, ChordBoxNamesTheSelectedChordAndDrawsTheChordChosen)
 	pr->draw_chord_action (1)->set_active (true);
 	ASSERT_EQ (EditingContext::_chord_name_list[1], pr->current_draw_chord ());
 	box.arpeggiate_button ().set_active (false);
-	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	click (timepos_t (Beats (4, 0)), 62);
 	std::vector<int> at4;
 	for (auto const& n : notes_of (r->model ())) {
@@ -1241,6 +1253,47 @@ TEST_F (PianorollTest, MiddleButtonDragsANoteAsTheFirstDoes)
 	}
 }
 
+/* A new piano roll starts with the content tool, its toolbar button lit:
+ * a click on empty space draws nothing and lets the selection go, a click
+ * on a note selects it and a drag on it moves it, as one step. */
+TEST_F (PianorollTest, ANewPianorollStartsWithTheContentTool)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_EQ (Editing::MouseContent, pr->current_mouse_mode ());
+	EXPECT_EQ (Zedor2ezu::ExplicitActive, pr->mouse_mode_buttons[Editing::MouseContent].active_state ());
+	EXPECT_NE (Zedor2ezu::ExplicitActive, pr->mouse_mode_buttons[Editing::MouseDraw].active_state ());
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	const std::vector<std::pair<Beats, int>> one = { { Beats (2, 0), 60 } };
+
+	/* the note clicked: selected, nothing drawn */
+	button (point_of (timepos_t (Beats (2, 240)), 60));
+	EXPECT_EQ (1u, v->selection ().size ());
+	/* empty space clicked: no note there, the selection gone */
+	ASSERT_EQ (0, pr->horizontal_adjustment.get_value ());
+	button (point_of (timepos_t (Beats (5, 0)), 64));
+	EXPECT_EQ (one, notes_of (r->model ())) << "the content tool draws no note";
+	EXPECT_TRUE (v->selection ().empty ());
+	EXPECT_EQ (0u, pr->undo_history ().undo_depth ());
+
+	/* a drag on the note: two semitones up */
+	const VelmorCanvas::Duple from = point_of (timepos_t (Beats (2, 240)), 60);
+	const VelmorCanvas::Duple to (from.x, from.y - 2 * pr->background ().note_height ());
+	for (VelmorCanvas::Duple const& at : { from, VelmorCanvas::Duple (from.x, from.y - 4), to }) {
+		pointer (GDK_MOTION_NOTIFY, at);
+		if (at.y == from.y) {
+			pointer (GDK_BUTTON_PRESS, at);
+		}
+		program_fixture::iterate_for (5);
+	}
+	pointer (GDK_BUTTON_RELEASE, to);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 62 } }), notes_of (r->model ()));
+	EXPECT_EQ (1u, pr->undo_history ().undo_depth ());
+}
+
 /* The draw tool dragged across a controller lane draws a line into it: the
  * points land between the beats dragged over, in the region's source beats,
  * as one step of the piano roll's history ("draw automation") and none of
@@ -1250,7 +1303,7 @@ TEST_F (PianorollTest, DrawingAcrossALaneDrawsItsLine)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 48000 * 2, Beats (16, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
-	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
 	pr->add_automation_lane (mod);
 	program_fixture::iterate_for (10);
@@ -1304,7 +1357,7 @@ TEST_F (PianorollTest, ClicksOnControllerPointsSelectThemAndDrawNoNotes)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (8, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
-	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
 	pr->add_automation_lane (mod);
 	program_fixture::iterate_for (10);
@@ -1912,6 +1965,7 @@ TEST_F (PianorollTest, UnsettingTheRegionWhileRegionsAreShownKeepsItsHistory)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	const std::vector<std::pair<Beats, int>> start = notes_of (r->model ());
 	click (timepos_t (Beats (4, 0)), 64);
 	ASSERT_EQ (2u, notes_of (r->model ()).size ());
@@ -2659,6 +2713,7 @@ TEST_F (PianorollTest, EnteringANoteHidesTheCrosshair)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (6, 0), Beats (1, 0), 64, 100 } }, 0, Beats (16, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	ASSERT_TRUE (pr->cross_cursor ());
 	UIConfiguration& ui (UIConfiguration::instance ());
 	const bool was = ui.get_use_cross_cursor ();
