@@ -454,6 +454,7 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	set_sensitivities ();
 	take_boundaries ();
 	if (!mr) {
+		load_note_names ();
 		return;
 	}
 	std::map<std::shared_ptr<VELMOR::MidiRegion>, Shown>::const_iterator i = _views.find (mr);
@@ -465,6 +466,8 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 			nm->set_active (true);
 		}
 	}
+	/* the keyboard names the notes as the edited region's track does */
+	load_note_names ();
 	if (changed) {
 		if (_keep_view) {
 			/* a clip made where the user draws: the view stays where it is */
@@ -475,8 +478,32 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 		} else {
 			_zoom_pending = true;
 		}
+		if (_views.size () > 1) {
+			show_automation_for_all ();
+		}
 		show_note_range_of_all ();
 	}
+}
+
+void
+Pianoroll::ui_parameter_changed (std::string const& key)
+{
+	CueEditor::ui_parameter_changed (key);
+	if (key == "note-name-display") {
+		load_note_names ();
+	}
+}
+
+void
+Pianoroll::load_note_names ()
+{
+	if (!_keyboard) {
+		return;
+	}
+	Temporal::TempoMapScope scope (*this);
+	_keyboard->instrument_info_change ();
+	/* drawn again at once, with the names as they are now */
+	_keyboard->redraw ();
 }
 
 void

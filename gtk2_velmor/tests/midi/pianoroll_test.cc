@@ -903,7 +903,8 @@ TEST_F (PianorollTest, SnapPullsOnlyWithinTheThreshold)
 /* How a region was shown comes back when it is shown again: grid, zoom,
  * scroll, lanes and the inspector, kept per region in the program's region
  * settings; a region never shown before is shown whole, with the velocity
- * lane alone. */
+ * lane alone. (Regions shown together share the lanes of all of them: the
+ * next test.) */
 TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 {
 	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (32, 0));
@@ -922,9 +923,9 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	const samplepos_t left = pr->leftmost_sample ();
 	EXPECT_GT (left, 0);
 
-	/* another region: whole, and as a new one */
-	pr->add_region (b, track);
-	pr->set_region (b);
+	/* another region shown in its place (as the window shows one selected
+	 * region after another): whole, and as a new one */
+	pr->replace_region (b, track);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (b, pr->midi_region ());
 	EXPECT_NE (300, pr->samples_per_pixel ());
@@ -934,7 +935,7 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	program_fixture::iterate_for (20);
 
 	/* back: as it was */
-	pr->set_region (a);
+	pr->replace_region (a, track);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (Editing::GridTypeBar, pr->grid_type ());
 	EXPECT_EQ (300, pr->samples_per_pixel ());
@@ -942,7 +943,7 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	EXPECT_TRUE (pr->automation_lane (vel) && pr->automation_lane (mod));
 	EXPECT_TRUE (pr->inspector_visible ());
 	/* and b as it was left */
-	pr->set_region (b);
+	pr->replace_region (b, track);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (Editing::GridTypeBeatDiv2, pr->grid_type ());
 	EXPECT_FALSE (pr->inspector_visible ());
@@ -954,6 +955,107 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	ASSERT_TRUE (m.find (b->id ()) != m.end ());
 	EXPECT_EQ (Editing::GridTypeBar, m.find (a->id ())->second.grid_type);
 	EXPECT_TRUE (m.find (a->id ())->second.inspector_visible);
+}
+
+/* Regions shown together show the lanes that any of them was last shown
+ * with, each once, whichever of them is edited; a region's own settings do
+ * not narrow them while the others are shown. */
+TEST_F (PianorollTest, RegionsShownTogetherShowTheLanesOfAllOfThem)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 62, 100 } }, 48000 * 20, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> c = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 64, 100 } }, 48000 * 40, Beats (8, 0));
+	ASSERT_TRUE (a && b && c);
+	const Noktal::Parameter vel (VELMOR::MidiVelocityAutomation);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	const Noktal::Parameter bend (VELMOR::MidiPitchBenderAutomation, 0, 0);
+	auto lanes = [this] () {
+		std::vector<Noktal::Parameter> v;
+		for (auto const& l : pr->automation_lanes ()) {
+			v.push_back (l.first);
+		}
+		return v;
+	};
+
+	/* each shown alone once: a with the modulation lane, b with pitch bend
+	 * and no velocity lane */
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (20);
+	pr->replace_region (b, track);
+	program_fixture::iterate_for (20);
+	pr->remove_automation_lane (mod);
+	pr->remove_automation_lane (vel);
+	pr->add_automation_lane (bend);
+	program_fixture::iterate_for (20);
+	ASSERT_EQ ((std::vector<Noktal::Parameter> { bend }), lanes ());
+
+	/* both shown, and c never shown before: a's and b's lanes, each once */
+	const std::vector<Noktal::Parameter> all = { mod, bend, vel };
+	pr->remove_regions ();
+	for (auto const& r : { a, b, c }) {
+		pr->add_region (r, track);
+	}
+	pr->set_region (b);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (all, lanes ()) << "b edited";
+	for (auto const& r : { a, c, b }) {
+		pr->set_region (r);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (all, lanes ()) << r->name () << " edited";
+	}
+	/* the lines of every view follow the lanes */
+	ASSERT_EQ (3u, pr->views ().size ());
+	for (PianorollMidiView* v : pr->views ()) {
+		EXPECT_TRUE (v->automation_line (mod) && v->automation_line (bend));
+	}
+
+	/* b alone again: as it was last shown, with the others' lanes */
+	pr->replace_region (b, track);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (all, lanes ());
+}
+
+/* The keyboard beside the notes names them from the moment a region is
+ * shown (light text on the dark column left of the keys), and still does
+ * after the note-name option changes, which reloads the names. */
+TEST_F (PianorollTest, KeyboardNamesTheNotesFromTheStart)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const Editing::NoteNameDisplay was = ui.get_note_name_display ();
+	ui.set_note_name_display (Editing::Always);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	/* light pixels of the names' column (the keys, 20 pixels a scale, left out) */
+	auto lit = [this] () {
+		GdkWindow* w = pr->get_canvas ()->get_window () ? pr->get_canvas ()->get_window ()->gobj () : nullptr;
+		const int names = (int) (pr->header_width () - 25 * UIConfiguration::instance ().get_ui_scale ());
+		GdkPixbuf* pb = w && names > 0 ? gdk_pixbuf_get_from_drawable (nullptr, w, nullptr, 0, (int) pr->timebar_height (), 0, 0, names, (int) pr->note_area_height ()) : nullptr;
+		if (!pb) {
+			return -1;
+		}
+		const int n = gdk_pixbuf_get_n_channels (pb);
+		const int stride = gdk_pixbuf_get_rowstride (pb);
+		const guint8* d = gdk_pixbuf_get_pixels (pb);
+		int count = 0;
+		for (int y = 0; y < gdk_pixbuf_get_height (pb); ++y) {
+			for (int x = 0; x < gdk_pixbuf_get_width (pb); ++x) {
+				const guint8* p = d + y * stride + x * n;
+				count += (p[0] + p[1] + p[2]) / 3 > 0xa0;
+			}
+		}
+		g_object_unref (pb);
+		return count;
+	};
+	ASSERT_GT (pr->header_width (), 40);
+	/* a dozen names at the least: each takes tens of light pixels */
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return lit () > 200; }, 3000)) << lit () << " light pixels";
+	ui.set_note_name_display (Editing::WithMIDNAM);
+	program_fixture::iterate_for (20);
+	ui.set_note_name_display (Editing::Always);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return lit () > 200; }, 3000)) << lit () << " light pixels after the option changed";
+	ui.set_note_name_display (was);
 }
 
 namespace {
