@@ -1897,6 +1897,42 @@ TEST_F (PianorollTest, SelectionsReachTheViewsOfTheEditingPolicy)
 	pr->set_editing_policy (Pianoroll::ActiveRegion);
 }
 
+/* The lollipops of a view not edited keep their notes' colours, as its
+ * notes do, and its velocity lane keeps the colours and the top edge it was
+ * drawn with, whichever view is edited. */
+TEST_F (PianorollTest, VelocityLaneOfARegionNotEditedKeepsItsColours)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 62, 40 }, { 0, Beats (2, 0), Beats (1, 0), 64, 120 } }, 0, Beats (8, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (2u, pr->views ().size ());
+	const VelmorCanvas::Rectangle::What edges = pr->active_view ()->velocity_display ()->base ().outline_what ();
+	const uint32_t base_fill = pr->active_view ()->velocity_display ()->base ().fill_color ();
+	const uint32_t base_outline = pr->active_view ()->velocity_display ()->base ().outline_color ();
+	for (std::shared_ptr<VELMOR::MidiRegion> const& edited : { a, b, a }) {
+		pr->set_region (edited);
+		program_fixture::iterate_for (10);
+		for (PianorollMidiView* v : pr->views ()) {
+			SCOPED_TRACE (v->midi_region ()->name () + (v == pr->active_view () ? " edited" : " not edited"));
+			PianorollVelocityDisplay* d = v->velocity_display ();
+			ASSERT_TRUE (d);
+			EXPECT_EQ (v->midi_region () == edited, d->sensitive ());
+			EXPECT_EQ (edges, d->base ().outline_what ());
+			EXPECT_EQ (base_fill, d->base ().fill_color ());
+			EXPECT_EQ (base_outline, d->base ().outline_color ());
+			ASSERT_EQ (v->events ().size (), d->n_lollipops ());
+			for (auto const& e : v->events ()) {
+				GhostEvent* g = d->find (e.second);
+				ASSERT_TRUE (g);
+				EXPECT_EQ (e.second->base_color (), g->item->fill_color ()) << (int) e.first->note ();
+			}
+		}
+	}
+}
+
 /* The lines of the controller lanes are drawn in the track's colour, a
  * fifth as strong in a view that is not the one edited; the theme names
  * the faint colours of the four common controllers. */
