@@ -1299,7 +1299,8 @@ CueEditor::maybe_update ()
 		return;
 	}
 	TempoMapScope scope (*this);
-	samplepos_t s = timeline_to_canvas_sample (_session->audible_sample ());
+	/* a transport before the clip's source stands at the source's start */
+	samplepos_t s = std::max<samplepos_t> (0, timeline_to_canvas_sample (_session->audible_sample ()));
 	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
 		/* a slot's clip: where the slot plays it, the clip's start while
 		 * it waits to start or does not play */
