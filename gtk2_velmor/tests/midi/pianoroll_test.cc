@@ -2223,6 +2223,24 @@ TEST_F (PianorollTest, InspectorsRegionPropertiesFollowTheRegionEdited)
 	EXPECT_EQ (nullptr, cue.inspector ().region_expander ().get_child ());
 }
 
+/* The record-length selector is as wide as its longest choice ("Until
+ * Stopped") with room for the menu's arrow, so that no choice is cut. */
+TEST_F (PianorollTest, RecordLengthSelectorHoldsItsLongestChoice)
+{
+	pr.reset (new Pianoroll ("MIDICueEditor", false, false, true));
+	VelmorWidgets::VelmorDropdown& sel = pr->length_selector ();
+	EXPECT_EQ ("Until Stopped", sel.get_text ());
+	Glib::RefPtr<Pango::Layout> l = sel.create_pango_layout ("Until Stopped");
+	int tw = 0, th = 0;
+	l->get_pixel_size (tw, th);
+	int w = 0, h = 0;
+	sel.get_size_request (w, h);
+	EXPECT_EQ (tw + 30, w);
+	EXPECT_EQ (th + 2, h);
+	const Gtk::Requisition req = sel.size_request ();
+	EXPECT_GE (req.width, tw + 30);
+}
+
 /* Drawing into the cue page's piano roll of an empty slot makes the slot a
  * clip: a region of 32 beats from the clip's start on a new MIDI file
  * named after the track, holding the note drawn, given to the slot. */
