@@ -2241,6 +2241,54 @@ TEST_F (PianorollTest, RecordLengthSelectorHoldsItsLongestChoice)
 	EXPECT_GE (req.width, tw + 30);
 }
 
+/* A slot armed while its box waits to record blinks the record button,
+ * unless "no-strobe" is on: then the button stays off. While armed the
+ * length selector is insensitive. */
+TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
+{
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	box->trigger (6)->clear ();
+	pr.reset (new Pianoroll ("MIDICueEditor", false, false, true));
+	pr->set_session (session);
+	window.reset (new Gtk::Window);
+	window->add (pr->contents ());
+	window->show_all ();
+	VELMOR::TriggerReference ref (box, 6);
+	pr->set_trigger (ref);
+	program_fixture::iterate_for (30);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_no_strobe ();
+	VelmorWidgets::VelmorButton& rec = pr->rec_button ();
+	for (bool no_strobe : { false, true }) {
+		SCOPED_TRACE (no_strobe ? "no-strobe" : "strobing");
+		ui.set_no_strobe (no_strobe);
+		EXPECT_TRUE (pr->length_selector ().get_sensitive ());
+		box->set_record_enabled (true);
+		box->trigger (6)->arm ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return box->trigger (6)->armed () && !pr->length_selector ().get_sensitive (); }, 3000));
+		/* over two blinks and more: lit and dark again, or dark throughout */
+		bool lit = false, dark_after = false;
+		for (int i = 0; i < 40 && !(lit && dark_after); ++i) {
+			program_fixture::iterate_for (20);
+			if (rec.active_state () == Zedor2ezu::ExplicitActive) {
+				lit = true;
+			} else if (lit) {
+				dark_after = true;
+			}
+		}
+		EXPECT_EQ (!no_strobe, lit && dark_after);
+		if (no_strobe) {
+			EXPECT_FALSE (lit) << "the button lit with strobing off";
+		}
+		box->trigger (6)->disarm ();
+		box->set_record_enabled (false);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !box->trigger (6)->armed () && pr->length_selector ().get_sensitive (); }, 3000));
+		EXPECT_EQ (Zedor2ezu::Off, rec.active_state ());
+	}
+	ui.set_no_strobe (was);
+}
+
 /* Drawing into the cue page's piano roll of an empty slot makes the slot a
  * clip: a region of 32 beats from the clip's start on a new MIDI file
  * named after the track, holding the note drawn, given to the slot. */
