@@ -1133,6 +1133,8 @@ Pianoroll::region_prop_change (ZELT::PropertyChange const&)
 void
 Pianoroll::delete_ ()
 {
+	/* a drag under way must not go on with what is removed */
+	_drags->abort ();
 	/* notes and controller points together: one step */
 	begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("delete")));
 	if (PianorollMidiView* v = active_view ()) {
@@ -1150,6 +1152,10 @@ Pianoroll::cut_copy (Editing::CutCopyOp op)
 	PianorollMidiView* v = active_view ();
 	const bool notes = v && !v->selection ().empty ();
 	const bool points = !selection->points.empty ();
+	if (op != Editing::Copy) {
+		/* a drag under way must not go on with what is removed */
+		_drags->abort ();
+	}
 	if (!v || (!notes && !points)) {
 		return;
 	}

@@ -1396,6 +1396,59 @@ TEST_F (PianorollTest, ANewPianorollStartsWithTheContentTool)
 	EXPECT_EQ (1u, pr->undo_history ().undo_depth ());
 }
 
+/* Cutting or deleting while a note is dragged ends the drag first: the
+ * note goes as one step and the release moves nothing; copying leaves the
+ * drag going, and the release moves the note. */
+TEST_F (PianorollTest, CutOrDeleteDuringADragEndsTheDragFirst)
+{
+	struct Case {
+		const char* what;
+		std::function<void (Pianoroll&)> op;
+		bool removes;
+	};
+	const Case cases[] = {
+		{ "cut", [] (Pianoroll& p) { p.cut (); }, true },
+		{ "delete", [] (Pianoroll& p) { p.delete_ (); }, true },
+		{ "copy", [] (Pianoroll& p) { p.copy (); }, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		ASSERT_EQ (Editing::MouseContent, pr->current_mouse_mode ());
+		const VelmorCanvas::Duple from = point_of (timepos_t (Beats (2, 240)), 60);
+		const VelmorCanvas::Duple to (from.x, from.y - 2 * pr->background ().note_height ());
+		pointer (GDK_MOTION_NOTIFY, from);
+		pointer (GDK_BUTTON_PRESS, from);
+		program_fixture::iterate_for (5);
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x, from.y - 4));
+		pointer (GDK_MOTION_NOTIFY, to);
+		program_fixture::iterate_for (5);
+		ASSERT_TRUE (pr->drags ()->active ());
+		ASSERT_EQ (1u, pr->active_view ()->selection ().size ());
+		c.op (*pr);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (!c.removes, pr->drags ()->active ());
+		const size_t depth = pr->undo_history ().undo_depth ();
+		pointer (GDK_BUTTON_RELEASE, to);
+		program_fixture::iterate_for (10);
+		if (c.removes) {
+			EXPECT_TRUE (notes_of (r->model ()).empty ());
+			EXPECT_EQ (depth, pr->undo_history ().undo_depth ()) << "the release recorded a step";
+			pr->undo (1);
+			program_fixture::iterate_for (10);
+			EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 60 } }), notes_of (r->model ())) << "undone: the note where it was";
+		} else {
+			EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 62 } }), notes_of (r->model ()));
+			EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		}
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
 /* The draw tool dragged across a controller lane draws a line into it: the
  * points land between the beats dragged over, in the region's source beats,
  * as one step of the piano roll's history ("draw automation") and none of
