@@ -183,6 +183,11 @@ Pianoroll::automation_lane (Noktal::Parameter const& p) const
 void
 Pianoroll::partition_height ()
 {
+	/* the range scroller beside the keys stands with the lanes; without
+	 * them the note-name option decides */
+	if (_keyboard) {
+		_keyboard->set_force_show_scroomer (!_automation_lanes.empty ());
+	}
 	const double all = std::max (0.0, _canvas_height - _timebar_height);
 	if (_automation_lanes.empty ()) {
 		_note_area_height = all;
@@ -216,7 +221,6 @@ Pianoroll::add_automation_lane (Noktal::Parameter const& p)
 		return;
 	}
 	Temporal::TempoMapScope scope (*this);
-	_keyboard->set_force_show_scroomer (true);
 	AutomationLane* lane = new AutomationLane (p, *this, _lanes_group, 0);
 	lane->rect->Event.connect ([this, p] (GdkEvent* ev) { return automation_group_event (ev, p); });
 	lane->close_icon->Event.connect ([this, p] (GdkEvent* ev) { return automation_close_event (ev, p); });

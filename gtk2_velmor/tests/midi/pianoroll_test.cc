@@ -1058,6 +1058,42 @@ TEST_F (PianorollTest, KeyboardNamesTheNotesFromTheStart)
 	ui.set_note_name_display (was);
 }
 
+/* Without lanes the notes take the whole height below the ruler and the
+ * keyboard shows its names' column as the note-name option says, at once
+ * when the option changes; with a lane the column stands whatever it says. */
+TEST_F (PianorollTest, WithoutLanesTheKeyboardFollowsTheNoteNameOption)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const Editing::NoteNameDisplay was = ui.get_note_name_display ();
+	ui.set_note_name_display (Editing::Always);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const Noktal::Parameter vel (VELMOR::MidiVelocityAutomation);
+	auto keys_width = [this] () { return pr->keyboard ()->get ().width (); };
+	const double named = keys_width ();
+	pr->remove_automation_lane (vel);
+	program_fixture::iterate_for (10);
+	ASSERT_TRUE (pr->automation_lanes ().empty ());
+	EXPECT_DOUBLE_EQ (pr->get_canvas ()->get_height () - pr->timebar_height (), pr->note_area_height ());
+	EXPECT_DOUBLE_EQ (named, keys_width ()) << "names shown: the column stays";
+
+	ui.set_note_name_display (Editing::Never);
+	program_fixture::iterate_for (10);
+	EXPECT_LT (keys_width (), named - 50) << "no names: no column";
+	EXPECT_DOUBLE_EQ (keys_width (), pr->header_width ());
+	ui.set_note_name_display (Editing::Always);
+	program_fixture::iterate_for (10);
+	EXPECT_DOUBLE_EQ (named, keys_width ());
+
+	ui.set_note_name_display (Editing::Never);
+	pr->add_automation_lane (vel);
+	program_fixture::iterate_for (10);
+	EXPECT_DOUBLE_EQ (named, keys_width ()) << "a lane: the column stands";
+	EXPECT_LT (pr->note_area_height (), pr->get_canvas ()->get_height () - pr->timebar_height ());
+	ui.set_note_name_display (was);
+}
+
 namespace {
 
 /* the fill of every note item of the active view */
