@@ -1156,10 +1156,11 @@ Pianoroll::cut_copy (Editing::CutCopyOp op)
 		/* a drag under way must not go on with what is removed */
 		_drags->abort ();
 	}
+	/* a copy or cut of nothing leaves nothing to paste, not what went before */
+	cut_buffer->clear ();
 	if (!v || (!notes && !points)) {
 		return;
 	}
-	cut_buffer->clear ();
 	/* notes and controller points together: one step */
 	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("cut") : _("copy")));
 	if (notes) {

@@ -1485,6 +1485,32 @@ TEST_F (PianorollTest, CutOrDeleteDuringADragEndsTheDragFirst)
 	}
 }
 
+/* A copy with nothing selected empties the cut buffer, so that a paste
+ * after it pastes nothing rather than what was copied before; a delete
+ * keeps what the buffer holds. */
+TEST_F (PianorollTest, CopyingNothingLeavesNothingToPaste)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	ASSERT_EQ (1u, v->selection ().size ());
+	pr->copy ();
+	ASSERT_EQ (1u, pr->get_cut_buffer ().midi_notes.size ());
+	v->clear_note_selection ();
+	pr->delete_ ();
+	EXPECT_EQ (1u, pr->get_cut_buffer ().midi_notes.size ()) << "a delete of nothing emptied the buffer";
+	pr->copy ();
+	EXPECT_TRUE (pr->get_cut_buffer ().midi_notes.empty ());
+	const size_t depth = pr->undo_history ().undo_depth ();
+	pr->keyboard_paste ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 60 } }), notes_of (r->model ()));
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+}
+
 /* The draw tool dragged across a controller lane draws a line into it: the
  * points land between the beats dragged over, in the region's source beats,
  * as one step of the piano roll's history ("draw automation") and none of
