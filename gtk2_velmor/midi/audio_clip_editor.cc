@@ -47,7 +47,22 @@ AudioClipEditor::AudioClipEditor (std::string const& name, bool with_transport_c
 	build_canvas ();
 	_editor_column.pack_start (*_hscrollbar, false, false);
 	set_action_defaults ();
+	set_grid_type (Editing::GridTypeBeat);
 	set_mouse_mode (Editing::MouseContent, true);
+}
+
+void
+AudioClipEditor::grid_type_chosen (Editing::GridType gt)
+{
+	if (gt == Editing::GridTypeBeat) {
+		EditingContext::grid_type_chosen (gt);
+		return;
+	}
+	Glib::RefPtr<Gtk::RadioAction> chosen = grid_actions[gt];
+	Glib::RefPtr<Gtk::RadioAction> beat = grid_actions[Editing::GridTypeBeat];
+	if (chosen && chosen->get_active () && beat) {
+		beat->set_active (true);
+	}
 }
 
 AudioClipEditor::~AudioClipEditor ()

@@ -85,6 +85,8 @@ protected:
 	Gtk::HBox* pack_mouse_mode_box () override { return nullptr; }
 	// zooms to show the whole source
 	void full_zoom () override;
+	/* the beat grid is the only one: another one chosen gives way to it */
+	void grid_type_chosen (Editing::GridType) override;
 
 private:
 	void build_canvas ();

@@ -44,6 +44,7 @@
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "app/ui/velmor_ui.h"
+#include "zedor2ezu/utils.h"
 #include "windows/velmor_window.h"
 #include "editing/notes/note_diff.h"
 #include "editing/regions/region_ui_settings.h"
@@ -345,6 +346,8 @@ CueEditor::build_upper_toolbar ()
 	}
 	_length_selector.set_active (_("Until Stopped"));
 	_length_selector.set_sizing_text (_("Until Stopped"));
+	/* room for the longest choice and the menu's arrow */
+	Zedor2ezu::set_size_request_to_display_given_text (_length_selector, _("Until Stopped"), 30, 2);
 	VelmorWidgets::VelmorVSpacer* rec_spacer = Gtk::manage (new VelmorWidgets::VelmorVSpacer (0));
 	_record_box.pack_start (_rec_button, false, false);
 	_record_box.pack_start (*rec_spacer, false, false, 6);
@@ -1281,7 +1284,8 @@ CueEditor::maybe_update ()
 		return;
 	}
 	TempoMapScope scope (*this);
-	samplepos_t s = timeline_to_canvas_sample (_session->audible_sample ());
+	/* a transport before the clip's source stands at the source's start */
+	samplepos_t s = std::max<samplepos_t> (0, timeline_to_canvas_sample (_session->audible_sample ()));
 	if (VELMOR::TriggerPtr t = _trigger_ref.trigger ()) {
 		/* a slot's clip: where the slot plays it, the clip's start while
 		 * it waits to start or does not play */

@@ -144,8 +144,8 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	build_canvas ();
 	_editor_column.pack_start (*_hscrollbar, false, false);
 	set_action_defaults ();
-	/* notes are drawn first */
-	set_mouse_mode (Editing::MouseDraw, true);
+	/* a new piano roll selects and moves what it shows; drawing is one key or button away */
+	set_mouse_mode (Editing::MouseContent, true);
 	set_grid_type (Editing::GridTypeBeatDiv4);
 	set_snap_mode (Editing::SnapNormal);
 	/* the notes' velocities are shown from the start */
@@ -454,6 +454,7 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	set_sensitivities ();
 	take_boundaries ();
 	if (!mr) {
+		load_note_names ();
 		return;
 	}
 	std::map<std::shared_ptr<VELMOR::MidiRegion>, Shown>::const_iterator i = _views.find (mr);
@@ -465,6 +466,8 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 			nm->set_active (true);
 		}
 	}
+	/* the keyboard names the notes as the edited region's track does */
+	load_note_names ();
 	if (changed) {
 		if (_keep_view) {
 			/* a clip made where the user draws: the view stays where it is */
@@ -475,8 +478,32 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 		} else {
 			_zoom_pending = true;
 		}
+		if (_views.size () > 1) {
+			show_automation_for_all ();
+		}
 		show_note_range_of_all ();
 	}
+}
+
+void
+Pianoroll::ui_parameter_changed (std::string const& key)
+{
+	CueEditor::ui_parameter_changed (key);
+	if (key == "note-name-display") {
+		load_note_names ();
+	}
+}
+
+void
+Pianoroll::load_note_names ()
+{
+	if (!_keyboard) {
+		return;
+	}
+	Temporal::TempoMapScope scope (*this);
+	_keyboard->instrument_info_change ();
+	/* drawn again at once, with the names as they are now */
+	_keyboard->redraw ();
 }
 
 void
@@ -1106,6 +1133,8 @@ Pianoroll::region_prop_change (ZELT::PropertyChange const&)
 void
 Pianoroll::delete_ ()
 {
+	/* a drag under way must not go on with what is removed */
+	_drags->abort ();
 	/* notes and controller points together: one step */
 	begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("delete")));
 	if (PianorollMidiView* v = active_view ()) {
@@ -1123,10 +1152,15 @@ Pianoroll::cut_copy (Editing::CutCopyOp op)
 	PianorollMidiView* v = active_view ();
 	const bool notes = v && !v->selection ().empty ();
 	const bool points = !selection->points.empty ();
+	if (op != Editing::Copy) {
+		/* a drag under way must not go on with what is removed */
+		_drags->abort ();
+	}
+	/* a copy or cut of nothing leaves nothing to paste, not what went before */
+	cut_buffer->clear ();
 	if (!v || (!notes && !points)) {
 		return;
 	}
-	cut_buffer->clear ();
 	/* notes and controller points together: one step */
 	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("cut") : _("copy")));
 	if (notes) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +278,12 @@ protected:
 	/* the lanes, the note range, note drawing and the inspector too */
 	void fill_region_ui_settings (RegionUISettings&) override;
 	void set_from_rsu (RegionUISettings&) override;
+	/* the lanes that any of the regions shown was last shown with, each once */
+	void show_automation_for_all ();
+	void show_lanes (std::set<Noktal::Parameter> const&);
+	/* the keyboard's names follow the note-name option */
+	void ui_parameter_changed (std::string const&) override;
+	void load_note_names ();
 	void zoom_or_scroll_changed () override;
 	void region_prop_change (ZELT::PropertyChange const&) override;
 	void region_going_away () override;

@@ -11,6 +11,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include "velmor/control/automation_types.h"
+#include "velmor/media/midi_region.h"
 #include "velmor/mixer/track.h"
 #include "zelt/xml.h"
 
@@ -35,6 +36,8 @@
 #include "editing/midi/controller_menu.h"
 #include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/midi/piano_roll_header.h"
+#include "app/ui/velmor_ui.h"
+#include "editing/regions/region_ui_settings.h"
 #include "editing/midi_tools/quantize_widget.h"
 #include "editing/regions/region_ui_settings.h"
 #include "midi/pianoroll_midi_background.h"
@@ -180,6 +183,11 @@ Pianoroll::automation_lane (Noktal::Parameter const& p) const
 void
 Pianoroll::partition_height ()
 {
+	/* the range scroller beside the keys stands with the lanes; without
+	 * them the note-name option decides */
+	if (_keyboard) {
+		_keyboard->set_force_show_scroomer (!_automation_lanes.empty ());
+	}
 	const double all = std::max (0.0, _canvas_height - _timebar_height);
 	if (_automation_lanes.empty ()) {
 		_note_area_height = all;
@@ -213,7 +221,6 @@ Pianoroll::add_automation_lane (Noktal::Parameter const& p)
 		return;
 	}
 	Temporal::TempoMapScope scope (*this);
-	_keyboard->set_force_show_scroomer (true);
 	AutomationLane* lane = new AutomationLane (p, *this, _lanes_group, 0);
 	lane->rect->Event.connect ([this, p] (GdkEvent* ev) { return automation_group_event (ev, p); });
 	lane->close_icon->Event.connect ([this, p] (GdkEvent* ev) { return automation_close_event (ev, p); });
@@ -952,6 +959,74 @@ Pianoroll::set_inspector_visibility (bool yn)
 
 /* ---- what a region's settings keep of the piano roll */
 
+namespace {
+
+/* the controller lanes a region's settings name; unknown or damaged entries
+ * (a settings file from elsewhere) are left out */
+std::set<Noktal::Parameter>
+saved_lanes (XMLNode const& lanes)
+{
+	std::set<Noktal::Parameter> want;
+	for (XMLNode const* n : lanes.children ()) {
+		uint32_t type = 0, id = 0;
+		int channel = 0;
+		if (n->name () != X_("Lane") || !n->get_property (X_("type"), type) || !n->get_property (X_("id"), id)) {
+			continue;
+		}
+		n->get_property (X_("channel"), channel);
+		const VELMOR::AutomationType t = (VELMOR::AutomationType) type;
+		const bool known = t == VELMOR::MidiVelocityAutomation || t == VELMOR::MidiCCAutomation || t == VELMOR::MidiPitchBenderAutomation
+		                   || t == VELMOR::MidiChannelPressureAutomation || t == VELMOR::MidiNotePressureAutomation;
+		if (known && channel >= 0 && channel < 16 && id < 128) {
+			want.insert (Noktal::Parameter (type, (uint8_t) channel, id));
+		}
+	}
+	return want;
+}
+
+} // namespace
+
+void
+Pianoroll::show_lanes (std::set<Noktal::Parameter> const& want)
+{
+	std::vector<Noktal::Parameter> gone;
+	for (auto const& l : _automation_lanes) {
+		if (want.find (l.first) == want.end ()) {
+			gone.push_back (l.first);
+		}
+	}
+	for (Noktal::Parameter const& p : gone) {
+		remove_automation_lane (p);
+	}
+	for (Noktal::Parameter const& p : want) {
+		add_automation_lane (p);
+	}
+}
+
+void
+Pianoroll::show_automation_for_all ()
+{
+	if (!VELMOR_UI::theVelmorUI) {
+		return;
+	}
+	RegionUISettingsManager& m (VELMOR_UI::theVelmorUI->region_ui_settings ());
+	std::set<Noktal::Parameter> want;
+	bool saved = false;
+	for (auto const& v : _views) {
+		RegionUISettingsManager::iterator i = m.find (v.first->id ());
+		if (i == m.end () || !i->second.lanes) {
+			continue;
+		}
+		saved = true;
+		const std::set<Noktal::Parameter> own = saved_lanes (*i->second.lanes);
+		want.insert (own.begin (), own.end ());
+	}
+	/* regions never shown name no lanes: the ones shown stay */
+	if (saved) {
+		show_lanes (want);
+	}
+}
+
 void
 Pianoroll::fill_region_ui_settings (RegionUISettings& rsu)
 {
@@ -984,34 +1059,10 @@ Pianoroll::set_from_rsu (RegionUISettings& rsu)
 	if (_bg && rsu.note_min >= 0 && rsu.note_max <= 127 && rsu.note_min < rsu.note_max) {
 		_bg->apply_note_range ((uint8_t) rsu.note_min, (uint8_t) rsu.note_max, true);
 	}
-	if (rsu.lanes) {
-		std::set<Noktal::Parameter> want;
-		for (XMLNode const* n : rsu.lanes->children ()) {
-			uint32_t type = 0, id = 0;
-			int channel = 0;
-			if (n->name () != X_("Lane") || !n->get_property (X_("type"), type) || !n->get_property (X_("id"), id)) {
-				continue;
-			}
-			n->get_property (X_("channel"), channel);
-			const VELMOR::AutomationType t = (VELMOR::AutomationType) type;
-			const bool known = t == VELMOR::MidiVelocityAutomation || t == VELMOR::MidiCCAutomation || t == VELMOR::MidiPitchBenderAutomation
-			                   || t == VELMOR::MidiChannelPressureAutomation || t == VELMOR::MidiNotePressureAutomation;
-			if (known && channel >= 0 && channel < 16 && id < 128) {
-				want.insert (Noktal::Parameter (type, (uint8_t) channel, id));
-			}
-		}
-		std::vector<Noktal::Parameter> gone;
-		for (auto const& l : _automation_lanes) {
-			if (want.find (l.first) == want.end ()) {
-				gone.push_back (l.first);
-			}
-		}
-		for (Noktal::Parameter const& p : gone) {
-			remove_automation_lane (p);
-		}
-		for (Noktal::Parameter const& p : want) {
-			add_automation_lane (p);
-		}
+	/* with several regions shown the lanes are those of all of them
+	 * (set_region), which one region's settings must not narrow */
+	if (rsu.lanes && _views.size () <= 1) {
+		show_lanes (saved_lanes (*rsu.lanes));
 	}
 	_applying_rsu = was;
 }

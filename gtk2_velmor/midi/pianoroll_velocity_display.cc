@@ -35,6 +35,16 @@ PianorollVelocityDisplay::base_event (GdkEvent* ev)
 }
 
 void
+PianorollVelocityDisplay::set_colors ()
+{
+	for (auto const& e : _lollis) {
+		if (e.second->note && e.second->note->note ()) {
+			e.second->item->set_fill_color (e.second->note->base_color ());
+		}
+	}
+}
+
+void
 PianorollVelocityDisplay::model_changed ()
 {
 	drop_gone_notes ();

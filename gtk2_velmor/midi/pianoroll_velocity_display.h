@@ -16,6 +16,9 @@ public:
 
 	bool lollevent (GdkEvent*, GhostEvent*) override;
 	bool base_event (GdkEvent*) override;
+	/* each lollipop in its note's colour, sensitive or not; the lane's base
+	 * keeps the colours and edges its view gave it */
+	void set_colors () override;
 
 	/* lollipops for the view's notes now, none for notes gone */
 	void model_changed ();

@@ -10,6 +10,7 @@
 
 #include "canvas/container.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "config/ui_config.h"
 
 #include "editing/automation/automation_time_axis_view.h"
@@ -90,6 +91,12 @@ MidiRegionView::init ()
 
 	_note_group->raise_to_top ();
 
+	/* the engine's options too: the first bank's number is one of them */
+	if (VELMOR::Config) {
+		VELMOR::Config->ParameterChanged.connect (_config_connections, ZELT::invalidator (static_cast<MidiView&> (*this)),
+		                                          [this] (std::string key) { parameter_changed (key); },
+		                                          ZELT::EventLoop::get_event_loop_for_thread ());
+	}
 	connect_to_diskstream ();
 	enable_display (true);
 }

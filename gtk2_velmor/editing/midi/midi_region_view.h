@@ -120,6 +120,7 @@ private:
 
 	std::function<bool (GdkEvent*)> _region_event_handler;
 	ZELT::ScopedConnectionList _rv_connections;
+	ZELT::ScopedConnectionList _config_connections;
 };
 
 // A region selection of MIDI views (a named kind, nothing added).

@@ -33,6 +33,7 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/mouse_cursors.h"
+#include "editing/regions/region_ui_settings.h"
 #include "midi/audio_clip_editor.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/start_boundary_rect.h"
@@ -305,6 +306,55 @@ TEST_F (AudioClipEditorTest, FollowingAPlayheadBeforeTheClipKeepsTheViewWhereItC
 	        << ed->horizontal_adjustment.get_value ();
 	session->request_stop ();
 	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+}
+
+/* The audio clip editor's grid is the beat grid: it starts with it, comes
+ * back to it when another grid is chosen, and a region's settings of
+ * another grid do not change it. */
+TEST_F (AudioClipEditorTest, TheGridIsTheBeatGrid)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("gridclip");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	EXPECT_EQ (Editing::GridTypeBeat, ed->grid_type ());
+	for (Editing::GridType g : { Editing::GridTypeBar, Editing::GridTypeBeatDiv4, Editing::GridTypeNone, Editing::GridTypeBeat, Editing::GridTypeTimecode }) {
+		SCOPED_TRACE ((int) g);
+		ed->set_grid_type (g);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (Editing::GridTypeBeat, ed->grid_type ());
+	}
+	RegionUISettings rsu;
+	rsu.grid_type = Editing::GridTypeBar;
+	ed->set_from_rsu (rsu);
+	program_fixture::iterate_for (5);
+	EXPECT_EQ (Editing::GridTypeBeat, ed->grid_type ());
+}
+
+/* A clip not in a slot: the playhead shows the transport in the clip's
+ * source, and stands at the source's start while the transport is before
+ * it. */
+TEST_F (AudioClipEditorTest, APlayheadBeforeTheClipsSourceStandsAtItsStart)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("pinnedclip");
+	ASSERT_TRUE (r);
+	r->set_position (Temporal::timepos_t ((samplepos_t) rate * 4));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const double spp = (double) ed->samples_per_pixel ();
+	const samplepos_t source_at = r->position ().samples () - r->start ().samples ();
+	ASSERT_GT (source_at, rate);
+	auto playhead_sample = [&] () { return (samplepos_t) std::llround (ed->playhead ()->x0 () * spp); };
+	struct Case {
+		samplepos_t transport;
+		samplepos_t shown;
+	};
+	const Case cases[] = { { 0, 0 }, { source_at - rate, 0 }, { source_at + rate / 2, rate / 2 }, { 0, 0 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.transport);
+		session->request_locate (c.transport);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == c.transport; }, 5000));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return std::llabs (playhead_sample () - c.shown) <= (samplepos_t) spp; }, 3000)) << playhead_sample ();
+		EXPECT_TRUE (ed->playhead ()->visible ());
+	}
 }
 
 /* The clip trimmed to the middle third of its source (the tone's second

@@ -156,6 +156,16 @@ public:
 		editor_test::canvas_pointer (*pr->get_canvas (), type, w, state, clock);
 	}
 
+	/* the draw tool, chosen as the toolbar's button chooses it (a new piano
+	 * roll starts with the content tool) */
+	void take_draw_tool ()
+	{
+		ASSERT_EQ (Editing::MouseContent, pr->current_mouse_mode ()) << "a new piano roll starts with the content tool";
+		pr->set_mouse_mode (Editing::MouseDraw);
+		program_fixture::iterate_for (10);
+		ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	}
+
 	/* a click of the draw tool at a time and pitch, scrolled into view */
 	void click (timepos_t const& t, int pitch)
 	{
@@ -243,7 +253,7 @@ TEST_F (PianorollTest, DrawnNotesLandOnTheBeatsUnderThePointerPastATempoChange)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (24, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
-	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	/* close enough for the grid of sixteenths to stand */
 	pr->set_samples_per_pixel (200);
 
@@ -319,6 +329,7 @@ TEST_F (PianorollTest, EditsAreUndoneInItsOwnHistoryAndLeaveTheSessionsAlone)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	const size_t session_depth = session->undo_history ().undo_depth ();
 	const std::vector<std::pair<Beats, int>> start = notes_of (r->model ());
 	ASSERT_EQ (1u, start.size ());
@@ -527,6 +538,7 @@ TEST_F (PianorollTest, VelocityLaneShowsTheVelocitiesOfTheNotes)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 40 }, { 0, Beats (2, 0), Beats (1, 0), 62, 127 } }, 0, Beats (8, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	PianorollMidiView* v = pr->active_view ();
 	ASSERT_TRUE (v && v->velocity_display ());
 	EXPECT_GT (pr->velocity_lane_height (), 20.0);
@@ -843,7 +855,7 @@ TEST_F (PianorollTest, ChordBoxNamesTheSelectedChordAndDrawsTheChordChosen)
 	pr->draw_chord_action (1)->set_active (true);
 	ASSERT_EQ (EditingContext::_chord_name_list[1], pr->current_draw_chord ());
 	box.arpeggiate_button ().set_active (false);
-	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	click (timepos_t (Beats (4, 0)), 62);
 	std::vector<int> at4;
 	for (auto const& n : notes_of (r->model ())) {
@@ -891,7 +903,8 @@ TEST_F (PianorollTest, SnapPullsOnlyWithinTheThreshold)
 /* How a region was shown comes back when it is shown again: grid, zoom,
  * scroll, lanes and the inspector, kept per region in the program's region
  * settings; a region never shown before is shown whole, with the velocity
- * lane alone. */
+ * lane alone. (Regions shown together share the lanes of all of them: the
+ * next test.) */
 TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 {
 	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (32, 0));
@@ -910,9 +923,9 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	const samplepos_t left = pr->leftmost_sample ();
 	EXPECT_GT (left, 0);
 
-	/* another region: whole, and as a new one */
-	pr->add_region (b, track);
-	pr->set_region (b);
+	/* another region shown in its place (as the window shows one selected
+	 * region after another): whole, and as a new one */
+	pr->replace_region (b, track);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (b, pr->midi_region ());
 	EXPECT_NE (300, pr->samples_per_pixel ());
@@ -922,7 +935,7 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	program_fixture::iterate_for (20);
 
 	/* back: as it was */
-	pr->set_region (a);
+	pr->replace_region (a, track);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (Editing::GridTypeBar, pr->grid_type ());
 	EXPECT_EQ (300, pr->samples_per_pixel ());
@@ -930,7 +943,7 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	EXPECT_TRUE (pr->automation_lane (vel) && pr->automation_lane (mod));
 	EXPECT_TRUE (pr->inspector_visible ());
 	/* and b as it was left */
-	pr->set_region (b);
+	pr->replace_region (b, track);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (Editing::GridTypeBeatDiv2, pr->grid_type ());
 	EXPECT_FALSE (pr->inspector_visible ());
@@ -942,6 +955,143 @@ TEST_F (PianorollTest, EachRegionIsShownAgainAsItWasLastShown)
 	ASSERT_TRUE (m.find (b->id ()) != m.end ());
 	EXPECT_EQ (Editing::GridTypeBar, m.find (a->id ())->second.grid_type);
 	EXPECT_TRUE (m.find (a->id ())->second.inspector_visible);
+}
+
+/* Regions shown together show the lanes that any of them was last shown
+ * with, each once, whichever of them is edited; a region's own settings do
+ * not narrow them while the others are shown. */
+TEST_F (PianorollTest, RegionsShownTogetherShowTheLanesOfAllOfThem)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 62, 100 } }, 48000 * 20, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> c = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 64, 100 } }, 48000 * 40, Beats (8, 0));
+	ASSERT_TRUE (a && b && c);
+	const Noktal::Parameter vel (VELMOR::MidiVelocityAutomation);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	const Noktal::Parameter bend (VELMOR::MidiPitchBenderAutomation, 0, 0);
+	auto lanes = [this] () {
+		std::vector<Noktal::Parameter> v;
+		for (auto const& l : pr->automation_lanes ()) {
+			v.push_back (l.first);
+		}
+		return v;
+	};
+
+	/* each shown alone once: a with the modulation lane, b with pitch bend
+	 * and no velocity lane */
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (20);
+	pr->replace_region (b, track);
+	program_fixture::iterate_for (20);
+	pr->remove_automation_lane (mod);
+	pr->remove_automation_lane (vel);
+	pr->add_automation_lane (bend);
+	program_fixture::iterate_for (20);
+	ASSERT_EQ ((std::vector<Noktal::Parameter> { bend }), lanes ());
+
+	/* both shown, and c never shown before: a's and b's lanes, each once */
+	const std::vector<Noktal::Parameter> all = { mod, bend, vel };
+	pr->remove_regions ();
+	for (auto const& r : { a, b, c }) {
+		pr->add_region (r, track);
+	}
+	pr->set_region (b);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (all, lanes ()) << "b edited";
+	for (auto const& r : { a, c, b }) {
+		pr->set_region (r);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (all, lanes ()) << r->name () << " edited";
+	}
+	/* the lines of every view follow the lanes */
+	ASSERT_EQ (3u, pr->views ().size ());
+	for (PianorollMidiView* v : pr->views ()) {
+		EXPECT_TRUE (v->automation_line (mod) && v->automation_line (bend));
+	}
+
+	/* b alone again: as it was last shown, with the others' lanes */
+	pr->replace_region (b, track);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (all, lanes ());
+}
+
+/* The keyboard beside the notes names them from the moment a region is
+ * shown (light text on the dark column left of the keys), and still does
+ * after the note-name option changes, which reloads the names. */
+TEST_F (PianorollTest, KeyboardNamesTheNotesFromTheStart)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const Editing::NoteNameDisplay was = ui.get_note_name_display ();
+	ui.set_note_name_display (Editing::Always);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	/* light pixels of the names' column (the keys, 20 pixels a scale, left out) */
+	auto lit = [this] () {
+		GdkWindow* w = pr->get_canvas ()->get_window () ? pr->get_canvas ()->get_window ()->gobj () : nullptr;
+		const int names = (int) (pr->header_width () - 25 * UIConfiguration::instance ().get_ui_scale ());
+		GdkPixbuf* pb = w && names > 0 ? gdk_pixbuf_get_from_drawable (nullptr, w, nullptr, 0, (int) pr->timebar_height (), 0, 0, names, (int) pr->note_area_height ()) : nullptr;
+		if (!pb) {
+			return -1;
+		}
+		const int n = gdk_pixbuf_get_n_channels (pb);
+		const int stride = gdk_pixbuf_get_rowstride (pb);
+		const guint8* d = gdk_pixbuf_get_pixels (pb);
+		int count = 0;
+		for (int y = 0; y < gdk_pixbuf_get_height (pb); ++y) {
+			for (int x = 0; x < gdk_pixbuf_get_width (pb); ++x) {
+				const guint8* p = d + y * stride + x * n;
+				count += (p[0] + p[1] + p[2]) / 3 > 0xa0;
+			}
+		}
+		g_object_unref (pb);
+		return count;
+	};
+	ASSERT_GT (pr->header_width (), 40);
+	/* a dozen names at the least: each takes tens of light pixels */
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return lit () > 200; }, 3000)) << lit () << " light pixels";
+	ui.set_note_name_display (Editing::WithMIDNAM);
+	program_fixture::iterate_for (20);
+	ui.set_note_name_display (Editing::Always);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return lit () > 200; }, 3000)) << lit () << " light pixels after the option changed";
+	ui.set_note_name_display (was);
+}
+
+/* Without lanes the notes take the whole height below the ruler and the
+ * keyboard shows its names' column as the note-name option says, at once
+ * when the option changes; with a lane the column stands whatever it says. */
+TEST_F (PianorollTest, WithoutLanesTheKeyboardFollowsTheNoteNameOption)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const Editing::NoteNameDisplay was = ui.get_note_name_display ();
+	ui.set_note_name_display (Editing::Always);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const Noktal::Parameter vel (VELMOR::MidiVelocityAutomation);
+	auto keys_width = [this] () { return pr->keyboard ()->get ().width (); };
+	const double named = keys_width ();
+	pr->remove_automation_lane (vel);
+	program_fixture::iterate_for (10);
+	ASSERT_TRUE (pr->automation_lanes ().empty ());
+	EXPECT_DOUBLE_EQ (pr->get_canvas ()->get_height () - pr->timebar_height (), pr->note_area_height ());
+	EXPECT_DOUBLE_EQ (named, keys_width ()) << "names shown: the column stays";
+
+	ui.set_note_name_display (Editing::Never);
+	program_fixture::iterate_for (10);
+	EXPECT_LT (keys_width (), named - 50) << "no names: no column";
+	EXPECT_DOUBLE_EQ (keys_width (), pr->header_width ());
+	ui.set_note_name_display (Editing::Always);
+	program_fixture::iterate_for (10);
+	EXPECT_DOUBLE_EQ (named, keys_width ());
+
+	ui.set_note_name_display (Editing::Never);
+	pr->add_automation_lane (vel);
+	program_fixture::iterate_for (10);
+	EXPECT_DOUBLE_EQ (named, keys_width ()) << "a lane: the column stands";
+	EXPECT_LT (pr->note_area_height (), pr->get_canvas ()->get_height () - pr->timebar_height ());
+	ui.set_note_name_display (was);
 }
 
 namespace {
@@ -1241,6 +1391,126 @@ TEST_F (PianorollTest, MiddleButtonDragsANoteAsTheFirstDoes)
 	}
 }
 
+/* A new piano roll starts with the content tool, its toolbar button lit:
+ * a click on empty space draws nothing and lets the selection go, a click
+ * on a note selects it and a drag on it moves it, as one step. */
+TEST_F (PianorollTest, ANewPianorollStartsWithTheContentTool)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_EQ (Editing::MouseContent, pr->current_mouse_mode ());
+	EXPECT_EQ (Zedor2ezu::ExplicitActive, pr->mouse_mode_buttons[Editing::MouseContent].active_state ());
+	EXPECT_NE (Zedor2ezu::ExplicitActive, pr->mouse_mode_buttons[Editing::MouseDraw].active_state ());
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	const std::vector<std::pair<Beats, int>> one = { { Beats (2, 0), 60 } };
+
+	/* the note clicked: selected, nothing drawn */
+	button (point_of (timepos_t (Beats (2, 240)), 60));
+	EXPECT_EQ (1u, v->selection ().size ());
+	/* empty space clicked: no note there, the selection gone */
+	ASSERT_EQ (0, pr->horizontal_adjustment.get_value ());
+	button (point_of (timepos_t (Beats (5, 0)), 64));
+	EXPECT_EQ (one, notes_of (r->model ())) << "the content tool draws no note";
+	EXPECT_TRUE (v->selection ().empty ());
+	EXPECT_EQ (0u, pr->undo_history ().undo_depth ());
+
+	/* a drag on the note: two semitones up */
+	const VelmorCanvas::Duple from = point_of (timepos_t (Beats (2, 240)), 60);
+	const VelmorCanvas::Duple to (from.x, from.y - 2 * pr->background ().note_height ());
+	for (VelmorCanvas::Duple const& at : { from, VelmorCanvas::Duple (from.x, from.y - 4), to }) {
+		pointer (GDK_MOTION_NOTIFY, at);
+		if (at.y == from.y) {
+			pointer (GDK_BUTTON_PRESS, at);
+		}
+		program_fixture::iterate_for (5);
+	}
+	pointer (GDK_BUTTON_RELEASE, to);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 62 } }), notes_of (r->model ()));
+	EXPECT_EQ (1u, pr->undo_history ().undo_depth ());
+}
+
+/* Cutting or deleting while a note is dragged ends the drag first: the
+ * note goes as one step and the release moves nothing; copying leaves the
+ * drag going, and the release moves the note. */
+TEST_F (PianorollTest, CutOrDeleteDuringADragEndsTheDragFirst)
+{
+	struct Case {
+		const char* what;
+		std::function<void (Pianoroll&)> op;
+		bool removes;
+	};
+	const Case cases[] = {
+		{ "cut", [] (Pianoroll& p) { p.cut (); }, true },
+		{ "delete", [] (Pianoroll& p) { p.delete_ (); }, true },
+		{ "copy", [] (Pianoroll& p) { p.copy (); }, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		ASSERT_EQ (Editing::MouseContent, pr->current_mouse_mode ());
+		const VelmorCanvas::Duple from = point_of (timepos_t (Beats (2, 240)), 60);
+		const VelmorCanvas::Duple to (from.x, from.y - 2 * pr->background ().note_height ());
+		pointer (GDK_MOTION_NOTIFY, from);
+		pointer (GDK_BUTTON_PRESS, from);
+		program_fixture::iterate_for (5);
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x, from.y - 4));
+		pointer (GDK_MOTION_NOTIFY, to);
+		program_fixture::iterate_for (5);
+		ASSERT_TRUE (pr->drags ()->active ());
+		ASSERT_EQ (1u, pr->active_view ()->selection ().size ());
+		c.op (*pr);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (!c.removes, pr->drags ()->active ());
+		const size_t depth = pr->undo_history ().undo_depth ();
+		pointer (GDK_BUTTON_RELEASE, to);
+		program_fixture::iterate_for (10);
+		if (c.removes) {
+			EXPECT_TRUE (notes_of (r->model ()).empty ());
+			EXPECT_EQ (depth, pr->undo_history ().undo_depth ()) << "the release recorded a step";
+			pr->undo (1);
+			program_fixture::iterate_for (10);
+			EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 60 } }), notes_of (r->model ())) << "undone: the note where it was";
+		} else {
+			EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 62 } }), notes_of (r->model ()));
+			EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		}
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
+/* A copy with nothing selected empties the cut buffer, so that a paste
+ * after it pastes nothing rather than what was copied before; a delete
+ * keeps what the buffer holds. */
+TEST_F (PianorollTest, CopyingNothingLeavesNothingToPaste)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	ASSERT_EQ (1u, v->selection ().size ());
+	pr->copy ();
+	ASSERT_EQ (1u, pr->get_cut_buffer ().midi_notes.size ());
+	v->clear_note_selection ();
+	pr->delete_ ();
+	EXPECT_EQ (1u, pr->get_cut_buffer ().midi_notes.size ()) << "a delete of nothing emptied the buffer";
+	pr->copy ();
+	EXPECT_TRUE (pr->get_cut_buffer ().midi_notes.empty ());
+	const size_t depth = pr->undo_history ().undo_depth ();
+	pr->keyboard_paste ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 60 } }), notes_of (r->model ()));
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+}
+
 /* The draw tool dragged across a controller lane draws a line into it: the
  * points land between the beats dragged over, in the region's source beats,
  * as one step of the piano roll's history ("draw automation") and none of
@@ -1250,7 +1520,7 @@ TEST_F (PianorollTest, DrawingAcrossALaneDrawsItsLine)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 48000 * 2, Beats (16, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
-	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
 	pr->add_automation_lane (mod);
 	program_fixture::iterate_for (10);
@@ -1304,7 +1574,7 @@ TEST_F (PianorollTest, ClicksOnControllerPointsSelectThemAndDrawNoNotes)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (8, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
-	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
 	pr->add_automation_lane (mod);
 	program_fixture::iterate_for (10);
@@ -1742,6 +2012,42 @@ TEST_F (PianorollTest, SelectionsReachTheViewsOfTheEditingPolicy)
 	pr->set_editing_policy (Pianoroll::ActiveRegion);
 }
 
+/* The lollipops of a view not edited keep their notes' colours, as its
+ * notes do, and its velocity lane keeps the colours and the top edge it was
+ * drawn with, whichever view is edited. */
+TEST_F (PianorollTest, VelocityLaneOfARegionNotEditedKeepsItsColours)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 62, 40 }, { 0, Beats (2, 0), Beats (1, 0), 64, 120 } }, 0, Beats (8, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (2u, pr->views ().size ());
+	const VelmorCanvas::Rectangle::What edges = pr->active_view ()->velocity_display ()->base ().outline_what ();
+	const uint32_t base_fill = pr->active_view ()->velocity_display ()->base ().fill_color ();
+	const uint32_t base_outline = pr->active_view ()->velocity_display ()->base ().outline_color ();
+	for (std::shared_ptr<VELMOR::MidiRegion> const& edited : { a, b, a }) {
+		pr->set_region (edited);
+		program_fixture::iterate_for (10);
+		for (PianorollMidiView* v : pr->views ()) {
+			SCOPED_TRACE (v->midi_region ()->name () + (v == pr->active_view () ? " edited" : " not edited"));
+			PianorollVelocityDisplay* d = v->velocity_display ();
+			ASSERT_TRUE (d);
+			EXPECT_EQ (v->midi_region () == edited, d->sensitive ());
+			EXPECT_EQ (edges, d->base ().outline_what ());
+			EXPECT_EQ (base_fill, d->base ().fill_color ());
+			EXPECT_EQ (base_outline, d->base ().outline_color ());
+			ASSERT_EQ (v->events ().size (), d->n_lollipops ());
+			for (auto const& e : v->events ()) {
+				GhostEvent* g = d->find (e.second);
+				ASSERT_TRUE (g);
+				EXPECT_EQ (e.second->base_color (), g->item->fill_color ()) << (int) e.first->note ();
+			}
+		}
+	}
+}
+
 /* The lines of the controller lanes are drawn in the track's colour, a
  * fifth as strong in a view that is not the one edited; the theme names
  * the faint colours of the four common controllers. */
@@ -1912,6 +2218,7 @@ TEST_F (PianorollTest, UnsettingTheRegionWhileRegionsAreShownKeepsItsHistory)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	const std::vector<std::pair<Beats, int>> start = notes_of (r->model ());
 	click (timepos_t (Beats (4, 0)), 64);
 	ASSERT_EQ (2u, notes_of (r->model ()).size ());
@@ -2029,6 +2336,72 @@ TEST_F (PianorollTest, InspectorsRegionPropertiesFollowTheRegionEdited)
 	EXPECT_FALSE (cue.midi_region ());
 	EXPECT_FALSE (cue.inspector ().region_editor ());
 	EXPECT_EQ (nullptr, cue.inspector ().region_expander ().get_child ());
+}
+
+/* The record-length selector is as wide as its longest choice ("Until
+ * Stopped") with room for the menu's arrow, so that no choice is cut. */
+TEST_F (PianorollTest, RecordLengthSelectorHoldsItsLongestChoice)
+{
+	pr.reset (new Pianoroll ("MIDICueEditor", false, false, true));
+	VelmorWidgets::VelmorDropdown& sel = pr->length_selector ();
+	EXPECT_EQ ("Until Stopped", sel.get_text ());
+	Glib::RefPtr<Pango::Layout> l = sel.create_pango_layout ("Until Stopped");
+	int tw = 0, th = 0;
+	l->get_pixel_size (tw, th);
+	int w = 0, h = 0;
+	sel.get_size_request (w, h);
+	EXPECT_EQ (tw + 30, w);
+	EXPECT_EQ (th + 2, h);
+	const Gtk::Requisition req = sel.size_request ();
+	EXPECT_GE (req.width, tw + 30);
+}
+
+/* A slot armed while its box waits to record blinks the record button,
+ * unless "no-strobe" is on: then the button stays off. While armed the
+ * length selector is insensitive. */
+TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
+{
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	box->trigger (6)->clear ();
+	pr.reset (new Pianoroll ("MIDICueEditor", false, false, true));
+	pr->set_session (session);
+	window.reset (new Gtk::Window);
+	window->add (pr->contents ());
+	window->show_all ();
+	VELMOR::TriggerReference ref (box, 6);
+	pr->set_trigger (ref);
+	program_fixture::iterate_for (30);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_no_strobe ();
+	VelmorWidgets::VelmorButton& rec = pr->rec_button ();
+	for (bool no_strobe : { false, true }) {
+		SCOPED_TRACE (no_strobe ? "no-strobe" : "strobing");
+		ui.set_no_strobe (no_strobe);
+		EXPECT_TRUE (pr->length_selector ().get_sensitive ());
+		box->set_record_enabled (true);
+		box->trigger (6)->arm ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return box->trigger (6)->armed () && !pr->length_selector ().get_sensitive (); }, 3000));
+		/* over two blinks and more: lit and dark again, or dark throughout */
+		bool lit = false, dark_after = false;
+		for (int i = 0; i < 40 && !(lit && dark_after); ++i) {
+			program_fixture::iterate_for (20);
+			if (rec.active_state () == Zedor2ezu::ExplicitActive) {
+				lit = true;
+			} else if (lit) {
+				dark_after = true;
+			}
+		}
+		EXPECT_EQ (!no_strobe, lit && dark_after);
+		if (no_strobe) {
+			EXPECT_FALSE (lit) << "the button lit with strobing off";
+		}
+		box->trigger (6)->disarm ();
+		box->set_record_enabled (false);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !box->trigger (6)->armed () && pr->length_selector ().get_sensitive (); }, 3000));
+		EXPECT_EQ (Zedor2ezu::Off, rec.active_state ());
+	}
+	ui.set_no_strobe (was);
 }
 
 /* Drawing into the cue page's piano roll of an empty slot makes the slot a
@@ -2659,6 +3032,7 @@ TEST_F (PianorollTest, EnteringANoteHidesTheCrosshair)
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (6, 0), Beats (1, 0), 64, 100 } }, 0, Beats (16, 0));
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
 	ASSERT_TRUE (pr->cross_cursor ());
 	UIConfiguration& ui (UIConfiguration::instance ());
 	const bool was = ui.get_use_cross_cursor ();

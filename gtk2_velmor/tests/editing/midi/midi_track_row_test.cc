@@ -51,6 +51,7 @@
 #include "editing/midi_tools/midi_multiple_channel_selector.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/notes/note_base.h"
+#include "velmor/config/rc_configuration.h"
 #include "editing/context/selection.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -397,6 +398,32 @@ TEST_F (MidiTrackRowTest, PitchSelectionFollowsSelectedRegionsAndChannels)
 	EXPECT_EQ (0u, va->selection ().size ()) << "setting drops the notes chosen elsewhere";
 	EXPECT_EQ (2u, vb->selection ().size ());
 	editor ()->get_selection ().clear ();
+}
+
+/* A region's notes are drawn again when the engine's option of the first
+ * bank's number changes (the flags' banks read it), as they are for the
+ * program's own options. */
+TEST_F (MidiTrackRowTest, RegionViewsRedrawWhenTheFirstBanksNumberChanges)
+{
+	using midi_test::NoteSpec;
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 90 } }, 0, Beats (4, 0), Beats (), "a");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (a) && item_of_pitch (view_of (a), 60); }, 5000));
+	MidiRegionView* va = view_of (a);
+	ASSERT_TRUE (VELMOR::Config);
+	const bool was = VELMOR::Config->get_first_midi_bank_is_zero ();
+	for (bool zero : { !was, was }) {
+		SCOPED_TRACE (zero);
+		NoteBase* n = item_of_pitch (va, 60);
+		ASSERT_TRUE (n);
+		settle ();
+		ASSERT_TRUE (n->item ()->visible ());
+		/* hidden behind the view's back: only a redraw shows it again */
+		n->hide ();
+		ASSERT_FALSE (n->item ()->visible ());
+		VELMOR::Config->set_first_midi_bank_is_zero (zero);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return n->item ()->visible (); }, 3000)) << "not drawn again";
+	}
+	VELMOR::Config->set_first_midi_bank_is_zero (was);
 }
 
 /* ---- step entry */

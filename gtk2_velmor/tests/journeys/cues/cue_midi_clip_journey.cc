@@ -33,6 +33,7 @@
 
 #include "../../common/test_support.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 #include "velmor/control/automation_types.h"
 #include "velmor/backend/port.h"
@@ -276,7 +277,7 @@ TEST (Journeys, DrawANoteIntoAnEmptyCueSlotsPianorollAndSave)
 				       && p->midi_editor ().get_canvas ()->get_height () > 100 && !p->midi_editor ().midi_region ();
 			});
 		}));
-		ASSERT_TRUE (u.gui ([] { return cue_page ()->midi_editor ().current_mouse_mode () == Editing::MouseDraw; }));
+		ASSERT_TRUE (take_the_pianorolls_draw_tool (u, [] () -> Pianoroll& { return cue_page ()->midi_editor (); }));
 
 		/* a click on middle C at the third beat */
 		Point const at = u.gui ([] {

@@ -159,7 +159,7 @@ TEST (Journeys, DragARegionsStartIntoThePianorollsKeyboard)
 
 		/* a note of the draw tool on the first whole beat a beat past the
 		 * region's start */
-		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().current_mouse_mode () == Editing::MouseDraw; }));
+		ASSERT_TRUE (take_the_pianorolls_draw_tool (u, [] () -> Pianoroll& { return program_editor ()->pianoroll_window ()->pianoroll (); }));
 		Temporal::timepos_t const beat_2 = u.gui ([&] {
 			const Temporal::Beats p = midi_region_on ("Keys")->position ().beats ();
 			return Temporal::timepos_t (Temporal::Beats (p.get_beats () + (p.get_ticks () ? 2 : 1), 0));

@@ -66,8 +66,6 @@ TEST (Journeys, DrawANoteInThePianoroll)
 		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
 		ASSERT_TRUE (pianoroll_shows (u, "Keys"));
 
-		/* a click of the draw tool: middle C on a beat */
-		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().current_mouse_mode () == Editing::MouseDraw; }));
 		/* the first whole beat a beat past the region's start, and where that
 		 * lies in the region's source */
 		long long source_ticks = -1;
@@ -78,6 +76,14 @@ TEST (Journeys, DrawANoteInThePianoroll)
 			source_ticks = (b - p + r->start ().beats ()).to_ticks ();
 			return Temporal::timepos_t (b);
 		});
+		/* the piano roll opens with the content tool: a click on empty space
+		 * (a fifth above, where the draw tool goes next) draws nothing, as the
+		 * one note and one step found after the draw tool's click show */
+		Point const empty = u.gui ([&] { return on_pianoroll (beat_2, 67); });
+		u.move_pointer (empty);
+		u.click_point (empty);
+		/* a click of the draw tool, chosen on the toolbar: middle C on a beat */
+		ASSERT_TRUE (take_the_pianorolls_draw_tool (u, [] () -> Pianoroll& { return program_editor ()->pianoroll_window ()->pianoroll (); }));
 		Point const at = u.gui ([&] { return on_pianoroll (beat_2, 60); });
 		ASSERT_GE (at.x, 0);
 		u.move_pointer (at);
@@ -154,6 +160,7 @@ TEST (Journeys, DrawAHitInThePianorollsPercussiveMode)
 		ASSERT_TRUE (u.wait_until ("the piano roll in percussive mode", [&] {
 			return u.gui ([&] { return roll ().note_mode () == VELMOR::Percussive && roll ().note_mode_button.get_active (); });
 		}));
+		ASSERT_TRUE (take_the_pianorolls_draw_tool (u, roll));
 
 		long long source_ticks = -1;
 		Temporal::timepos_t const beat_2 = u.gui ([&] {
@@ -256,7 +263,7 @@ TEST (Journeys, DragAndSweepAControllerLanesPointsInThePianoroll)
 		};
 		auto points = [&] { return u.gui ([&] { return roll ().active_view ()->automation_line (pressure)->the_list ()->size (); }); };
 
-		ASSERT_TRUE (u.gui ([&] { return roll ().current_mouse_mode () == Editing::MouseDraw; }));
+		ASSERT_TRUE (take_the_pianorolls_draw_tool (u, roll));
 		for (int n : { 1, 2, 4 }) {
 			const size_t had = points ();
 			Point const at = on_lane (beat (n), 0.5);
@@ -389,7 +396,7 @@ TEST (Journeys, ANoteDrawnPastThePianorollsRightEdgeScrollsTheView)
 		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
 		ASSERT_TRUE (pianoroll_shows (u, "Keys"));
 		auto roll = [] () -> Pianoroll& { return program_editor ()->pianoroll_window ()->pianoroll (); };
-		ASSERT_TRUE (u.gui ([&] { return roll ().current_mouse_mode () == Editing::MouseDraw; }));
+		ASSERT_TRUE (take_the_pianorolls_draw_tool (u, roll));
 
 		long long source_ticks = -1;
 		Temporal::timepos_t const beat_2 = u.gui ([&] {

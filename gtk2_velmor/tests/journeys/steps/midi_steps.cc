@@ -201,4 +201,20 @@ pianoroll_shows (User& u, std::string const& track)
 	});
 }
 
+::testing::AssertionResult
+take_the_pianorolls_draw_tool (User& u, std::function<Pianoroll&()> roll)
+{
+	if (u.gui ([&] { return roll ().current_mouse_mode (); }) != Editing::MouseContent) {
+		return ::testing::AssertionFailure () << "the piano roll did not start with the content tool";
+	}
+	::testing::AssertionResult r = u.wait_until ("the draw tool's button", [&] {
+		return u.gui ([&] { return (bool) roll ().mouse_mode_buttons[Editing::MouseDraw].get_mapped (); });
+	});
+	if (!r) {
+		return r;
+	}
+	u.click_point (u.gui ([&] { return on_screen (GTK_WIDGET (roll ().mouse_mode_buttons[Editing::MouseDraw].gobj ())).centre (); }));
+	return u.wait_until ("the piano roll's draw tool", [&] { return u.gui ([&] { return roll ().current_mouse_mode () == Editing::MouseDraw; }); });
+}
+
 } // namespace journey

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "temporal/timeline.h"
 
 class MidiTimeAxisView;
+class Pianoroll;
 
 namespace VELMOR {
 class MidiRegion;
@@ -68,5 +70,11 @@ std::shared_ptr<VELMOR::MidiTrack> make_midi_track (std::string const& name);
 /* Waits until the piano-roll window shows the MIDI region on `track`, more
  * than 400 pixels wide. */
 ::testing::AssertionResult pianoroll_shows (User&, std::string const& track);
+
+/* The draw tool of a piano roll chosen with its toolbar button, as a user
+ * does: the piano roll starts with the content tool; waits until the button
+ * shows and then until the draw tool is the piano roll's. `roll` is called
+ * in the GUI thread. */
+::testing::AssertionResult take_the_pianorolls_draw_tool (User&, std::function<Pianoroll&()> roll);
 
 } // namespace journey
