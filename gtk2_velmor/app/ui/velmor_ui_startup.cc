@@ -29,6 +29,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/backend/audio_backend.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/filename_extensions.h"
@@ -270,9 +271,11 @@ VELMOR_UI::load_from_application_api (string const& path)
 			}
 		}
 		if (!_plugin_scan_done) {
-			/* the plug-ins known (from the index, and what changed since) before
-			 * the session's are looked for: no start-up machine does it here */
-			{
+			/* the plug-ins known before the session's are looked for (no
+			 * start-up machine does it here): the index as it is where the
+			 * user scans only when asking for it, as any start does; else
+			 * the index and what changed since */
+			if ((Config && Config->get_discover_plugins_on_start ()) || !VELMOR::PluginManager::instance ().read_cache ()) {
 				PluginScanDialog scan (true, false, 0);
 				scan.start ();
 			}

@@ -436,13 +436,13 @@ VELMOR_UI::blink_handler (bool blink_on)
 void
 VELMOR_UI::update_clocks ()
 {
-	if (!_session || !editor) {
+	if (!_session) {
 		return;
 	}
 	/* while the playhead is dragged, or the locate a drag ended with is
 	 * still on its way, the clocks show the dragged place, not the
 	 * transport's old one */
-	if (editor->dragging_playhead () || editor->pending_locate_request ()) {
+	if (editor && (editor->dragging_playhead () || editor->pending_locate_request ())) {
 		return;
 	}
 	const VELMOR::samplepos_t p = _session->audible_sample ();
