@@ -168,7 +168,6 @@ public:
 	/* the clip editors zoom about the left, the right, the centre or the
 	 * mouse: a focus on the playhead is not theirs */
 	void set_zoom_focus (Editing::ZoomFocus) override;
-	/* round the four of its zoom-focus selector */
 	/* where set_horizontal_position puts the view when asked for `p` */
 	double reachable_horizontal_position (double p) const;
 	/* how the clip is shown (grid, zoom, tools, what the subclass adds) is

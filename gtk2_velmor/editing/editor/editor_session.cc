@@ -1051,7 +1051,7 @@ Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
 	const double current = vertical_adjustment.get_value ();
 	const double page = vertical_adjustment.get_page_size ();
 	const double view_bottom = current + page;
-	if (!at_top && view_bottom > bottom && current <= top) {
+	if (!at_top && view_bottom >= bottom && current <= top) {
 		/* all of it in view already */
 		return;
 	}

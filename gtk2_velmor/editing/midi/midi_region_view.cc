@@ -94,7 +94,13 @@ MidiRegionView::init ()
 	/* the engine's options too: the first bank's number is one of them */
 	if (VELMOR::Config) {
 		VELMOR::Config->ParameterChanged.connect (_config_connections, ZELT::invalidator (static_cast<MidiView&> (*this)),
-		                                          [this] (std::string key) { parameter_changed (key); },
+		                                          [this] (std::string key) {
+			                                          /* (only that one: the others are the interface's, told to the views
+			                                           * by the interface's own configuration) */
+			                                          if (key == "display-first-midi-bank-as-zero") {
+				                                          parameter_changed (key);
+			                                          }
+		                                          },
 		                                          ZELT::EventLoop::get_event_loop_for_thread ());
 	}
 	connect_to_diskstream ();
