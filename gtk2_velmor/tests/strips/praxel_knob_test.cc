@@ -271,6 +271,11 @@ TEST_F (PraxelKnobTest, TheThresholdPointerFollowsTheMouse)
  * the corner rather than ending in a square. */
 TEST_F (PraxelKnobTest, TheThresholdSlotsLightEdgeIsRounded)
 {
+	/* (the buttons flat again after, however the test ends: later tests look at them) */
+	struct Flat {
+		bool was = UIConfiguration::instance ().get_flat_buttons ();
+		~Flat () { UIConfiguration::instance ().set_flat_buttons (was); }
+	} const flat;
 	UIConfiguration::instance ().set_flat_buttons (false);
 	KnobCanvas<ThreshPointer>& c = canvas_for<ThreshPointer> (trim, 20, 100);
 	ThreshPointer* p = c.section->knob;
