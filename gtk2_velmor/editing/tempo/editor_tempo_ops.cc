@@ -66,7 +66,7 @@ template <typename Clear>
 void
 clear_tempos (Editor& editor, std::string const& name, Clear clear)
 {
-	TempoMapChange tmc (editor, name, true, true, name);
+	TempoMapChange tmc (editor, name, true, TempoMapChange::Begin::Now, name);
 	if (!clear (tmc.map ())) {
 		tmc.abort ();
 	}

@@ -11,7 +11,7 @@
 
 using namespace Temporal;
 
-TempoMapChange::TempoMapChange (Editor& e, std::string const& name, bool with_update, bool begin_now, std::string const& command_name)
+TempoMapChange::TempoMapChange (Editor& e, std::string const& name, bool with_update, Begin when, std::string const& command_name)
 	: _editor (e)
 	, _name (name)
 	, _command_name (command_name.empty () ? _("tempo map change") : command_name)
@@ -19,7 +19,7 @@ TempoMapChange::TempoMapChange (Editor& e, std::string const& name, bool with_up
 	, _aborted (false)
 	, _begun (false)
 {
-	if (begin_now) {
+	if (when == Begin::Now) {
 		begin ();
 	}
 }

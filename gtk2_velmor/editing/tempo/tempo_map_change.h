@@ -16,12 +16,15 @@ class Editor;
 class XMLNode;
 
 /* Lives on the stack of one editor operation: made at its start, it
- * closes the edit when it goes out of scope. Made with begin_now false it
- * opens nothing until begin (); one never begun leaves no trace. */
+ * closes the edit when it goes out of scope. Made to begin Later it opens
+ * nothing until begin (); one never begun leaves no trace. */
 class TempoMapChange
 {
 public:
-	TempoMapChange (Editor&, std::string const& name, bool with_update = true, bool begin_now = true, std::string const& command_name = std::string ());
+	/* (named, not a flag: a text in its place would be taken for one) */
+	enum class Begin { Now, Later };
+
+	TempoMapChange (Editor&, std::string const& name, bool with_update = true, Begin begin = Begin::Now, std::string const& command_name = std::string ());
 	~TempoMapChange ();
 
 	/* takes the writable copy and its state and opens the undo step; once */

@@ -763,7 +763,7 @@ TEST_F (EditorTempoTest, TempoMapChangeBegunLaterOrPublishingAnotherMap)
 	const std::string start = saved_session ();
 
 	{
-		TempoMapChange idle (*ed, "never begun", true, false);
+		TempoMapChange idle (*ed, "never begun", true, TempoMapChange::Begin::Later);
 		EXPECT_FALSE (idle.begun ());
 		EXPECT_FALSE (session->collected_undo_commands ());
 		idle.abort ();
@@ -774,7 +774,7 @@ TEST_F (EditorTempoTest, TempoMapChangeBegunLaterOrPublishingAnotherMap)
 	EXPECT_EQ ("", first_difference (start, saved_session ()));
 
 	{
-		TempoMapChange later (*ed, "begun later", true, false);
+		TempoMapChange later (*ed, "begun later", true, TempoMapChange::Begin::Later);
 		later.begin ();
 		EXPECT_TRUE (later.begun ());
 		later.map ().set_tempo (Tempo (90, 4), at);
@@ -788,7 +788,7 @@ TEST_F (EditorTempoTest, TempoMapChangeBegunLaterOrPublishingAnotherMap)
 	session->history ().clear ();
 
 	{
-		TempoMapChange dropped (*ed, "aborted", true, false);
+		TempoMapChange dropped (*ed, "aborted", true, TempoMapChange::Begin::Later);
 		dropped.begin ();
 		dropped.map ().set_tempo (Tempo (70, 4), at);
 		dropped.abort ();
