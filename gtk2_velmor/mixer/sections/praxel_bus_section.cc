@@ -257,7 +257,7 @@ PraxelBusSection::bg_border (Cairo::RefPtr<Cairo::Context> const& cr, double W, 
 }
 
 PraxelBusCanvas::PraxelBusCanvas ()
-	: PraxelSectionCanvas (267, 187)
+	: PraxelSectionCanvas (section_height, 187)
 {
 	_strip = new PraxelBusSection (root ());
 }

@@ -142,7 +142,7 @@ PraxelComp::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double W, dou
 }
 
 PraxelCompCanvas::PraxelCompCanvas ()
-	: PraxelSectionCanvas (267, 187)
+	: PraxelSectionCanvas (section_height, 187)
 {
 	_strip = new PraxelComp (root ());
 }

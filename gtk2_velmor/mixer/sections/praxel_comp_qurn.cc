@@ -102,7 +102,7 @@ PraxelCompQurn::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double, d
 }
 
 PraxelCompQurnCanvas::PraxelCompQurnCanvas ()
-	: PraxelSectionCanvas (267)
+	: PraxelSectionCanvas (section_height)
 {
 	_strip = new PraxelCompQurn (root ());
 }

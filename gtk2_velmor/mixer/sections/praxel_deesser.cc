@@ -196,7 +196,7 @@ PraxelDeEsser::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selecte
 }
 
 PraxelDeEsserCanvas::PraxelDeEsserCanvas ()
-	: PraxelSectionCanvas (267)
+	: PraxelSectionCanvas (section_height)
 {
 	_strip = new PraxelDeEsser (root ());
 }

@@ -174,7 +174,7 @@ PraxelDenoiser::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool select
 }
 
 PraxelDenoiserCanvas::PraxelDenoiserCanvas ()
-	: PraxelSectionCanvas (267)
+	: PraxelSectionCanvas (section_height)
 {
 	_strip = new PraxelDenoiser (root ());
 }

@@ -142,7 +142,7 @@ PraxelEQ::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 }
 
 PraxelEQCanvas::PraxelEQCanvas ()
-	: PraxelSectionCanvas (267)
+	: PraxelSectionCanvas (section_height)
 {
 	_strip = new PraxelEQ (root ());
 }

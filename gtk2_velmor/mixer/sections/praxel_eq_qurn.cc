@@ -208,7 +208,7 @@ PraxelEQQurn::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected
 }
 
 PraxelEQQurnCanvas::PraxelEQQurnCanvas ()
-	: PraxelSectionCanvas (267)
+	: PraxelSectionCanvas (section_height)
 {
 	_strip = new PraxelEQQurn (root ());
 }

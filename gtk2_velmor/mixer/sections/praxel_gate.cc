@@ -198,7 +198,7 @@ PraxelGate::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double W, dou
 }
 
 PraxelGateCanvas::PraxelGateCanvas ()
-	: PraxelSectionCanvas (267)
+	: PraxelSectionCanvas (section_height)
 {
 	_strip = new PraxelGate (root ());
 }

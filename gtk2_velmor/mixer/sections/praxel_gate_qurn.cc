@@ -109,7 +109,7 @@ PraxelGateQurn::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double, d
 }
 
 PraxelGateQurnCanvas::PraxelGateQurnCanvas ()
-	: PraxelSectionCanvas (267)
+	: PraxelSectionCanvas (section_height)
 {
 	_strip = new PraxelGateQurn (root ());
 }

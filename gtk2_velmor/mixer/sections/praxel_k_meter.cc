@@ -81,7 +81,7 @@ Praxel_K_Meter::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool select
 }
 
 Praxel_K_Canvas::Praxel_K_Canvas ()
-	: PraxelSectionCanvas (80)
+	: PraxelSectionCanvas (k_meter_height)
 {
 	_strip = new Praxel_K_Meter (root ());
 }

@@ -197,6 +197,11 @@ private:
 class PraxelSectionCanvas : public PraxelStripCanvas
 {
 public:
+	/* the height a section asks for at strip scale 1, and the K-meter's (the
+	 * mixer holds a section's place at it until the section is made) */
+	static constexpr float section_height = 267.f;
+	static constexpr float k_meter_height = 80.f;
+
 	PraxelSectionCanvas (float natural_height, float master_height = 0, float natural_width = 104.f);
 	float natural_width () const override { return _w; }
 	float natural_height () const override;

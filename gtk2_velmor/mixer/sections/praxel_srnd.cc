@@ -170,7 +170,7 @@ PraxelSrnd::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 }
 
 PraxelSrndCanvas::PraxelSrndCanvas ()
-	: PraxelSectionCanvas (267)
+	: PraxelSectionCanvas (section_height)
 {
 	_strip = new PraxelSrnd (root ());
 }

@@ -44,10 +44,10 @@
 using namespace VELMOR;
 
 namespace {
-/* the heights the section canvases ask for at strip scale 1 (the
- * K-meter's, the others'), which their places take until they are made */
-float const section_height = 267.f;
-float const k_meter_height = 80.f;
+/* the heights the section canvases ask for at strip scale 1, which their
+ * places take until they are made */
+float const section_height = PraxelSectionCanvas::section_height;
+float const k_meter_height = PraxelSectionCanvas::k_meter_height;
 }
 
 void
