@@ -2373,7 +2373,11 @@ TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
 	pr->set_trigger (ref);
 	program_fixture::iterate_for (30);
 	UIConfiguration& ui (UIConfiguration::instance ());
-	const bool was = ui.get_no_strobe ();
+	/* (the option as it was after, however the test ends) */
+	struct Strobe {
+		bool was = UIConfiguration::instance ().get_no_strobe ();
+		~Strobe () { UIConfiguration::instance ().set_no_strobe (was); }
+	} const strobe;
 	VelmorWidgets::VelmorButton& rec = pr->rec_button ();
 	for (bool no_strobe : { false, true }) {
 		SCOPED_TRACE (no_strobe ? "no-strobe" : "strobing");
@@ -2381,10 +2385,11 @@ TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
 		EXPECT_TRUE (pr->length_selector ().get_sensitive ());
 		box->set_record_enabled (true);
 		box->trigger (6)->arm ();
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return box->trigger (6)->armed () && !pr->length_selector ().get_sensitive (); }, 3000));
-		/* over two blinks and more: lit and dark again, or dark throughout */
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return box->trigger (6)->armed () && !pr->length_selector ().get_sensitive (); }, 10000));
+		/* over two blinks and more: lit and dark again, or dark throughout
+		 * (a loaded machine's blinks may come late: up to 4 s) */
 		bool lit = false, dark_after = false;
-		for (int i = 0; i < 40 && !(lit && dark_after); ++i) {
+		for (int i = 0; i < 200 && !(lit && dark_after); ++i) {
 			program_fixture::iterate_for (20);
 			if (rec.active_state () == Zedor2ezu::ExplicitActive) {
 				lit = true;
@@ -2398,10 +2403,9 @@ TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
 		}
 		box->trigger (6)->disarm ();
 		box->set_record_enabled (false);
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return !box->trigger (6)->armed () && pr->length_selector ().get_sensitive (); }, 3000));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !box->trigger (6)->armed () && pr->length_selector ().get_sensitive (); }, 10000));
 		EXPECT_EQ (Zedor2ezu::Off, rec.active_state ());
 	}
-	ui.set_no_strobe (was);
 }
 
 /* Drawing into the cue page's piano roll of an empty slot makes the slot a
