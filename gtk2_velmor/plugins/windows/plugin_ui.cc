@@ -159,32 +159,30 @@ PlugUIBase::~PlugUIBase ()
 	delete _focus_on_image;
 }
 
+namespace {
+
+/* a window of the insert's and what it shows, both gone */
+template <typename Child>
+void
+drop_window_holding (VelmorWindow*& window, Child*& child)
+{
+	if (window && child) {
+		window->remove ();
+	}
+	delete child;
+	child = nullptr;
+	delete window;
+	window = nullptr;
+}
+
+} // namespace
+
 void
 PlugUIBase::drop_insert_windows ()
 {
-	if (_preset_window) {
-		if (_preset_browser) {
-			_preset_window->remove ();
-		}
-		delete _preset_browser;
-		_preset_browser = nullptr;
-		delete _preset_window;
-		_preset_window = nullptr;
-	}
-	if (_latency_window && _latency_editor) {
-		_latency_window->remove ();
-	}
-	delete _latency_editor;
-	_latency_editor = nullptr;
-	delete _latency_window;
-	_latency_window = nullptr;
-	if (_tail_time_window && _tail_time_editor) {
-		_tail_time_window->remove ();
-	}
-	delete _tail_time_editor;
-	_tail_time_editor = nullptr;
-	delete _tail_time_window;
-	_tail_time_window = nullptr;
+	drop_window_holding (_preset_window, _preset_browser);
+	drop_window_holding (_latency_window, _latency_editor);
+	drop_window_holding (_tail_time_window, _tail_time_editor);
 }
 
 void

@@ -67,30 +67,6 @@ point_square (samplepos_t when)
 	return on_screen (editor_canvas (), Area { (int) w.x - 6, (int) w.y - 6, 13, 13 });
 }
 
-/* how many pixels of two grabs of one area differ clearly */
-int
-pixels_apart (GdkPixbuf* a, GdkPixbuf* b)
-{
-	if (!a || !b || gdk_pixbuf_get_width (a) != gdk_pixbuf_get_width (b) || gdk_pixbuf_get_height (a) != gdk_pixbuf_get_height (b)) {
-		return -1;
-	}
-	const int w = gdk_pixbuf_get_width (a), h = gdk_pixbuf_get_height (a);
-	const int na = gdk_pixbuf_get_n_channels (a), nb = gdk_pixbuf_get_n_channels (b);
-	int apart = 0;
-	for (int y = 0; y < h; ++y) {
-		guchar const* ra = gdk_pixbuf_get_pixels (a) + y * gdk_pixbuf_get_rowstride (a);
-		guchar const* rb = gdk_pixbuf_get_pixels (b) + y * gdk_pixbuf_get_rowstride (b);
-		for (int x = 0; x < w; ++x) {
-			for (int c = 0; c < 3; ++c) {
-				if (std::abs ((int) ra[x * na + c] - (int) rb[x * nb + c]) > 24) {
-					++apart;
-					break;
-				}
-			}
-		}
-	}
-	return apart;
-}
 
 } // namespace
 

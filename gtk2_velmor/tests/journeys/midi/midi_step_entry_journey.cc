@@ -24,31 +24,6 @@ using namespace journey;
 
 namespace {
 
-/* how many pixels of two grabs of one area differ clearly (-1: not alike in size) */
-int
-pixels_apart (GdkPixbuf* a, GdkPixbuf* b)
-{
-	if (!a || !b || gdk_pixbuf_get_width (a) != gdk_pixbuf_get_width (b) || gdk_pixbuf_get_height (a) != gdk_pixbuf_get_height (b)) {
-		return -1;
-	}
-	const int w = gdk_pixbuf_get_width (a), h = gdk_pixbuf_get_height (a);
-	const int na = gdk_pixbuf_get_n_channels (a), nb = gdk_pixbuf_get_n_channels (b);
-	int apart = 0;
-	for (int y = 0; y < h; ++y) {
-		guchar const* ra = gdk_pixbuf_get_pixels (a) + y * gdk_pixbuf_get_rowstride (a);
-		guchar const* rb = gdk_pixbuf_get_pixels (b) + y * gdk_pixbuf_get_rowstride (b);
-		for (int x = 0; x < w; ++x) {
-			for (int c = 0; c < 3; ++c) {
-				if (std::abs ((int) ra[x * na + c] - (int) rb[x * nb + c]) > 24) {
-					++apart;
-					break;
-				}
-			}
-		}
-	}
-	return apart;
-}
-
 /* the record button's menu: step entry on the track, its window up */
 void
 start_step_entry (User& u, std::string const& track)

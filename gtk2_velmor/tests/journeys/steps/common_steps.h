@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/treemodel.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "look.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -139,6 +141,8 @@ bool checked (Look const&);
 /* GUI thread: where row `n` of the pop-up list that is up shows (empty
  * when none is up). */
 Area popup_row (int n);
+/* how many pixels of two grabs of one area differ clearly (-1: not alike in size) */
+int pixels_apart (GdkPixbuf* a, GdkPixbuf* b);
 /* Drops down the choice shown at `choice` and clicks its row `n` ("what",
  * for the waits' messages). */
 ::testing::AssertionResult pick_in_choice (User&, Area const& choice, int n, std::string const& what);
