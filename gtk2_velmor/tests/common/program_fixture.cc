@@ -197,9 +197,15 @@ wait_for (std::function<bool ()> cond, int msecs)
 void
 stop_and_remove_home (std::string const& dir)
 {
-	/* the process ends soon after; the engine thread is stopped first */
-	if (VELMOR::AudioEngine::instance ()) {
-		VELMOR::AudioEngine::instance ()->stop (false);
+	/* the process ends soon after; the engine thread is stopped first, then
+	 * the session's butler: left running, it writes a take's pending state
+	 * into the folder removed below while the process's statics go (the
+	 * signals it emits among them) */
+	if (VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ()) {
+		engine->stop (false);
+		if (VELMOR::Session* s = engine->session ()) {
+			s->stop_butler ();
+		}
 	}
 	if (!dir.empty ()) {
 		test_support::remove_tree (dir);

@@ -79,7 +79,8 @@ bool wait_for (std::function<bool ()> cond, int msecs);
  * not found or not read. */
 std::set<std::string> config_attribute_values (char const* file, char const* attr);
 
-/* Stops the engine (if any) and removes the folder of make_home. */
+/* Stops the engine (if any) and its session's butler, and removes the
+ * folder of make_home. */
 void stop_and_remove_home (std::string const& dir);
 
 /* Unloads the session of `app` (when there is one) without saving it, then

@@ -830,6 +830,27 @@ TEST_F (SessionTest, ThreadBuffersAndTimelineSelections)
 	EXPECT_FALSE (_session->have_object_selection ());
 }
 
+/* A take's change has the butler write the pending state soon; once the butler
+ * is stopped nothing is written in the background any more (a host ending with
+ * the session still made stops it before its folder goes). */
+TEST_F (SessionTest, AStoppedButlerWritesNoPendingState)
+{
+	new_session ("quiet");
+	const std::string pending = _dir + "/quiet/quiet" + pending_suffix;
+	ASSERT_FALSE (file_exists (pending));
+	_session->capture_state_changed ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return file_exists (pending); }, 5000)) << "the butler did not write the take's state";
+	ASSERT_EQ (::unlink (pending.c_str ()), 0);
+
+	_session->stop_butler ();
+	_session->stop_butler (); /* twice is once */
+	_session->capture_state_changed ();
+	/* the butler looked every few milliseconds and at once for the first write */
+	std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+	EXPECT_FALSE (file_exists (pending)) << "written after the butler was stopped";
+	_session.reset ();
+}
+
 /* A pending state (what a crash left) is used only when the user says so; a session
  * template gives a new session its tracks, busses and settings under the new name. */
 TEST_F (SessionTest, PendingStateAndSessionTemplates)

@@ -325,6 +325,12 @@ public:
 	 * ended): the butler writes the pending state again soon, so that a
 	 * crash leaves what was recorded named. Any thread. */
 	void capture_state_changed ();
+	/* Ends the butler thread: after it nothing the session hands off runs,
+	 * and no pending state or safety backup is written in the background.
+	 * The destructor calls it; a host that lets the process end with the
+	 * session still made (its folder gone already) calls it first. GUI
+	 * thread. */
+	void stop_butler ();
 	/* A take runs, or one that ended has still to become regions. */
 	bool capture_in_progress () const;
 	/* The takes the pending state named and the load put back (what the

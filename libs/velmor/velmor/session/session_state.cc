@@ -422,13 +422,9 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	SessionLoaded ();
 }
 
-Session::~Session ()
+void
+Session::stop_butler ()
 {
-	_state_of_the_state = _state_of_the_state | Deletion;
-	_engine.remove_session ();
-	if (TransportMasterManager::exists () && TransportMasterManager::instance ().session () == this) {
-		TransportMasterManager::instance ().set_session (nullptr);
-	}
 	{
 		/* under the butler's lock: it cannot be between its check and its wait */
 		std::lock_guard<std::mutex> lm (_butler_lock);
@@ -438,6 +434,16 @@ Session::~Session ()
 	if (_butler.joinable ()) {
 		_butler.join ();
 	}
+}
+
+Session::~Session ()
+{
+	_state_of_the_state = _state_of_the_state | Deletion;
+	_engine.remove_session ();
+	if (TransportMasterManager::exists () && TransportMasterManager::instance ().session () == this) {
+		TransportMasterManager::instance ().set_session (nullptr);
+	}
+	stop_butler ();
 	/* what scripts hold of routes goes before the routes */
 	_lua_scripts.reset ();
 	/* calls still queued for the owner's loop find the session gone */
