@@ -595,6 +595,34 @@ TEST_F (TriggerBoxTest, CueRecording)
 	EXPECT_FALSE (_session->rec_enabled_triggerbox ());
 }
 
+/* Recording disabled and enabled again with no cycle between (the engine
+ * busy elsewhere), then a slot armed: the slot stays armed and waits to
+ * record; the disable's request to finish a capture ended it before. */
+TEST_F (TriggerBoxTest, ASlotArmedAfterRecordingWasDisabledAndEnabledAgainStaysArmed)
+{
+	AudioTrackList tl = _session->new_audio_track (1, 2, 0, 1, "again", PresentationInfo::max_order, Normal, true, true);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<TriggerBox> tb = tl.front ()->triggerbox ();
+	TriggerPtr tr = tb->trigger (1);
+	tb->set_record_enabled (true);
+	run_cycles (4);
+
+	/* no cycle runs while the engine is stopped */
+	_engine->stop ();
+	tb->set_record_enabled (false);
+	tb->set_record_enabled (true);
+	tr->arm ();
+	ASSERT_TRUE (tr->armed ());
+	ASSERT_EQ (_engine->start (), 0);
+	run_cycles (16);
+	EXPECT_TRUE (tr->armed ()) << "the finish asked by the disable ended the new arm";
+	EXPECT_EQ (tb->record_enabled (), TriggerBox::Enabled);
+
+	/* a disable the cycles see still ends the arm */
+	tb->set_record_enabled (false);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return !tr->armed () && !_session->armed_triggerbox (); }, 3000));
+}
+
 /* A retriggered clip starts again from its beginning; a repeated one restarts
  * at every grid point while held. */
 TEST_F (TriggerBoxTest, RetriggerAndRepeatRestartTheClip)

@@ -1672,6 +1672,11 @@ TriggerBox::set_record_enabled (bool yn)
 	if ((_record_state.load () != Disabled) == yn) {
 		return;
 	}
+	if (yn) {
+		/* a disable no cycle has seen yet is undone with it: its finish
+		 * would end the capture of a slot armed since */
+		_finish_request.store (false);
+	}
 	_record_state.store (want);
 	if (!yn) {
 		/* a capture under way ends and is kept */
