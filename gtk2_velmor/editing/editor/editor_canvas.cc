@@ -1390,6 +1390,10 @@ Editor::super_rapid_screen_update ()
 	if (!_session || !VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
 		return;
 	}
+	/* a locate asked for before the position is read leaves it as it was
+	 * (the position read then may be from before the locate, which may end
+	 * before the check below) */
+	const bool locating = _session->locate_pending ();
 	bool latent_locate = false;
 	samplepos_t sample = _session->audible_sample (&latent_locate);
 	const int64_t now = g_get_monotonic_time ();
@@ -1432,7 +1436,7 @@ Editor::super_rapid_screen_update ()
 		}
 	}
 
-	if (_session->locate_pending () || _dragging_playhead) {
+	if (locating || _session->locate_pending () || _dragging_playhead) {
 		_last_update_time = 0;
 		return;
 	}
