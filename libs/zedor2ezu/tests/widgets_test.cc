@@ -403,6 +403,11 @@ TEST(Widgets, AColumnThatAsksForAltIsEditedFromTheMouseOnlyWithAlt)
 		ASSERT_TRUE(l.view->get_selection()->is_selected(Gtk::TreeModel::Path("1"))) << c.what;
 		EXPECT_EQ(0, l.edits) << c.what << ": the first press edits";
 		l.click(1, c.state);
+		/* (an edit asked for with Alt starts from an idle once the row is
+		 * picked: a loaded machine runs it late) */
+		if (c.edits > 0) {
+			run_until([&] { return l.edits >= c.edits; }, 5000);
+		}
 		EXPECT_EQ(c.edits, l.edits) << c.what;
 		EXPECT_TRUE(l.view->get_selection()->is_selected(Gtk::TreeModel::Path("1"))) << c.what << ": the row is no longer selected";
 	}
