@@ -14,6 +14,7 @@
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
@@ -267,6 +268,35 @@ TEST_F (PraxelSectionsTest, SlateOfAGroupMemberTakesTheGroupsTabColour)
 	slate.set_route (bus, false);
 	drain ();
 	EXPECT_EQ (slate.section ()->slate ()->slate_color, 0x20c040ffu) << "a group not sharing its colour";
+}
+
+/* A strip's colour is read, never given: a colour-sharing group has its
+ * colour from the moment a route a strip shows joins it, and reading the
+ * colour of a member of a group without one gives the group none (the
+ * member shows its own). */
+TEST_F (PraxelSectionsTest, ReadingAStripsColourGivesNoGroupAColour)
+{
+	std::shared_ptr<Route> bus = add_bus ("Horns");
+	bus->presentation_info ().set_color (0x3060c0ff);
+	PraxelStripSlateCanvas& slate = show (new PraxelStripSlateCanvas);
+	slate.set_route (bus, false);
+	drain ();
+	RouteGroup* g = _session->new_route_group ("Brass");
+	g->set_color (true);
+	ASSERT_FALSE (g->has_color ()) << "a new group has no colour of its own";
+	g->add (bus);
+	drain ();
+	ASSERT_TRUE (g->has_color ()) << "the group has its colour as the route joins it";
+	EXPECT_EQ (Zedor2ezu::gdk_color_to_rgba (slate.section ()->route_color ()), g->rgba ());
+
+	/* (the group's colour became its members' as it was given) */
+	g->adopt_rgba (0);
+	bus->presentation_info ().set_color (0x3060c0ff);
+	EXPECT_EQ (Zedor2ezu::gdk_color_to_rgba (slate.section ()->route_color ()), 0x3060c0ffu) << "the member's own colour";
+	EXPECT_FALSE (g->has_color ()) << "reading a colour gives none";
+	g->remove (bus);
+	_session->remove_route_group (g);
+	drain ();
 }
 
 TEST_F (PraxelSectionsTest, TogglesFlipTheirControls)
