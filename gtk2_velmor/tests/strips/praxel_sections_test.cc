@@ -470,6 +470,31 @@ TEST_F (PraxelSectionsTest, SmallFaderShowsOnlyTheButtonsGainKnobColourBarAndMet
 
 namespace {
 
+/* A fat EQ on the master binds nothing, yet when it is folded (as every
+ * route's EQ is by the all-routes click on another strip's toggle) it keeps
+ * its expand toggle, and a click there opens it again: without the toggle a
+ * folded section would have no way back. */
+TEST_F (PraxelSectionsTest, AFoldedSectionThatBindsNothingKeepsItsExpandToggle)
+{
+	std::shared_ptr<Route> m = _session->master_out ();
+	ASSERT_TRUE (m);
+	PraxelEQCanvas& c = show (new PraxelEQCanvas);
+	c.set_fat (true);
+	c.bind (m, true);
+	drain ();
+	PraxelSection* sec = c.section ();
+	m->collapse_view (Processor::Equalizer, true);
+	drain ();
+	ASSERT_TRUE (sec->collapsed ());
+	ASSERT_NE (sec->expand_toggle (), nullptr);
+	EXPECT_TRUE (sec->expand_toggle ()->visible ());
+	sec->expand_toggle ()->toggle (false);
+	drain ();
+	EXPECT_FALSE (m->view_collapsed (Processor::Equalizer)) << "the toggle opened it";
+	EXPECT_FALSE (sec->collapsed ());
+	EXPECT_TRUE (sec->expand_toggle ()->visible ());
+}
+
 /* A fat surround section folds to its title and the expand toggle alone: it
  * has no channel-strip in switch, so no tiny toggle stands in the collapsed
  * look; unfolded, the stereo mode shows again for a pair of pannables. */
