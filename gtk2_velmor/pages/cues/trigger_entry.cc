@@ -1,5 +1,7 @@
 #include <cmath>
+#include <iostream>
 
+#include <glibmm/convert.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/colorselection.h>
 #include <gtkmm/dialog.h>
@@ -1091,6 +1093,7 @@ TriggerEntry::choose_sample_for (Session* session, TriggerReference ref, bool se
 	if (!folder.empty ()) {
 		d.set_current_folder (folder);
 	}
+	add_loop_library_shortcuts (d, loop_library_folders ());
 	d.set_select_multiple (several);
 	if (d.run () != Gtk::RESPONSE_OK) {
 		return;
@@ -1114,6 +1117,26 @@ TriggerEntry::sample_chooser_folder ()
 		}
 	}
 	return last;
+}
+
+std::vector<std::string>
+TriggerEntry::loop_library_folders ()
+{
+	return { "/Library/GarageBand/Apple Loops", "/Library/Audio/Apple Loops", "/Library/Application Support/GarageBand/Instrument Library/Sampler/Sampler Files" };
+}
+
+void
+TriggerEntry::add_loop_library_shortcuts (Gtk::FileChooser& chooser, std::vector<std::string> const& folders)
+{
+	try {
+		for (std::string const& f : folders) {
+			if (Glib::file_test (f, Glib::FILE_TEST_IS_DIR)) {
+				chooser.add_shortcut_folder_uri (Glib::filename_to_uri (f));
+			}
+		}
+	} catch (Glib::Error const& e) {
+		std::cerr << "sfdb.add_shortcut_folder() threw Glib::Error " << e.what () << std::endl;
+	}
 }
 
 void
