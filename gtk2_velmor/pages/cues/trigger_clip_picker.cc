@@ -53,12 +53,12 @@
 #include "audition/audition_region.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
+#include "utils/loop_libraries.h"
 #include "utils/utils.h"
 
 using ZELT::string_compose;
 #include "text/natural_compare.h"
 #include "pages/cues/trigger_clip_picker.h"
-#include "pages/cues/trigger_entry.h"
 
 using namespace VELMOR;
 
@@ -139,7 +139,7 @@ TriggerClipPicker::TriggerClipPicker ()
 
 	/* the folders: the loop libraries where the system has them, then the
 	 * home folder and the mounted volumes */
-	TriggerEntry::add_loop_library_shortcuts (_folder_chooser, TriggerEntry::loop_library_folders ());
+	VELMOR_UI_UTILS::add_loop_library_shortcuts (_folder_chooser);
 	Zedor2ezu::add_volume_shortcuts (_folder_chooser);
 	_folder_chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	_folder_chooser.add_button (Gtk::Stock::ADD, Gtk::RESPONSE_ACCEPT);

@@ -1,7 +1,5 @@
 #include <cmath>
-#include <iostream>
 
-#include <glibmm/convert.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/colorselection.h>
 #include <gtkmm/dialog.h>
@@ -38,6 +36,7 @@
 #include "config/ui_config.h"
 
 using ZELT::string_compose;
+#include "utils/loop_libraries.h"
 #include "utils/utils.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
@@ -1093,7 +1092,8 @@ TriggerEntry::choose_sample_for (Session* session, TriggerReference ref, bool se
 	if (!folder.empty ()) {
 		d.set_current_folder (folder);
 	}
-	add_loop_library_shortcuts (d, loop_library_folders ());
+	/* the loop libraries beside the folders */
+	VELMOR_UI_UTILS::add_loop_library_shortcuts (d);
 	d.set_select_multiple (several);
 	if (d.run () != Gtk::RESPONSE_OK) {
 		return;
@@ -1117,26 +1117,6 @@ TriggerEntry::sample_chooser_folder ()
 		}
 	}
 	return last;
-}
-
-std::vector<std::string>
-TriggerEntry::loop_library_folders ()
-{
-	return { "/Library/GarageBand/Apple Loops", "/Library/Audio/Apple Loops", "/Library/Application Support/GarageBand/Instrument Library/Sampler/Sampler Files" };
-}
-
-void
-TriggerEntry::add_loop_library_shortcuts (Gtk::FileChooser& chooser, std::vector<std::string> const& folders)
-{
-	try {
-		for (std::string const& f : folders) {
-			if (Glib::file_test (f, Glib::FILE_TEST_IS_DIR)) {
-				chooser.add_shortcut_folder_uri (Glib::filename_to_uri (f));
-			}
-		}
-	} catch (Glib::Error const& e) {
-		std::cerr << "sfdb.add_shortcut_folder() threw Glib::Error " << e.what () << std::endl;
-	}
 }
 
 void

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include <cairomm/context.h>
-#include <gtkmm/filechooser.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/selectiondata.h>
 
@@ -88,12 +87,6 @@ public:
 	static void choose_sample_for (VELMOR::Session*, VELMOR::TriggerReference, bool several);
 	/* ... that folder ("" when none of them exists) */
 	static std::string sample_chooser_folder ();
-	/* the loop libraries that chooser offers as shortcuts */
-	static std::vector<std::string> loop_library_folders ();
-	/* Adds those of `folders` that exist to the chooser's shortcuts, in
-	 * order: a shortcut to a missing folder would only show a dead entry.
-	 * Should the toolkit refuse one, the rest are left out. */
-	static void add_loop_library_shortcuts (Gtk::FileChooser&, std::vector<std::string> const& folders);
 	/* The colour dialog "Set Trigger Color" for a slot. */
 	static void choose_color_for (VELMOR::TriggerReference);
 

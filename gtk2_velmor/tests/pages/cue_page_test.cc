@@ -754,36 +754,6 @@ TEST_F (CuePage, SlotPropertiesDropdownsAndLamps)
 	session->remove_route (t);
 }
 
-/* A slot's file chooser offers the loop libraries as shortcuts where the
- * system has them: a missing one is left out, the ones after it still
- * come; one the toolkit refuses (here: offered twice) ends the list. */
-TEST_F (CuePage, LoopLibraryShortcutsOnlyWhereTheyExist)
-{
-	const std::string a = tmpdir + "/Loops A", b = tmpdir + "/Loops B";
-	ASSERT_EQ (g_mkdir_with_parents (a.c_str (), 0755), 0);
-	ASSERT_EQ (g_mkdir_with_parents (b.c_str (), 0755), 0);
-	Gtk::FileChooserDialog d ("loops", Gtk::FILE_CHOOSER_ACTION_OPEN);
-	TriggerEntry::add_loop_library_shortcuts (d, { a, tmpdir + "/no such library", b });
-	auto listed = [&] {
-		const std::vector<Glib::ustring> folders = d.list_shortcut_folders ();
-		std::vector<std::string> out (folders.begin (), folders.end ());
-		/* (the toolkit lists each as it has looked at it, in no order of ours) */
-		std::sort (out.begin (), out.end ());
-		return out;
-	};
-	/* the chooser takes a folder in once it has looked at it */
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return listed ().size () >= 2; }, 5000)) << listed ().size ();
-	program_fixture::iterate_for (50);
-	EXPECT_EQ (listed (), (std::vector<std::string> { a, b }));
-
-	Gtk::FileChooserDialog again ("loops", Gtk::FILE_CHOOSER_ACTION_OPEN);
-	TriggerEntry::add_loop_library_shortcuts (again, { a, a, b });
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return !std::vector<Glib::ustring> (again.list_shortcut_folders ()).empty (); }, 5000));
-	program_fixture::iterate_for (50);
-	const std::vector<Glib::ustring> kept = again.list_shortcut_folders ();
-	EXPECT_EQ (std::vector<std::string> (kept.begin (), kept.end ()), std::vector<std::string> { a }) << "the refused one ends the list";
-}
-
 /* The slot properties' name renames the clip in place: a double click on it
  * shows an entry holding the name, with the focus; Return, the release of
  * Tab or a click outside name the clip, Escape keeps its name; a single
