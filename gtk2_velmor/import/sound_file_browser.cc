@@ -35,6 +35,7 @@
 #include "text/natural_compare.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
+#include "utils/loop_libraries.h"
 #include "import/razarore.h"
 #include "import/sound_file_browser.h"
 #include "strips/meters/gain_meter.h"
@@ -95,17 +96,7 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 	, _alive (new bool (true))
 {
 	/* shortcut folders of content libraries: only those that exist here */
-	for (char const* f : { "/Library/GarageBand/Apple Loops", "/Library/Audio/Apple Loops",
-	                       "/Library/Application Support/GarageBand/Instrument Library/Sampler/Sampler Files" }) {
-		if (!Glib::file_test (f, Glib::FILE_TEST_IS_DIR)) {
-			continue;
-		}
-		try {
-			chooser.add_shortcut_folder_uri (Glib::filename_to_uri (f));
-		} catch (Glib::Error& e) {
-			std::cerr << "sfdb.add_shortcut_folder() threw Glib::Error " << e.what () << std::endl;
-		}
-	}
+	VELMOR_UI_UTILS::add_loop_library_shortcuts (chooser);
 	Zedor2ezu::add_volume_shortcuts (chooser);
 	chooser.set_border_width (12);
 

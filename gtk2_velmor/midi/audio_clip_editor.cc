@@ -42,13 +42,24 @@ AudioClipEditor::AudioClipEditor (std::string const& name, bool with_transport_c
 {
 	load_bindings ();
 	register_actions ();
-	build_grid_type_menu ();
+	build_beat_grid_menu ();
 	build_upper_toolbar ();
 	build_canvas ();
 	_editor_column.pack_start (*_hscrollbar, false, false);
 	set_action_defaults ();
 	set_grid_type (Editing::GridTypeBeat);
 	set_mouse_mode (Editing::MouseContent, true);
+}
+
+void
+AudioClipEditor::build_beat_grid_menu ()
+{
+	/* the one grid this editor keeps: offering the others would only have
+	 * them refused */
+	grid_type_selector.clear_items ();
+	grid_type_selector.append (grid_actions[Editing::GridTypeBeat]);
+	grid_type_selector.set_sizing_from_items ();
+	grid_type_selector.set_text (grid_type_short_labels[Editing::GridTypeBeat]);
 }
 
 void
@@ -357,7 +368,7 @@ AudioClipEditor::boundary_x (bool start, double canvas_x, GdkEvent const*) const
 	/* the pointer's x on the data, on the grid whatever the snap mode, within
 	 * the source and off the other edge */
 	double x = canvas_x - timeline_origin ();
-	if (x > 0 && grid_type () != Editing::GridTypeNone) {
+	if (x > 0) {
 		timepos_t t ((samplepos_t) std::llround (x * samples_per_pixel ()));
 		snap_to_internal (t, Temporal::RoundNearest, SnapToGrid_Scaled, true);
 		x = t.samples () / (double) samples_per_pixel ();

@@ -90,6 +90,8 @@ protected:
 
 private:
 	void build_canvas ();
+	/* the grid dropdown: the beat grid alone */
+	void build_beat_grid_menu ();
 	/* presses on the waveforms: button 1 with the slip-contents modifier
 	 * starts a slip of the clip's contents, which then takes the motion
 	 * and the release */

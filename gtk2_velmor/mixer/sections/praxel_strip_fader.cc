@@ -396,14 +396,14 @@ PraxelStripFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool sele
 		Zedor2ezu::rounded_rectangle (cr, W / 2 + 14 * s, 38 * s, 64 * s, 217 * s, ui.get_boxy_buttons () ? 0 : 5 * s);
 		cr->fill ();
 	}
-	legend (cr, _("Trim"), 27 * s, floor (60 * s));
+	legend (cr, "Trim", 27 * s, floor (60 * s));
 	if (is_channel ()) {
-		legend (cr, _("Drive"), 82 * s, 59 * s);
+		legend (cr, "Drive", 82 * s, 59 * s);
 	}
-	legend (cr, _("RTA"), 82 * s, 237 * s);
-	legend (cr, _("Comp"), 80 * s, floor (120 * s), 0.4);
+	legend (cr, "RTA", 82 * s, 237 * s);
+	legend (cr, "Comp", 80 * s, floor (120 * s), 0.4);
 	if (is_channel ()) {
-		legend (cr, _("Gate"), 80 * s, floor (134 * s), 0.4);
+		legend (cr, "Gate", 80 * s, floor (134 * s), 0.4);
 	}
 	/* the reduction scales sit centred on their lamps' rows, the lamp
 	 * lettering ends on the lamps' lower edges: both by the text's height */

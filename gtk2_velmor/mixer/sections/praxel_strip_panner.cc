@@ -137,10 +137,10 @@ PraxelStripPanner::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool sel
 	} else if (canvas ()) {
 		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
 		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
-		layout->set_text (_("Limiter"));
+		layout->set_text ("Limiter");
 		int tw, th;
 		layout->get_pixel_size (tw, th);
-		legend (cr, _("Limiter"), floor ((W - tw) / 2), floor (H - 3 * s - th), 1.0, false);
+		legend (cr, "Limiter", floor ((W - tw) / 2), floor (H - 3 * s - th), 1.0, false);
 	}
 	bg_end (cr, W, H, a, selected);
 }

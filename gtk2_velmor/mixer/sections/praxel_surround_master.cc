@@ -273,17 +273,17 @@ PraxelSurroundMaster::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool 
 	cr->fill ();
 	Zedor2ezu::rounded_rectangle (cr, cx - 25 * s, 241 * s, 50 * s, 14 * s, 3 * s);
 	cr->fill ();
-	text (cr, font, _("Input Trim"), cx, 130 * s);
+	text (cr, font, "Input Trim", cx, 130 * s);
 	/* the headphone pair */
 	pool (cx - 48 * s, 276 * s, 96 * s, 85 * s);
-	text (cr, font, _("Binaural Out"), cx, 282 * s);
-	text (cr, font, _("Immersive Master Bus"), cx, 52 * s);
+	text (cr, font, "Binaural Out", cx, 282 * s);
+	text (cr, font, "Immersive Master Bus", cx, 52 * s);
 	/* the speakers */
 	pool (cx - 40 * s, h - 179 * s, 80 * s, 167 * s);
-	text (cr, font, _("Speaker Out"), cx, h - 175 * s);
+	text (cr, font, "Speaker Out", cx, h - 175 * s);
 	if (!speaker_mode->visible ()) {
 		/* the layout, where its selector sits when there is one to switch */
-		text (cr, ScreenSizer::GetBigBoldFontDesc (1.0f), _("7.1.4"), cx, h - 150 * s);
+		text (cr, ScreenSizer::GetBigBoldFontDesc (1.0f), "7.1.4", cx, h - 150 * s);
 	}
 
 	for (PraxelWidget* wd : _widgets) {

@@ -43,20 +43,20 @@ SlotPropertiesBox::follow_choices ()
 
 SlotPropertiesBox::SlotPropertiesBox ()
 	: _table (3, 1)
-	, _clip_frame (_("Clip Properties"))
-	, _launch_frame (_("Launch Options"))
-	, _follow_frame (_("Follow Options"))
+	, _clip_frame (0, false)
+	, _launch_frame (0, false)
+	, _follow_frame (0, false)
 	, _load (_("Load"))
 	, _color_label (_("Color:"))
 	, _color (VelmorWidgets::VelmorButton::Element (VelmorWidgets::VelmorButton::just_led_default_elements | 0x18))
-	, _send_patches (_("Send Patches"))
+	, _send_patches (_("Send Patches"), VelmorWidgets::VelmorButton::led_default_elements)
 	, _patches (_("MIDI Patches"))
 	, _gain_adj (0, -20, 20, 1, 3, 0)
 	, _gain (_gain_adj, 0, 1)
 	, _velocity_adj (1, 0, 1, 0.01, 0.1, 0)
 	, _velocity (_velocity_adj)
-	, _legato (_("Legato"))
-	, _isolate (_("Isolate"))
+	, _legato (_("Legato"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _isolate (_("Isolate"), VelmorWidgets::VelmorButton::led_default_elements)
 	, _probability_adj (0, 0, 100, 2, 5, 0)
 	, _probability (_probability_adj)
 	, _count_label (_("Follow Count:"))
@@ -69,6 +69,12 @@ SlotPropertiesBox::SlotPropertiesBox ()
 {
 	set_name ("SlotPropertiesBox");
 	_table.set_spacings (8);
+	for (auto const& f : std::vector<std::pair<VelmorWidgets::Frame*, std::string>> {
+	             { &_clip_frame, _("Clip Properties") }, { &_launch_frame, _("Launch Options") }, { &_follow_frame, _("Follow Options") } }) {
+		f.first->set_label (f.second);
+		f.first->set_name ("EditorDark");
+		f.first->set_edge_color (0x000000ff);
+	}
 	_clip_frame.add (_clip_table);
 	_launch_frame.add (_launch_table);
 	_follow_frame.add (_follow_table);
@@ -97,7 +103,10 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_clip_table.attach (_gain, 5, 6, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	_clip_table.attach (_send_patches, 0, 3, 2, 3, Gtk::FILL, Gtk::SHRINK);
 	_clip_table.attach (_patches, 3, 6, 2, 3, Gtk::FILL, Gtk::SHRINK);
-	_color.set_name ("FollowAction");
+	/* the look the slot's controls share */
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_velocity, &_probability, &_follow0, &_follow1, &_launch_style, &_quantize, &_load, &_color, &_patches, &_send_patches }) {
+		w->set_name ("FollowAction");
+	}
 	_color.set_size_request (24, 16);
 	/* the lamp is lit: it shows the clip's colour */
 	_color.set_active (true);
@@ -114,12 +123,23 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_velocity.set_draw_value (false);
 	_velocity.set_tooltip_text (_("MIDI Velocity Sensitivity for clip's volume"));
 	for (int i = Trigger::OneShot; i <= Trigger::Repeat; ++i) {
-		_launch_style.append_text (CueSlotNames::launch_style_to_string ((Trigger::LaunchStyle) i));
+		const Trigger::LaunchStyle ls = (Trigger::LaunchStyle) i;
+		_launch_style.add_menu_elem (CueSlotNames::launch_style_to_string (ls), [this, ls] () {
+			if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+				t->set_launch_style (ls);
+			}
+		});
 	}
+	_launch_style.set_sizing_from_items ();
 	_launch_style.set_tooltip_text (_("Set the behavior of this clip's launch button"));
-	for (auto const& q : quantize_choices) {
-		_quantize.append_text (CueSlotNames::quantize_length_to_string (q));
+	for (Temporal::BBT_Offset const& q : quantize_choices) {
+		_quantize.add_menu_elem (CueSlotNames::quantize_length_to_string (q), [this, q] () {
+			if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
+				t->set_quantization (q);
+			}
+		});
 	}
+	_quantize.set_sizing_from_items ();
 	_quantize.set_tooltip_text (_("Clip will wait until the timeline passes this boundary before it triggers"));
 	_legato.set_tooltip_text (_("If selected, this clip can 'take over' playback in the playback position of the prior clip"));
 	_isolate.set_tooltip_text (_("If selected, this slot will not respond to Cue events (either starting or stopping)"));
@@ -187,32 +207,8 @@ SlotPropertiesBox::SlotPropertiesBox ()
 			t->set_velocity_effect ((float) _velocity_adj.get_value ());
 		}
 	});
-	_launch_style.signal_changed ().connect ([this] () {
-		const int i = _launch_style.get_active_row_number ();
-		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
-			if (i >= Trigger::OneShot && i <= Trigger::Repeat) {
-				t->set_launch_style ((Trigger::LaunchStyle) i);
-			}
-		}
-	});
-	_quantize.signal_changed ().connect ([this] () {
-		const int i = _quantize.get_active_row_number ();
-		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
-			if (i >= 0 && i < (int) (sizeof (quantize_choices) / sizeof (quantize_choices[0]))) {
-				t->set_quantization (quantize_choices[i]);
-			}
-		}
-	});
-	_legato.signal_toggled ().connect ([this] () {
-		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
-			t->set_legato (_legato.get_active ());
-		}
-	});
-	_isolate.signal_toggled ().connect ([this] () {
-		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
-			t->set_cue_isolated (_isolate.get_active ());
-		}
-	});
+	flip_on_press (_legato, [] (Trigger& t) { t.set_legato (!t.legato ()); });
+	flip_on_press (_isolate, [] (Trigger& t) { t.set_cue_isolated (!t.cue_isolated ()); });
 	_probability_adj.signal_value_changed ().connect ([this] () {
 		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
 			t->set_follow_action_probability ((int) _probability_adj.get_value ());
@@ -223,13 +219,9 @@ SlotPropertiesBox::SlotPropertiesBox ()
 			t->set_follow_count ((uint32_t) _follow_count_adj.get_value ());
 		}
 	});
-	_use_follow_length.signal_toggled ().connect ([this] () {
-		if (TriggerPtr t = _updating ? TriggerPtr () : trigger ()) {
-			t->set_use_follow_length (_use_follow_length.get_active ());
-		}
-	});
+	flip_on_press (_use_follow_length, [] (Trigger& t) { t.set_use_follow_length (!t.use_follow_length ()); });
 	_follow_length_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &SlotPropertiesBox::follow_length_changed));
-	_load.signal_clicked ().connect ([this] () {
+	_load.signal_clicked.connect ([this] () {
 		if (trigger ()) {
 			TriggerEntry::choose_sample_for (_session, trigger_reference (), false);
 		}
@@ -239,13 +231,12 @@ SlotPropertiesBox::SlotPropertiesBox ()
 			TriggerEntry::choose_color_for (trigger_reference ());
 		}
 	});
-	_send_patches.signal_toggled ().connect ([this] () {
-		std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (_updating ? TriggerPtr () : trigger ());
-		if (mt) {
-			mt->set_allow_patch_changes (_send_patches.get_active ());
+	flip_on_press (_send_patches, [] (Trigger& t) {
+		if (VELMOR::MIDITrigger* mt = dynamic_cast<VELMOR::MIDITrigger*> (&t)) {
+			mt->set_allow_patch_changes (!mt->allow_patch_changes ());
 		}
 	});
-	_patches.signal_clicked ().connect (sigc::mem_fun (*this, &SlotPropertiesBox::patch_button_clicked));
+	_patches.signal_clicked.connect (sigc::mem_fun (*this, &SlotPropertiesBox::patch_button_clicked));
 	show_all ();
 	for (Gtk::Widget* w : { (Gtk::Widget*) &_patches, (Gtk::Widget*) &_send_patches }) {
 		w->set_no_show_all (true);
@@ -256,6 +247,23 @@ SlotPropertiesBox::SlotPropertiesBox ()
 
 SlotPropertiesBox::~SlotPropertiesBox ()
 {
+}
+
+void
+SlotPropertiesBox::flip_on_press (VelmorWidgets::VelmorButton& b, std::function<void (Trigger&)> flip)
+{
+	/* the press alone: the double and triple presses the toolkit adds for
+	 * a fast click would flip the setting back and forth again */
+	b.signal_button_press_event ().connect (
+	        [this, flip] (GdkEventButton* ev) {
+		        TriggerPtr t = _updating ? TriggerPtr () : trigger ();
+		        if (!t || ev->type != GDK_BUTTON_PRESS) {
+			        return false;
+		        }
+		        flip (*t);
+		        return true;
+	        },
+	        false);
 }
 
 std::shared_ptr<VELMOR::Route>
@@ -421,13 +429,7 @@ SlotPropertiesBox::on_trigger_changed (ZELT::PropertyChange const& what)
 	}
 	_gain_label.set_text (t->box ().data_type () == DataType::MIDI ? _("Velocity Adj:") : _("Gain (dB):"));
 	if (has (Properties::quantization.property_id)) {
-		int row = -1;
-		for (size_t i = 0; i < sizeof (quantize_choices) / sizeof (quantize_choices[0]); ++i) {
-			if (quantize_choices[i] == t->quantization ()) {
-				row = (int) i;
-			}
-		}
-		_quantize.set_active (row);
+		_quantize.set_text (CueSlotNames::quantize_length_to_string (t->quantization ()));
 	}
 	if (has (Properties::follow_count.property_id)) {
 		_follow_count_adj.set_value (t->follow_count ());
@@ -446,7 +448,7 @@ SlotPropertiesBox::on_trigger_changed (ZELT::PropertyChange const& what)
 		_isolate.set_active (t->cue_isolated ());
 	}
 	if (has (Properties::launch_style.property_id)) {
-		_launch_style.set_active ((int) t->launch_style ());
+		_launch_style.set_text (CueSlotNames::launch_style_to_string (t->launch_style ()));
 	}
 	if (has (Properties::follow_action0.property_id)) {
 		show_follow (_follow0, t->follow_action0 ());

@@ -15,22 +15,21 @@
 #include <memory>
 #include <vector>
 
+#include <functional>
+
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/comboboxtext.h>
-#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
-#include <gtkmm/togglebutton.h>
 
 #include "velmor/cues/follow_action.h"
 #include <gtkmm/sizegroup.h>
 
 #include "velmor/session/session_handle.h"
 
+#include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
@@ -64,10 +63,14 @@ public:
 	Gtk::Adjustment& gain_adjustment () { return _gain_adj; }
 	// a MIDI slot's velocity sense, 0..1
 	Gtk::Adjustment& velocity_adjustment () { return _velocity_adj; }
-	Gtk::ComboBoxText& launch_style_dropdown () { return _launch_style; }
-	Gtk::ComboBoxText& quantize_dropdown () { return _quantize; }
-	Gtk::ToggleButton& legato_button () { return _legato; }
-	Gtk::ToggleButton& isolate_button () { return _isolate; }
+	/* "Trigger", "Retrigger", "Gate", "Toggle", "Repeat" */
+	VelmorWidgets::VelmorDropdown& launch_style_dropdown () { return _launch_style; }
+	/* "4 Bars" down to "1/64", and "None" */
+	VelmorWidgets::VelmorDropdown& quantize_dropdown () { return _quantize; }
+	/* lamps: a press flips the trigger's setting (the double and triple
+	 * presses of a fast click flip nothing), the lamp shows it */
+	VelmorWidgets::VelmorButton& legato_button () { return _legato; }
+	VelmorWidgets::VelmorButton& isolate_button () { return _isolate; }
 	/* the two follow actions: "None", "Stop", "Again", "Reverse",
 	 * "Forward", and "Jump" with "Multi..." and a jump to each cue */
 	VelmorWidgets::VelmorDropdown& follow_dropdown (int side) { return side ? _follow1 : _follow0; }
@@ -77,15 +80,15 @@ public:
 	Gtk::Label& right_probability_label () { return _right_prob; }
 	// how often the clip plays before it follows, 1..128
 	Gtk::Adjustment& follow_count_adjustment () { return _follow_count_adj; }
-	Gtk::ToggleButton& follow_length_button () { return _use_follow_length; }
+	VelmorWidgets::VelmorButton& follow_length_button () { return _use_follow_length; }
 	// the follow length in whole beats of the clip's meter (1..128); setting it
 	// turns "use follow length" on
 	Gtk::Adjustment& follow_length_adjustment () { return _follow_length_adj; }
 	/* shown for a MIDI clip: the patch window on it (greyed while the clip
 	 * may not send its patches), and whether it may */
-	Gtk::Button& load_button () { return _load; }
-	Gtk::Button& patches_button () { return _patches; }
-	Gtk::ToggleButton& send_patches_button () { return _send_patches; }
+	VelmorWidgets::VelmorButton& load_button () { return _load; }
+	VelmorWidgets::VelmorButton& patches_button () { return _patches; }
+	VelmorWidgets::VelmorButton& send_patches_button () { return _send_patches; }
 	/* its lamp shows the clip's colour; a click chooses another */
 	VelmorWidgets::VelmorButton& color_button () { return _color; }
 	// Shows the clip patch window on the slot's MIDI clip; nothing for audio.
@@ -106,23 +109,23 @@ private:
 	// written back
 	bool _updating = false;
 	Gtk::Table _table;
-	Gtk::Frame _clip_frame, _launch_frame, _follow_frame;
+	VelmorWidgets::Frame _clip_frame, _launch_frame, _follow_frame;
 	Gtk::Table _clip_table, _launch_table, _follow_table;
-	Gtk::Button _load;
+	VelmorWidgets::VelmorButton _load;
 	Gtk::Label _color_label;
 	VelmorWidgets::VelmorButton _color;
-	Gtk::ToggleButton _send_patches;
-	Gtk::Button _patches;
+	VelmorWidgets::VelmorButton _send_patches;
+	VelmorWidgets::VelmorButton _patches;
 	std::unique_ptr<PatchChangeTriggerWindow> _patch_window;
 	Gtk::Label _gain_label;
 	Gtk::Adjustment _gain_adj;
 	Gtk::SpinButton _gain;
 	Gtk::Adjustment _velocity_adj;
 	Gtk::HScale _velocity;
-	Gtk::ComboBoxText _launch_style;
-	Gtk::ComboBoxText _quantize;
-	Gtk::ToggleButton _legato;
-	Gtk::ToggleButton _isolate;
+	VelmorWidgets::VelmorDropdown _launch_style;
+	VelmorWidgets::VelmorDropdown _quantize;
+	VelmorWidgets::VelmorButton _legato;
+	VelmorWidgets::VelmorButton _isolate;
 	VelmorWidgets::VelmorDropdown _follow0;
 	VelmorWidgets::VelmorDropdown _follow1;
 	Gtk::Label _left_prob, _right_prob;
@@ -131,7 +134,7 @@ private:
 	Gtk::Label _count_label;
 	Gtk::Adjustment _follow_count_adj;
 	Gtk::SpinButton _follow_count;
-	Gtk::ToggleButton _use_follow_length;
+	VelmorWidgets::VelmorButton _use_follow_length;
 	Gtk::Label _length_label;
 	Gtk::Adjustment _follow_length_adj;
 	Gtk::SpinButton _follow_length;
@@ -152,4 +155,6 @@ private:
 	int divisions_per_bar () const;
 	void set_follow_action (VELMOR::FollowAction const&, int side);
 	void follow_length_changed ();
+	/* a lamp that flips one of the trigger's settings on a single press */
+	void flip_on_press (VelmorWidgets::VelmorButton&, std::function<void (VELMOR::Trigger&)> flip);
 };

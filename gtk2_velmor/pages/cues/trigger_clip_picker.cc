@@ -53,6 +53,7 @@
 #include "audition/audition_region.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
+#include "utils/loop_libraries.h"
 #include "utils/utils.h"
 
 using ZELT::string_compose;
@@ -138,15 +139,7 @@ TriggerClipPicker::TriggerClipPicker ()
 
 	/* the folders: the loop libraries where the system has them, then the
 	 * home folder and the mounted volumes */
-	for (char const* lib : { "/Library/GarageBand/Apple Loops", "/Library/Audio/Apple Loops", "/Library/Application Support/GarageBand/Instrument Library/Sampler/Sampler Files" }) {
-		if (!Glib::file_test (lib, Glib::FILE_TEST_IS_DIR)) {
-			continue;
-		}
-		try {
-			_folder_chooser.add_shortcut_folder_uri (Glib::filename_to_uri (lib));
-		} catch (Glib::Error const&) {
-		}
-	}
+	VELMOR_UI_UTILS::add_loop_library_shortcuts (_folder_chooser);
 	Zedor2ezu::add_volume_shortcuts (_folder_chooser);
 	_folder_chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	_folder_chooser.add_button (Gtk::Stock::ADD, Gtk::RESPONSE_ACCEPT);

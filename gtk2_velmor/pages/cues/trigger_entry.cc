@@ -36,6 +36,7 @@
 #include "config/ui_config.h"
 
 using ZELT::string_compose;
+#include "utils/loop_libraries.h"
 #include "utils/utils.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
@@ -1091,6 +1092,8 @@ TriggerEntry::choose_sample_for (Session* session, TriggerReference ref, bool se
 	if (!folder.empty ()) {
 		d.set_current_folder (folder);
 	}
+	/* the loop libraries beside the folders */
+	VELMOR_UI_UTILS::add_loop_library_shortcuts (d);
 	d.set_select_multiple (several);
 	if (d.run () != Gtk::RESPONSE_OK) {
 		return;

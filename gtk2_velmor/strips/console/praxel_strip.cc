@@ -161,6 +161,19 @@ PraxelStrip::set_strip_route (std::shared_ptr<Route> r, bool)
 		                            [this] (ZELT::PropertyChange const& pc) { strip_property_changed (pc); }, gui_loop ());
 		r->presentation_info ().PropertyChanged.connect (_route_connections, _invalidation,
 		                                                 [this] (ZELT::PropertyChange const& pc) { strip_property_changed (pc); }, gui_loop ());
+		/* a group the route is in, or joins, has its colour from then on:
+		 * route_color only reads it */
+		give_group_its_color ();
+		r->route_group_changed.connect (_route_connections, _invalidation, [this] () { give_group_its_color (); }, gui_loop ());
+	}
+}
+
+void
+PraxelStrip::give_group_its_color ()
+{
+	RouteGroup* g = _route ? _route->route_group () : nullptr;
+	if (g && g->is_color ()) {
+		RouteGroupColors::group_color (g);
 	}
 }
 
@@ -313,9 +326,9 @@ PraxelStrip::route_color () const
 	}
 	uint32_t rgba = _route->presentation_info ().color ();
 	RouteGroup* g = _route->route_group ();
-	if (g && g->is_color ()) {
-		/* the colour its tab shows: a group that has none yet takes it now */
-		rgba = RouteGroupColors::group_color (g);
+	if (g && g->is_color () && g->has_color ()) {
+		/* the colour its tab shows (given to the group as the route joined) */
+		rgba = g->rgba ();
 	}
 	Zedor2ezu::set_color_from_rgba (c, rgba);
 	return c;

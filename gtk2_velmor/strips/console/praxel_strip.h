@@ -85,6 +85,9 @@ public:
 	void render_child_widgets (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context>, bool force) const;
 	// the theme colours changed: the cached backgrounds of this key go
 	void color_handler ();
+	/* the route's colour, or the colour of a group of it that shares its
+	 * colour (read only: the group has it from when the section bound the
+	 * route or the route joined the group) */
 	Gdk::Color route_color () const;
 	// sends the text to the strip's slate through PraxelMessageReflector
 	void set_slate_text (std::string const&);
@@ -119,6 +122,9 @@ public:
 protected:
 	// the section's list of widgets to bind and lay out; the canvas item tree owns them
 	void add_widget (PraxelWidget*);
+	/* a colour-sharing group of the route that has no colour yet is given
+	 * one, as its tab would give it */
+	void give_group_its_color ();
 
 	VelmorCanvas::Rect _rect;
 	std::list<PraxelWidget*> _widgets;

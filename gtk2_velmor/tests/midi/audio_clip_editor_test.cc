@@ -310,15 +310,18 @@ TEST_F (AudioClipEditorTest, FollowingAPlayheadBeforeTheClipKeepsTheViewWhereItC
 	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
 }
 
-/* The audio clip editor's grid is the beat grid: it starts with it, comes
- * back to it when another grid is chosen, and a region's settings of
- * another grid do not change it. */
+/* The audio clip editor's grid is the beat grid: its dropdown offers that
+ * one alone, it starts with it, comes back to it when another grid is
+ * chosen, and a region's settings of another grid do not change it. */
 TEST_F (AudioClipEditorTest, TheGridIsTheBeatGrid)
 {
 	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("gridclip");
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
 	EXPECT_EQ (Editing::GridTypeBeat, ed->grid_type ());
+	EXPECT_EQ (ed->grid_type_selector.item_texts (), std::vector<std::string> { EditingContext::grid_type_strings[Editing::GridTypeBeat] });
+	EXPECT_EQ (ed->grid_type_selector.menu ().items ().size (), 1u) << "no separators or sub-menus of other grids";
+	EXPECT_EQ (ed->grid_type_selector.get_text (), EditingContext::grid_type_short_labels[Editing::GridTypeBeat]);
 	for (Editing::GridType g : { Editing::GridTypeBar, Editing::GridTypeBeatDiv4, Editing::GridTypeNone, Editing::GridTypeBeat, Editing::GridTypeTimecode }) {
 		SCOPED_TRACE ((int) g);
 		ed->set_grid_type (g);

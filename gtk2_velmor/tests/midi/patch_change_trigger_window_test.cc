@@ -71,7 +71,7 @@ TEST_F (PatchWindowTest, OverridesAreWrittenIntoTheClipAndSentWhereItStarts)
 	EXPECT_FALSE (props.patches_button ().get_visible ());
 	props.set_slot (VELMOR::TriggerReference (pads->triggerbox (), 0));
 	EXPECT_TRUE (props.patches_button ().get_visible ());
-	props.patches_button ().clicked ();
+	props.patches_button ().signal_clicked ();
 	PatchChangeTriggerWindow* w = props.patch_window ();
 	ASSERT_TRUE (w);
 	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->get_mapped (); }, 3000));

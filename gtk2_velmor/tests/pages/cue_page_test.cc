@@ -123,12 +123,12 @@ activate (std::string const& name)
 	a->activate ();
 }
 
-/* the item of a slot's follow dropdown at `path` (a label, or "Jump" and
- * one of its sub-menu's) chosen as a click would */
+/* the item of a dropdown at `path` (a label, or a sub-menu's label and one
+ * of its items') chosen as a click would */
 bool
-choose_follow (SlotPropertiesBox& p, int side, std::vector<std::string> const& path)
+choose_item (VelmorWidgets::VelmorDropdown& d, std::vector<std::string> const& path)
 {
-	Gtk::Menu* menu = &p.follow_dropdown (side).menu ();
+	Gtk::Menu* menu = &d.menu ();
 	for (size_t k = 0; k < path.size (); ++k) {
 		Gtk::MenuItem* found = nullptr;
 		for (Gtk::MenuItem& i : menu->items ()) {
@@ -149,6 +149,13 @@ choose_follow (SlotPropertiesBox& p, int side, std::vector<std::string> const& p
 		}
 	}
 	return false;
+}
+
+/* the same in a slot's follow dropdown ("Jump" holds the jumps) */
+bool
+choose_follow (SlotPropertiesBox& p, int side, std::vector<std::string> const& path)
+{
+	return choose_item (p.follow_dropdown (side), path);
 }
 
 class CuePage : public ::testing::Test
@@ -610,13 +617,15 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	EXPECT_TRUE (tr->use_follow_length ());
 	p.gain_adjustment ().set_value (-20);
 	EXPECT_NEAR (tr->gain (), 0.1f, 1e-6);
-	p.launch_style_dropdown ().set_active (3);
+	ASSERT_TRUE (choose_item (p.launch_style_dropdown (), { "Toggle" }));
 	EXPECT_EQ (tr->launch_style (), VELMOR::Trigger::Toggle);
-	p.quantize_dropdown ().set_active (4);
+	ASSERT_TRUE (choose_item (p.quantize_dropdown (), { "1/4" }));
 	EXPECT_EQ (tr->quantization (), Temporal::BBT_Offset (0, 1, 0));
-	p.legato_button ().set_active (true);
+	click (p.legato_button (), GDK_BUTTON_PRESS, 2, 2);
+	click (p.legato_button (), GDK_BUTTON_RELEASE, 2, 2);
 	EXPECT_TRUE (tr->legato ());
-	p.isolate_button ().set_active (true);
+	click (p.isolate_button (), GDK_BUTTON_PRESS, 2, 2);
+	click (p.isolate_button (), GDK_BUTTON_RELEASE, 2, 2);
 	EXPECT_TRUE (tr->cue_isolated ());
 	p.follow_count_adjustment ().set_value (3);
 	EXPECT_EQ (tr->follow_count (), 3u);
@@ -658,6 +667,91 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	PublicEditor::instance ()->get_selection ().clear_triggers ();
 	program_fixture::iterate_for (50);
 	EXPECT_FALSE (p.get_visible ());
+}
+
+/* The slot's launch style and quantisation are dropdowns of their names,
+ * reading as the trigger holds them; its lamps (Legato, Isolate, the
+ * follow length's) flip their setting once a press, the double and triple
+ * presses of a fast click flipping nothing, and show what the trigger
+ * holds. The controls wear the slot controls' look ("FollowAction") in
+ * three dark frames ("EditorDark"). */
+TEST_F (CuePage, SlotPropertiesDropdownsAndLamps)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("lamps");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("lamps.wav", 4800)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (1);
+	show_page ();
+	PublicEditor::instance ()->get_selection ().set (tr);
+	program_fixture::iterate_for (50);
+	SlotPropertiesBox& p = page ()->slot_properties ();
+	ASSERT_EQ (p.trigger (), tr);
+
+	EXPECT_EQ (p.launch_style_dropdown ().item_texts (), (std::vector<std::string> { "Trigger", "Retrigger", "Gate", "Toggle", "Repeat" }));
+	EXPECT_EQ (p.quantize_dropdown ().item_texts (), (std::vector<std::string> { "4 Bars", "2 Bars", "1 Bar", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "None" }));
+	tr->set_launch_style (VELMOR::Trigger::Repeat);
+	tr->set_quantization (Temporal::BBT_Offset (0, 0, 480));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.launch_style_dropdown ().get_text () == "Repeat" && p.quantize_dropdown ().get_text () == "1/16"; }, 3000))
+	        << p.launch_style_dropdown ().get_text () << " " << p.quantize_dropdown ().get_text ();
+	ASSERT_TRUE (choose_item (p.launch_style_dropdown (), { "Gate" }));
+	EXPECT_EQ (tr->launch_style (), VELMOR::Trigger::Gate);
+	ASSERT_TRUE (choose_item (p.quantize_dropdown (), { "None" }));
+	EXPECT_EQ (tr->quantization (), Temporal::BBT_Offset (-1, 0, 0));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.launch_style_dropdown ().get_text () == "Gate" && p.quantize_dropdown ().get_text () == "None"; }, 3000));
+
+	/* (the follow length's lamp is greyed while nothing follows) */
+	tr->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Stop));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_length_button ().get_sensitive (); }, 3000));
+	struct Lamp {
+		const char* what;
+		VelmorWidgets::VelmorButton& button;
+		std::function<bool ()> on;
+	} const lamps[] = {
+		{ "Legato", p.legato_button (), [&] { return tr->legato (); } },
+		{ "Isolate", p.isolate_button (), [&] { return tr->cue_isolated (); } },
+		{ "follow length", p.follow_length_button (), [&] { return tr->use_follow_length (); } },
+	};
+	for (Lamp const& l : lamps) {
+		SCOPED_TRACE (l.what);
+		const bool before = l.on ();
+		/* a fast double click as the toolkit reports it: press, release,
+		 * press, double press, release */
+		click (l.button, GDK_BUTTON_PRESS, 2, 2);
+		click (l.button, GDK_BUTTON_RELEASE, 2, 2);
+		EXPECT_EQ (l.on (), !before);
+		click (l.button, GDK_BUTTON_PRESS, 2, 2);
+		EXPECT_EQ (l.on (), before);
+		click (l.button, GDK_2BUTTON_PRESS, 2, 2);
+		click (l.button, GDK_BUTTON_RELEASE, 2, 2);
+		EXPECT_EQ (l.on (), before) << "the double press flips nothing";
+		/* a triple click: press, release, press, double press, release,
+		 * press, triple press, release: three presses, three flips */
+		for (GdkEventType e : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_3BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+			click (l.button, e, 2, 2);
+		}
+		ASSERT_EQ (l.on (), !before);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return l.button.get_active () == !before; }, 3000)) << "the lamp shows the setting";
+	}
+
+	std::vector<std::string> looks;
+	for (Gtk::Widget* w : test_support::find_descendants<Gtk::Widget> (p)) {
+		if (w->get_name () == "FollowAction") {
+			looks.push_back (G_OBJECT_TYPE_NAME (w->gobj ()));
+		}
+	}
+	EXPECT_EQ (looks.size (), 10u) << "two sliders, four dropdowns, Load, the colour, both patch buttons";
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &p.launch_style_dropdown (), &p.quantize_dropdown (), &p.follow_dropdown (0), &p.follow_dropdown (1), &p.load_button (),
+	                                                           &p.color_button (), &p.patches_button (), &p.send_patches_button () }) {
+		EXPECT_EQ (w->get_name (), "FollowAction");
+	}
+	std::vector<std::string> frames;
+	for (VelmorWidgets::Frame* f : test_support::find_descendants<VelmorWidgets::Frame> (p)) {
+		EXPECT_EQ (f->get_name (), "EditorDark") << f->get_label ();
+		frames.push_back (f->get_label ());
+	}
+	std::sort (frames.begin (), frames.end ());
+	EXPECT_EQ (frames, (std::vector<std::string> { "Clip Properties", "Follow Options", "Launch Options" }));
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	session->remove_route (t);
 }
 
 /* The slot properties' name renames the clip in place: a double click on it
@@ -2461,7 +2555,7 @@ TEST_F (CuePage, SampleChooserOpensInTheLastMediaFolderAndTakesOneOrSeveralFiles
 			PublicEditor::instance ()->get_selection ().set (e.trigger ());
 			program_fixture::iterate_for (50);
 			ASSERT_EQ (page ()->slot_properties ().trigger (), e.trigger ());
-			page ()->slot_properties ().load_button ().clicked ();
+			page ()->slot_properties ().load_button ().signal_clicked ();
 		}
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return up && !answer.connected (); }, 8000)) << "no chooser";
 		answer.disconnect ();
@@ -2903,10 +2997,10 @@ TEST_F (CuePage, SlotPropertiesPatchesColourAndSeveralJumpTargets)
 		bool allowed;
 	} const steps[] = {
 		{ "as loaded", [] {}, true },
-		{ "\"Send Patches\" off", [&] { p.send_patches_button ().set_active (false); }, false },
+		{ "\"Send Patches\" off", [&] { click (p.send_patches_button (), GDK_BUTTON_PRESS, 2, 2); }, false },
 		{ "allowed again elsewhere", [&] { mt->set_allow_patch_changes (true); }, true },
 		{ "refused elsewhere", [&] { mt->set_allow_patch_changes (false); }, false },
-		{ "\"Send Patches\" on", [&] { p.send_patches_button ().set_active (true); }, true },
+		{ "\"Send Patches\" on", [&] { click (p.send_patches_button (), GDK_BUTTON_PRESS, 2, 2); }, true },
 	};
 	for (Step const& st : steps) {
 		SCOPED_TRACE (st.what);

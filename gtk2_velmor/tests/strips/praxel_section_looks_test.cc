@@ -5,9 +5,15 @@
  * collapsed titles and the surround section's automation modes. */
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <libintl.h>
 
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
@@ -17,6 +23,7 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
+#include "text/i18n.h"
 #include "mixer/sections/praxel_bus_section.h"
 #include "mixer/sections/praxel_comp.h"
 #include "mixer/sections/praxel_comp_qurn.h"
@@ -326,6 +333,115 @@ TEST_F (PraxelSectionLooksTest, FaderScalesSitOnTheirLampRows)
 	expect_none (m, { "Drive", "Gate", "DS", "DN" });
 	EXPECT_EQ (std::count_if (m.begin (), m.end (), [] (Legend const& d) { return d.text == "24"; }), 1) << texts (m);
 	expect_places (m, { { "RTA", 82, 237, "ct" }, { "24", 83, 78 + row, "lc" } });
+}
+
+/* While it lives, the program's texts are looked up in a catalogue of
+ * the given translations, in a language of its own ("xx"); the language,
+ * locale and catalogue folder the process had come back after. */
+class ScopedCatalogue
+{
+public:
+	explicit ScopedCatalogue (std::map<std::string, std::string> texts)
+	{
+		texts[""] = "Content-Type: text/plain; charset=UTF-8\n";
+		char tmpl[] = "/tmp/praxel-catalogue-XXXXXX";
+		_dir = g_mkdtemp (tmpl) ? tmpl : "";
+		const std::string folder = _dir + "/xx/LC_MESSAGES";
+		g_mkdir_with_parents (folder.c_str (), 0700);
+		_file = folder + "/" GTK_VELMOR_TEXT_DOMAIN ".mo";
+		std::ofstream (_file, std::ios::binary) << mo_bytes (texts);
+		const char* l = std::setlocale (LC_MESSAGES, nullptr);
+		_locale = l ? l : "C";
+		const char* lang = g_getenv ("LANGUAGE");
+		_had_language = lang;
+		_language = lang ? lang : "";
+		const char* bound = bindtextdomain (GTK_VELMOR_TEXT_DOMAIN, nullptr);
+		_bound = bound ? bound : "";
+		/* a locale other than "C", which would ignore the language asked for */
+		std::setlocale (LC_MESSAGES, "C.UTF-8");
+		g_setenv ("LANGUAGE", "xx", 1);
+		bindtextdomain (GTK_VELMOR_TEXT_DOMAIN, _dir.c_str ());
+	}
+	~ScopedCatalogue ()
+	{
+		if (_had_language) {
+			g_setenv ("LANGUAGE", _language.c_str (), 1);
+		} else {
+			g_unsetenv ("LANGUAGE");
+		}
+		std::setlocale (LC_MESSAGES, _locale.c_str ());
+		bindtextdomain (GTK_VELMOR_TEXT_DOMAIN, _bound.c_str ());
+		g_unlink (_file.c_str ());
+		for (std::string d : { _dir + "/xx/LC_MESSAGES", _dir + "/xx", _dir }) {
+			g_rmdir (d.c_str ());
+		}
+	}
+
+private:
+	/* a compiled catalogue: its header, the two tables of lengths and
+	 * offsets (the texts in sorted order), no hash table, then the texts */
+	static std::string mo_bytes (std::map<std::string, std::string> const& texts)
+	{
+		std::string out;
+		auto u32 = [&out] (uint32_t v) {
+			for (int i = 0; i < 4; ++i) {
+				out.push_back ((char) ((v >> (8 * i)) & 0xff));
+			}
+		};
+		const uint32_t n = texts.size (), originals = 28, translations = originals + 8 * n, strings = translations + 8 * n;
+		std::string blob;
+		std::vector<std::pair<uint32_t, uint32_t>> o, t;
+		for (auto const& e : texts) {
+			o.push_back ({ (uint32_t) e.first.size (), strings + (uint32_t) blob.size () });
+			blob += e.first + '\0';
+		}
+		for (auto const& e : texts) {
+			t.push_back ({ (uint32_t) e.second.size (), strings + (uint32_t) blob.size () });
+			blob += e.second + '\0';
+		}
+		for (uint32_t v : { 0x950412deu, 0u, n, originals, translations, 0u, strings }) {
+			u32 (v);
+		}
+		for (auto const& p : o) {
+			u32 (p.first);
+			u32 (p.second);
+		}
+		for (auto const& p : t) {
+			u32 (p.first);
+			u32 (p.second);
+		}
+		return out + blob;
+	}
+
+	std::string _dir, _file, _locale, _language, _bound;
+	bool _had_language;
+};
+
+/* The legends drawn on the sections' backgrounds are the console's own
+ * marks and read the same in every language (a longer text would not fit
+ * its place); what the program says in words, a tooltip, is translated. */
+TEST_F (PraxelSectionLooksTest, BackgroundLegendsReadTheSameInEveryLanguage)
+{
+	ScopedCatalogue cat ({ { "Trim", "Pegelanpassung" }, { "RTA", "Analysator" }, { "Comp", "Kompressor" }, { "Limiter", "Begrenzer" }, { "Input Trim", "Eingangspegel" } });
+	ASSERT_STREQ (_("Input Trim"), "Eingangspegel") << "the catalogue is used";
+
+	PraxelStripFaderCanvas& f = show (new PraxelStripFaderCanvas (false));
+	draw (f, _track);
+	std::vector<Legend> const& fl = f.section ()->drawn_legends ();
+	for (char const* t : { "Trim", "RTA", "Comp" }) {
+		EXPECT_NE (find (fl, t), nullptr) << t << " in " << texts (fl);
+	}
+	expect_none (fl, { "Pegelanpassung", "Analysator", "Kompressor" });
+
+	PraxelStripPannerCanvas& p = show (new PraxelStripPannerCanvas);
+	p.bind (_session->master_out (), true);
+	drain ();
+	p.section ()->scale_strip_to (104, 42, true);
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 104, 42);
+	p.section ()->render_bg (Cairo::Context::create (img), false, false);
+	std::vector<Legend> const& pl = p.section ()->drawn_legends ();
+	EXPECT_NE (find (pl, "Limiter"), nullptr) << texts (pl);
+	expect_none (pl, { "Begrenzer" });
 }
 
 /* The panner section is a short block: fat, its panel keeps the strip

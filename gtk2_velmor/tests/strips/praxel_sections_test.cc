@@ -14,6 +14,7 @@
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
@@ -269,6 +270,35 @@ TEST_F (PraxelSectionsTest, SlateOfAGroupMemberTakesTheGroupsTabColour)
 	EXPECT_EQ (slate.section ()->slate ()->slate_color, 0x20c040ffu) << "a group not sharing its colour";
 }
 
+/* A strip's colour is read, never given: a colour-sharing group has its
+ * colour from the moment a route a strip shows joins it, and reading the
+ * colour of a member of a group without one gives the group none (the
+ * member shows its own). */
+TEST_F (PraxelSectionsTest, ReadingAStripsColourGivesNoGroupAColour)
+{
+	std::shared_ptr<Route> bus = add_bus ("Horns");
+	bus->presentation_info ().set_color (0x3060c0ff);
+	PraxelStripSlateCanvas& slate = show (new PraxelStripSlateCanvas);
+	slate.set_route (bus, false);
+	drain ();
+	RouteGroup* g = _session->new_route_group ("Brass");
+	g->set_color (true);
+	ASSERT_FALSE (g->has_color ()) << "a new group has no colour of its own";
+	g->add (bus);
+	drain ();
+	ASSERT_TRUE (g->has_color ()) << "the group has its colour as the route joins it";
+	EXPECT_EQ (Zedor2ezu::gdk_color_to_rgba (slate.section ()->route_color ()), g->rgba ());
+
+	/* (the group's colour became its members' as it was given) */
+	g->adopt_rgba (0);
+	bus->presentation_info ().set_color (0x3060c0ff);
+	EXPECT_EQ (Zedor2ezu::gdk_color_to_rgba (slate.section ()->route_color ()), 0x3060c0ffu) << "the member's own colour";
+	EXPECT_FALSE (g->has_color ()) << "reading a colour gives none";
+	g->remove (bus);
+	_session->remove_route_group (g);
+	drain ();
+}
+
 TEST_F (PraxelSectionsTest, TogglesFlipTheirControls)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
@@ -439,6 +469,31 @@ TEST_F (PraxelSectionsTest, SmallFaderShowsOnlyTheButtonsGainKnobColourBarAndMet
 }
 
 namespace {
+
+/* A fat EQ on the master binds nothing, yet when it is folded (as every
+ * route's EQ is by the all-routes click on another strip's toggle) it keeps
+ * its expand toggle, and a click there opens it again: without the toggle a
+ * folded section would have no way back. */
+TEST_F (PraxelSectionsTest, AFoldedSectionThatBindsNothingKeepsItsExpandToggle)
+{
+	std::shared_ptr<Route> m = _session->master_out ();
+	ASSERT_TRUE (m);
+	PraxelEQCanvas& c = show (new PraxelEQCanvas);
+	c.set_fat (true);
+	c.bind (m, true);
+	drain ();
+	PraxelSection* sec = c.section ();
+	m->collapse_view (Processor::Equalizer, true);
+	drain ();
+	ASSERT_TRUE (sec->collapsed ());
+	ASSERT_NE (sec->expand_toggle (), nullptr);
+	EXPECT_TRUE (sec->expand_toggle ()->visible ());
+	sec->expand_toggle ()->toggle (false);
+	drain ();
+	EXPECT_FALSE (m->view_collapsed (Processor::Equalizer)) << "the toggle opened it";
+	EXPECT_FALSE (sec->collapsed ());
+	EXPECT_TRUE (sec->expand_toggle ()->visible ());
+}
 
 /* A fat surround section folds to its title and the expand toggle alone: it
  * has no channel-strip in switch, so no tiny toggle stands in the collapsed

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <vector>
@@ -5,6 +6,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
@@ -16,6 +18,7 @@
 #include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "input/add_channels_click.h"
+#include "utils/loop_libraries.h"
 #include "utils/utils.h"
 
 #include "../common/folders_test_env.h"
@@ -462,4 +465,35 @@ TEST (HelperTest, OverwritePrompt)
 		EXPECT_EQ (title, "Replace?");
 		EXPECT_EQ (r, response == Gtk::RESPONSE_ACCEPT);
 	}
+}
+
+/* The file choosers of clips offer the loop libraries as shortcuts where
+ * the system has them: a missing one is left out, the ones after it still
+ * come; one the toolkit refuses (here: offered twice) ends the list. */
+TEST (HelperTest, LoopLibraryShortcutsOnlyWhereTheyExist)
+{
+	Folders folders;
+	const std::string a = folders.root + "/Loops A", b = folders.root + "/Loops B";
+	ASSERT_EQ (g_mkdir_with_parents (a.c_str (), 0755), 0);
+	ASSERT_EQ (g_mkdir_with_parents (b.c_str (), 0755), 0);
+	Gtk::FileChooserDialog d ("loops", Gtk::FILE_CHOOSER_ACTION_OPEN);
+	add_loop_library_shortcuts (d, { a, folders.root + "/no such library", b });
+	auto listed = [&] {
+		const std::vector<Glib::ustring> shown = d.list_shortcut_folders ();
+		std::vector<std::string> out (shown.begin (), shown.end ());
+		/* (the toolkit lists each as it has looked at it, in no order of ours) */
+		std::sort (out.begin (), out.end ());
+		return out;
+	};
+	/* the chooser takes a folder in once it has looked at it */
+	ASSERT_TRUE (run_main_loop_until ([&] { return listed ().size () >= 2; }, 5000)) << listed ().size ();
+	run_main_loop (50);
+	EXPECT_EQ (listed (), (std::vector<std::string> { a, b }));
+
+	Gtk::FileChooserDialog again ("loops", Gtk::FILE_CHOOSER_ACTION_OPEN);
+	add_loop_library_shortcuts (again, { a, a, b });
+	ASSERT_TRUE (run_main_loop_until ([&] { return !std::vector<Glib::ustring> (again.list_shortcut_folders ()).empty (); }, 5000));
+	run_main_loop (50);
+	const std::vector<Glib::ustring> kept = again.list_shortcut_folders ();
+	EXPECT_EQ (std::vector<std::string> (kept.begin (), kept.end ()), std::vector<std::string> { a }) << "the refused one ends the list";
 }
