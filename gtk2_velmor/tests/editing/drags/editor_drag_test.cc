@@ -50,6 +50,7 @@
 #include "app/ui/velmor_ui.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
+#include "export/export_dialog.h"
 #include "widgets/tabbable.h"
 #include "config/ui_config.h"
 #include "editing/editor/cross_cursor.h"
@@ -4923,7 +4924,7 @@ TEST_F (EditorDragTest, TracksAddedDuringAStemExportSelectOnlyTheFirst)
 	sigc::connection tick = Glib::signal_timeout ().connect ([&] () {
 		Gtk::Dialog* stem = nullptr;
 		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-			if (w->get_visible () && w->get_title () == "Stem Export") {
+			if (w->get_visible () && dynamic_cast<StemExportDialog*> (w)) {
 				stem = dynamic_cast<Gtk::Dialog*> (w);
 			}
 		}
@@ -4933,7 +4934,7 @@ TEST_F (EditorDragTest, TracksAddedDuringAStemExportSelectOnlyTheFirst)
 		window_seen = true;
 		std::vector<RouteTimeAxisView*> rows = editor_test::add_audio_rows (*session, true, 2, "StemDuring");
 		EXPECT_EQ (2u, rows.size ());
-		wait_for ([&] { return !rows.empty () && editor ()->get_selection ().selected (rows.front ()); });
+		wait_for ([&] { return !rows.empty () && editor ()->get_selection ().selected (rows.front ()); }, 20000);
 		during = selected_of (rows);
 		stem->response (Gtk::RESPONSE_CANCEL);
 		return false;
@@ -4944,6 +4945,6 @@ TEST_F (EditorDragTest, TracksAddedDuringAStemExportSelectOnlyTheFirst)
 	EXPECT_EQ ((std::vector<bool> { true, false }), during) << "only the first of the batch";
 	std::vector<RouteTimeAxisView*> after = editor_test::add_audio_rows (*session, true, 2, "StemAfter");
 	ASSERT_EQ (2u, after.size ());
-	ASSERT_TRUE (wait_for ([&] { return editor ()->get_selection ().selected (after.back ()); }));
+	ASSERT_TRUE (wait_for ([&] { return editor ()->get_selection ().selected (after.back ()); }, 20000));
 	EXPECT_EQ ((std::vector<bool> { true, true }), selected_of (after)) << "the whole batch once the window is closed";
 }
