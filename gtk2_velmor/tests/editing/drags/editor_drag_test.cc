@@ -4948,3 +4948,57 @@ TEST_F (EditorDragTest, TracksAddedDuringAStemExportSelectOnlyTheFirst)
 	ASSERT_TRUE (wait_for ([&] { return editor ()->get_selection ().selected (after.back ()); }, 20000));
 	EXPECT_EQ ((std::vector<bool> { true, true }), selected_of (after)) << "the whole batch once the window is closed";
 }
+
+/* A note at the very start of a MIDI region lies under the region's start
+ * trim handle: in note editing the note takes the pointer there (the
+ * handles stand aside), in the object tool the handle does (and a press
+ * there trims the region). */
+TEST_F (EditorDragTest, ANoteAtARegionsStartTakesThePointerInNoteEditing)
+{
+	std::shared_ptr<VELMOR::MidiTrack> track;
+	ASSERT_TRUE (midi_test::add_midi_track (*session, "EdgeNotes", track));
+	MidiTimeAxisView* row = midi_test::midi_row_of ("EdgeNotes");
+	ASSERT_TRUE (row && row->view ());
+	std::shared_ptr<VELMOR::MidiRegion> mr = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 48000, Beats (4, 0));
+	ASSERT_TRUE (mr);
+	MidiRegionView* mv = dynamic_cast<MidiRegionView*> (view_of (row, mr));
+	ASSERT_TRUE (mv);
+	row->set_height (200);
+	ASSERT_TRUE (wait_for ([&] { return midi_test::KeysTrackTest::item_of_pitch (mv, 64) != nullptr; }));
+	ASSERT_TRUE (settle ());
+	NoteBase* note = midi_test::KeysTrackTest::item_of_pitch (mv, 64);
+	ASSERT_TRUE (note && note->item ()->visible ());
+	VelmorCanvas::Rectangle* handle = mv->get_frame_handle_start ();
+	ASSERT_TRUE (handle && handle->visible ());
+	/* on the note, 3 pixels into the region: inside the handle */
+	const VelmorCanvas::Rect box = note->item ()->item_to_window (note->item ()->bounding_box ());
+	const Duple on_note (mv->get_canvas_group ()->item_to_window (Duple (3, 0)).x, (box.y0 + box.y1) / 2);
+	ASSERT_TRUE (box.contains (on_note));
+	ASSERT_TRUE (handle->item_to_window (handle->get ()).contains (on_note));
+	auto hover = [] (Duple const& w) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		send (ev);
+	};
+	const Duple away = on_view (mv, 0.6, 0.1);
+
+	editor ()->set_mouse_mode (MouseContent, true);
+	hover (away);
+	hover (on_note);
+	EXPECT_EQ (note, mv->entered_note ()) << "the note is the pointer's";
+	EXPECT_FALSE (handle->fill ());
+
+	hover (away);
+	editor ()->set_mouse_mode (MouseObject, true);
+	hover (on_note);
+	EXPECT_TRUE (handle->fill ()) << "the handle is the pointer's";
+	press (on_note);
+	ASSERT_TRUE (editor ()->drag_active ());
+	EXPECT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
+	escape ();
+	release (on_note);
+	EXPECT_EQ (timepos_t ((samplepos_t) 48000), mr->position ());
+}
