@@ -4,7 +4,8 @@
 #include "midi/cue_editor.h"
 
 ClipEndDrag::ClipEndDrag (CueEditor& e, VelmorCanvas::Rectangle& r)
-	: Drag (e, &r, Temporal::AudioTime, nullptr, true)
+	/* the snapped cursor, where the editor has one, stays */
+	: Drag (e, &r, Temporal::AudioTime, nullptr, false)
 	, _editor (e)
 	, _rect (r)
 	, _original_x (r.x0 ())
@@ -16,6 +17,13 @@ ClipEndDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 {
 	Drag::start_grab (ev, c);
 	_original_x = _rect.x0 ();
+}
+
+bool
+ClipEndDrag::end_grab (GdkEvent* ev)
+{
+	Drag::end_grab (ev);
+	return false;
 }
 
 void

@@ -11,7 +11,8 @@
 using Temporal::timepos_t;
 
 ClipStartDrag::ClipStartDrag (CueEditor& e, VelmorCanvas::Rectangle& r)
-	: Drag (e, &r, Temporal::AudioTime, nullptr, true)
+	/* the snapped cursor, where the editor has one, stays */
+	: Drag (e, &r, Temporal::AudioTime, nullptr, false)
 	, _editor (e)
 	, _rect (r)
 	, _original_x (r.x1 ())
@@ -24,6 +25,13 @@ ClipStartDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 	Drag::start_grab (ev, c);
 	_original_x = _rect.x1 ();
 	_shifting = false;
+}
+
+bool
+ClipStartDrag::end_grab (GdkEvent* ev)
+{
+	Drag::end_grab (ev);
+	return false;
 }
 
 timepos_t

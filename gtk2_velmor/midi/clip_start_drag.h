@@ -28,6 +28,9 @@ public:
 	ClipStartDrag (CueEditor&, VelmorCanvas::Rectangle&);
 
 	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0) override;
+	/* the base's end, but never "a drag that moved" to the manager: the
+	 * editor's release then goes on as after a click */
+	bool end_grab (GdkEvent*) override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool movement_occurred) override;

@@ -86,6 +86,8 @@ public:
 	int grab_button () const { return _grab_button; }
 	bool threshold_passed () const { return _threshold_passed; }
 	bool movement_occurred () const { return _movement_occurred; }
+	/* the context's snapped cursor goes while the drag runs */
+	bool hides_snapped_cursor () const { return _hides_snapped_cursor; }
 	void set_double_click (bool yn) { _double_click = yn; }
 	VelmorCanvas::Item* item () const { return _item; }
 

@@ -30,14 +30,8 @@ RangeMarkerBarDrag::RangeMarkerBarDrag (Editor& e, VelmorCanvas::Item* i, Operat
 	, _drag_band (0)
 {
 	_copy = false;
-	if (e.range_marker_group ()) {
-		_rect = new VelmorCanvas::Rectangle (e.range_marker_group ()->parent ());
-		_rect->set_name ("range drag");
-		_rect->set_outline (false);
-		_rect->set_fill_color ((UIConfiguration::instance ().color ("location range") & 0xffffff00) | 0x80);
-		_rect->set_ignore_events (true);
-		_rect->hide ();
-	}
+	/* the editor's own span on the range bar */
+	_rect = e.range_drag_rect ();
 	if (e.time_line_group ()) {
 		/* down over every row: as tall as the screen can be */
 		int h = 0;
@@ -60,7 +54,6 @@ RangeMarkerBarDrag::RangeMarkerBarDrag (Editor& e, VelmorCanvas::Item* i, Operat
 
 RangeMarkerBarDrag::~RangeMarkerBarDrag ()
 {
-	delete _rect;
 	delete _drag_band;
 }
 
@@ -89,12 +82,11 @@ RangeMarkerBarDrag::show_span (bool show_them)
 	}
 	const double x0 = _editor.time_to_pixel (t->start ());
 	const double x1 = _editor.time_to_pixel (t->end ());
-	if (_rect && _editor.range_marker_group ()) {
-		const double y0 = _editor.range_marker_group ()->position ().y - 2;
-		_rect->set (VelmorCanvas::Rect (x0, y0, x1, y0 + 16));
+	if (_rect) {
+		_rect->set_x0 (x0);
+		_rect->set_x1 (x1);
 		if (show_them) {
 			_rect->show ();
-			_rect->raise_to_top ();
 		}
 	}
 	if (_drag_band) {

@@ -74,9 +74,15 @@ SelectionDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 		break;
 	case SelectionStartTrim:
 		c = mc.trim_left;
+		if (_clicked_row) {
+			_clicked_row->order_selection_trims (_clicked_row->selection_trim (_clicked_id, true), true);
+		}
 		break;
 	case SelectionEndTrim:
 		c = mc.trim_right;
+		if (_clicked_row) {
+			_clicked_row->order_selection_trims (_clicked_row->selection_trim (_clicked_id, false), false);
+		}
 		break;
 	default:
 		break;

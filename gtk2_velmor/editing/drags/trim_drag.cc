@@ -5,12 +5,14 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/media/session_playlists.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/keyboard.h"
 
 #include "app/shell/keyboard.h"
 #include "editing/regions/audio_region_view.h"
+#include "editing/midi/midi_region_view.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
@@ -106,6 +108,20 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 			if (pl && _frozen.insert (pl).second) {
 				pl->clear_owned_changes ();
 				pl->freeze ();
+			}
+			/* a MIDI region's front trim changes its source: every
+			 * playlist with a region of that source holds its changes
+			 * to the end of the gesture and records them with it */
+			std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+			if (s && _edge == StartEdge && dynamic_cast<MidiRegionView*> (dv.view) && r->n_channels () > 0 && r->source (0)) {
+				std::vector<std::shared_ptr<VELMOR::Playlist>> all;
+				s->playlists ()->get (all);
+				for (std::shared_ptr<VELMOR::Playlist> const& other : all) {
+					if (other && other->uses_source (r->source (0), false) && _frozen.insert (other).second) {
+						other->clear_owned_changes ();
+						other->freeze ();
+					}
+				}
 			}
 		}
 	}

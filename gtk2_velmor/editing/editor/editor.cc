@@ -700,9 +700,10 @@ Editor::stem_export ()
 	if (_session) {
 		StemExportDialog d (*this);
 		d.set_session (_session);
+		const bool was = _stem_export_running;
 		_stem_export_running = true;
 		d.run ();
-		_stem_export_running = false;
+		_stem_export_running = was;
 	}
 }
 

@@ -77,6 +77,7 @@ namespace Gtk {
 class Button;
 class Dialog;
 class Menu;
+class MenuItem;
 }
 
 class EditorGroupTabs;
@@ -228,6 +229,9 @@ public:
 	void show_a_region (std::shared_ptr<VELMOR::Region>);
 	/* "Edit..." and "Delete" for the point the item carries */
 	void popup_control_point_context_menu (VelmorCanvas::Item*, GdkEvent*);
+	/* a new, shown menu item of the editing action of that name, for the
+	 * caller's menu (which then owns it); null for a name it does not know */
+	Gtk::MenuItem* action_menu_item (std::string const& name);
 	Gtk::Menu* control_point_menu () const { return _point_menu.get (); }
 	bool can_remove_control_point (VelmorCanvas::Item*) override;
 
@@ -1424,6 +1428,12 @@ public:
 	 * files as a copy, or as a link when imports may use files in place.
 	 * True when the motion was answered with an action. */
 	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time);
+	/* the frame round the canvas while a drag over it would be taken (the
+	 * canvas draws it: the toolkit's own would be drawn over) */
+	VelmorCanvas::Rectangle* drop_highlight () const { return _drop_highlight; }
+	void show_drop_highlight (bool);
+	/* what a drag's motion over the canvas is answered (true: taken) */
+	bool answer_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time);
 	/* starts and ends at once the insert drag of a region on a row */
 	void insert_by_drag (std::shared_ptr<VELMOR::Region>, RouteTimeAxisView*, samplepos_t where, Temporal::TimeDomain, GdkEventButton& press);
 	void insert_regions_on (RouteTimeAxisView*, std::vector<ZELT::ID> const& ids, samplepos_t where, GdkEventButton& press);
@@ -1606,6 +1616,8 @@ public:
 	VelmorCanvas::Rectangle* punch_band () const { return _punch_rect; }
 	VelmorCanvas::Line* ruler_separator () const { return _ruler_separator; }
 	VelmorCanvas::Container* range_marker_group () const { return _range_marker_group; }
+	/* the span a sweep of the range bar makes, on that bar (hidden between sweeps) */
+	VelmorCanvas::Rectangle* range_drag_rect () const { return _range_drag_rect; }
 	/* the group of the grid lines over the rows */
 	VelmorCanvas::Container* time_line_group () const { return grid_container; }
 	/* the span last swept on the range bar (made on the first sweep, kept
@@ -2527,6 +2539,7 @@ private:
 	VelmorCanvas::Rectangle* _loop_rect = 0;
 	VelmorCanvas::Rectangle* _punch_rect = 0;
 	VelmorCanvas::Container* _range_marker_group = 0;
+	VelmorCanvas::Rectangle* _range_drag_rect = 0;
 	VelmorCanvas::Rectangle* _arranger_marker_bar = 0;
 	VelmorCanvas::Container* _section_group = 0;
 	SectionBox* _section_box = 0;
@@ -2551,6 +2564,7 @@ private:
 	RegionView* _entered_regionview = 0;
 	TimeAxisView* _entered_track = 0;
 	CrossCursor* _cross_cursor = 0;
+	VelmorCanvas::Rectangle* _drop_highlight = 0;
 	sigc::connection _step_edit_timer;
 	std::unique_ptr<Gtk::Menu> _point_menu;
 	bool _has_idled = false;

@@ -89,6 +89,14 @@ using ZELT::string_compose;
 
 namespace {
 
+/* a crossing straight in or out of the canvas, not one by way of an
+ * unrelated window (a menu, another application's window) */
+bool
+linear_crossing (GdkEventCrossing const* ev)
+{
+	return ev->detail != GDK_NOTIFY_NONLINEAR && ev->detail != GDK_NOTIFY_NONLINEAR_VIRTUAL;
+}
+
 inline double
 round_away (double x)
 {
@@ -227,6 +235,16 @@ Editor::build_canvas ()
 	/* the theme's colour of the verbose cursor, as the verbose cursor takes it */
 	_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod ("verbose canvas cursor", "verbose canvas cursor"));
 	_cross_cursor->hide ();
+	/* the frame of a drop the canvas would take: in window coordinates, a
+	 * layer of its own over everything */
+	Container* drop_layer = new Container (_track_canvas->root ());
+	drop_layer->set_name ("drop highlight");
+	_drop_highlight = new Rectangle (drop_layer);
+	_drop_highlight->set_name ("drop highlight");
+	_drop_highlight->set_fill (false);
+	_drop_highlight->set_outline_width (2);
+	_drop_highlight->set_ignore_events (true);
+	_drop_highlight->hide ();
 
 	color_handler ();
 
@@ -249,13 +267,14 @@ Editor::build_canvas ()
 			if (!was_inside) {
 				/* the keys work on what the pointer came to, once per visit */
 				_track_canvas->grab_focus ();
-				sensitize_the_right_region_actions (true);
+				sensitize_the_right_region_actions (linear_crossing (ev));
 			}
 		}
 		return false;
 	}, false);
 	_track_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
+			const bool was_inside = within_track_canvas;
 			within_track_canvas = false;
 			_pointer_event_point_known = false;
 			_snapped_cursor->hide ();
@@ -264,8 +283,14 @@ Editor::build_canvas ()
 			set_entered_control_point (0);
 			set_entered_automation_line (std::shared_ptr<AutomationLine> ());
 			set_entered_track (0);
+			/* the region commands no longer act on the region the
+			 * pointer was over when it left the canvas (the canvas
+			 * may not tell the region of a pointer gone this way) */
+			set_entered_regionview (0);
 			reset_canvas_action_sensitivity (false);
-			sensitize_the_right_region_actions (true);
+			if (was_inside) {
+				sensitize_the_right_region_actions (linear_crossing (ev));
+			}
 		}
 		return false;
 	}, false);
@@ -341,6 +366,7 @@ Editor::build_canvas ()
 	 * not by the toolkit's default, which accepts anything anywhere */
 	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_COPY | Gdk::ACTION_LINK);
 	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), false);
+	_track_canvas->signal_drag_leave ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, guint) { show_drop_highlight (false); });
 	_track_canvas->signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int x, int y, Gtk::SelectionData const& data, guint, guint time) {
 		const std::string target = data.get_target ();
 		if (target == "x-velmor/region.zeltid" || target == "x-velmor/region.zeltids") {
@@ -895,6 +921,13 @@ Editor::color_handler ()
 	if (_punch_rect) {
 		_punch_rect->set_fill_color (ui.color ("transport punch rect"));
 		_punch_rect->set_outline_color (ui.color ("transport punch rect"));
+	}
+	if (_drop_highlight) {
+		_drop_highlight->set_outline_color (ui.color ("selection"));
+	}
+	if (_range_drag_rect) {
+		_range_drag_rect->set_fill_color (ui.color ("range drag bar rect"));
+		_range_drag_rect->set_outline_color (ui.color ("range drag bar rect"));
 	}
 
 	/* the markers, the arrangement sections and the notes take theirs anew */
@@ -1499,6 +1532,16 @@ Editor::mouse_mode_chosen (MouseMode m)
 	instant_save ();
 
 	{
+		/* the regions' trim handles stand aside in note editing (before
+		 * the item under the pointer is looked for again) */
+		const bool handles = !internal_editing ();
+		for (TimeAxisView* tv : track_views) {
+			if (StreamView* sv = tv->view ()) {
+				for (RegionView* rv : sv->region_views ()) {
+					rv->set_trim_handles_take_events (handles);
+				}
+			}
+		}
 		/* the mode's own cursor, and the item under the pointer entered
 		 * again so that it shows the new tool's cursor without a move */
 		Gdk::Cursor* c = which_mode_cursor ();
@@ -1823,6 +1866,10 @@ Editor::show_entered_region_part (AudioRegionView* arv, ItemType part, GdkEvent 
 bool
 Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 {
+	if (!rv->sensitive ()) {
+		/* (to the row under it) */
+		return false;
+	}
 	switch (ev->type) {
 	case GDK_MOTION_NOTIFY:
 		/* the peak readout in the content tool, or with the snap modifier */

@@ -67,7 +67,7 @@ Editor::region_view_at_window (double wx, double wy) const
 	RegionView* top = 0;
 	for (RegionView* rv : rtv->view ()->region_views ()) {
 		VelmorCanvas::Item* g = rv->get_canvas_group ();
-		if (!g || !g->visible ()) {
+		if (!g || !g->visible () || !rv->sensitive ()) {
 			continue;
 		}
 		const VelmorCanvas::Rect box = g->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()), false);

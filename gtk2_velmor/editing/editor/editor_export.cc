@@ -20,6 +20,7 @@
 
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/audiosource.h"
 #include "velmor/media/file_source.h"
 #include "velmor/media/midi_region.h"
@@ -101,7 +102,14 @@ make_sources (Session& s, std::string const& name, uint32_t channels, std::vecto
 void
 finish_sources (std::vector<std::shared_ptr<AudioSource>> const& sources)
 {
+	/* stamped with when they were made (a broadcast-wave file keeps it) */
+	const time_t now = time (nullptr);
+	struct tm local;
+	localtime_r (&now, &local);
 	for (std::shared_ptr<AudioSource> const& src : sources) {
+		if (std::shared_ptr<SndFileSource> sfs = std::dynamic_pointer_cast<SndFileSource> (src)) {
+			sfs->update_header (0, local, now);
+		}
 		src->mark_streaming_write_completed ();
 		if (std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (src)) {
 			fs->mark_immutable ();

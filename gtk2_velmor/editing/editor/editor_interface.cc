@@ -10,6 +10,7 @@
 
 #include <gdkmm/window.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -409,6 +410,18 @@ Editor::can_remove_control_point (VelmorCanvas::Item* item)
 {
 	ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0;
 	return cp && can_remove_control_point (*cp);
+}
+
+Gtk::MenuItem*
+Editor::action_menu_item (std::string const& name)
+{
+	Glib::RefPtr<Gtk::Action> act = editing_group ? editing_group->get_action (name) : Glib::RefPtr<Gtk::Action> ();
+	if (!act) {
+		return 0;
+	}
+	Gtk::MenuItem* item = act->create_menu_item ();
+	item->show ();
+	return item;
 }
 
 void

@@ -73,6 +73,7 @@ Editor::create_editor_mixer ()
 	_editor_mixer_strip->StripWidthChanged.connect ([this] () {
 		_editor_mixer_strip_width = _editor_mixer_strip->get_width_enum ();
 	});
+	_editor_mixer_strip->set_embedded (true);
 }
 
 void

@@ -63,8 +63,35 @@ output_channels (VELMOR::Session* s, bool to_master, int own)
 
 } // namespace
 
+void
+Editor::show_drop_highlight (bool yn)
+{
+	if (!_drop_highlight || !_track_canvas) {
+		return;
+	}
+	if (!yn) {
+		_drop_highlight->hide ();
+		return;
+	}
+	/* just inside the canvas's edges, over everything on it */
+	Gtk::Allocation const a = _track_canvas->get_allocation ();
+	_drop_highlight->set (VelmorCanvas::Rect (1, 1, std::max (1, a.get_width () - 1), std::max (1, a.get_height () - 1)));
+	if (!_drop_highlight->visible ()) {
+		_drop_highlight->parent ()->raise_to_top ();
+		_drop_highlight->show ();
+	}
+}
+
 bool
 Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time)
+{
+	const bool taken = answer_drag_motion (context, x, y, time);
+	show_drop_highlight (taken);
+	return taken;
+}
+
+bool
+Editor::answer_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time)
 {
 	VelmorCanvas::GtkCanvas* canvas = get_canvas ();
 	if (!canvas) {

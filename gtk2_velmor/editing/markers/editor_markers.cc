@@ -119,6 +119,14 @@ Editor::build_marker_bars (double row_height)
 	_range_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
 	_range_marker_group = new Container (h_scroll_group, Duple (0, 3 * row_height));
 	_range_marker_group->set_name ("range marker group");
+	/* the sweep's span on the bar, under the range markers */
+	_range_drag_rect = new Rectangle (_range_marker_group, Rect (0, 0, 100, row_height));
+	_range_drag_rect->set_name ("range drag");
+	_range_drag_rect->set_outline (false);
+	_range_drag_rect->set_fill_color (UIConfiguration::instance ().color ("range drag bar rect"));
+	_range_drag_rect->set_outline_color (UIConfiguration::instance ().color ("range drag bar rect"));
+	_range_drag_rect->set_ignore_events (true);
+	_range_drag_rect->hide ();
 
 	_arranger_marker_bar = new Rectangle (h_scroll_group, Rect (0, 4 * row_height, COORD_MAX, 5 * row_height));
 	_arranger_marker_bar->set_name ("arrangement marker bar");

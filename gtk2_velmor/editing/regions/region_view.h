@@ -59,6 +59,10 @@ public:
 	/* a mark for the lane's redisplay: views left invalid go */
 	bool is_valid () const { return valid; }
 	void set_valid (bool yn) { valid = yn; }
+	/* an insensitive view takes nothing of the mouse: its events go on to
+	 * the row under it, and the pointer over it enters no region */
+	void set_sensitive (bool yn) { _sensitive = yn; }
+	bool sensitive () const { return _sensitive; }
 
 	virtual void set_height (double) override;
 	void set_samples_per_pixel (double) override;
@@ -204,6 +208,7 @@ protected:
 	VelmorCanvas::Line* sync_line;
 	std::list<GhostRegion*> ghosts;
 	bool valid;
+	bool _sensitive = true;
 	bool in_destructor;
 	int _disable_display;
 	bool _pending_redisplay;

@@ -97,12 +97,14 @@ TimeAxisViewItem::TimeAxisViewItem (std::string const& name, Item& parent, TimeA
 			r->set_name (handle == &frame_handle_start ? "TAVI frame handle start" : "TAVI frame handle end");
 			r->set_outline (false);
 			r->set_fill (false);
-			/* the editor finds a trim by where the press is; a handle
-			 * taking events would hide the notes, fade handles and line
-			 * points at the ends from the pointer */
-			r->set_ignore_events (true);
+			if (handle == &frame_handle_start) {
+				r->set_data ("isleft", (void*) 1);
+			}
+			r->Event.connect ([this, r] (GdkEvent* ev) { return frame_handle_crossing (ev, r); });
 			*handle = r;
 		}
+		/* in note editing the notes at the ends are the pointer's */
+		set_trim_handles_take_events (!tv.editor ().internal_editing ());
 	}
 	set_height (h);
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &TimeAxisViewItem::parameter_changed));
@@ -273,6 +275,41 @@ TimeAxisViewItem::set_position_locked (bool yn, void*)
 {
 	position_locked = yn;
 	set_trim_handle_colors ();
+}
+
+/* A handle's own events: over it in the object tool its fill is on (the
+ * handles' colour is clear, so nothing shows), off again when the pointer
+ * leaves; every event goes on to the item's group, where the editor tells
+ * a trim from the rest of the item by where the pointer is. */
+bool
+TimeAxisViewItem::frame_handle_crossing (GdkEvent* ev, Rectangle* handle)
+{
+	switch (ev->type) {
+	case GDK_ENTER_NOTIFY:
+		if (trackview.editor ().effective_mouse_mode () == Editing::MouseObject) {
+			handle->set_fill (true);
+		}
+		break;
+	case GDK_LEAVE_NOTIFY:
+		handle->set_fill (false);
+		break;
+	default:
+		break;
+	}
+	return false;
+}
+
+void
+TimeAxisViewItem::set_trim_handles_take_events (bool yn)
+{
+	for (Rectangle* r : { frame_handle_start, frame_handle_end }) {
+		if (r) {
+			r->set_ignore_events (!yn);
+			if (!yn) {
+				r->set_fill (false);
+			}
+		}
+	}
 }
 
 void
@@ -512,7 +549,8 @@ TimeAxisViewItem::set_frame_color ()
 	}
 	frame->set_fill_color (get_fill_color ());
 	set_frame_gradient ();
-	frame->set_outline_color (UIConfiguration::instance ().color (_recording ? "recording rect" : (selected () ? "selected time axis frame" : "time axis frame")));
+	/* a selected item shows its selection frame; its own outline stays */
+	frame->set_outline_color (UIConfiguration::instance ().color (_recording ? "recording rect" : "time axis frame"));
 }
 
 void

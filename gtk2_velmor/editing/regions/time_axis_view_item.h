@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include <gdk/gdk.h>
 #include <pangomm/fontdescription.h>
 
 #include "temporal/timeline.h"
@@ -135,6 +136,9 @@ public:
 	VelmorCanvas::Rectangle* get_frame_handle_end () const { return frame_handle_end; }
 	/* the handles' fill: always clear */
 	void set_trim_handle_colors ();
+	/* whether the handles take the pointer's events (passing them on to the
+	 * group): not in note editing, where the notes at the ends take them */
+	void set_trim_handles_take_events (bool);
 	/* (made again here if a view far from the screen let them go) */
 	VelmorCanvas::Rectangle* get_name_highlight ()
 	{
@@ -175,6 +179,10 @@ public:
 	static const double GRAB_HANDLE_WIDTH;
 
 protected:
+	/* a trim handle's events (entering and leaving light its fill in the
+	 * object tool); false: they go on to the group */
+	bool frame_handle_crossing (GdkEvent*, VelmorCanvas::Rectangle* handle);
+
 	/* a GUI option changed: the colours follow the option that colours
 	 * regions by their track, the frame the gradient depth; derived views
 	 * add theirs (calling this) */

@@ -470,6 +470,39 @@ TimeAxisView::show_selection (TimeSelection& ts)
 	}
 }
 
+VelmorCanvas::Rectangle*
+TimeAxisView::selection_trim (uint32_t id, bool start) const
+{
+	for (SelectionRect const* r : used_selection_rects) {
+		if (r->id == id) {
+			return start ? r->start_trim : r->end_trim;
+		}
+	}
+	return 0;
+}
+
+void
+TimeAxisView::order_selection_trims (VelmorCanvas::Item* trim, bool end_on_top)
+{
+	if (!trim) {
+		return;
+	}
+	for (SelectionRect* r : used_selection_rects) {
+		if (r->start_trim != trim && r->end_trim != trim) {
+			continue;
+		}
+		r->rect->raise_to_top ();
+		if (end_on_top) {
+			r->start_trim->raise_to_top ();
+			r->end_trim->raise_to_top ();
+		} else {
+			r->end_trim->raise_to_top ();
+			r->start_trim->raise_to_top ();
+		}
+		return;
+	}
+}
+
 TimeAxisView::SelectionRect*
 TimeAxisView::get_selection_rect (uint32_t id)
 {

@@ -41,6 +41,7 @@ class Session;
 namespace VelmorCanvas {
 class Canvas;
 class Container;
+class Item;
 class Line;
 class Rectangle;
 }
@@ -139,6 +140,12 @@ public:
 	virtual void hide_selection ();
 	// the same as show_selection
 	virtual void reshow_selection (TimeSelection&);
+	/* the start or end trim of the shown range `id` in this row, or null */
+	VelmorCanvas::Rectangle* selection_trim (uint32_t id, bool start) const;
+	/* Raises the range whose start or end trim `trim` is over the others,
+	 * with both its trims over it: the end trim on top when
+	 * `end_on_top`, else the start trim. Nothing for another item. */
+	void order_selection_trims (VelmorCanvas::Item* trim, bool end_on_top);
 
 	/* the lane of region views of a track row, null for other rows */
 	virtual StreamView* view () const { return 0; }

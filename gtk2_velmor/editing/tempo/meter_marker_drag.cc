@@ -28,6 +28,25 @@ MeterMarkerDrag::MeterMarkerDrag (Editor& e, VelmorCanvas::Item* i, MeterMarker*
 	_movable = !TempoMap::use ()->is_initial (m->meter ());
 }
 
+MeterMarkerDrag::~MeterMarkerDrag ()
+{
+	drop_own_marker ();
+}
+
+void
+MeterMarkerDrag::drop_own_marker ()
+{
+	if (!_own_marker) {
+		return;
+	}
+	if (_item == &_own_marker->the_item ()) {
+		_item->ungrab ();
+		_item = nullptr;
+	}
+	delete _own_marker;
+	_own_marker = nullptr;
+}
+
 timepos_t
 MeterMarkerDrag::grabbed_point_time () const
 {
@@ -44,6 +63,15 @@ MeterMarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 void
 MeterMarkerDrag::motion (GdkEvent* e, bool first_move)
 {
+	if (first_move && _editor.meter_group ()) {
+		/* the drag holds a marker of its own: the bar's markers may be
+		 * made again from the map while it is edited */
+		MeterPoint const& m = _marker->meter ();
+		_own_marker = new MeterMarker (_editor, *_editor.meter_group (), "meter marker", MeterMarker::label_for (m), m);
+		_marker = _own_marker;
+		swap_grab (&_own_marker->the_item (), nullptr, m.time ());
+		_own_marker->hide ();
+	}
 	if (first_move) {
 		keep_state_before ();
 		_editor.set_grid_type (Editing::GridTypeBar);
@@ -80,13 +108,16 @@ MeterMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 	}
 	restore_grid ();
 	tempo_drag_commit (_editor, _map, _before_state.get (), _("move time signature"), _("move time signature"), false);
+	drop_own_marker ();
 }
 
 void
 MeterMarkerDrag::aborted (bool movement_occurred)
 {
 	TempoMapMarkerDrag::aborted (movement_occurred);
+	_marker->set_position (_marker->meter ().time ());
 	if (movement_occurred) {
 		restore_grid ();
+		drop_own_marker ();
 	}
 }

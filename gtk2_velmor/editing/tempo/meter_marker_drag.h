@@ -17,6 +17,12 @@ class MeterMarkerDrag : public TempoMapMarkerDrag
 {
 public:
 	MeterMarkerDrag (Editor&, VelmorCanvas::Item*, MeterMarker*);
+	~MeterMarkerDrag () override;
+
+	/* the marker the drag holds from its first move on: a hidden copy of
+	 * the pressed one, made on the meter bar, that nothing else replaces or
+	 * deletes while the map is edited; the pressed one before */
+	MeterMarker* held_marker () const { return _marker; }
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
 	void motion (GdkEvent*, bool first_move) override;
@@ -25,10 +31,13 @@ public:
 
 private:
 	MeterMarker* _marker;
+	/* the copy (owned), or null */
+	MeterMarker* _own_marker = nullptr;
 	bool _movable;
 	Editing::GridType _old_grid_type;
 	Editing::SnapMode _old_snap_mode;
 
 	Temporal::timepos_t grabbed_point_time () const override;
 	void restore_grid ();
+	void drop_own_marker ();
 };

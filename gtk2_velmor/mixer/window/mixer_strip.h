@@ -216,6 +216,10 @@ public:
 	bool has_width () const { return _strip_width >= 0; }
 	/* owner: the strip itself (kept as its width) or the mixer (all strips) */
 	void set_width_enum (Width, void* owner);
+	/* the strip the editor shows beside its rows (the editor says so; the
+	 * flag changes nothing of the strip) */
+	void set_embedded (bool yn) { _embedded = yn; }
+	bool embedded () const { return _embedded; }
 	/* who chose the width: the strip itself (kept in its GUI state) or the mixer */
 	void* width_owner () const { return _strip_width_owner; }
 	sigc::signal<void> StripWidthChanged;
@@ -305,6 +309,7 @@ private:
 	ProcessorBox* _processor_box;
 	Mixer_UI& _mixer;
 	bool _in_mixer;
+	bool _embedded = false;
 	/* -1 until the first width, then Wide */
 	int _strip_width;
 	void* _strip_width_owner;

@@ -34,7 +34,10 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/regions/region_ui_settings.h"
+#include "editing/drags/drag_manager.h"
 #include "midi/audio_clip_editor.h"
+#include "midi/clip_end_drag.h"
+#include "midi/clip_start_drag.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/start_boundary_rect.h"
 
@@ -204,6 +207,67 @@ TEST_F (AudioClipEditorTest, DraggingTheEdgesTrimsWhatThePlaylistPlays)
 	drag (x_of (0) + 1, x_of (0) + 1);
 	EXPECT_EQ (0, r->start ().samples ());
 	EXPECT_EQ (0u, ed->undo_history ().undo_depth ());
+}
+
+/* A drag of either edge ends as a click does for the editor's release
+ * handling (the drag manager reports no moving drag at the release), yet
+ * the edge was moved; neither drag hides a snapped cursor. */
+TEST_F (AudioClipEditorTest, EdgeDragsEndAsAClickForTheReleaseYetTrim)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("EndAsClick");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const double y = ed->timebar_height () + 40;
+	auto event = [this, y] (GdkEventType type, double x) {
+		GdkEvent ev = {};
+		ev.type = type;
+		if (type == GDK_MOTION_NOTIFY) {
+			ev.motion.time = (clock += 10);
+			ev.motion.x = x;
+			ev.motion.y = y;
+			ev.motion.state = GDK_BUTTON1_MASK;
+		} else {
+			ev.button.time = (clock += 10);
+			ev.button.x = x;
+			ev.button.y = y;
+			ev.button.button = 1;
+			ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		}
+		return ev;
+	};
+	struct Case {
+		const char* what;
+		double from, to;
+		bool start;
+	};
+	const Case cases[] = {
+		{ "the start", x_of (0) + 1, x_of (rate / 2), true },
+		{ "the end", x_of (rate * 3 / 2) - 1, x_of (rate), false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		const samplepos_t start = r->start ().samples ();
+		const samplecnt_t length = r->length ().samples ();
+		GdkEvent ev = event (GDK_BUTTON_PRESS, k.from);
+		ed->get_canvas ()->handle_event (&ev);
+		for (int i = 1; i <= 10; ++i) {
+			ev = event (GDK_MOTION_NOTIFY, k.from + (k.to - k.from) * i / 10.0);
+			ed->get_canvas ()->handle_event (&ev);
+		}
+		ASSERT_EQ (1u, ed->drags ()->drags ().size ());
+		Drag* d = ed->drags ()->drags ().front ();
+		EXPECT_EQ (k.start, dynamic_cast<ClipStartDrag*> (d) != nullptr);
+		EXPECT_EQ (!k.start, dynamic_cast<ClipEndDrag*> (d) != nullptr);
+		EXPECT_FALSE (d->hides_snapped_cursor ());
+		ASSERT_TRUE (d->movement_occurred ());
+		ev = event (GDK_BUTTON_RELEASE, k.to);
+		EXPECT_FALSE (ed->drags ()->end_grab (&ev)) << "a moved edge drag reads as a click at the release";
+		EXPECT_FALSE (ed->drags ()->active ());
+		program_fixture::iterate_for (20);
+		EXPECT_TRUE (r->start ().samples () != start || r->length ().samples () != length) << "the edge was trimmed all the same";
+	}
+	ed->undo (2);
+	program_fixture::iterate_for (20);
 }
 
 /* A dragged edge lands on the nearest line of the editor's grid, with

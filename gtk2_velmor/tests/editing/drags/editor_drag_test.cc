@@ -13,6 +13,8 @@
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <glibmm/main.h>
+#include <gtkmm/dialog.h>
 
 #include <map>
 
@@ -47,6 +49,8 @@
 #include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"
 #include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
+#include "export/export_dialog.h"
 #include "widgets/tabbable.h"
 #include "config/ui_config.h"
 #include "editing/editor/cross_cursor.h"
@@ -800,6 +804,79 @@ TEST_F (EditorDragTest, RangeToolCursorShowsANewRangeOrTheEdgeTrimmed)
 		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
 		escape ();
 		ASSERT_EQ (1u, sel.time.size ());
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* Pressing a range's edge with the range tool brings that range over the
+ * others on the row, with its trims over it: the end trim on top for its
+ * start, the start trim on top for its end. Only a trim does this. */
+TEST_F (EditorDragTest, PressingARangesEdgeRaisesThatRangeAndItsTrims)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeTrims", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	sel.clear_time ();
+	drag (on_row (a, 96000), on_row (a, 192000));
+	drag (on_row (a, 300000), on_row (a, 400000), 1, Zedor2ezu::Keyboard::CopyModifier);
+	ASSERT_EQ (2u, sel.time.size ());
+	ASSERT_TRUE (settle ());
+	uint32_t first = 0, second = 0;
+	for (VELMOR::TimelineRange const& r : sel.time) {
+		(r.start ().samples () < 200000 ? first : second) = r.id;
+	}
+	ASSERT_TRUE (first && second);
+	VelmorCanvas::Rectangle* start1 = a->selection_trim (first, true);
+	VelmorCanvas::Rectangle* end1 = a->selection_trim (first, false);
+	VelmorCanvas::Rectangle* start2 = a->selection_trim (second, true);
+	ASSERT_TRUE (start1 && end1 && start2);
+	ASSERT_EQ (start1->parent (), start2->parent ());
+	EXPECT_EQ (nullptr, a->selection_trim (first + second + 1000, true));
+	auto place = [] (VelmorCanvas::Item* i) {
+		std::list<VelmorCanvas::Item*> const& items = i->parent ()->items ();
+		return (int) std::distance (items.begin (), std::find (items.begin (), items.end (), i));
+	};
+	auto top = [] (VelmorCanvas::Item* i) { return i->parent ()->items ().back (); };
+	const int last = (int) start1->parent ()->items ().size () - 1;
+
+	/* the rectangle itself is no trim: nothing moves */
+	const std::list<VelmorCanvas::Item*> before = start1->parent ()->items ();
+	a->order_selection_trims (start2->parent ()->items ().front (), true);
+	a->order_selection_trims (nullptr, true);
+	EXPECT_EQ (before, start1->parent ()->items ());
+
+	struct Case {
+		samplepos_t at; /* pressed there with the range tool */
+		bool top_is_end; /* the end trim on top, else the start trim */
+	};
+	const Case cases[] = { { 100000, true }, { 188000, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.at);
+		/* the ranges' rectangles as shown now (a selection put back after
+		 * an escape is a new one) */
+		ASSERT_EQ (2u, sel.time.size ());
+		for (VELMOR::TimelineRange const& r : sel.time) {
+			(r.start ().samples () < 200000 ? first : second) = r.id;
+		}
+		start1 = a->selection_trim (first, true);
+		end1 = a->selection_trim (first, false);
+		start2 = a->selection_trim (second, true);
+		ASSERT_TRUE (start1 && end1 && start2);
+		VelmorCanvas::Rectangle* const want_top = c.top_is_end ? end1 : start1;
+		VelmorCanvas::Rectangle* const want_next = c.top_is_end ? start1 : end1;
+		/* the other range over it first */
+		a->order_selection_trims (start2, true);
+		ASSERT_LT (place (end1), place (start2));
+		press (on_row (a, c.at));
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		EXPECT_EQ (want_top, top (want_top));
+		EXPECT_EQ (last - 1, place (want_next));
+		EXPECT_GT (place (start1), place (start2)) << "the pressed range over the other";
+		escape ();
+		ASSERT_EQ (2u, sel.time.size ());
 	}
 	sel.clear_time ();
 	editor ()->set_mouse_mode (MouseObject, true);
@@ -2785,6 +2862,12 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 
 	show->set_active (true);
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
+	EXPECT_TRUE (editor ()->editor_mixer_strip ()->embedded ()) << "the editor's strip is marked as its own";
+	for (MixerStrip* s : Mixer_UI::instance ()->strips ()) {
+		if (s != editor ()->editor_mixer_strip ()) {
+			EXPECT_FALSE (s->embedded ()) << "the mixer's strips are not";
+		}
+	}
 	/* the strip's width is saved, and comes back from the state; the strip
 	 * has one layout, so a narrow width is laid out and kept as wide */
 	editor ()->editor_mixer_strip ()->set_width_enum (Narrow, editor ());
@@ -3492,8 +3575,21 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	ASSERT_TRUE (editor ()->temp_location ());
 	EXPECT_EQ (300 * spp, editor ()->temp_location ()->start ().samples ());
 	EXPECT_EQ (360 * spp, editor ()->temp_location ()->end ().samples ());
+	/* the span on the bar is the editor's, filled on the range bar's height */
+	VelmorCanvas::Rectangle* span = editor ()->range_drag_rect ();
+	ASSERT_TRUE (span);
+	EXPECT_EQ (span, rd->range_rect ());
+	EXPECT_EQ (span->parent (), editor ()->range_marker_group ());
+	EXPECT_EQ ("range drag", span->name);
+	EXPECT_FALSE (span->outline ());
+	EXPECT_EQ (UIConfiguration::instance ().color ("range drag bar rect"), span->fill_color ());
+	EXPECT_NEAR (300, span->item_to_window (Duple (span->x0 (), 0)).x, 1);
+	EXPECT_NEAR (360, span->item_to_window (Duple (span->x1 (), 0)).x, 1);
+	EXPECT_DOUBLE_EQ (0, span->y0 ());
+	EXPECT_DOUBLE_EQ (Editor::timebar_height, span->y1 ());
 	escape ();
 	EXPECT_FALSE (range_drag ());
+	EXPECT_FALSE (span->visible ()) << "an escaped sweep leaves no span on the bar";
 	release (Duple (360, y), 1, primary);
 	EXPECT_TRUE (ranges ().empty ());
 	EXPECT_EQ (depth, session->undo_depth ());
@@ -3513,6 +3609,7 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	EXPECT_EQ ("unnamed1", ranges ().front ()->name ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	EXPECT_FALSE (range_drag ());
+	EXPECT_FALSE (span->visible ()) << "the new range's markers take over from the span";
 	/* the editor keeps the last span swept */
 	ASSERT_TRUE (editor ()->temp_location ());
 	EXPECT_EQ (100 * spp, editor ()->temp_location ()->start ().samples ());
@@ -4733,4 +4830,175 @@ TEST_F (EditorDragTest, BeatTimeRegionsMoveByBeatsAcrossATempoChange)
 	editor_test::reset_tempo_map ();
 	editor ()->set_snap_mode (snap);
 	ASSERT_TRUE (settle ());
+}
+
+/* Trimming the start of a MIDI region holds the changes of every playlist
+ * that has a region of its source until the release, and records them in
+ * the trim's one undo step; an end trim holds only the region's own, and
+ * playlists of other sources are never held. */
+TEST_F (EditorDragTest, MidiFrontTrimHoldsEveryPlaylistOfItsSource)
+{
+	std::vector<RouteTimeAxisView*> rows;
+	for (const char* name : { "Fronts", "FrontsTwin", "FrontsOther" }) {
+		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, name,
+		                                                    VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (1u, mt.size ());
+		RouteTimeAxisView* m = nullptr;
+		ASSERT_TRUE (wait_for ([&m, name] { return (m = row_of (name)) != nullptr && m->view (); }));
+		rows.push_back (m);
+	}
+	MidiTimeAxisView* front = dynamic_cast<MidiTimeAxisView*> (rows[0]);
+	MidiTimeAxisView* other = dynamic_cast<MidiTimeAxisView*> (rows[2]);
+	ASSERT_TRUE (front && other);
+	std::shared_ptr<VELMOR::MidiRegion> mr = front->add_region (timepos_t ((samplepos_t) 48000), timecnt_t (Beats (4, 0)), true);
+	ASSERT_TRUE (mr);
+	/* the same notes on the twin's row, a region of the same source */
+	std::shared_ptr<VELMOR::Region> twin = VELMOR::RegionFactory::create (mr, true, false);
+	ASSERT_TRUE (twin);
+	ASSERT_EQ (mr->source (0), twin->source (0));
+	rows[1]->playlist ()->add_region (twin, timepos_t ((samplepos_t) 4 * 48000));
+	std::shared_ptr<VELMOR::MidiRegion> unrelated = other->add_region (timepos_t ((samplepos_t) 48000), timecnt_t (Beats (4, 0)), true);
+	ASSERT_TRUE (unrelated);
+	ASSERT_NE (mr->source (0), unrelated->source (0));
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<VELMOR::Playlist> own = rows[0]->playlist ();
+	std::shared_ptr<VELMOR::Playlist> twins = rows[1]->playlist ();
+	std::shared_ptr<VELMOR::Playlist> others = rows[2]->playlist ();
+
+	struct Case {
+		const char* what;
+		double fx; /* where on the region the press is */
+		bool twin_held;
+	};
+	const Case cases[] = {
+		{ "the start", 0.02, true },
+		{ "the end", 0.98, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		RegionView* mv = view_of (rows[0], mr);
+		ASSERT_TRUE (mv);
+		editor ()->get_selection ().clear ();
+		const uint32_t depth = session->undo_depth ();
+		const timepos_t start = mr->position ();
+		const timepos_t end = mr->end ();
+		const Duple from = on_view (mv, k.fx, 0.5);
+		press (from);
+		move_to (from, Duple (from.x + 20, from.y));
+		ASSERT_TRUE (editor ()->drag_active ());
+		ASSERT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
+		EXPECT_TRUE (own->frozen ()) << "the region's own playlist";
+		EXPECT_EQ (k.twin_held, twins->frozen ()) << "the playlist sharing its source";
+		EXPECT_FALSE (others->frozen ()) << "a playlist of another source";
+		release (Duple (from.x + 20, from.y));
+		EXPECT_FALSE (editor ()->drag_active ());
+		EXPECT_FALSE (own->frozen ());
+		EXPECT_FALSE (twins->frozen ()) << "let go at the release";
+		EXPECT_FALSE (others->frozen ());
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << "one step for the trim";
+		EXPECT_TRUE (mr->position () != start || mr->end () != end) << "the region was trimmed";
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (start, mr->position ());
+		EXPECT_EQ (end, mr->end ());
+	}
+}
+
+/* While the stem export's window is up, tracks added in one batch start
+ * with only the first of them selected; once it is closed, a batch beside
+ * other tracks starts all selected again. */
+TEST_F (EditorDragTest, TracksAddedDuringAStemExportSelectOnlyTheFirst)
+{
+	ASSERT_FALSE (editor_test::add_audio_rows (*session, true, 1, "StemBefore").empty ());
+	auto selected_of = [] (std::vector<RouteTimeAxisView*> const& rows) {
+		std::vector<bool> sel;
+		for (RouteTimeAxisView* r : rows) {
+			sel.push_back (editor ()->get_selection ().selected (r));
+		}
+		return sel;
+	};
+	std::vector<bool> during;
+	bool window_seen = false;
+	/* the window runs modally: the batch is added from within its run */
+	sigc::connection tick = Glib::signal_timeout ().connect ([&] () {
+		Gtk::Dialog* stem = nullptr;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (w->get_visible () && dynamic_cast<StemExportDialog*> (w)) {
+				stem = dynamic_cast<Gtk::Dialog*> (w);
+			}
+		}
+		if (!stem) {
+			return true;
+		}
+		window_seen = true;
+		std::vector<RouteTimeAxisView*> rows = editor_test::add_audio_rows (*session, true, 2, "StemDuring");
+		EXPECT_EQ (2u, rows.size ());
+		wait_for ([&] { return !rows.empty () && editor ()->get_selection ().selected (rows.front ()); }, 20000);
+		during = selected_of (rows);
+		stem->response (Gtk::RESPONSE_CANCEL);
+		return false;
+	}, 50);
+	editor ()->stem_export ();
+	tick.disconnect ();
+	ASSERT_TRUE (window_seen);
+	EXPECT_EQ ((std::vector<bool> { true, false }), during) << "only the first of the batch";
+	std::vector<RouteTimeAxisView*> after = editor_test::add_audio_rows (*session, true, 2, "StemAfter");
+	ASSERT_EQ (2u, after.size ());
+	ASSERT_TRUE (wait_for ([&] { return editor ()->get_selection ().selected (after.back ()); }, 20000));
+	EXPECT_EQ ((std::vector<bool> { true, true }), selected_of (after)) << "the whole batch once the window is closed";
+}
+
+/* A note at the very start of a MIDI region lies under the region's start
+ * trim handle: in note editing the note takes the pointer there (the
+ * handles stand aside), in the object tool the handle does (and a press
+ * there trims the region). */
+TEST_F (EditorDragTest, ANoteAtARegionsStartTakesThePointerInNoteEditing)
+{
+	std::shared_ptr<VELMOR::MidiTrack> track;
+	ASSERT_TRUE (midi_test::add_midi_track (*session, "EdgeNotes", track));
+	MidiTimeAxisView* row = midi_test::midi_row_of ("EdgeNotes");
+	ASSERT_TRUE (row && row->view ());
+	std::shared_ptr<VELMOR::MidiRegion> mr = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 48000, Beats (4, 0));
+	ASSERT_TRUE (mr);
+	MidiRegionView* mv = dynamic_cast<MidiRegionView*> (view_of (row, mr));
+	ASSERT_TRUE (mv);
+	row->set_height (200);
+	ASSERT_TRUE (wait_for ([&] { return midi_test::KeysTrackTest::item_of_pitch (mv, 64) != nullptr; }));
+	ASSERT_TRUE (settle ());
+	NoteBase* note = midi_test::KeysTrackTest::item_of_pitch (mv, 64);
+	ASSERT_TRUE (note && note->item ()->visible ());
+	VelmorCanvas::Rectangle* handle = mv->get_frame_handle_start ();
+	ASSERT_TRUE (handle && handle->visible ());
+	/* on the note, 3 pixels into the region: inside the handle */
+	const VelmorCanvas::Rect box = note->item ()->item_to_window (note->item ()->bounding_box ());
+	const Duple on_note (mv->get_canvas_group ()->item_to_window (Duple (3, 0)).x, (box.y0 + box.y1) / 2);
+	ASSERT_TRUE (box.contains (on_note));
+	ASSERT_TRUE (handle->item_to_window (handle->get ()).contains (on_note));
+	auto hover = [] (Duple const& w) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.time = (event_time += 10);
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		send (ev);
+	};
+	const Duple away = on_view (mv, 0.6, 0.1);
+
+	editor ()->set_mouse_mode (MouseContent, true);
+	hover (away);
+	hover (on_note);
+	EXPECT_EQ (note, mv->entered_note ()) << "the note is the pointer's";
+	EXPECT_FALSE (handle->fill ());
+
+	hover (away);
+	editor ()->set_mouse_mode (MouseObject, true);
+	hover (on_note);
+	EXPECT_TRUE (handle->fill ()) << "the handle is the pointer's";
+	press (on_note);
+	ASSERT_TRUE (editor ()->drag_active ());
+	EXPECT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
+	escape ();
+	release (on_note);
+	EXPECT_EQ (timepos_t ((samplepos_t) 48000), mr->position ());
 }

@@ -15,6 +15,9 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/label.h>
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
@@ -35,12 +38,14 @@
 #include "canvas/note.h"
 #include "canvas/poly_line.h"
 #include "canvas/polygon.h"
+#include "canvas/rectangle.h"
 #include "program/session_names.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/trim_drag.h"
 #include "editing/drags/verbose_cursor.h"
 #include "editing/markers/location_markers.h"
 #include "editing/markers/velmor_marker.h"
@@ -701,6 +706,188 @@ TEST_F (EditorInterfaceTest, MovingOverARegionsEdgeShowsTheTrimCursor)
 	editor ()->set_mouse_mode (MouseRange, true);
 	EXPECT_EQ (mc.i_beam, editor ()->get_canvas_cursor ());
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+namespace {
+
+/* the pointer leaving the canvas widget (or going into a window of its own) */
+void
+leave_canvas (GdkNotifyType detail)
+{
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	GdkEvent ev = {};
+	ev.type = GDK_LEAVE_NOTIFY;
+	ev.crossing.window = c->get_window ()->gobj ();
+	ev.crossing.x = -5;
+	ev.crossing.y = 10;
+	ev.crossing.mode = GDK_CROSSING_NORMAL;
+	ev.crossing.detail = detail;
+	gtk_widget_event (GTK_WIDGET (c->gobj ()), &ev);
+}
+
+} // namespace
+
+/* The region the editor takes as under the pointer is forgotten when the
+ * pointer leaves the canvas, however it leaves it, also when the canvas
+ * item the pointer was over is not that region's (the editor tells the
+ * region by where the pointer is: under another item over it); not when the
+ * pointer only goes into a window inside the canvas. */
+TEST_F (EditorInterfaceTest, LeavingTheCanvasForgetsTheRegionUnderThePointer)
+{
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->vertical_adjustment.set_value (0);
+	editor_test::settle ();
+	RegionView* rv = editor ()->regionview_from_region (pieces[0][0]);
+	ASSERT_TRUE (rv);
+	/* the row between its two regions */
+	const VelmorCanvas::Duple between = on_view (rv, 1.5, 0.5);
+	for (GdkNotifyType detail : { GDK_NOTIFY_ANCESTOR, GDK_NOTIFY_NONLINEAR, GDK_NOTIFY_NONLINEAR_VIRTUAL, GDK_NOTIFY_VIRTUAL }) {
+		SCOPED_TRACE ((int) detail);
+		motion_at (between);
+		ASSERT_EQ (nullptr, editor ()->entered_regionview ());
+		editor ()->set_entered_regionview (rv);
+		leave_canvas (GDK_NOTIFY_INFERIOR);
+		EXPECT_EQ (rv, editor ()->entered_regionview ()) << "still over the canvas";
+		leave_canvas (detail);
+		EXPECT_EQ (nullptr, editor ()->entered_regionview ());
+		EXPECT_EQ (nullptr, editor ()->entered_track ());
+	}
+	/* and over the region itself, as its own item leaves */
+	motion_at (on_view (rv, 0.5, 0.5));
+	ASSERT_EQ (rv, editor ()->entered_regionview ());
+	leave_canvas (GDK_NOTIFY_NONLINEAR);
+	EXPECT_EQ (nullptr, editor ()->entered_regionview ());
+}
+
+/* An insensitive region view takes nothing of the mouse: the pointer over
+ * it enters no region and a click there goes to the row under it, so the
+ * region is not selected; made sensitive again it is both. */
+TEST_F (EditorInterfaceTest, AnInsensitiveRegionViewTakesNothingOfTheMouse)
+{
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->vertical_adjustment.set_value (0);
+	editor_test::settle ();
+	RegionView* rv = editor ()->regionview_from_region (pieces[2][0]);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (rv->sensitive ()) << "views start sensitive";
+	guint32 clock = 5000;
+	auto click_on = [&clock] (VelmorCanvas::Duple const& at) {
+		editor_test::canvas_button (GDK_BUTTON_PRESS, at, 1, 0, clock, 10);
+		editor_test::canvas_button (GDK_BUTTON_RELEASE, at, 1, 0, clock, 300);
+	};
+	for (bool sensitive : { false, true }) {
+		SCOPED_TRACE (sensitive);
+		rv->set_sensitive (sensitive);
+		editor ()->get_selection ().clear ();
+		leave_canvas (GDK_NOTIFY_ANCESTOR);
+		const VelmorCanvas::Duple body = on_view (rv, 0.5, 0.5);
+		motion_at (body);
+		EXPECT_EQ (sensitive ? rv : nullptr, editor ()->entered_regionview ());
+		click_on (body);
+		ASSERT_TRUE (editor_test::settle ());
+		EXPECT_EQ (sensitive, editor ()->get_selection ().selected (rv));
+		EXPECT_FALSE (editor ()->drag_active ());
+	}
+	EXPECT_EQ (pieces[2][0]->position (), rv->region ()->position ()) << "the clicks moved nothing";
+}
+
+/* The trim handles take the pointer in the object tool: over one its fill
+ * is on (in the handles' clear colour: nothing shows) and a press there
+ * still reaches the region, which starts a trim. In note editing they let
+ * the pointer through to what lies under them, and take it again in the
+ * object tool. */
+TEST_F (EditorInterfaceTest, TrimHandlesTakeThePointerInTheObjectToolOnly)
+{
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->vertical_adjustment.set_value (0);
+	editor_test::settle ();
+	RegionView* rv = editor ()->regionview_from_region (pieces[1][0]);
+	ASSERT_TRUE (rv);
+	VelmorCanvas::Rectangle* start = rv->get_frame_handle_start ();
+	VelmorCanvas::Rectangle* end = rv->get_frame_handle_end ();
+	ASSERT_TRUE (start && end);
+	ASSERT_GE (rv->width (), 60);
+	ASSERT_TRUE (start->visible () && end->visible ());
+	const double in_start = 3.0 / rv->width ();
+	const double in_end = 1.0 - 3.0 / rv->width ();
+	struct Case {
+		const char* what;
+		double fx;
+		VelmorCanvas::Rectangle* lit;
+	};
+	const Case cases[] = {
+		{ "the start handle", in_start, start },
+		{ "the body", 0.5, nullptr },
+		{ "the end handle", in_end, end },
+		{ "the body again", 0.4, nullptr },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		motion_at (on_view (rv, k.fx, 0.5));
+		EXPECT_EQ (k.lit == start, start->fill ());
+		EXPECT_EQ (k.lit == end, end->fill ());
+		EXPECT_EQ (0u, start->fill_color ());
+		EXPECT_EQ (0u, end->fill_color ());
+		EXPECT_FALSE (start->ignore_events ());
+		EXPECT_FALSE (end->ignore_events ());
+	}
+	/* the press on a handle goes on to the region: a trim of its start */
+	guint32 clock = 9000;
+	motion_at (on_view (rv, in_start, 0.5));
+	ASSERT_TRUE (start->fill ());
+	editor_test::canvas_button (GDK_BUTTON_PRESS, on_view (rv, in_start, 0.5), 1, 0, clock, 10);
+	ASSERT_TRUE (editor ()->drag_active ());
+	ASSERT_EQ (1u, editor ()->drags ()->drags ().size ());
+	EXPECT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ())) << "the handle's press trims";
+	editor ()->drags ()->abort ();
+	EXPECT_EQ (pieces[1][0]->position (), rv->region ()->position ());
+
+	/* note editing: the handles stand aside, unlit */
+	editor ()->set_mouse_mode (MouseContent, true);
+	EXPECT_TRUE (start->ignore_events ());
+	EXPECT_TRUE (end->ignore_events ());
+	EXPECT_FALSE (start->fill ());
+	motion_at (on_view (rv, in_end, 0.5));
+	EXPECT_FALSE (end->fill ());
+	/* and a view made in note editing starts so */
+	std::shared_ptr<VELMOR::Region> later = editor_test::add_piece (r[1]->playlist (), material[r[1]], 0, sr / 2, 6 * sr);
+	RegionView* made = nullptr;
+	ASSERT_TRUE (editor_test::wait_for ([&] { return (made = editor ()->regionview_from_region (later)) != nullptr; }));
+	ASSERT_TRUE (made->get_frame_handle_start ());
+	EXPECT_TRUE (made->get_frame_handle_start ()->ignore_events ());
+	EXPECT_TRUE (made->get_frame_handle_end ()->ignore_events ());
+	editor ()->set_mouse_mode (MouseObject, true);
+	for (RegionView* v : { rv, made }) {
+		EXPECT_FALSE (v->get_frame_handle_start ()->ignore_events ());
+		EXPECT_FALSE (v->get_frame_handle_end ()->ignore_events ());
+	}
+	r[1]->playlist ()->remove_region (later);
+}
+
+/* A menu item of an editing action by its name: shown, labelled as the
+ * action, and running it; none for a name that is not an action. */
+TEST_F (EditorInterfaceTest, AnActionsMenuItemRunsTheAction)
+{
+	EXPECT_EQ (nullptr, editor ()->action_menu_item ("no-such-action"));
+	Gtk::MenuItem* item = editor ()->action_menu_item ("temporal-zoom-in");
+	ASSERT_TRUE (item);
+	Gtk::Menu menu;
+	menu.append (*Gtk::manage (item));
+	EXPECT_TRUE (item->get_visible ());
+	Gtk::Label* label = dynamic_cast<Gtk::Label*> (item->get_child ());
+	ASSERT_TRUE (label);
+	EXPECT_EQ ("Zoom In", label->get_text ());
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	item->activate ();
+	ASSERT_TRUE (editor_test::settle ());
+	EXPECT_LT (editor ()->samples_per_pixel (), spp) << "the item zoomed in";
+	/* each call makes an item of its own */
+	Gtk::MenuItem* again = editor ()->action_menu_item ("temporal-zoom-in");
+	ASSERT_TRUE (again);
+	EXPECT_NE (item, again);
+	delete again;
+	editor ()->temporal_zoom (64);
+	ASSERT_TRUE (editor_test::settle ());
 }
 
 TEST_F (EditorInterfaceTest, ControlPointsAreEditedRemovedAndSelectedByLine)

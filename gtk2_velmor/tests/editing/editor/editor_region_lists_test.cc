@@ -35,6 +35,8 @@
 #include "velmor/backend/audioengine.h"
 
 #include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
@@ -755,8 +757,37 @@ TEST_F (EditorRegionListsTest, TheCanvasAnswersADragByWhatADropWouldDo)
 		const std::pair<bool, GdkDragAction> a = drag.over_canvas (10, k.row ? window_y (k.row) : below);
 		EXPECT_EQ (k.answer, a.second);
 		EXPECT_EQ (k.answer != none, a.first);
+		/* the canvas is framed while a drop there would be taken */
+		ASSERT_TRUE (ed->drop_highlight ());
+		EXPECT_EQ (k.answer != none, ed->drop_highlight ()->visible ());
 	}
 	PublicEditor::zeltid_dragged_dt = 2;
+
+	/* the frame lies just inside the canvas, over everything drawn, and goes when the drag leaves */
+	{
+		OwnDrag drag (source, { "x-velmor/region.zeltid" }, GDK_ACTION_COPY);
+		ASSERT_TRUE (drag.context);
+		PublicEditor::zeltid_dragged_dt = 0;
+		ASSERT_TRUE (drag.over_canvas (10, window_y (rtv)).first);
+		VelmorCanvas::Rectangle* frame = ed->drop_highlight ();
+		ASSERT_TRUE (frame->visible ());
+		Gtk::Allocation const al = ed->get_canvas ()->get_allocation ();
+		EXPECT_EQ (VelmorCanvas::Rect (1, 1, al.get_width () - 1, al.get_height () - 1), frame->item_to_window (frame->get ()));
+		EXPECT_FALSE (frame->fill ());
+		EXPECT_TRUE (frame->outline ());
+		EXPECT_EQ (frame->parent (), ed->get_canvas ()->root ()->items ().back ()) << "its layer is the top one";
+		EXPECT_EQ (UIConfiguration::instance ().color ("selection"), frame->outline_color ());
+		/* it shows on the canvas: along its edges, and there only */
+		Cairo::RefPtr<Cairo::ImageSurface> framed = editor_test::render (*ed->get_canvas (), al.get_width (), al.get_height ());
+		g_signal_emit_by_name (GTK_WIDGET (ed->get_canvas ()->gobj ()), "drag-leave", drag.context, 0u);
+		EXPECT_FALSE (frame->visible ());
+		Cairo::RefPtr<Cairo::ImageSurface> plain = editor_test::render (*ed->get_canvas (), al.get_width (), al.get_height ());
+		for (std::pair<int, int> const& at : std::vector<std::pair<int, int>> { { al.get_width () / 2, 1 }, { 1, al.get_height () / 2 }, { al.get_width () - 2, al.get_height () / 2 } }) {
+			EXPECT_NE (editor_test::rgb_at (framed, at.first, at.second), editor_test::rgb_at (plain, at.first, at.second)) << at.first << "," << at.second;
+		}
+		EXPECT_EQ (editor_test::rgb_at (framed, al.get_width () / 2, al.get_height () / 2), editor_test::rgb_at (plain, al.get_width () / 2, al.get_height () / 2));
+		PublicEditor::zeltid_dragged_dt = 2;
+	}
 
 	UIConfiguration& ui (UIConfiguration::instance ());
 	const bool only_copy = ui.get_only_copy_imported_files ();

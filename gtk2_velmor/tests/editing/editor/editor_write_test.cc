@@ -6,6 +6,7 @@
 #include "zelt/compose.h"
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 #include <gtk/gtk.h>
@@ -159,6 +160,106 @@ TEST_F (EditorWriteTest, RegionFilesHoldItsSamplesAndTakeTheNextFreeName)
 	ASSERT_TRUE (editor ()->write_region (path, part));
 	EXPECT_EQ (session->session_directory ().sound_path (), Glib::path_get_dirname (path));
 	EXPECT_EQ (std::string::npos, Glib::path_get_basename (path).find ('/'));
+}
+
+namespace {
+
+/* The broadcast chunk of a WAV file as its bytes say: found, its
+ * origination date and time and its time reference. */
+struct Bext {
+	bool found = false;
+	std::string date, time;
+	uint64_t reference = 0;
+};
+
+Bext
+bext_of (std::string const& path)
+{
+	Bext b;
+	std::string bytes;
+	try {
+		bytes = Glib::file_get_contents (path);
+	} catch (...) {
+		return b;
+	}
+	/* RIFF, the size, WAVE; then chunks of an id, a size and the data (padded to even) */
+	size_t at = 12;
+	while (at + 8 <= bytes.size ()) {
+		const std::string id = bytes.substr (at, 4);
+		const uint32_t len = (uint8_t) bytes[at + 4] | ((uint8_t) bytes[at + 5] << 8) | ((uint8_t) bytes[at + 6] << 16) | ((uint32_t) (uint8_t) bytes[at + 7] << 24);
+		if (id == "bext" && at + 8 + 346 <= bytes.size ()) {
+			const size_t d = at + 8 + 256 + 32 + 32;
+			b.found = true;
+			b.date = bytes.substr (d, 10);
+			b.time = bytes.substr (d + 10, 8);
+			for (int i = 7; i >= 0; --i) {
+				b.reference = (b.reference << 8) | (uint8_t) bytes[d + 18 + i];
+			}
+			return b;
+		}
+		at += 8 + len + (len & 1);
+	}
+	return b;
+}
+
+std::string
+local_date (time_t t)
+{
+	struct tm local;
+	localtime_r (&t, &local);
+	char buf[32];
+	strftime (buf, sizeof (buf), "%Y-%m-%d", &local);
+	return buf;
+}
+
+} // namespace
+
+/* In a session that records broadcast-wave files, each file written from a
+ * region is stamped with the day and time it was written, at position 0;
+ * plain WAV files get no broadcast chunk. Either way the samples are the
+ * region's. */
+TEST_F (EditorWriteTest, BroadcastWaveFilesAreStampedWhenWritten)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Stamp");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AudioRegion> whole = std::dynamic_pointer_cast<VELMOR::AudioRegion> (rtv->playlist ()->region_list ().front ());
+	ASSERT_TRUE (whole);
+	const samplepos_t sr = session->sample_rate ();
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t ((samplepos_t) (sr / 4)));
+	plist.add (VELMOR::Properties::length, timecnt_t ((samplepos_t) (sr / 4)));
+	plist.add (VELMOR::Properties::name, std::string ("Stamp"));
+	std::shared_ptr<VELMOR::AudioRegion> part = std::dynamic_pointer_cast<VELMOR::AudioRegion> (VELMOR::RegionFactory::create (whole, plist, true));
+	ASSERT_TRUE (part);
+	part->set_fade_in_active (false);
+	part->set_fade_out_active (false);
+	rtv->playlist ()->add_region (part, timepos_t ((samplepos_t) (5 * sr)));
+
+	const VELMOR::HeaderFormat was = session->config.get_native_file_header_format ();
+	for (VELMOR::HeaderFormat hf : { VELMOR::BWF, VELMOR::WAVE }) {
+		SCOPED_TRACE ((int) hf);
+		session->config.set_native_file_header_format (hf);
+		std::string path;
+		const time_t before = time (nullptr);
+		ASSERT_TRUE (editor ()->write_region (path, part));
+		const time_t after = time (nullptr);
+		for (int c = 0; c < 2; ++c) {
+			const std::string f = Glib::build_filename (Glib::path_get_dirname (path), ZELT::string_compose ("Stamp_%1-%2.wav", hf == VELMOR::BWF ? 0 : 1, c));
+			ASSERT_TRUE (Glib::file_test (f, Glib::FILE_TEST_IS_REGULAR)) << f;
+			EXPECT_EQ (source_samples (part, c, sr / 4, sr / 4), samples_of (f)) << f;
+			const Bext b = bext_of (f);
+			EXPECT_EQ (hf == VELMOR::BWF, b.found) << f;
+			if (!b.found) {
+				continue;
+			}
+			EXPECT_TRUE (b.date == local_date (before) || b.date == local_date (after)) << b.date;
+			ASSERT_EQ (8u, b.time.size ());
+			EXPECT_EQ (':', b.time[2]);
+			EXPECT_EQ (':', b.time[5]);
+			EXPECT_EQ (0u, b.reference) << "written at position 0";
+		}
+	}
+	session->config.set_native_file_header_format (was);
 }
 
 TEST_F (EditorWriteTest, RangesOfATrackLineUpWithSilenceBetween)

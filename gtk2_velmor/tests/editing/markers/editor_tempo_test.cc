@@ -51,6 +51,8 @@
 #include "editing/markers/location_markers.h"
 #include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/editor/editor.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/tempo/meter_marker_drag.h"
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/tempo_map_change.h"
 #include "editing/tempo/metric_marker.h"
@@ -968,10 +970,29 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	const samplepos_t bar4 = TempoMap::use ()->sample_at (BBT_Argument (BBT_Time (4, 1, 0)));
 	const double dx = (bar4 - meter_marker (1)->position ().samples ()) / (double) ed->samples_per_pixel ();
 	const GridType grid = ed->grid_type ();
+	MeterMarker* pressed = meter_marker (1);
+	const size_t on_bar = ed->meter_group ()->items ().size ();
 	press (p);
 	move_to (p, Duple (p.x + dx, p.y));
 	EXPECT_EQ (GridTypeBar, ed->grid_type ());
+	{
+		/* the drag holds a hidden copy of the marker on the meter bar, with
+		 * the grab; the pressed marker stays shown */
+		ASSERT_EQ (1u, ed->drags ()->drags ().size ());
+		MeterMarkerDrag* md = dynamic_cast<MeterMarkerDrag*> (ed->drags ()->drags ().front ());
+		ASSERT_TRUE (md);
+		MeterMarker* held = md->held_marker ();
+		ASSERT_TRUE (held);
+		EXPECT_NE (pressed, held);
+		EXPECT_EQ (&pressed->meter (), &held->meter ());
+		EXPECT_EQ (ed->meter_group (), held->the_item ().parent ());
+		EXPECT_FALSE (held->the_item ().visible ());
+		EXPECT_EQ (&held->the_item (), md->item ());
+		EXPECT_EQ (on_bar + 1, ed->meter_group ()->items ().size ());
+		EXPECT_TRUE (pressed->the_item ().visible ());
+	}
 	release (Duple (p.x + dx, p.y));
+	EXPECT_EQ (on_bar, ed->meter_group ()->items ().size ()) << "the copy went with the drag";
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (grid, ed->grid_type ());
 	ASSERT_EQ (2u, ed->meter_marks ().size ());

@@ -191,7 +191,7 @@ TEST_F (RegionViewTest, TrimHandlesAndSelectionFrameFollowTheItemsSize)
 	for (VelmorCanvas::Rectangle* h : { start, end }) {
 		EXPECT_FALSE (h->outline ());
 		EXPECT_EQ (h->fill_color (), 0u) << "the handles draw nothing";
-		EXPECT_TRUE (h->ignore_events ()) << "presses reach what lies under the handles";
+		EXPECT_EQ (editor ()->internal_editing (), h->ignore_events ()) << "in note editing presses reach what lies under the handles";
 	}
 
 	struct Case {
@@ -229,6 +229,8 @@ TEST_F (RegionViewTest, TrimHandlesAndSelectionFrameFollowTheItemsSize)
 	EXPECT_TRUE (sel->visible ());
 	EXPECT_EQ (sel->outline_color (), UIConfiguration::instance ().color ("selected time axis frame"));
 	EXPECT_FALSE (sel->fill ());
+	EXPECT_EQ (frame->outline_color (), UIConfiguration::instance ().color ("time axis frame")) << "the frame keeps its own outline";
+	ASSERT_NE (UIConfiguration::instance ().color ("time axis frame"), UIConfiguration::instance ().color ("selected time axis frame"));
 	EXPECT_EQ (sel->get (), VelmorCanvas::Rect (-1, -1, 201, taller + 1));
 	/* reshaped: the frame's width, a pixel inside its top and bottom */
 	v->set_height (h);

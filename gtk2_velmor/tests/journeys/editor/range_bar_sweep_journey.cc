@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include "../../common/test_support.h"
 #include "common_steps.h"
 #include "editor_steps.h"
@@ -86,8 +88,30 @@ TEST (Journeys, ARangeSweptOnTheRangeBarAndAClickBetweenItsEnds)
 		ASSERT_TRUE (u.wait_until ("the playhead moved", [&] { return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > regions.front ().start; }, 5000));
 		EXPECT_TRUE (u.gui ([] { return ranges (); }).empty ());
 
-		/* with Ctrl: a new range from the press to the release */
-		u.drag_points (from, to, 1, "<Control>");
+		/* with Ctrl: a new range from the press to the release; while the
+		 * button is held the swept span shows on the bar, and only there */
+		Area const span { from.x + 10, bar.y + 2, to.x - from.x - 20, bar.height - 4 };
+		Area const beyond { to.x + 150, bar.y + 2, 40, bar.height - 4 };
+		GdkPixbuf* span_before = u.grab (span);
+		GdkPixbuf* beyond_before = u.grab (beyond);
+		ASSERT_TRUE (span_before && beyond_before);
+		int span_changed = -1, beyond_changed = -1;
+		u.drag_points_holding (from, to, [&] {
+			/* the bar draws once the motion is in */
+			u.wait_until ("the span on the bar", [&] {
+				GdkPixbuf* now = u.grab (span);
+				span_changed = pixels_apart (span_before, now);
+				g_object_unref (now);
+				return span_changed > span.width * span.height / 2;
+			}, 5000);
+			GdkPixbuf* now = u.grab (beyond);
+			beyond_changed = pixels_apart (beyond_before, now);
+			g_object_unref (now);
+		}, 1, "<Control>");
+		g_object_unref (span_before);
+		g_object_unref (beyond_before);
+		EXPECT_GT (span_changed, span.width * span.height / 2) << "the swept span is drawn over the bar";
+		EXPECT_EQ (0, beyond_changed) << "nothing past the pointer";
 		ASSERT_TRUE (u.wait_until ("a new range", [&] { return u.gui ([] { return ranges (); }).size () == 1; }, 5000));
 		Range const r = u.gui ([] { return ranges (); }).front ();
 		EXPECT_EQ ("unnamed1", r.name);

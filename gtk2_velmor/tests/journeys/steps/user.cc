@@ -821,9 +821,10 @@ User::release_button (int b)
 }
 
 void
-User::drag_points_holding (Point p0, Point p1, std::function<void ()> const& held, int b)
+User::drag_points_holding (Point p0, Point p1, std::function<void ()> const& held, int b, std::string const& modifiers)
 {
 	move_pointer (p0);
+	press_modifiers (modifiers, true);
 	button (b, true);
 	int const steps = 12;
 	for (int i = 1; i <= steps; ++i) {
@@ -833,6 +834,7 @@ User::drag_points_holding (Point p0, Point p1, std::function<void ()> const& hel
 		held ();
 	}
 	button (b, false);
+	press_modifiers (modifiers, false);
 	sync ();
 }
 

@@ -165,7 +165,7 @@ public:
 	/* A drag holding the button at the end while `held` runs (to read
 	 * what a drag shows on its way, or to end it with a key), then releasing
 	 * it. */
-	void drag_points_holding (Point from, Point to, std::function<void ()> const& held, int button = 1);
+	void drag_points_holding (Point from, Point to, std::function<void ()> const& held, int button = 1, std::string const& modifiers = std::string ());
 	/* A click on a point of the screen. */
 	void click_point (Point, int button = 1, int clicks = 1, std::string const& modifiers = std::string ());
 	void move_pointer (Point);

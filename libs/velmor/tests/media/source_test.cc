@@ -368,3 +368,49 @@ TEST_F (SourceTest, AFileUsedInPlaceKeepsItsRecordedTime)
 		EXPECT_EQ (s->natural_position ().samples (), c.position);
 	}
 }
+
+/* A broadcast-wave file being written is stamped with the origination and
+ * the time reference it is given, which its header keeps once it is
+ * written out; a plain WAV file, and a file no longer being written, are
+ * not stamped and say so. */
+TEST_F (SourceTest, BroadcastWaveFilesTakeTheStampTheyAreGiven)
+{
+	struct tm when;
+	memset (&when, 0, sizeof (when));
+	when.tm_year = 2001 - 1900;
+	when.tm_mon = 1;
+	when.tm_mday = 3;
+	when.tm_hour = 4;
+	when.tm_min = 5;
+	when.tm_sec = 6;
+	const time_t now = time (nullptr);
+	const float rate = (float) _session->nominal_sample_rate ();
+	for (HeaderFormat hf : { BWF, WAVE }) {
+		SCOPED_TRACE ((int) hf);
+		const std::string path = _dir + "/stamp-" + std::to_string ((int) hf) + ".wav";
+		std::shared_ptr<SndFileSource> s (new SndFileSource (*_session, path, std::string (), FormatFloat, hf, (samplecnt_t) rate));
+		std::vector<float> const sig (4800, 0.25f);
+		ASSERT_EQ ((samplecnt_t) sig.size (), s->write (sig.data (), (samplecnt_t) sig.size ()));
+		const samplepos_t at = (samplepos_t) rate * 5;
+		EXPECT_EQ (hf == BWF ? 0 : -1, s->update_header (at, when, now));
+		EXPECT_EQ (hf == BWF ? std::string ("2001-02-03 04:05:06") : std::string (), s->origination ());
+		s->mark_streaming_write_completed ();
+		EXPECT_EQ (-1, s->update_header (0, when, now)) << "written out: no more stamps";
+
+		SF_INFO info;
+		memset (&info, 0, sizeof (info));
+		SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+		ASSERT_TRUE (sf);
+		EXPECT_EQ ((sf_count_t) sig.size (), info.frames) << "the audio is all there";
+		SF_BROADCAST_INFO bi;
+		memset (&bi, 0, sizeof (bi));
+		const bool stamped = sf_command (sf, SFC_GET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE;
+		sf_close (sf);
+		EXPECT_EQ (hf == BWF, stamped);
+		if (stamped) {
+			EXPECT_EQ ("2001-02-03", std::string (bi.origination_date, 10));
+			EXPECT_EQ ("04:05:06", std::string (bi.origination_time, 8));
+			EXPECT_EQ ((uint64_t) at, ((uint64_t) bi.time_reference_high << 32) | bi.time_reference_low);
+		}
+	}
+}

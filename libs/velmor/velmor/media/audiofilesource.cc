@@ -391,6 +391,14 @@ SndFileSource::open_for_write ()
 		/* keep the values as they are: no normalisation, no clipping */
 		sf_command (_sndfile, SFC_SET_NORM_FLOAT, 0, SF_FALSE);
 	}
+	if (broadcast ()) {
+		/* the broadcast chunk goes in before any audio (the library
+		 * takes it only then); a later stamp rewrites it */
+		const time_t now = time (nullptr);
+		struct tm local;
+		localtime_r (&now, &local);
+		write_broadcast_info (0, local);
+	}
 	/* the header follows every write: a crash leaves a file that says
 	 * how much it holds */
 	sf_command (_sndfile, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
@@ -521,6 +529,48 @@ SndFileSource::flush ()
 	std::lock_guard<std::mutex> lm (_io_lock);
 	if (_sndfile && _writing) {
 		sf_write_sync (_sndfile);
+	}
+	return 0;
+}
+
+void
+SndFileSource::write_broadcast_info (samplepos_t pos, struct tm const& when)
+{
+	SF_BROADCAST_INFO bi;
+	memset (&bi, 0, sizeof (bi));
+	/* the chunk's texts are fixed fields, NUL-padded and not terminated when full */
+	auto fill = [] (char* field, size_t width, std::string const& text) { memcpy (field, text.data (), std::min (width, text.size ())); };
+	fill (bi.description, sizeof (bi.description), name ());
+	fill (bi.originator, sizeof (bi.originator), "Praxel");
+	fill (bi.originator_reference, sizeof (bi.originator_reference), "Praxel");
+	char date[32];
+	char clock[32];
+	strftime (date, sizeof (date), "%Y-%m-%d", &when);
+	strftime (clock, sizeof (clock), "%H:%M:%S", &when);
+	fill (bi.origination_date, sizeof (bi.origination_date), date);
+	fill (bi.origination_time, sizeof (bi.origination_time), clock);
+	const uint64_t ref = pos > 0 ? (uint64_t) pos : 0;
+	bi.time_reference_low = (uint32_t) (ref & 0xffffffff);
+	bi.time_reference_high = (uint32_t) (ref >> 32);
+	bi.version = 1;
+	if (sf_command (_sndfile, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE) {
+		_origination = std::string (date) + " " + clock;
+	}
+}
+
+int
+SndFileSource::update_header (samplepos_t pos, struct tm const& when, time_t)
+{
+	std::lock_guard<std::mutex> lm (_io_lock);
+	if (!_sndfile || !_writing || !broadcast ()) {
+		return -1;
+	}
+	const std::string before = _origination;
+	_origination.clear ();
+	write_broadcast_info (pos, when);
+	if (_origination.empty ()) {
+		_origination = before;
+		return -1;
 	}
 	return 0;
 }

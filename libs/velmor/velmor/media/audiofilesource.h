@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ctime>
 #include <string>
 
 #include "velmor/media/audiosource.h"
@@ -86,6 +87,15 @@ public:
 	void mark_streaming_write_completed () override;
 	/* the written data to disk now (sf_write_sync); 0 */
 	int flush ();
+	/* Stamps a broadcast-wave file being written: its origination date and
+	 * time (`when`, local time, and `now`) and its time reference (`pos`,
+	 * the sample position it belongs at) in the header's broadcast chunk.
+	 * 0 when stamped; -1 for a file not being written, or of a header
+	 * format without that chunk (they are left as they are). */
+	int update_header (samplepos_t pos, struct tm const& when, time_t now);
+	/* what the last stamp put in the header (the origination as
+	 * "YYYY-MM-DD HH:MM:SS"; empty before one) */
+	std::string origination () const { return _origination; }
 
 	/* why the last file that could not be opened failed (any thread) */
 	static std::string last_open_error ();
@@ -114,6 +124,9 @@ private:
 	/* samples of an integer file on their way to it */
 	std::vector<int> _write_ints;
 	std::shared_ptr<DecodedBlock> _decoded;
+	std::string _origination;
+	bool broadcast () const { return _header_format == BWF; }
+	void write_broadcast_info (samplepos_t pos, struct tm const& when);
 };
 
 /* Stands in for a file that could not be found: silence of the recorded
