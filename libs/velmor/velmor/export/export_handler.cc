@@ -1169,6 +1169,32 @@ ExportHandler::wait_for_readers (samplepos_t pos, int timeout_ms)
 	}
 }
 
+namespace {
+
+/* `frames` of `nch` channels, one span each, into frames side by side */
+void
+interleave (Sample const* const* from, size_t nch, size_t frames, float* out)
+{
+	if (nch == 1) {
+		memcpy (out, from[0], frames * sizeof (float));
+	} else if (nch == 2) {
+		Sample const* __restrict l = from[0];
+		Sample const* __restrict r = from[1];
+		for (size_t i = 0; i < frames; ++i) {
+			out[2 * i] = l[i];
+			out[2 * i + 1] = r[i];
+		}
+	} else {
+		for (size_t i = 0; i < frames; ++i) {
+			for (size_t k = 0; k < nch; ++k) {
+				out[i * nch + k] = from[k][i];
+			}
+		}
+	}
+}
+
+} // namespace
+
 int
 ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const& configs)
 {
@@ -1316,7 +1342,8 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 
 	/* take what the process thread captured and run it through the graphs */
 	const size_t block = 8192;
-	std::vector<std::vector<Sample>> chans (_rings.size (), std::vector<Sample> (block));
+	std::vector<ZELT::RingBuffer<Sample>::rw_vector> spans (_rings.size ());
+	std::vector<Sample const*> from;
 	std::vector<std::vector<float>> inter (graphs.size ());
 	int result = 0;
 	samplecnt_t done = 0;
@@ -1364,8 +1391,32 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			continue;
 		}
 		const size_t n = std::min (avail, block);
+		/* each file's channels side by side, taken from the rings where they are */
 		for (size_t c = 0; c < _rings.size (); ++c) {
-			_rings[c]->read (chans[c].data (), n);
+			_rings[c]->get_read_vector (&spans[c]);
+		}
+		for (size_t g = 0; g < graphs.size (); ++g) {
+			std::vector<int> const& idx = graphs[g]->channels ();
+			inter[g].resize (n * idx.size ());
+			for (size_t i = 0; i < n;) {
+				/* the run up to where one of the rings goes on from its start */
+				size_t end = n;
+				from.resize (idx.size ());
+				for (size_t k = 0; k < idx.size (); ++k) {
+					ZELT::RingBuffer<Sample>::rw_vector const& v = spans[idx[k]];
+					if (i < v.len[0]) {
+						end = std::min (end, v.len[0]);
+						from[k] = v.buf[0] + i;
+					} else {
+						from[k] = v.buf[1] + (i - v.len[0]);
+					}
+				}
+				interleave (from.data (), idx.size (), end - i, inter[g].data () + i * idx.size ());
+				i = end;
+			}
+		}
+		for (size_t c = 0; c < _rings.size (); ++c) {
+			_rings[c]->increment_read_idx (n);
 		}
 		if (_freewheel) {
 			/* room again for a process thread that waits */
@@ -1377,13 +1428,6 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		done += (samplecnt_t) n;
 		const bool last = done >= len;
 		for (size_t g = 0; g < graphs.size () && result == 0; ++g) {
-			std::vector<int> const& idx = graphs[g]->channels ();
-			inter[g].resize (n * idx.size ());
-			for (size_t i = 0; i < n; ++i) {
-				for (size_t k = 0; k < idx.size (); ++k) {
-					inter[g][i * idx.size () + k] = chans[idx[k]][i];
-				}
-			}
 			if (graphs[g]->process (inter[g].data (), (samplecnt_t) n, last)) {
 				_status->set_error (graphs[g]->error ());
 				result = -1;
