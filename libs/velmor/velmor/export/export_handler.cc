@@ -244,6 +244,10 @@ public:
 				double q = std::max (0, std::min (100, _fmt->codec_quality ())) / 100.0;
 				sf_command (sf, SFC_SET_VBR_ENCODING_QUALITY, &q, sizeof (q));
 			}
+			if (files == 1 && _bits) {
+				/* the file's bytes made in the pass that dithers and rounds */
+				_packed = packed_sample_bytes (sf, info.format, _packed_big);
+			}
 			_files.push_back (sf);
 		}
 		return open_measures ();
@@ -583,6 +587,9 @@ private:
 			add_demo_noise (frames);
 			src = _out.data ();
 		}
+		if (_scale > 0 && _packed && !_analyser && _fmt->dither_type () != ExportFormatBase::D_Shaped) {
+			return write_packed (src, n);
+		}
 		if (_scale > 0) {
 			quantise (src, n);
 			if (_analyser && !watermark) {
@@ -676,6 +683,34 @@ private:
 			quantise_samples (src, nullptr, n, scale, _bits, out);
 			break;
 		}
+	}
+
+	/* Rectangular, triangular or no dither, rounded and put in the file's
+	 * bytes in one pass, which go to the file as they are. */
+	int write_packed (float const* src, size_t n)
+	{
+		const size_t bytes = n * (size_t) _packed;
+		if (_bytes.size () < bytes) {
+			_bytes.resize (bytes);
+		}
+		uint8_t* out = _bytes.data ();
+		const ExportFormatBase::DitherType dt = _fmt->dither_type ();
+		if (dt == ExportFormatBase::D_Rect || dt == ExportFormatBase::D_Tri) {
+			const bool tri = dt == ExportFormatBase::D_Tri;
+			float noise[4096];
+			for (size_t i = 0; i < n; i += sizeof (noise) / sizeof (noise[0])) {
+				const size_t k = std::min (n - i, sizeof (noise) / sizeof (noise[0]));
+				_dither.fill (noise, k, tri);
+				quantise_packed (src + i, noise, k, _scale, _bits, _packed_big, out + i * (size_t) _packed);
+			}
+		} else {
+			quantise_packed (src, nullptr, n, _scale, _bits, _packed_big, out);
+		}
+		if (sf_write_raw (_files[0], out, (sf_count_t) bytes) != (sf_count_t) bytes) {
+			_error = string_compose ("cannot write %1: %2", _paths[0], sf_strerror (_files[0]));
+			return -1;
+		}
+		return 0;
 	}
 
 	/* Each file is written beside the one it is to be and takes that name
@@ -917,6 +952,11 @@ private:
 	std::vector<float> _one;
 	std::vector<int32_t> _pcm;
 	std::vector<int32_t> _one_pcm;
+	/* a single file of 16- or 24-bit samples stored as they are: the bytes
+	 * of a sample (else 0), their order, and the block of them */
+	int _packed = 0;
+	bool _packed_big = false;
+	std::vector<uint8_t> _bytes;
 	int _bits = 0;
 	std::vector<float> _err;
 	std::vector<float> _err2;
