@@ -10,8 +10,12 @@
  *
  * ("sox_cpu_ms_per_audio_s"). Ours and sox's run in turn, three rounds:
  * "cpu_ratio" is the median of the rounds' ours over sox's, the aim at most
- * 0.3 ("cpu_ratio_to_aim": at most 1 meets it). sox's other way to the same
- * mix, `sox -m <inputs> -b 24 -c 2 out.wav dither`, costs it more (its
+ * 0.3 ("cpu_ratio_to_aim": at most 1 meets it). PRAXEL_EXPORT_BENCH_SECONDS
+ * sets a shorter export (the five minutes take long under callgrind, which
+ * counts the instructions of ours and, with --trace-children=yes, sox's);
+ * PRAXEL_EXPORT_BENCH_KEEP names a path the exported file is moved to.
+ * sox's other way to the same mix, `sox -m <inputs> -b 24 -c 2 out.wav
+ * dither`, costs it more (its
  * mono sum is widened to two channels by a second effect chain); it runs
  * once after the rounds, for the figures of older runs that compared against
  * it ("sox_m_cpu_ms_per_audio_s", "cpu_ratio_sox_m"). Without sox installed
@@ -37,6 +41,12 @@
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(what)
+#endif
 #include <sndfile.h>
 
 #include "velmor/mixer/track.h"
@@ -136,10 +146,13 @@ timed_export (Session& session, benchmark::State& state, int64_t seconds)
 	ExportHandler& h = session.get_export_handler ();
 	const double cpu0 = cpu_seconds ();
 	const auto t0 = std::chrono::steady_clock::now ();
+	/* under callgrind: the export's own instructions, all threads, a dump of their own */
+	CALLGRIND_ZERO_STATS;
 	if (h.do_export () != 0 || !h.wait_until_finished (600000) || session.get_export_status ()->errors ()) {
 		state.SkipWithError ("export failed");
 		return false;
 	}
+	CALLGRIND_DUMP_STATS_AT ("export");
 	const double secs = ms_since (t0) / 1000.0;
 	state.SetIterationTime (secs);
 	state.counters["realtime_ratio"] = (double) seconds / secs;
@@ -209,6 +222,16 @@ sox_mix_channels_cpu (std::vector<std::string> const& inputs, std::string const&
 	return sox_cpu (args);
 }
 
+/* the export's length in seconds: five minutes, or what
+ * PRAXEL_EXPORT_BENCH_SECONDS asks (a shorter run under callgrind) */
+int64_t
+export_seconds ()
+{
+	const char* e = getenv ("PRAXEL_EXPORT_BENCH_SECONDS");
+	const long s = e ? atol (e) : 0;
+	return s > 0 ? s : 300;
+}
+
 double
 median (std::vector<double> v)
 {
@@ -227,7 +250,7 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 {
 	const int ntracks = 32;
 	const int nfiles = 4; /* the tracks share a few recordings */
-	const int64_t seconds = 300;
+	const int64_t seconds = export_seconds ();
 	const int64_t frames = seconds * 48000;
 
 	BenchEngine home;
@@ -268,6 +291,14 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 		h.add_export_config (ts, cc, fmt, fn);
 		if (!timed_export (*session, state, seconds)) {
 			return;
+		}
+		if (const char* keep = getenv ("PRAXEL_EXPORT_BENCH_KEEP")) {
+			/* the exported file kept, to hold against another build's */
+			std::list<std::string> files = h.exported_files ();
+			if (!files.empty () && rename (files.front ().c_str (), keep) != 0) {
+				state.SkipWithError ("the exported file could not be kept");
+				return;
+			}
 		}
 		ours.push_back (state.counters["cpu_ms_per_audio_s"]);
 		speeds.push_back (state.counters["realtime_ratio"]);

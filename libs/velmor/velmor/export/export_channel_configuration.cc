@@ -36,6 +36,14 @@ PortExportChannel::read (pframes_t nframes)
 	if (_buffer.size () < nframes) {
 		return 0; /* longer than the buffer made with the channel */
 	}
+	if (_ports.size () == 1) {
+		/* one port (each side of a bus): its buffer is handed on as it is,
+		 * valid for the cycle like the sum */
+		if (std::shared_ptr<AudioPort> p = _ports.front ().lock ()) {
+			return p->get_audio_buffer (nframes).data ();
+		}
+		return 0;
+	}
 	std::fill (_buffer.begin (), _buffer.begin () + nframes, 0.f);
 	for (auto const& w : _ports) {
 		if (std::shared_ptr<AudioPort> p = w.lock ()) {

@@ -55,7 +55,8 @@ public:
 	/* GUI thread, before the export; the ports are held weakly (a port gone reads as silence) */
 	void add_port (std::weak_ptr<AudioPort>);
 	std::list<std::weak_ptr<AudioPort>> const& get_ports () const { return _ports; }
-	/* the ports' buffers of this cycle added up; null for a cycle longer than the buffer */
+	/* the ports' buffers of this cycle added up (a single port's own buffer);
+	 * null for a cycle longer than the buffer */
 	Sample const* read (pframes_t nframes) override;
 	/* the ports' names joined with "+" */
 	std::string name () const override;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+typedef struct sf_private_tag SNDFILE;
+
 namespace VELMOR {
 
 /* The dither's noise: a 32-bit xorshift, each number uniform in [-0.5, 0.5)
@@ -40,5 +42,17 @@ private:
  * `bits` bits, as libsndfile takes integers; a sample that is not a number
  * comes out as the top of the range */
 void quantise_samples (float const* src, float const* dither, size_t n, float scale, int bits, int32_t* out);
+
+/* As quantise_samples, the samples written as a 16- or 24-bit file holds
+ * them (`bits` 16 or 24; `n` times 2 or 3 bytes, little- or big-endian):
+ * the sample's top bytes, those libsndfile keeps of the 32-bit sample */
+void quantise_packed (float const* src, float const* dither, size_t n, float scale, int bits, bool big_endian, uint8_t* out);
+
+/* The bytes a sample of `sf` (opened for writing with `format`) takes
+ * where its samples are stored as they are, 16 or 24 bits, so that
+ * quantise_packed's bytes can go to it raw (`big_endian` set to its
+ * order); 0 for other sample formats and for containers that encode the
+ * samples */
+int packed_sample_bytes (SNDFILE* sf, int format, bool& big_endian);
 
 } // namespace VELMOR

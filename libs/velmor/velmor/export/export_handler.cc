@@ -244,6 +244,10 @@ public:
 				double q = std::max (0, std::min (100, _fmt->codec_quality ())) / 100.0;
 				sf_command (sf, SFC_SET_VBR_ENCODING_QUALITY, &q, sizeof (q));
 			}
+			if (files == 1 && _bits) {
+				/* the file's bytes made in the pass that dithers and rounds */
+				_packed = packed_sample_bytes (sf, info.format, _packed_big);
+			}
 			_files.push_back (sf);
 		}
 		return open_measures ();
@@ -583,6 +587,9 @@ private:
 			add_demo_noise (frames);
 			src = _out.data ();
 		}
+		if (_scale > 0 && _packed && !_analyser && _fmt->dither_type () != ExportFormatBase::D_Shaped) {
+			return write_packed (src, n);
+		}
 		if (_scale > 0) {
 			quantise (src, n);
 			if (_analyser && !watermark) {
@@ -676,6 +683,34 @@ private:
 			quantise_samples (src, nullptr, n, scale, _bits, out);
 			break;
 		}
+	}
+
+	/* Rectangular, triangular or no dither, rounded and put in the file's
+	 * bytes in one pass, which go to the file as they are. */
+	int write_packed (float const* src, size_t n)
+	{
+		const size_t bytes = n * (size_t) _packed;
+		if (_bytes.size () < bytes) {
+			_bytes.resize (bytes);
+		}
+		uint8_t* out = _bytes.data ();
+		const ExportFormatBase::DitherType dt = _fmt->dither_type ();
+		if (dt == ExportFormatBase::D_Rect || dt == ExportFormatBase::D_Tri) {
+			const bool tri = dt == ExportFormatBase::D_Tri;
+			float noise[4096];
+			for (size_t i = 0; i < n; i += sizeof (noise) / sizeof (noise[0])) {
+				const size_t k = std::min (n - i, sizeof (noise) / sizeof (noise[0]));
+				_dither.fill (noise, k, tri);
+				quantise_packed (src + i, noise, k, _scale, _bits, _packed_big, out + i * (size_t) _packed);
+			}
+		} else {
+			quantise_packed (src, nullptr, n, _scale, _bits, _packed_big, out);
+		}
+		if (sf_write_raw (_files[0], out, (sf_count_t) bytes) != (sf_count_t) bytes) {
+			_error = string_compose ("cannot write %1: %2", _paths[0], sf_strerror (_files[0]));
+			return -1;
+		}
+		return 0;
 	}
 
 	/* Each file is written beside the one it is to be and takes that name
@@ -917,6 +952,11 @@ private:
 	std::vector<float> _one;
 	std::vector<int32_t> _pcm;
 	std::vector<int32_t> _one_pcm;
+	/* a single file of 16- or 24-bit samples stored as they are: the bytes
+	 * of a sample (else 0), their order, and the block of them */
+	int _packed = 0;
+	bool _packed_big = false;
+	std::vector<uint8_t> _bytes;
 	int _bits = 0;
 	std::vector<float> _err;
 	std::vector<float> _err2;
@@ -1169,6 +1209,32 @@ ExportHandler::wait_for_readers (samplepos_t pos, int timeout_ms)
 	}
 }
 
+namespace {
+
+/* `frames` of `nch` channels, one span each, into frames side by side */
+void
+interleave (Sample const* const* from, size_t nch, size_t frames, float* out)
+{
+	if (nch == 1) {
+		memcpy (out, from[0], frames * sizeof (float));
+	} else if (nch == 2) {
+		Sample const* __restrict l = from[0];
+		Sample const* __restrict r = from[1];
+		for (size_t i = 0; i < frames; ++i) {
+			out[2 * i] = l[i];
+			out[2 * i + 1] = r[i];
+		}
+	} else {
+		for (size_t i = 0; i < frames; ++i) {
+			for (size_t k = 0; k < nch; ++k) {
+				out[i * nch + k] = from[k][i];
+			}
+		}
+	}
+}
+
+} // namespace
+
 int
 ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const& configs)
 {
@@ -1316,7 +1382,8 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 
 	/* take what the process thread captured and run it through the graphs */
 	const size_t block = 8192;
-	std::vector<std::vector<Sample>> chans (_rings.size (), std::vector<Sample> (block));
+	std::vector<ZELT::RingBuffer<Sample>::rw_vector> spans (_rings.size ());
+	std::vector<Sample const*> from;
 	std::vector<std::vector<float>> inter (graphs.size ());
 	int result = 0;
 	samplecnt_t done = 0;
@@ -1364,8 +1431,32 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 			continue;
 		}
 		const size_t n = std::min (avail, block);
+		/* each file's channels side by side, taken from the rings where they are */
 		for (size_t c = 0; c < _rings.size (); ++c) {
-			_rings[c]->read (chans[c].data (), n);
+			_rings[c]->get_read_vector (&spans[c]);
+		}
+		for (size_t g = 0; g < graphs.size (); ++g) {
+			std::vector<int> const& idx = graphs[g]->channels ();
+			inter[g].resize (n * idx.size ());
+			for (size_t i = 0; i < n;) {
+				/* the run up to where one of the rings goes on from its start */
+				size_t end = n;
+				from.resize (idx.size ());
+				for (size_t k = 0; k < idx.size (); ++k) {
+					ZELT::RingBuffer<Sample>::rw_vector const& v = spans[idx[k]];
+					if (i < v.len[0]) {
+						end = std::min (end, v.len[0]);
+						from[k] = v.buf[0] + i;
+					} else {
+						from[k] = v.buf[1] + (i - v.len[0]);
+					}
+				}
+				interleave (from.data (), idx.size (), end - i, inter[g].data () + i * idx.size ());
+				i = end;
+			}
+		}
+		for (size_t c = 0; c < _rings.size (); ++c) {
+			_rings[c]->increment_read_idx (n);
 		}
 		if (_freewheel) {
 			/* room again for a process thread that waits */
@@ -1377,13 +1468,6 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		done += (samplecnt_t) n;
 		const bool last = done >= len;
 		for (size_t g = 0; g < graphs.size () && result == 0; ++g) {
-			std::vector<int> const& idx = graphs[g]->channels ();
-			inter[g].resize (n * idx.size ());
-			for (size_t i = 0; i < n; ++i) {
-				for (size_t k = 0; k < idx.size (); ++k) {
-					inter[g][i * idx.size () + k] = chans[idx[k]][i];
-				}
-			}
 			if (graphs[g]->process (inter[g].data (), (samplecnt_t) n, last)) {
 				_status->set_error (graphs[g]->error ());
 				result = -1;
