@@ -867,9 +867,8 @@ GtkNotebook*
 VELMOR_UI::tab_window_root_drop (GtkNotebook*, GtkWidget* w, gint x, gint y, void*)
 {
 	ShellPage* page = nullptr;
-	for (const char* name : { "editor", "mixer", "preferences", "recorder", "trigger" }) {
-		ShellPage* p = page_by_name (name, false);
-		if (p && GTK_WIDGET (p->contents ().gobj ()) == w) {
+	for (ShellPage* p : pages ()) {
+		if (GTK_WIDGET (p->contents ().gobj ()) == w) {
 			page = p;
 			break;
 		}
