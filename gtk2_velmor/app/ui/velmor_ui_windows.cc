@@ -539,6 +539,10 @@ VELMOR_UI::connect_dependents_to_session (VELMOR::Session* s)
 	/* the clip editors' settings of the session's regions */
 	region_ui_settings ().load (Glib::build_filename (s->path (), RegionUISettingsManager::file_name));
 
+	/* the editor lays out the session's rows once, when every page has it
+	 * and its history is back, not for each page that changes a route */
+	PublicEditor::TrackListSuspension hold;
+
 	VELMOR::BootMessage (_("Setup Editor"));
 	if (editor) {
 		editor->set_session (s);
