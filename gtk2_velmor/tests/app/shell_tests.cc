@@ -1592,6 +1592,37 @@ TEST_F (Shell, LoadedStripsReachThePagesOnceAfterTheLast)
 	}
 }
 
+/* The editor's toolbar gets its tooltips with the rest of the program's,
+ * when the application sets its tooltips. */
+TEST_F (Shell, TheEditorsToolbarTooltipsComeWithTheProgramsTooltips)
+{
+	Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (ed);
+	struct Tip {
+		Gtk::Widget* widget;
+		const char* text;
+	};
+	Tip const tips[] = {
+		{ &ed->nudge_forward_button (), "Nudge Region/Selection Later" },
+		{ &ed->nudge_backward_button (), "Nudge Region/Selection Earlier" },
+		{ &ed->touched_automation_button (), "Show Automationon on touch" },
+		{ &ed->visible_tracks_dropdown (), "Number of visible tracks" },
+		{ &ed->zoom_preset_dropdown (), "Zoom to Time Scale" },
+		{ &ed->expand_tracks_button (), "Expand Tracks" },
+		{ &ed->shrink_tracks_button (), "Shrink Tracks" },
+		{ &ed->nudge_clock (), "Nudge Clock\n(controls distance used to nudge regions and selections)" },
+	};
+	for (Tip const& t : tips) {
+		/* as the program started */
+		EXPECT_EQ (std::string (t.widget->get_tooltip_text ()), t.text);
+		t.widget->set_tooltip_text ("");
+	}
+	app->setup_tooltips ();
+	for (Tip const& t : tips) {
+		EXPECT_EQ (std::string (t.widget->get_tooltip_text ()), t.text);
+	}
+}
+
 TEST_F (Shell, NumpadEntry)
 {
 	ActionManager::get_action ("Transport", "numpad-decimal")->activate ();
