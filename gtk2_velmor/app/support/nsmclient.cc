@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -126,13 +127,26 @@ Client::Client ()
 	, _session_manager_name (0)
 	, _nsm_client_path (0)
 	, _ignored (0)
+	, _threaded (false)
+	, _running (false)
 {
 	memset (&_nsm_url_addr, 0, sizeof (_nsm_url_addr));
 	memset (&_nsm_addr, 0, sizeof (_nsm_addr));
+	_wake[0] = _wake[1] = -1;
 }
 
 Client::~Client ()
 {
+	stop ();
+	if (_thread.joinable ()) {
+		/* (ended from a command of its own, which is done by now) */
+		_thread.join ();
+	}
+	for (int fd : _wake) {
+		if (fd >= 0) {
+			close (fd);
+		}
+	}
 	if (_fd >= 0) {
 		close (_fd);
 	}
@@ -205,6 +219,100 @@ Client::init (const char* url)
 	return 0;
 }
 
+int
+Client::init_thread (const char* url)
+{
+	if (init (url)) {
+		return -1;
+	}
+	if (pipe2 (_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+		_init_failure = std::string ("no thread: ") + strerror (errno);
+		_wake[0] = _wake[1] = -1;
+		close (_fd);
+		_fd = -1;
+		return -1;
+	}
+	_threaded = true;
+	return 0;
+}
+
+namespace {
+
+void
+drain (int fd)
+{
+	char buf[64];
+	while (read (fd, buf, sizeof (buf)) > 0) {
+	}
+}
+
+} // namespace
+
+int
+Client::start ()
+{
+	if (!_threaded) {
+		return -1;
+	}
+	if (_running) {
+		return 0;
+	}
+	if (_thread.joinable ()) {
+		/* one that a command of its own ended */
+		_thread.join ();
+	}
+	drain (_wake[0]);
+	_running = true;
+	try {
+		_thread = std::thread (&Client::receive_thread, this);
+	} catch (std::system_error const&) {
+		_running = false;
+		return -1;
+	}
+	return 0;
+}
+
+void
+Client::stop ()
+{
+	if (!_thread.joinable ()) {
+		return;
+	}
+	char const c = 0;
+	if (write (_wake[1], &c, 1) < 0) {
+		/* the pipe is full of wake-ups already */
+	}
+	if (_thread.get_id () == std::this_thread::get_id ()) {
+		return;
+	}
+	_thread.join ();
+	drain (_wake[0]);
+}
+
+void
+Client::receive_thread ()
+{
+	for (;;) {
+		/* a TCP manager that went away leaves only the wake-up to wait for */
+		struct pollfd pfd[2] = { { _wake[0], POLLIN, 0 }, { _fd, POLLIN, 0 } };
+		int const n = poll (pfd, 2, -1);
+		if (n < 0) {
+			if (errno == EINTR) {
+				continue;
+			}
+			break;
+		}
+		if (pfd[0].revents) {
+			break;
+		}
+		if (pfd[1].revents) {
+			std::lock_guard<std::recursive_mutex> lm (_lock);
+			receive ();
+		}
+	}
+	_running = false;
+}
+
 bool
 Client::from_manager_url (struct sockaddr_in const& from) const
 {
@@ -233,6 +341,8 @@ Client::url () const
 void
 Client::send (struct sockaddr_in const& to, const char* path, lo_message m)
 {
+	/* one message whole on the stream, whichever thread sends */
+	std::lock_guard<std::recursive_mutex> lm (_lock);
 	if (_fd < 0) {
 		return;
 	}
@@ -290,6 +400,7 @@ Client::announce (const char* application_name, const char* capabilities, const 
 void
 Client::tell_manager (const char* path, std::function<void (lo_message)> const& add_arguments)
 {
+	std::lock_guard<std::recursive_mutex> lm (_lock);
 	if (!_active) {
 		return;
 	}
@@ -331,6 +442,7 @@ Client::message (int priority, const char* msg)
 void
 Client::broadcast (lo_message m)
 {
+	std::lock_guard<std::recursive_mutex> lm (_lock);
 	if (!_active || !m) {
 		return;
 	}
@@ -340,13 +452,19 @@ Client::broadcast (lo_message m)
 void
 Client::check (int timeout)
 {
-	if (_fd < 0) {
+	if (_fd < 0 || _running) {
 		return;
 	}
 	struct pollfd pfd = { _fd, POLLIN, 0 };
 	if (poll (&pfd, 1, timeout) <= 0) {
 		return;
 	}
+	receive ();
+}
+
+void
+Client::receive ()
+{
 	if (_tcp) {
 		receive_stream ();
 		return;

@@ -1,7 +1,8 @@
 #pragma once
 
-/* The session-manager client (the NSM protocol over OSC). It is polled on
- * the GUI thread; it starts no thread of its own.
+/* The session-manager client (the NSM protocol over OSC). The program's
+ * client is polled on the GUI thread and starts no thread of its own; a
+ * client made with init_thread receives on a thread of its own instead.
  *
  * NSM_URL must name a manager on this machine: its host name (as nsmd gives
  * it), "localhost", or one of its addresses. Over UDP the client listens on a
@@ -15,9 +16,12 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <lo/lo.h>
 
@@ -34,7 +38,24 @@ public:
 	/* 0 on success, -1 when NSM_URL cannot be used (init_failure () says why) */
 	int init (const char* nsm_url);
 	std::string const& init_failure () const { return _init_failure; }
-	/* waits up to timeout ms for a message, then handles every pending one */
+	/* as init, for a client that receives on a thread of its own: between
+	 * start () and stop () that thread waits for the manager's messages and
+	 * handles each (the commands below then run on it); -1 when NSM_URL
+	 * cannot be used or the thread's wake-up cannot be made */
+	int init_thread (const char* nsm_url);
+	/* starts the thread (0), or says it cannot (-1: no thread, or a polled
+	 * client); started already: nothing */
+	int start ();
+	/* stops the thread once the message in hand is handled; from one of
+	 * the client's own commands it only asks, and the next stop () or the
+	 * client's end waits for it. Messages that come meanwhile wait for a
+	 * start () or a check (). The client's end stops it too, but a subclass
+	 * whose commands use its own members stops it in its own destructor. */
+	void stop ();
+	bool threaded () const { return _threaded; }
+
+	/* waits up to timeout ms for a message, then handles every pending one;
+	 * nothing while the client's own thread receives */
 	void check (int timeout = 0);
 
 	/* sends "/nsm/server/announce" to NSM_URL (with this process's id); the
@@ -57,7 +78,8 @@ public:
 	/* a manager answered the announce (and has sent no error since) */
 	bool is_active () const { return _active; }
 	// what the manager said: its name (from the announce reply), and the id and
-	// session path of the last open command; null until then. Owned by the client.
+	// session path of the last open command; null until then. Owned by the client
+	// (with a thread receiving, read them in its commands or after stop ()).
 	const char* session_manager_name () const { return _session_manager_name; }
 	const char* client_id () const { return _nsm_client_id; }
 	const char* client_path () const { return _nsm_client_path; }
@@ -87,11 +109,22 @@ private:
 	std::string _init_failure;
 	struct sockaddr_in _nsm_url_addr; /* where announces go */
 	struct sockaddr_in _nsm_addr;     /* the manager, once it answered */
-	bool _active;
+	std::atomic<bool> _active;
 	char* _nsm_client_id;
 	char* _session_manager_name;
 	char* _nsm_client_path;
-	int _ignored;
+	std::atomic<int> _ignored;
+
+	/* the receiving thread of a client made by init_thread: a message is
+	 * handled, and one is sent, under _lock (a command sends its answer) */
+	bool _threaded;
+	std::thread _thread;
+	std::atomic<bool> _running;
+	int _wake[2]; /* a byte written to [1] ends the thread's wait */
+	std::recursive_mutex _lock;
+	void receive_thread ();
+	/* handles every message waiting in the socket */
+	void receive ();
 
 	void send (struct sockaddr_in const& to, const char* path, lo_message m);
 	/* a message to the manager, once it has answered the announce; nothing before */

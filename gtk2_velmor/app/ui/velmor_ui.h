@@ -27,6 +27,7 @@
  * velmor_ui_startup*.cc and velmor_ui_session*.cc. */
 
 #include <cstdint>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -855,6 +856,9 @@ std::string dsp_load_markup (float load, uint32_t xruns, bool engine_freewheelin
 void cleanup_size (uint64_t bytes, uint64_t& value, std::string& unit);
 /* The text over the clean-up results (markup). */
 std::string cleanup_summary (size_t files, bool deleted, std::string const& dead_folder, uint64_t bytes);
+/* The seconds of recording time of a room without limit: the largest
+ * duration the session reports, taken as seconds (2 to the power 63). */
+constexpr float unlimited_record_seconds = (float) std::numeric_limits<VELMOR::samplecnt_t>::max ();
 /* The remaining recording time as markup (caption + value) and tooltip. */
 void disk_space_texts (float seconds, bool flac_session, std::string& markup, std::string& tooltip);
 /* Writes `html` into a new temporary file made from `templ` (ending in

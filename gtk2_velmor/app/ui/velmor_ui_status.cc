@@ -69,14 +69,18 @@ disk_space_texts (float seconds, bool flac, std::string& markup, std::string& to
 		return;
 	}
 
-	const long whole = (long) floorf (seconds);
-	const int hrs = (int) (whole / 3600);
-	const int mins = (int) ((whole / 60) % 60);
-	const int secs = (int) (whole % 60);
-
 	char buf[64];
-	snprintf (buf, sizeof (buf), _("%02dh:%02dm:%02ds"), hrs, mins, secs);
-	tooltip = string_compose ("%1: %2", _("Available record time"), buf);
+	/* the hours of a room without limit (the largest duration) fit no clock:
+	 * converting them would overflow, and the tooltip says what the label does */
+	const bool clock_fits = seconds < 3600.f * (float) std::numeric_limits<int>::max ();
+	if (clock_fits) {
+		const int64_t whole = (int64_t) floorf (seconds);
+		const int hrs = (int) (whole / 3600);
+		const int mins = (int) ((whole / 60) % 60);
+		const int secs = (int) (whole % 60);
+		snprintf (buf, sizeof (buf), _("%02dh:%02dm:%02ds"), hrs, mins, secs);
+		tooltip = string_compose ("%1: %2", _("Available record time"), buf);
+	}
 
 	std::string cap = caption (_("Rec"));
 	if (seconds <= 86400 && flac) {
@@ -97,6 +101,9 @@ disk_space_texts (float seconds, bool flac, std::string& markup, std::string& to
 		value = std::string (buf) + S_("minutes|m");
 	}
 	markup = cap + value;
+	if (!clock_fits) {
+		tooltip = string_compose ("%1: %2", _("Available record time"), value);
+	}
 }
 
 } // namespace VELMOR_UI_SUPPORT
@@ -172,7 +179,7 @@ VELMOR_UI::update_disk_space ()
 
 	if (rate != 0 && room) {
 		if (*room == std::numeric_limits<VELMOR::samplecnt_t>::max ()) {
-			seconds = 9.223372e18f;
+			seconds = VELMOR_UI_SUPPORT::unlimited_record_seconds;
 		} else {
 			double samples = (double) *room;
 			rec_enabled_streams = 0;

@@ -132,6 +132,9 @@ VELMOR_UI::setup_tooltips ()
 	VelmorCanvas::Canvas::set_tooltip_timeout (timeout);
 	error_alert_button.set_tooltip_text (_("Show Error Log and acknowledge warnings"));
 	synchronize_sync_source_and_video_pullup ();
+	if (editor) {
+		editor->setup_tooltips ();
+	}
 }
 
 void

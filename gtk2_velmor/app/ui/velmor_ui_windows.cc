@@ -539,6 +539,10 @@ VELMOR_UI::connect_dependents_to_session (VELMOR::Session* s)
 	/* the clip editors' settings of the session's regions */
 	region_ui_settings ().load (Glib::build_filename (s->path (), RegionUISettingsManager::file_name));
 
+	/* the editor lays out the session's rows once, when every page has it
+	 * and its history is back, not for each page that changes a route */
+	PublicEditor::TrackListSuspension hold;
+
 	VELMOR::BootMessage (_("Setup Editor"));
 	if (editor) {
 		editor->set_session (s);
@@ -867,9 +871,8 @@ GtkNotebook*
 VELMOR_UI::tab_window_root_drop (GtkNotebook*, GtkWidget* w, gint x, gint y, void*)
 {
 	ShellPage* page = nullptr;
-	for (const char* name : { "editor", "mixer", "preferences", "recorder", "trigger" }) {
-		ShellPage* p = page_by_name (name, false);
-		if (p && GTK_WIDGET (p->contents ().gobj ()) == w) {
+	for (ShellPage* p : pages ()) {
+		if (GTK_WIDGET (p->contents ().gobj ()) == w) {
 			page = p;
 			break;
 		}
@@ -1130,10 +1133,26 @@ VELMOR_UI::import_strips ()
 		return;
 	}
 	/* the dialog shows the import's progress; the new strips reach the
-	 * pages once, in their final order */
+	 * pages once, in their final order: the editor lays out its rows, and
+	 * the mixer packs its strips and fills its lists, after the last one */
+	PublicEditor::TrackListSuspension hold;
+	Mixer_UI* m = Mixer_UI::instance ();
+	m->set_track_list_redisplay_suppressed (true);
+	m->set_track_reorder_ignored (true);
+	m->set_group_rebuild_in_progress (true);
+
 	VELMOR::PresentationInfo::suspend_change_signal ();
 	d.do_import ();
 	VELMOR::PresentationInfo::unsuspend_change_signal ();
+
+	m->set_track_list_redisplay_suppressed (false);
+	m->set_track_reorder_ignored (false);
+	/* the strips packed in the order the engine now gives them; a second
+	 * pass settles what placing them changed */
+	m->redisplay_track_list ();
+	m->redisplay_track_list ();
+	/* the group list filled again, and with that no longer deaf to its rows */
+	m->route_groups_changed ();
 }
 
 void

@@ -181,6 +181,8 @@ public:
 	void show_track_in_display (TimeAxisView*, bool scroll_to_it = false) override;
 	void maximise_editing_space () override;
 	void restore_editing_space () override;
+	/* the toolbar's tooltips and flat buttons (editor_toolbar.cc) */
+	void setup_tooltips () override;
 	void toggle_meter_updating () override;
 	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>) override;
 	RegionView* regionview_from_region (std::shared_ptr<VELMOR::Region>) const override;

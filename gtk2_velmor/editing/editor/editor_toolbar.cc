@@ -402,7 +402,16 @@ Editor::build_toolbar ()
 	toolbar_hbox.set_border_width (0);
 	toolbar_hbox.pack_start (*clip, true, true);
 
-	/* tooltips */
+	/* the rows follow in the timeline pane, with the session overview */
+	_contents.pack_start (toolbar_hbox, false, false);
+}
+
+/* ---- tooltips and flat buttons: set by the application once its windows
+ * exist, with the tooltips of the rest of the program */
+
+void
+Editor::setup_tooltips ()
+{
 	VelmorWidgets::set_tooltip (_smart_mode_button, _("Smart Mode (add range functions to Grab Mode)"));
 	VelmorWidgets::set_tooltip (_nudge_forward_button, _("Nudge Region/Selection Later"));
 	VelmorWidgets::set_tooltip (_nudge_backward_button, _("Nudge Region/Selection Earlier"));
@@ -421,6 +430,7 @@ Editor::build_toolbar ()
 	VelmorWidgets::set_tooltip (_touched_automation_button, _("Show Automationon on touch"));
 
 	/* flat buttons throughout */
+	using VelmorWidgets::VelmorButton;
 	for (VelmorButton* b : std::initializer_list<VelmorButton*> { &zoom_in_button, &zoom_out_button, &full_zoom_button, &edit_point_selector,
 	                                                              &edit_mode_selector, &ripple_mode_selector, &snap_mode_button,
 	                                                              &grid_type_selector, &_smart_mode_button }) {
@@ -429,9 +439,6 @@ Editor::build_toolbar ()
 	for (VelmorButton& b : mouse_mode_buttons) {
 		b.set_tweaks (VelmorButton::ForceFlat);
 	}
-
-	/* the rows follow in the timeline pane, with the session overview */
-	_contents.pack_start (toolbar_hbox, false, false);
 }
 
 /* ---- nudging from the toolbar */

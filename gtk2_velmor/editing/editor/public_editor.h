@@ -240,6 +240,9 @@ public:
 	/* the program's window given to editing, or back */
 	virtual void maximise_editing_space () = 0;
 	virtual void restore_editing_space () = 0;
+	/* the tooltips and the flat look of the editor's own controls, given
+	 * once the program's windows are built */
+	virtual void setup_tooltips () = 0;
 	/* the row meters run or stop as "show-track-meters" says */
 	virtual void toggle_meter_updating () = 0;
 

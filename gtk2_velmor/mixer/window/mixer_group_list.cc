@@ -26,7 +26,7 @@ MixerGroupList::MixerGroupList (Mixer_UI& m)
 	Gtk::CellRendererToggle* gshow = Gtk::manage (new Gtk::CellRendererToggle);
 	gshow->property_activatable () = true;
 	gshow->signal_toggled ().connect ([this] (Glib::ustring const& path) {
-		if (_updating) {
+		if (_mixer.group_rebuild_in_progress ()) {
 			return;
 		}
 		Gtk::TreeModel::iterator i = _model->get_iter (path);
@@ -65,7 +65,7 @@ MixerGroupList::MixerGroupList (Mixer_UI& m)
 void
 MixerGroupList::refill ()
 {
-	_updating = true;
+	_mixer.set_group_rebuild_in_progress (true);
 	_model->clear ();
 	Gtk::TreeModel::Path unnamed;
 	if (_mixer.session ()) {
@@ -88,14 +88,14 @@ MixerGroupList::refill ()
 		 * toolkit would activate its toggle instead of editing the name */
 		_list.set_cursor (unnamed, *_list.get_column (1), *_list.get_column (1)->get_first_cell_renderer (), true);
 	}
-	_updating = false;
+	_mixer.set_group_rebuild_in_progress (false);
 	_mixer.group_tabs ()->set_dirty ();
 }
 
 void
 MixerGroupList::row_deleted ()
 {
-	if (_updating || !_mixer.session ()) {
+	if (_mixer.group_rebuild_in_progress () || !_mixer.session ()) {
 		return;
 	}
 	std::list<RouteGroup*> order;

@@ -62,6 +62,7 @@ private:
 	Glib::RefPtr<Gtk::ListStore> _model;
 	Gtk::TreeView _list;
 	Gtk::ScrolledWindow _scroller;
-	/* while the list is filled again: its row changes are not the user's */
-	bool _updating = false;
+	/* (while the list is filled again, or many strips come at once, the
+	 * mixer's group_rebuild_in_progress () holds: its row changes are not
+	 * the user's) */
 };

@@ -160,7 +160,7 @@ void
 MixerStripList::sync_presentation_info ()
 {
 	Session* session = _mixer.session ();
-	if (_ignore_reorder || !session || session->deletion_in_progress ()) {
+	if (_ignore_reorder || _mixer.track_reorder_ignored () || !session || session->deletion_in_progress ()) {
 		return;
 	}
 	Gtk::TreeModel::Children rows = _model->children ();

@@ -1101,7 +1101,12 @@ Mixer_UI::strip_clicked (MixerStrip* ms, guint state) { _panes->strip_clicked (m
 void
 Mixer_UI::extend_strip_selection_to (MixerStrip* clicked) { _panes->extend_strip_selection_to (clicked); }
 void
-Mixer_UI::redisplay_track_list () { _panes->redisplay_track_list (); }
+Mixer_UI::redisplay_track_list ()
+{
+	if (!_no_track_list_redisplay) {
+		_panes->redisplay_track_list ();
+	}
+}
 void
 Mixer_UI::sync_vca_pane () { _panes->sync_vca_pane (); }
 void

@@ -262,6 +262,20 @@ public:
 	void remove_selected_route_group ();
 	void route_groups_changed ();
 	void set_group_shown (VELMOR::RouteGroup*, bool);
+
+	/* Raised while many strips come at once (strips loaded from a file), so
+	 * that they are packed, ordered and grouped once, afterwards: the strips
+	 * are not packed again (redisplay_track_list does nothing), the strip
+	 * list's row order is not written to the engine, and the route group
+	 * list's row changes are not the user's, as while it is filled again.
+	 * Whoever raises the first two lowers them and packs the strips; filling
+	 * the group list again (route_groups_changed) lowers the third. */
+	void set_track_list_redisplay_suppressed (bool yn) { _no_track_list_redisplay = yn; }
+	bool track_list_redisplay_suppressed () const { return _no_track_list_redisplay; }
+	void set_track_reorder_ignored (bool yn) { _ignore_track_reorder = yn; }
+	bool track_reorder_ignored () const { return _ignore_track_reorder; }
+	void set_group_rebuild_in_progress (bool yn) { _in_group_rebuild_or_clear = yn; }
+	bool group_rebuild_in_progress () const { return _in_group_rebuild_or_clear; }
 	void set_sidebar_page (int);
 	/* the two choosers above the sidebar's pages: the plug-in list's four
 	 * modes, then "Tracks", "Groups" and "Strip FX"; each chooser marks the
@@ -408,6 +422,10 @@ private:
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	/* the session's strips, made once the mixer is needed */
 	bool _strips_pending = false;
+	/* see set_track_list_redisplay_suppressed and the two after it */
+	bool _no_track_list_redisplay = false;
+	bool _ignore_track_reorder = false;
+	bool _in_group_rebuild_or_clear = false;
 	/* the strips' page is on the screen (as the last tick of the strips'
 	 * update found it) */
 	bool strips_on_screen () const;

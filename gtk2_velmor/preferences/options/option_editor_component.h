@@ -65,6 +65,31 @@ protected:
 	std::vector<std::string> const* _metadata = nullptr;
 	bool _highlighted = false;
 
+	// set while the row's widgets are filled from the store: what they
+	// announce then is not the user's, and must not be written back (a value
+	// outside a widget's range would otherwise be clamped into the option)
+	bool _filling = false;
+
+	// holds _filling for one scope (nested fills keep it set); shared by
+	// every row, those of one key (Option::Filling) and those of several
+	class Filling
+	{
+	public:
+		explicit Filling (OptionEditorComponent& o)
+			: _flag (o._filling)
+			, _was (o._filling)
+		{
+			_flag = true;
+		}
+		~Filling () { _flag = _was; }
+		Filling (Filling const&) = delete;
+		Filling& operator= (Filling const&) = delete;
+
+	private:
+		bool& _flag;
+		bool const _was;
+	};
+
 	// wraps the widget in a frame without a visible edge; it becomes _highlight_frame
 	VelmorWidgets::Frame* make_highlight_frame (Gtk::Widget*);
 };
@@ -93,28 +118,4 @@ public:
 protected:
 	std::string _id;
 	std::string _name;
-
-	// set while the row's widgets are filled from the store: what they
-	// announce then is not the user's, and must not be written back (a value
-	// outside a widget's range would otherwise be clamped into the option)
-	bool _filling = false;
-
-	// holds _filling for one scope (nested fills keep it set)
-	class Filling
-	{
-	public:
-		explicit Filling (Option& o)
-			: _flag (o._filling)
-			, _was (o._filling)
-		{
-			_flag = true;
-		}
-		~Filling () { _flag = _was; }
-		Filling (Filling const&) = delete;
-		Filling& operator= (Filling const&) = delete;
-
-	private:
-		bool& _flag;
-		bool const _was;
-	};
 };

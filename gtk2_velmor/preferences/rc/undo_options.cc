@@ -27,8 +27,7 @@ UndoOptions::UndoOptions (VELMOR::RCConfiguration* c)
 void
 UndoOptions::parameter_changed (std::string const& p)
 {
-	bool const was = _filling;
-	_filling = true;
+	Filling f (*this);
 	if (p == "history-depth") {
 		int32_t const depth = _rc_config->get_history_depth ();
 		_limit_undo_button.set_active (depth != 0);
@@ -41,7 +40,6 @@ UndoOptions::parameter_changed (std::string const& p)
 	} else if (p == "save-history-depth") {
 		_save_undo_spin.set_value (_rc_config->get_save_history_depth ());
 	}
-	_filling = was;
 }
 
 void

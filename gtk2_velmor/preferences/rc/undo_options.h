@@ -21,7 +21,9 @@ public:
 	UndoOptions (VELMOR::RCConfiguration*);
 
 	// the boxes and spin buttons follow "history-depth" (0: unlimited),
-	// "save-history" and "save-history-depth"
+	// "save-history" and "save-history-depth"; what they announce meanwhile
+	// is not the user's (a ticked limit would store 16, a spin clamps) and
+	// is not written back
 	void parameter_changed (std::string const&) override;
 	void set_state_from_config () override;
 	void add_to_page (OptionEditorPage*) override;
@@ -51,7 +53,4 @@ private:
 	Gtk::CheckButton _save_undo_button;
 	Gtk::Adjustment _save_undo_adjustment;
 	Gtk::SpinButton _save_undo_spin;
-	// set while the widgets follow the configuration: what they announce then
-	// is not the user's (a ticked limit would store 16, a spin clamps)
-	bool _filling = false;
 };

@@ -105,6 +105,7 @@
 #include "editing/locations/location_ui_window.h"
 #include "editing/properties/route_properties_box.h"
 #include "mixer/window/mixer_strip.h"
+#include "shared_widgets/audio_clock.h"
 #include "strips/meters/velmor_meter.h"
 #include "strips/meters/level_meter.h"
 #include "pages/meter_strip.h"
@@ -1513,6 +1514,113 @@ TEST_F (Shell, MixerStripsLoadBackAsCopies)
 	EXPECT_FLOAT_EQ (copy->gain_control ()->get_value (), 0.5f);
 	session->remove_route (copy);
 	session->remove_route (src);
+}
+
+/* Strips loaded from a file reach the pages once, after the last of them:
+ * while they come the editor holds its rows and the mixer packs none of
+ * them; afterwards each is packed, and the mixer's lists follow the user
+ * again. */
+TEST_F (Shell, LoadedStripsReachThePagesOnceAfterTheLast)
+{
+	/* the mixer's strips exist (they are made when the mixer is first needed) */
+	Mixer_UI* mixer = Mixer_UI::instance ();
+	ASSERT_TRUE (mixer);
+	std::shared_ptr<VELMOR::RouteList> sources (new VELMOR::RouteList);
+	for (const char* n : { "LoadOnceA", "LoadOnceB", "LoadOnceC" }) {
+		app->session_add_audio_route (true, 1, 2, VELMOR::Normal, nullptr, 1, n, false, VELMOR::PresentationInfo::max_order, false);
+		std::shared_ptr<VELMOR::Route> r = session->route_by_name (n);
+		ASSERT_TRUE (r) << n;
+		sources->push_back (r);
+	}
+	std::string const folder = tmpdir + "/load-once";
+	ASSERT_TRUE (VELMOR::export_route_state (*session, sources, folder, false));
+	std::string const file = folder + "/load-once" + VELMOR::routestate_suffix;
+
+	struct Arrival {
+		std::shared_ptr<VELMOR::Route> route;
+		bool editor_held;
+		bool strip_packed;
+	};
+	std::vector<Arrival> arrivals;
+	ZELT::ScopedConnection added;
+	/* after the pages' own handlers, which make the rows and strips */
+	session->RouteAdded.connect_same_thread (added, [&arrivals, mixer] (VELMOR::RouteList& rl) {
+		for (auto const& r : rl) {
+			MixerStrip* ms = mixer->strip_by_route (r);
+			arrivals.push_back (Arrival { r, PublicEditor::instance ()->track_list_suspended (), ms && ms->get_parent () });
+		}
+	});
+	/* the user picks the file and loads every strip as a new track */
+	bool accepted = false;
+	Glib::signal_timeout ().connect ([&accepted, file] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			StripImportDialog* d = dynamic_cast<StripImportDialog*> (w);
+			if (d && d->get_visible ()) {
+				d->parse_route_state (file);
+				d->maybe_switch_to_import_page ();
+				d->import_all_strips (false);
+				accepted = true;
+				d->response (Gtk::RESPONSE_ACCEPT);
+				return false;
+			}
+		}
+		return true;
+	}, 50);
+	app->import_strips ();
+	added.disconnect ();
+
+	ASSERT_TRUE (accepted);
+	ASSERT_EQ (arrivals.size (), sources->size ());
+	for (Arrival const& a : arrivals) {
+		SCOPED_TRACE (a.route->name ());
+		EXPECT_TRUE (a.editor_held) << "the editor was free to lay out its rows while strips came";
+		EXPECT_FALSE (a.strip_packed) << "the mixer packed a strip while strips came";
+		MixerStrip* ms = mixer->strip_by_route (a.route);
+		ASSERT_TRUE (ms);
+		EXPECT_TRUE (ms->get_parent ()) << "the strip was never packed";
+	}
+	EXPECT_FALSE (PublicEditor::instance ()->track_list_suspended ());
+	EXPECT_FALSE (mixer->track_list_redisplay_suppressed ());
+	EXPECT_FALSE (mixer->track_reorder_ignored ());
+	EXPECT_FALSE (mixer->group_rebuild_in_progress ()) << "the route group list is left deaf to the user";
+
+	for (Arrival const& a : arrivals) {
+		session->remove_route (a.route);
+	}
+	for (auto const& r : *sources) {
+		session->remove_route (r);
+	}
+}
+
+/* The editor's toolbar gets its tooltips with the rest of the program's,
+ * when the application sets its tooltips. */
+TEST_F (Shell, TheEditorsToolbarTooltipsComeWithTheProgramsTooltips)
+{
+	Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (ed);
+	struct Tip {
+		Gtk::Widget* widget;
+		const char* text;
+	};
+	Tip const tips[] = {
+		{ &ed->nudge_forward_button (), "Nudge Region/Selection Later" },
+		{ &ed->nudge_backward_button (), "Nudge Region/Selection Earlier" },
+		{ &ed->touched_automation_button (), "Show Automationon on touch" },
+		{ &ed->visible_tracks_dropdown (), "Number of visible tracks" },
+		{ &ed->zoom_preset_dropdown (), "Zoom to Time Scale" },
+		{ &ed->expand_tracks_button (), "Expand Tracks" },
+		{ &ed->shrink_tracks_button (), "Shrink Tracks" },
+		{ &ed->nudge_clock (), "Nudge Clock\n(controls distance used to nudge regions and selections)" },
+	};
+	for (Tip const& t : tips) {
+		/* as the program started */
+		EXPECT_EQ (std::string (t.widget->get_tooltip_text ()), t.text);
+		t.widget->set_tooltip_text ("");
+	}
+	app->setup_tooltips ();
+	for (Tip const& t : tips) {
+		EXPECT_EQ (std::string (t.widget->get_tooltip_text ()), t.text);
+	}
 }
 
 TEST_F (Shell, NumpadEntry)

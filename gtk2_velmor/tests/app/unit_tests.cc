@@ -246,7 +246,7 @@ TEST (StatusTexts, DiskSpace)
 	};
 	const Case cases[] = {
 		{ -1, false, "N/A", false },
-		{ 9.223372e18f, true, ">24h", false },
+		{ VELMOR_UI_SUPPORT::unlimited_record_seconds, true, ">24h", false },
 		{ 86400, false, "24h", false },
 		{ 86401, false, ">24h", false },
 		{ 5940, false, "99m", false },
@@ -262,6 +262,12 @@ TEST (StatusTexts, DiskSpace)
 	std::string markup, tooltip;
 	disk_space_texts (3723, false, markup, tooltip);
 	EXPECT_NE (std::string::npos, tooltip.find ("01h:02m:03s"));
+	disk_space_texts (30 * 3600 + 5, false, markup, tooltip);
+	EXPECT_NE (std::string::npos, tooltip.find ("30h:00m:05s")) << tooltip;
+	/* a room without limit: its hours fit no clock, the tooltip says what the label does */
+	disk_space_texts (VELMOR_UI_SUPPORT::unlimited_record_seconds, false, markup, tooltip);
+	EXPECT_NE (std::string::npos, tooltip.find (">24h")) << tooltip;
+	EXPECT_EQ (std::string::npos, tooltip.find ('-')) << tooltip;
 }
 
 TEST (Transport, ShuttleSpeedLadder)

@@ -1,15 +1,20 @@
 /* The session-manager client against a small test manager speaking OSC
  * through liblo: announce, open and save with their replies, dirty reports,
  * and commands from any other sender ignored; a manager named by this
- * machine's host name, and one over TCP. */
+ * machine's host name, and one over TCP; a client receiving on a thread of
+ * its own. */
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <lo/lo.h>
@@ -476,4 +481,125 @@ TEST (NsmClient, SpeaksToAManagerOverTcp)
 		c.check (5);
 	}
 	EXPECT_TRUE (m.got ("/nsm/client/is_dirty"));
+}
+
+namespace {
+
+/* Notes on which thread each command ran; read from the test's thread. */
+class ThreadedRecordingClient : public NSM::Client
+{
+public:
+	~ThreadedRecordingClient () override { stop (); }
+
+	struct Command {
+		std::string what;
+		std::thread::id thread;
+	};
+	std::vector<Command> commands ()
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		return _commands;
+	}
+
+protected:
+	int command_open (const char* name, const char*, const char*, char**) override
+	{
+		note (std::string ("open ") + name);
+		return 0;
+	}
+	int command_save (char**) override
+	{
+		note ("save");
+		return 0;
+	}
+
+private:
+	void note (std::string const& what)
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_commands.push_back (Command { what, std::this_thread::get_id () });
+	}
+	std::mutex _lock;
+	std::vector<Command> _commands;
+};
+
+/* the manager answers until `done` holds (up to 20 s): the client is not polled */
+template <typename F>
+bool
+manager_until (TestManager& m, F done)
+{
+	auto const end = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+	while (!done ()) {
+		if (std::chrono::steady_clock::now () > end) {
+			return false;
+		}
+		/* waits up to 10 ms for a message to the manager */
+		lo_server_recv_noblock (m.server, 10);
+		m.poll ();
+	}
+	return true;
+}
+
+} // namespace
+
+/* A client made with init_thread answers the manager from a thread of its
+ * own between start () and stop (): nobody polls it; stopped, the messages
+ * wait for the next check () (or start ()), and a started client ends with
+ * its thread. */
+TEST (NsmClient, AThreadedClientAnswersFromItsOwnThreadWhileStarted)
+{
+	TestManager m;
+	std::string const url = m.url ();
+	std::thread::id const me = std::this_thread::get_id ();
+	{
+		ThreadedRecordingClient polled;
+		ASSERT_EQ (polled.init (url.c_str ()), 0);
+		EXPECT_FALSE (polled.threaded ());
+		EXPECT_EQ (polled.start (), -1) << "a polled client has no thread to start";
+	}
+
+	auto c = std::make_unique<ThreadedRecordingClient> ();
+	ASSERT_EQ (c->init_thread (url.c_str ()), 0) << c->init_failure ();
+	EXPECT_TRUE (c->threaded ());
+	ASSERT_EQ (c->start (), 0);
+	EXPECT_EQ (c->start (), 0) << "started already";
+
+	c->announce ("Praxel", ":dirty:switch:", "velmor7");
+	ASSERT_TRUE (manager_until (m, [&] { return c->is_active (); }));
+	EXPECT_STREQ (c->session_manager_name (), "TestNSM");
+
+	lo_message om = open_message ("/tmp/nsm-session/threaded");
+	m.send (c->url ().c_str (), "/nsm/client/open", om);
+	lo_message_free (om);
+	ASSERT_TRUE (manager_until (m, [&] { return m.got ("/reply", "/nsm/client/open"); }));
+	std::vector<ThreadedRecordingClient::Command> cmds = c->commands ();
+	ASSERT_EQ (cmds.size (), 1u);
+	EXPECT_EQ (cmds[0].what, "open /tmp/nsm-session/threaded");
+	EXPECT_NE (cmds[0].thread, me) << "the open ran on the caller's thread";
+
+	/* reports from another thread while the client's thread receives */
+	c->is_dirty ();
+	ASSERT_TRUE (manager_until (m, [&] { return m.count ("/nsm/client/is_dirty") == 1; }));
+
+	/* stopped: a save waits in the socket until the caller checks */
+	c->stop ();
+	lo_message sm = lo_message_new ();
+	m.send (c->url ().c_str (), "/nsm/client/save", sm);
+	for (int i = 0; i < 400 && c->commands ().size () < 2; ++i) {
+		c->check (50);
+	}
+	cmds = c->commands ();
+	ASSERT_EQ (cmds.size (), 2u);
+	EXPECT_EQ (cmds[1].what, "save");
+	EXPECT_EQ (cmds[1].thread, me) << "a stopped client's thread took the save";
+
+	/* started again, it receives again; it ends with its thread running */
+	ASSERT_EQ (c->start (), 0);
+	m.send (c->url ().c_str (), "/nsm/client/save", sm);
+	lo_message_free (sm);
+	ASSERT_TRUE (manager_until (m, [&] { return m.count ("/reply") >= 3; }));
+	cmds = c->commands ();
+	ASSERT_EQ (cmds.size (), 3u);
+	EXPECT_NE (cmds[2].thread, me);
+	c.reset ();
 }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -403,6 +404,27 @@ TEST_F (SessionOps, SaveAsCopiesTheSessionAndRenameRenamesIt)
 	ui->rename_session (false);
 	EXPECT_EQ (in_use.answered, 1);
 	EXPECT_EQ (ui->session ()->name (), "epsilon");
+}
+
+/* A session handed to the pages: the editor holds its rows while the
+ * editor, the mixer and the other pages take the session and its history
+ * comes back, and is free again afterwards. */
+TEST_F (SessionOps, TheEditorHoldsItsRowsWhileThePagesTakeASession)
+{
+	std::vector<std::pair<std::string, bool>> heard;
+	ZELT::ScopedConnection c;
+	VELMOR::BootMessage.connect_same_thread (c, [&heard] (std::string const& m) {
+		heard.push_back (std::make_pair (m, PublicEditor::instance () && PublicEditor::instance ()->track_list_suspended ()));
+	});
+	ASSERT_TRUE (create ("kappa"));
+	c.disconnect ();
+	for (const char* step : { "Setup Editor", "Setup Mixer", "Reload Session History" }) {
+		auto const i = std::find_if (heard.begin (), heard.end (), [step] (std::pair<std::string, bool> const& h) { return h.first == step; });
+		ASSERT_NE (i, heard.end ()) << step;
+		EXPECT_TRUE (i->second) << "the editor's rows were not held at \"" << step << "\"";
+	}
+	EXPECT_FALSE (PublicEditor::instance ()->track_list_suspended ());
+	EXPECT_TRUE (session_shown ());
 }
 
 TEST_F (SessionOps, CloseAndOpenAgain)
