@@ -432,6 +432,15 @@ struct Routing {
 	ChanMapping in_pins, out_pins, thru, reported_in_pins;
 };
 
+/* MIDI that reaches a plug-in with no MIDI pins of its own and leaves it
+ * again: the insert hands the route's MIDI on untouched */
+bool
+passes_midi_through (PluginInsert const& pi)
+{
+	return pi.natural_input_streams ().n_midi () == 0 && pi.natural_output_streams ().n_midi () == 0 && pi.input_streams ().n_midi () > 0
+	       && pi.output_streams ().n_midi () > 0;
+}
+
 Routing
 routing_of (std::shared_ptr<Processor> const& p)
 {
@@ -468,6 +477,12 @@ routing_of (std::shared_ptr<Processor> const& p)
 			}
 		}
 		r.reported_in_pins = r.in_pins;
+		if (passes_midi_through (*pi)) {
+			/* the MIDI passing by is drawn as a pin of its own, fed by the
+			 * first MIDI channel */
+			r.in_pins.set (DataType::MIDI, 0, 0);
+			r.sinks.set (DataType::MIDI, r.sinks.n_midi () + 1);
+		}
 		if (pi->has_midi_bypass ()) {
 			r.sources.set (DataType::MIDI, r.sources.n_midi () + 1);
 		}

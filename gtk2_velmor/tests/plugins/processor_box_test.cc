@@ -964,6 +964,44 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
 }
 
+/* An audio plug-in on a MIDI track hands the track's MIDI on untouched: its
+ * row shows a MIDI pin on its input fed by the first MIDI channel, beside
+ * the plug-in's own audio pin, and the MIDI leaving it on its output; with
+ * every channel straight to its pin there is no wiring to draw. */
+TEST_F (ProcessorBoxTest, AnAudioPluginOnAMidiTrackShowsTheMidiPassingThrough)
+{
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::AUDIO, 2), false, PluginInfoPtr (), nullptr,
+	                                             nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> mt = ml.front ();
+	ProcessorBox& box = box_for (mt);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (mt).at (0);
+	ASSERT_EQ (pi->natural_input_streams (), ChanCount (DataType::AUDIO, 1)) << "a mono EQ: no MIDI pins";
+	ASSERT_EQ (pi->input_streams ().n_midi (), 1u);
+	ASSERT_EQ (pi->output_streams ().n_midi (), 1u) << "the MIDI goes on past it";
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e);
+	ChanCount sinks (DataType::AUDIO, 1);
+	sinks.set (DataType::MIDI, 1);
+	EXPECT_EQ (e->input_icon ().ports (), sinks) << "the plug-in's audio pin and the MIDI passing by";
+	EXPECT_EQ (e->output_icon ().ports ().n_midi (), 1u);
+	/* every channel straight to its pin: no wiring drawn (the MIDI is not
+	 * shown going nowhere) */
+	EXPECT_TRUE (e->input_routing_icon ().in_identity ());
+	EXPECT_FALSE (e->input_routing_icon ().get_visible ());
+
+	/* an audio track's EQ: no MIDI anywhere */
+	std::shared_ptr<Route> bus = add_bus ("Mono", 1);
+	ProcessorBox& audio = box_for (bus);
+	ASSERT_FALSE (audio.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	laid_out (audio);
+	ProcessorEntry* a = row (audio, inserts (bus).at (0));
+	ASSERT_TRUE (a);
+	EXPECT_EQ (a->input_icon ().ports ().n_midi (), 0u);
+}
+
 /* A row's label and tooltip say what it is: an aux send panning on its own
  * is marked "^" and every panning send's tooltip says whether its panner is
  * the route's; a replicated plug-in is marked "*" and says how often; a
