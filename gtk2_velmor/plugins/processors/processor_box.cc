@@ -1675,7 +1675,10 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 	}
 	Route::ProcessorStreams err;
 	if (_route->add_processors (pl, processor_for_drop (position), &err)) {
-		weird_plugin_dialog (*plugins.front (), err);
+		/* none of them went in: what the route refused comes after them */
+		PluginReport::report (_("Plugin Incompatibility"), _("Processor Drag/Drop failed. Probably because\n"
+		                                                    "the I/O configuration of the plugins could\n"
+		                                                    "not match the configuration of this track."));
 	}
 }
 
