@@ -42,6 +42,17 @@ PluginLoadStatsGui::x_of (double t_ms, double w, double cycle_us)
 	return w * 8.0 * log1p (b * t_ms / c) / (9.0 * L);
 }
 
+int
+PluginLoadStatsGui::scale_number_x (int xi, int tw, int unit_x)
+{
+	int const gap = 4;
+	int const x = xi + tw / 2;
+	if (x + tw <= unit_x - gap) {
+		return x;
+	}
+	return std::max (xi - tw / 2, unit_x - gap - tw);
+}
+
 PluginLoadStatsGui::PluginLoadStatsGui (std::shared_ptr<PlugInsertBase> insert)
 	: Gtk::Table (1, 1, false)
 	, _plug_insert (insert)
@@ -174,6 +185,11 @@ PluginLoadStatsGui::draw_bar (GdkEventExpose* ev)
 
 	Glib::RefPtr<Pango::Layout> layout = create_pango_layout ("");
 	Gdk::Color const fg = get_style ()->get_fg (Gtk::STATE_NORMAL);
+	/* the unit ends at the right edge; the numbers keep clear of it */
+	layout->set_text (_("[ms]"));
+	int unit_w, unit_h;
+	layout->get_pixel_size (unit_w, unit_h);
+	int const unit_x = W - 3 - unit_w;
 	if (cycle > 0) {
 		for (int i = 1; i <= 8; ++i) {
 			int const xi = (int) (i * w / 9.0) + 2;
@@ -187,7 +203,7 @@ PluginLoadStatsGui::draw_bar (GdkEventExpose* ev)
 			int tw, th;
 			layout->get_pixel_size (tw, th);
 			cairo_set_source_rgb (cr, fg.get_red_p (), fg.get_green_p (), fg.get_blue_p ());
-			cairo_move_to (cr, xi - tw / 2, y1 + 1);
+			cairo_move_to (cr, scale_number_x (xi, tw, unit_x), y1 + 1);
 			pango_cairo_show_layout (cr, layout->gobj ());
 		}
 	}
@@ -196,9 +212,7 @@ PluginLoadStatsGui::draw_bar (GdkEventExpose* ev)
 	cairo_move_to (cr, 3, y1 + 1);
 	pango_cairo_show_layout (cr, layout->gobj ());
 	layout->set_text (_("[ms]"));
-	int tw, th;
-	layout->get_pixel_size (tw, th);
-	cairo_move_to (cr, W - 3 - tw, y1 + 1);
+	cairo_move_to (cr, unit_x, y1 + 1);
 	pango_cairo_show_layout (cr, layout->gobj ());
 
 	if (valid) {

@@ -51,6 +51,11 @@ public:
 	/* the bar's scale: a duration of t ms lies this many pixels right of the bar's start
 	 * (w the bar's width, cycle_us the engine's cycle) */
 	static double x_of (double t_ms, double w, double cycle_us);
+	/* where a scale number tw pixels wide starts for its line at xi: half
+	 * its width right of the line, or, where that would run into the
+	 * "[ms]" that starts at unit_x, as far left as it takes to end a gap
+	 * before it (never further left than centred on its line) */
+	static int scale_number_x (int xi, int tw, int unit_x);
 
 private:
 	bool draw_bar (GdkEventExpose*);

@@ -41,6 +41,26 @@ public:
 
 } // namespace
 
+/* A scale number starts half its width right of its line; near the "[ms]"
+ * at the right end it moves left just far enough to end 4 pixels before
+ * it, and never further than centred on its line. */
+TEST (PluginLoadStatsScale, NumbersStartRightOfTheirLinesAndKeepClearOfTheUnit)
+{
+	struct Case {
+		int xi, tw, unit_x, want;
+	} const cases[] = {
+		{ 100, 20, 330, 110 }, /* far from the unit: half its width right of the line */
+		{ 296, 20, 330, 306 }, /* ends exactly the gap before it */
+		{ 318, 24, 340, 312 }, /* would run into it: ends the gap before it */
+		{ 318, 24, 320, 306 }, /* no room even so: centred on its line */
+	};
+	for (Case const& c : cases) {
+		int const x = PluginLoadStatsGui::scale_number_x (c.xi, c.tw, c.unit_x);
+		EXPECT_EQ (x, c.want) << c.xi << " " << c.tw << " " << c.unit_x;
+		EXPECT_GE (x, c.xi - c.tw / 2);
+	}
+}
+
 TEST (PluginLoadStatsScale, OneCycleLiesAtEightNinths)
 {
 	struct Case { double cycle_us; } const cases[] = { { 5333 }, { 2000 }, { 1000 }, { 21333 } };
