@@ -9,6 +9,7 @@
 
 #include <gtkmm/dialog.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -45,6 +46,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "utils/utils.h"
 #include "editing/context/editing.h"
 #include "editing/editor/editor.h"
 #include "editing/midi_tools/midi_channel_selector_window.h"
@@ -469,6 +471,59 @@ TEST_F (MidiTrackRowTest, StepEntryNoteLengths)
 	EXPECT_EQ (127, se->note_velocity ());
 	se->next_note_velocity ();
 	EXPECT_EQ (127, se->note_velocity ());
+}
+
+/* The chord and note length buttons are a fifth of their text's width wider
+ * than a plain button with that text; the velocity buttons are plain. */
+TEST_F (MidiTrackRowTest, StepEntryNoteButtonsHaveTheirWidthPadding)
+{
+	StepEntry* se = StepEntry::instance ();
+	std::map<std::string, VelmorWidgets::VelmorButton*> buttons;
+	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& w) {
+		if (VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (&w)) {
+			if (b->get_related_action ()) {
+				buttons[b->get_related_action ()->get_name ()] = b;
+			}
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* child : c->get_children ()) {
+				walk (*child);
+			}
+		}
+	};
+	walk (*se);
+	const Pango::FontDescription fonts[] = { VELMOR_UI_UTILS::sanitized_font ("VelmorSans 24"), VELMOR_UI_UTILS::sanitized_font ("VelmorSans 12") };
+	struct Case {
+		const char* action;
+		double padding;
+	} const cases[] = {
+		{ "toggle-chord", 0.2 }, { "note-length-whole", 0.2 }, { "note-length-quarter", 0.2 }, { "note-length-sixtyfourth", 0.2 },
+		{ "note-velocity-mp", 0 }, { "note-velocity-fff", 0 },
+	};
+	for (Case const& c : cases) {
+		VelmorWidgets::VelmorButton* b = buttons[c.action];
+		ASSERT_TRUE (b) << c.action;
+		const Gtk::Requisition got = b->size_request ();
+		/* the same text in the font that gives the button's height */
+		bool matched = false;
+		for (Pango::FontDescription const& f : fonts) {
+			VelmorWidgets::VelmorButton plain;
+			plain.set_text (b->get_text ());
+			plain.set_layout_font (f);
+			const Gtk::Requisition want = plain.size_request ();
+			if (want.height != got.height || matched) {
+				continue;
+			}
+			matched = true;
+			Glib::RefPtr<Pango::Layout> l = b->create_pango_layout (b->get_text ());
+			l->set_font_description (f);
+			int tw = 0, th = 0;
+			l->get_pixel_size (tw, th);
+			ASSERT_GT (tw, 0) << c.action;
+			EXPECT_EQ (want.width + (int) lrint (tw * c.padding), got.width) << c.action << ": text " << tw << " wide";
+		}
+		EXPECT_TRUE (matched) << c.action << " is in neither font";
+	}
 }
 
 /* The preset buttons follow the spin buttons: a value no preset has lights
