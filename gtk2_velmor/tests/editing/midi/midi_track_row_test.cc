@@ -2032,6 +2032,61 @@ TEST_F (MidiTrackRowTest, MidiLanesComeBackWithTheSession)
 	EXPECT_FALSE (again->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1)));
 }
 
+namespace {
+
+/* the n-th item of a drop-down chosen, as a click on it in its menu does */
+void
+choose_item (VelmorWidgets::VelmorDropdown& d, size_t n)
+{
+	std::vector<Gtk::Widget*> const items = d.menu ().get_children ();
+	ASSERT_LT (n, items.size ());
+	Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (items[n]);
+	ASSERT_TRUE (mi);
+	mi->activate ();
+}
+
+} // namespace
+
+/* The MIDNAM channel items are the word "Channel " and the number, as the
+ * row stores the choice; a channel an earlier session stored with one
+ * blank comes back as that channel's item. */
+TEST_F (MidiTrackRowTest, MidnamChannelTextsAndAnOlderSessionsChannel)
+{
+	std::vector<std::string> want;
+	for (int c = 1; c <= 16; ++c) {
+		want.push_back ("Channel  " + std::to_string (c));
+	}
+	EXPECT_EQ (want, row->midnam_channel_selector ().item_texts ());
+	choose_item (row->midnam_channel_selector (), 4);
+	EXPECT_EQ ("Channel  5", row->gui_property ("midnam-channel"));
+
+	/* as a session of an earlier build kept it */
+	row->set_gui_property ("midnam-channel", std::string ("Channel 7"));
+	settle ();
+	ASSERT_EQ (0, session->save_state (""));
+	const std::string path = session->path ();
+	const std::string name = session->name ();
+	track.reset ();
+	row = nullptr;
+	lane = nullptr;
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
+	app->set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session && midi_test::midi_row_of ("Keys"); }, 10000));
+	program_fixture::iterate_for (100);
+	MidiTimeAxisView* again = midi_test::midi_row_of ("Keys");
+	ASSERT_TRUE (again);
+	track = std::dynamic_pointer_cast<VELMOR::MidiTrack> (again->route ());
+	EXPECT_EQ ("Channel  7", again->gui_property ("midnam-channel"));
+	EXPECT_EQ ("Channel  7", again->midnam_channel_selector ().get_text ());
+	again->midnam_channel_selector ().show ();
+	editor ()->set_draw_channel (-1);
+	EXPECT_EQ (6, again->get_preferred_midi_channel ());
+	choose_item (again->midnam_channel_selector (), 0);
+	EXPECT_EQ ("Channel  1", again->gui_property ("midnam-channel"));
+}
+
 /* An open channel window shows the notes' channel colours exactly while
  * the row is in channel colour mode. */
 TEST_F (MidiTrackRowTest, ColorModeRecoloursTheOpenChannelWindow)
