@@ -52,10 +52,12 @@ public:
 	 * (w the bar's width, cycle_us the engine's cycle) */
 	static double x_of (double t_ms, double w, double cycle_us);
 	/* where a scale number tw pixels wide starts for its line at xi: half
-	 * its width right of the line, or, where that would run into the
-	 * "[ms]" that starts at unit_x, as far left as it takes to end a gap
-	 * before it (never further left than centred on its line) */
-	static int scale_number_x (int xi, int tw, int unit_x);
+	 * its width right of the line, or, where that would run into what
+	 * starts at unit_x (the "[ms]", or the number right of it), as far
+	 * left as it takes to end a gap before it, never further left than
+	 * centred on its line (the last line's, one cycle, may end at its
+	 * line); -1 when even so it has no room */
+	static int scale_number_x (int xi, int tw, int unit_x, bool last = false);
 
 private:
 	bool draw_bar (GdkEventExpose*);
