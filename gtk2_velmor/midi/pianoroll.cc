@@ -41,6 +41,7 @@
 
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
+#include "editing/context/paste_context.h"
 #include "editing/context/selection.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/drags/drag_manager.h"
@@ -1246,16 +1247,20 @@ void
 Pianoroll::keyboard_paste ()
 {
 	PianorollMidiView* v = active_view ();
-	if (!v) {
+	if (!v || !_region) {
 		return;
 	}
+	Temporal::TempoMapScope scope (*this);
+	/* the canvas shows the timeline: the place under the pointer is where
+	 * the view pastes (no pointer over the notes: the region's start) */
 	timepos_t where = get_preferred_edit_position ();
-	if (where.is_zero () && _region) {
+	if (where.is_zero ()) {
 		where = _region->position ();
 	}
-	size_t index = 0;
 	begin_reversible_command (ZELT::string_compose (_("paste %1"), "MIDI"));
-	v->paste (where, *cut_buffer, index, 1, 1.0f);
+	/* a first paste: at the place itself, not a selection's length after it */
+	PasteContext ctx (0, 1.0f, ItemCounts (), true);
+	v->paste (where, *cut_buffer, ctx);
 	commit_reversible_command ();
 }
 

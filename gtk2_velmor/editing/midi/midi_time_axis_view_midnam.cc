@@ -32,6 +32,14 @@ namespace {
 
 const char* const generic_model = "Generic";
 
+/* a channel item's text, as the row stores it: the word with its trailing
+ * blank, then the number */
+std::string
+midnam_channel_text (int channel)
+{
+	return ZELT::string_compose ("%1 %2", _("Channel "), channel);
+}
+
 } // namespace
 
 void
@@ -44,15 +52,21 @@ MidiTimeAxisView::setup_midnam_selectors ()
 	VelmorWidgets::set_tooltip (_midnam_mode_selector, _("External Device Mode"));
 	VelmorWidgets::set_tooltip (_midnam_channel_selector, _("MIDNAM Channel Display"));
 	for (int c = 1; c <= 16; ++c) {
-		const std::string text = ZELT::string_compose ("%1 %2", _("Channel"), c);
+		const std::string text = midnam_channel_text (c);
 		_midnam_channel_selector.add_menu_elem (text, [this, text] () {
 			_midnam_channel_selector.set_text (text);
 			_midnam_channel_changed ();
 		});
 	}
 	std::string ch = gui_property ("midnam-channel");
+	int n = 0;
 	if (ch.empty ()) {
-		ch = ZELT::string_compose ("%1 %2", _("Channel"), 1);
+		ch = midnam_channel_text (1);
+		set_gui_property ("midnam-channel", ch);
+	} else if (sscanf (ch.c_str (), "%*s %d", &n) == 1 && n >= 1 && n <= 16 && ch != midnam_channel_text (n)) {
+		/* earlier sessions wrote the word and the number one blank apart:
+		 * their channel is the item of that number */
+		ch = midnam_channel_text (n);
 		set_gui_property ("midnam-channel", ch);
 	}
 	_midnam_channel_selector.set_text (ch);

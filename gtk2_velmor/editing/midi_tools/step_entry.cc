@@ -69,6 +69,21 @@ struct PresetSync {
 	bool was;
 };
 
+/* A width padding: the button asks for `fraction` of its text's width in
+ * `font` beyond its own width, which its centred text shares out to both
+ * sides; the big note symbols otherwise touch the button's edges. */
+void
+pad_width (VelmorWidgets::VelmorButton& b, Pango::FontDescription const& font, float fraction)
+{
+	b.signal_size_request ().connect ([&b, font, fraction] (Gtk::Requisition* r) {
+		Glib::RefPtr<Pango::Layout> l = b.create_pango_layout (b.get_text ());
+		l->set_font_description (font);
+		int w = 0, h = 0;
+		l->get_pixel_size (w, h);
+		r->width += (int) lrint (w * fraction);
+	}, true);
+}
+
 } // namespace
 
 StepEntry*
@@ -115,9 +130,11 @@ StepEntry::StepEntry ()
 	const bool symbols = shows_all_glyphs (*this, "\U0001D1D6\U0001D15D\U0001D163\U0001D18F\U0001D190\U0001D191", big);
 	_chord_button.set_text (symbols ? "\U0001D1D6" : _("chord"));
 	_chord_button.set_layout_font (symbols ? big : small);
+	pad_width (_chord_button, symbols ? big : small, 0.2f);
 	for (int i = 0; i < 7; ++i) {
 		_length_buttons[i].set_text (symbols ? notes[i] : note_words[i]);
 		_length_buttons[i].set_layout_font (symbols ? big : small);
+		pad_width (_length_buttons[i], symbols ? big : small, 0.2f);
 	}
 	for (int i = 0; i < 8; ++i) {
 		_velocity_buttons[i].set_text (symbols ? dynamics[i] : dynamic_words[i]);

@@ -1,6 +1,7 @@
 #include "mixer/window/mixer_group_list.h"
 
 #include <list>
+#include <vector>
 
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
@@ -68,8 +69,15 @@ MixerGroupList::refill ()
 	_mixer.set_group_rebuild_in_progress (true);
 	_model->clear ();
 	Gtk::TreeModel::Path unnamed;
+	std::map<RouteGroup*, bool> hidden;
+	std::vector<RouteGroup*> turned;
 	if (_mixer.session ()) {
 		for (RouteGroup* g : _mixer.session ()->route_groups ()) {
+			hidden[g] = g->is_hidden ();
+			std::map<RouteGroup*, bool>::const_iterator was = _hidden.find (g);
+			if (was != _hidden.end () && was->second != g->is_hidden ()) {
+				turned.push_back (g);
+			}
 			Gtk::TreeModel::iterator i = _model->append ();
 			Gtk::TreeModel::Row row = *i;
 			row[_columns.shown] = !g->is_hidden ();
@@ -89,6 +97,15 @@ MixerGroupList::refill ()
 		_list.set_cursor (unnamed, *_list.get_column (1), *_list.get_column (1)->get_first_cell_renderer (), true);
 	}
 	_mixer.set_group_rebuild_in_progress (false);
+	_hidden.swap (hidden);
+	/* only a change of the flag: a group renamed or recoloured leaves the
+	 * strips its user hid one by one hidden */
+	for (RouteGroup* g : turned) {
+		std::shared_ptr<RouteList> rl = g->route_list ();
+		for (std::shared_ptr<Route> const& r : *rl) {
+			_mixer.set_strip_shown (r, !g->is_hidden ());
+		}
+	}
 	_mixer.group_tabs ()->set_dirty ();
 }
 

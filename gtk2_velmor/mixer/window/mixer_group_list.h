@@ -7,6 +7,8 @@
  * mixer's group tabs. It owns the page's widgets; the groups stay the
  * session's. Made and used by `Mixer_UI`, GUI thread only. */
 
+#include <map>
+
 #include <gtkmm/liststore.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
@@ -28,10 +30,16 @@ public:
 	Gtk::TreeView& view () { return _list; }
 
 	/* the rows again from the session's groups (none without a session); a
-	 * group without a name is listed "unnamed" with its name being edited */
+	 * group without a name is listed "unnamed" with its name being edited;
+	 * a group hidden or shown since the last fill (by its dialog, a script,
+	 * another window) hides or shows its strips */
 	void refill ();
 	/* empties the list (the session goes) */
-	void clear () { _model->clear (); }
+	void clear ()
+	{
+		_model->clear ();
+		_hidden.clear ();
+	}
 	/* after a drag of rows: the session takes the list's order once the
 	 * view is done with its model */
 	void row_deleted ();
@@ -65,4 +73,6 @@ private:
 	/* (while the list is filled again, or many strips come at once, the
 	 * mixer's group_rebuild_in_progress () holds: its row changes are not
 	 * the user's) */
+	/* each group's hidden flag at the last fill */
+	std::map<VELMOR::RouteGroup*, bool> _hidden;
 };

@@ -6,9 +6,11 @@
 
 #include "zelt/xml.h"
 
+#include "widgets/tabbable.h"
 #include "widgets/velmor_dropdown.h"
 #include "zedor2ezu/actions.h"
 
+#include "app_hooks/gui_shell.h"
 #include "mixer/window/mixer_ui.h"
 
 namespace {
@@ -21,11 +23,43 @@ char const* const switcher_keys[8] = {
 
 } // namespace
 
+VelmorWidgets::Tabbable*
+MixerState::page ()
+{
+	return GUIShell::page_tabbable ? GUIShell::page_tabbable ("mixer") : nullptr;
+}
+
+bool
+MixerState::remembered_visible ()
+{
+	/* the window proxy's own flag: whether the page's window was up, not
+	 * whether its tab is the one in front */
+	VelmorWidgets::Tabbable* p = page ();
+	return p && p->Zedor2ezu::WindowProxy::visible ();
+}
+
+void
+MixerState::set_remembered_visible (bool yn)
+{
+	VelmorWidgets::Tabbable* p = page ();
+	if (!p) {
+		return;
+	}
+	/* only the flag: the node carries no place or size */
+	XMLNode w ("Window");
+	w.set_property ("name", p->name ());
+	w.set_property ("visible", yn);
+	p->Zedor2ezu::WindowProxy::set_state (w, 0);
+}
+
 void
 MixerState::add_to (XMLNode& node) const
 {
 	Mixer_UI const& m = _mixer;
 	node.set_property ("narrow-strips", m._strip_width == Narrow);
+	if (page ()) {
+		node.set_property ("show-mixer", remembered_visible ());
+	}
 	node.set_property ("mixer-plugin-list", (int) m.plugin_list_mode ());
 	node.set_property ("mixer-sidebar-page", const_cast<Gtk::Notebook&> (m._sidebar_pages).get_current_page ());
 	node.set_property ("mixer-sidebar-btn1", m._sidebar_pager_1->index ());
@@ -54,6 +88,17 @@ MixerState::set_from (XMLNode const& node)
 	bool yn;
 	if (node.get_property ("narrow-strips", yn)) {
 		m.set_strip_width (yn ? Narrow : Wide, false);
+	}
+	if (node.get_property ("show-mixer", yn)) {
+		set_remembered_visible (yn);
+	} else if (VelmorWidgets::Tabbable* p = page ()) {
+		/* older states kept the flag only in the page's own "Window" node */
+		for (XMLNode const* c : node.children ("Window")) {
+			std::string n;
+			if (c->get_property ("name", n) && n == p->name () && c->get_property ("visible", yn)) {
+				set_remembered_visible (yn);
+			}
+		}
 	}
 	struct T {
 		char const* key;

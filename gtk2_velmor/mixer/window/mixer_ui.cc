@@ -500,6 +500,12 @@ Mixer_UI::set_session (Session* s)
 	update_scene_buttons ();
 	/* the favourites' presets come with a session */
 	refill_favorite_plugins ();
+	/* a mixer whose window was up when the session was saved comes up with it */
+	if (VelmorWidgets::Tabbable* page = MixerState::page ()) {
+		if (MixerState::remembered_visible () && !page->visible ()) {
+			page->make_visible ();
+		}
+	}
 }
 
 void

@@ -432,6 +432,15 @@ struct Routing {
 	ChanMapping in_pins, out_pins, thru, reported_in_pins;
 };
 
+/* MIDI that reaches a plug-in with no MIDI pins of its own and leaves it
+ * again: the insert hands the route's MIDI on untouched */
+bool
+passes_midi_through (PluginInsert const& pi)
+{
+	return pi.natural_input_streams ().n_midi () == 0 && pi.natural_output_streams ().n_midi () == 0 && pi.input_streams ().n_midi () > 0
+	       && pi.output_streams ().n_midi () > 0;
+}
+
 Routing
 routing_of (std::shared_ptr<Processor> const& p)
 {
@@ -468,6 +477,12 @@ routing_of (std::shared_ptr<Processor> const& p)
 			}
 		}
 		r.reported_in_pins = r.in_pins;
+		if (passes_midi_through (*pi)) {
+			/* the MIDI passing by is drawn as a pin of its own, fed by the
+			 * first MIDI channel */
+			r.in_pins.set (DataType::MIDI, 0, 0);
+			r.sinks.set (DataType::MIDI, r.sinks.n_midi () + 1);
+		}
 		if (pi->has_midi_bypass ()) {
 			r.sources.set (DataType::MIDI, r.sources.n_midi () + 1);
 		}
@@ -1660,7 +1675,10 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 	}
 	Route::ProcessorStreams err;
 	if (_route->add_processors (pl, processor_for_drop (position), &err)) {
-		weird_plugin_dialog (*plugins.front (), err);
+		/* none of them went in: what the route refused comes after them */
+		PluginReport::report (_("Plugin Incompatibility"), _("Processor Drag/Drop failed. Probably because\n"
+		                                                    "the I/O configuration of the plugins could\n"
+		                                                    "not match the configuration of this track."));
 	}
 }
 

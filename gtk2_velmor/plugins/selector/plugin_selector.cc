@@ -226,7 +226,9 @@ PluginSelector::PluginSelector ()
 		filter_box->pack_start (*_radios[i], false, false);
 	}
 	_format_dropdown.add_menu_elem (_("Show All Formats"), sigc::mem_fun (*this, &PluginSelector::refill));
-	for (char const* f : { "LADSPA", "LV2", "Lua" }) {
+	/* every format a plug-in's description can name; the engine here finds
+	 * LV2, Lua and LADSPA plug-ins only, so the first three list nothing */
+	for (char const* f : { "VST", "VST3", "AudioUnit", "LV2", "Lua", "LADSPA" }) {
 		_format_dropdown.add_menu_elem (f, sigc::mem_fun (*this, &PluginSelector::refill));
 	}
 	_format_dropdown.set_text (_("Show All Formats"));
@@ -579,6 +581,15 @@ PluginSelector::show_this_plugin (PluginInfoPtr const& info, std::string const& 
 	}
 
 	std::string const fmt = const_cast<VelmorWidgets::VelmorDropdown&> (_format_dropdown).get_text ();
+	if (fmt == "VST" && info->type != Windows_VST && info->type != LXVST && info->type != MacVST) {
+		return false;
+	}
+	if (fmt == "VST3" && info->type != VST3) {
+		return false;
+	}
+	if (fmt == "AudioUnit" && info->type != AudioUnit) {
+		return false;
+	}
 	if (fmt == "LV2" && info->type != LV2) {
 		return false;
 	}

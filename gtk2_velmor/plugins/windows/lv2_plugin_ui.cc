@@ -175,6 +175,10 @@ LV2PluginUI::~LV2PluginUI ()
 bool
 LV2PluginUI::lv2ui_instantiate (std::string const& title)
 {
+	if (!_lv2) {
+		/* its plug-in went */
+		return false;
+	}
 	std::string bundle, binary;
 	if (!ui_paths (*_lv2, bundle, binary)) {
 		ZELT::error << "failed to get path for UI bindle or binary" << ZELT::endmsg;
@@ -299,7 +303,7 @@ void
 LV2PluginUI::start_message_updates ()
 {
 	_message_update_connection.disconnect ();
-	if (_lv2->has_message_output ()) {
+	if (_lv2 && _lv2->has_message_output ()) {
 		_message_update_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update_timeout));
 	}
 }
@@ -308,13 +312,15 @@ void
 LV2PluginUI::update_timeout ()
 {
 	/* what the plug-in's atom outputs said since the last tick */
-	_lv2->emit_to_ui (this, &LV2PluginUI::write_to_ui);
+	if (_lv2) {
+		_lv2->emit_to_ui (this, &LV2PluginUI::write_to_ui);
+	}
 }
 
 bool
 LV2PluginUI::resizable ()
 {
-	return _lv2->ui_is_resizable ();
+	return _lv2 ? _lv2->ui_is_resizable () : PlugUIBase::resizable ();
 }
 
 void
@@ -338,7 +344,9 @@ LV2PluginUI::lv2ui_free ()
 	 * the wrapper's idle calls into the GUI; a widget kept alive past that
 	 * would go on calling a GUI that is gone */
 	if (_inst) {
-		_lv2->enable_ui_emission (false);
+		if (_lv2) {
+			_lv2->enable_ui_emission (false);
+		}
 		if (_gui_widget) {
 			/* the toolkit wrapper of a GUI with its own X window runs the
 			 * GUI's idle call from a timer of its own that outlives the
@@ -356,6 +364,25 @@ LV2PluginUI::lv2ui_free ()
 	_controllables.clear ();
 	_output_ports.clear ();
 	_updates.clear ();
+}
+
+void
+LV2PluginUI::plugin_going_away ()
+{
+	if (_external_widget && _external_kx) {
+		_external_widget->hide (_external_widget);
+	}
+	lv2ui_free ();
+	_external = false;
+	_found = false;
+	_preset_connection.disconnect ();
+	/* a file dialog still open would set a property of nothing */
+	for (auto const& r : _open_requests) {
+		delete r.second;
+	}
+	_open_requests.clear ();
+	_lv2.reset ();
+	PlugUIBase::plugin_going_away ();
 }
 
 bool
@@ -401,7 +428,7 @@ LV2PluginUI::own_x_window_left () const
 void
 LV2PluginUI::gui_connection_lost ()
 {
-	if (!_inst || !_own_x_window || own_x_window_left ()) {
+	if (!_inst || !_own_x_window || !_lv2 || own_x_window_left ()) {
 		return;
 	}
 	/* this GUI's connection: the GUI cannot come back over it. Its window is
@@ -433,7 +460,7 @@ LV2PluginUI::drop_gui_container ()
 LV2UI_Request_Value_Status
 LV2PluginUI::request_value (uint32_t key)
 {
-	LV2Plugin::PropertyDescriptor const* d = _lv2->property_descriptor (key);
+	LV2Plugin::PropertyDescriptor const* d = _lv2 ? _lv2->property_descriptor (key) : nullptr;
 	if (!d) {
 		return LV2UI_REQUEST_VALUE_ERR_UNKNOWN;
 	}
@@ -468,7 +495,7 @@ LV2PluginUI::set_path_property (int response, LV2Plugin::PropertyDescriptor d, G
 	if (response == Gtk::RESPONSE_ACCEPT) {
 		/* the plug-in takes the file; its GUI hears of it from the plug-in */
 		std::string const file = dialog->get_filename ();
-		if (!file.empty ()) {
+		if (!file.empty () && _lv2) {
 			_lv2->set_property (d.key, Variant (Variant::PATH, file));
 		}
 	}
@@ -608,7 +635,7 @@ LV2PluginUI::write_from_ui (uint32_t port, uint32_t size, uint32_t format, void 
 void
 LV2PluginUI::touch (uint32_t port, bool grabbed)
 {
-	if (port >= _controllables.size () || !_controllables[port]) {
+	if (port >= _controllables.size () || !_controllables[port] || !_lv2) {
 		return;
 	}
 	Temporal::timepos_t const now (_lv2->session ().transport_sample ());
@@ -622,7 +649,7 @@ LV2PluginUI::touch (uint32_t port, bool grabbed)
 uint32_t
 LV2PluginUI::port_index (char const* symbol) const
 {
-	for (uint32_t i = 0; i < _lv2->parameter_count (); ++i) {
+	for (uint32_t i = 0; _lv2 && i < _lv2->parameter_count (); ++i) {
 		if (_lv2->parameter_symbol (i) == symbol) {
 			return i;
 		}
@@ -639,7 +666,7 @@ LV2PluginUI::control_changed (uint32_t port)
 void
 LV2PluginUI::queue_port_update ()
 {
-	for (uint32_t i = 0; i < _lv2->parameter_count (); ++i) {
+	for (uint32_t i = 0; _lv2 && i < _lv2->parameter_count (); ++i) {
 		if (_lv2->parameter_is_control (i) && _lv2->parameter_is_input (i)) {
 			_updates.insert (i);
 		}
@@ -649,7 +676,7 @@ LV2PluginUI::queue_port_update ()
 void
 LV2PluginUI::output_update ()
 {
-	if (!_inst) {
+	if (!_inst || !_lv2) {
 		return;
 	}
 	if (_external_widget) {

@@ -101,6 +101,11 @@ public:
 	/* the container an embedded GUI is given as its parent, or null */
 	Gtk::Alignment* gui_container () const { return _gui_widget_box; }
 
+protected:
+	/* the GUI instance goes (it runs on the plug-in), then the plug-in:
+	 * the window kept shows the tool bar alone */
+	void plugin_going_away () override;
+
 private:
 	bool lv2ui_instantiate (std::string const& title);
 	void lv2ui_free ();

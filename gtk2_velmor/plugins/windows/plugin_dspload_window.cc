@@ -85,8 +85,10 @@ PluginDSPLoadWindow::session_going_away ()
 void
 PluginDSPLoadWindow::on_show ()
 {
-	VelmorWindow::on_show ();
+	/* the graphs first: the window takes its first size from what it
+	 * holds (once up, a window manager need not let it grow) */
 	refill_processors ();
+	VelmorWindow::on_show ();
 }
 
 void

@@ -42,6 +42,19 @@ PluginLoadStatsGui::x_of (double t_ms, double w, double cycle_us)
 	return w * 8.0 * log1p (b * t_ms / c) / (9.0 * L);
 }
 
+int
+PluginLoadStatsGui::scale_number_x (int xi, int tw, int unit_x, bool last)
+{
+	int const gap = 4;
+	int const x = xi + tw / 2;
+	if (x + tw <= unit_x - gap) {
+		return x;
+	}
+	int const left = unit_x - gap - tw;
+	/* the last line's (one cycle) may end at its line, before the unit */
+	return left >= (last ? xi - tw : xi - tw / 2) ? left : -1;
+}
+
 PluginLoadStatsGui::PluginLoadStatsGui (std::shared_ptr<PlugInsertBase> insert)
 	: Gtk::Table (1, 1, false)
 	, _plug_insert (insert)
@@ -174,21 +187,37 @@ PluginLoadStatsGui::draw_bar (GdkEventExpose* ev)
 
 	Glib::RefPtr<Pango::Layout> layout = create_pango_layout ("");
 	Gdk::Color const fg = get_style ()->get_fg (Gtk::STATE_NORMAL);
+	/* the unit ends at the right edge; the numbers keep clear of it */
+	layout->set_text (_("[ms]"));
+	int unit_w, unit_h;
+	layout->get_pixel_size (unit_w, unit_h);
+	int const unit_x = W - 3 - unit_w;
 	if (cycle > 0) {
+		int lines[9];
 		for (int i = 1; i <= 8; ++i) {
-			int const xi = (int) (i * w / 9.0) + 2;
+			lines[i] = (int) (i * w / 9.0) + 2;
 			cairo_set_source_rgba (cr, 1, 1, 1, 1);
-			cairo_move_to (cr, xi + .5, y0);
-			cairo_line_to (cr, xi + .5, y1);
+			cairo_move_to (cr, lines[i] + .5, y0);
+			cairo_line_to (cr, lines[i] + .5, y1);
 			cairo_stroke (cr);
+		}
+		/* from the right: the last line's number (one cycle) first, each
+		 * one before the number right of it; one with no room is left out */
+		int next_x = unit_x;
+		cairo_set_source_rgb (cr, fg.get_red_p (), fg.get_green_p (), fg.get_blue_p ());
+		for (int i = 8; i >= 1; --i) {
 			double const d = c * (exp (L * i / 8.0) - 1.0) / b;
 			double const shown = d > 10 ? rint (d * 10) / 10 : rint (d * 100) / 100;
 			layout->set_text (ZELT::string_compose ("%1", shown));
 			int tw, th;
 			layout->get_pixel_size (tw, th);
-			cairo_set_source_rgb (cr, fg.get_red_p (), fg.get_green_p (), fg.get_blue_p ());
-			cairo_move_to (cr, xi - tw / 2, y1 + 1);
+			int const x = scale_number_x (lines[i], tw, next_x, i == 8);
+			if (x < 0) {
+				continue;
+			}
+			cairo_move_to (cr, x, y1 + 1);
 			pango_cairo_show_layout (cr, layout->gobj ());
+			next_x = x;
 		}
 	}
 	cairo_set_source_rgb (cr, fg.get_red_p (), fg.get_green_p (), fg.get_blue_p ());
@@ -196,9 +225,7 @@ PluginLoadStatsGui::draw_bar (GdkEventExpose* ev)
 	cairo_move_to (cr, 3, y1 + 1);
 	pango_cairo_show_layout (cr, layout->gobj ());
 	layout->set_text (_("[ms]"));
-	int tw, th;
-	layout->get_pixel_size (tw, th);
-	cairo_move_to (cr, W - 3 - tw, y1 + 1);
+	cairo_move_to (cr, unit_x, y1 + 1);
 	pango_cairo_show_layout (cr, layout->gobj ());
 
 	if (valid) {

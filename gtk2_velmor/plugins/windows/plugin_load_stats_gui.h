@@ -51,6 +51,13 @@ public:
 	/* the bar's scale: a duration of t ms lies this many pixels right of the bar's start
 	 * (w the bar's width, cycle_us the engine's cycle) */
 	static double x_of (double t_ms, double w, double cycle_us);
+	/* where a scale number tw pixels wide starts for its line at xi: half
+	 * its width right of the line, or, where that would run into what
+	 * starts at unit_x (the "[ms]", or the number right of it), as far
+	 * left as it takes to end a gap before it, never further left than
+	 * centred on its line (the last line's, one cycle, may end at its
+	 * line); -1 when even so it has no room */
+	static int scale_number_x (int xi, int tw, int unit_x, bool last = false);
 
 private:
 	bool draw_bar (GdkEventExpose*);

@@ -140,8 +140,9 @@ public:
 protected:
 	void processor_active_changed (std::weak_ptr<VELMOR::PluginInsert>);
 	// the insert is going: every engine connection dropped, the insert, the
-	// plug-in and the windows that edit them let go
-	void plugin_going_away ();
+	// plug-in and the windows that edit them let go (an editor that holds
+	// the plug-in too lets it go first, then calls this)
+	virtual void plugin_going_away ();
 	// the preset browser's own window and the latency and tail-time editors
 	void drop_insert_windows ();
 	void preset_added_or_removed ();

@@ -77,6 +77,7 @@
 #include "widgets/tabbable.h"
 
 #include "../common/program_fixture.h"
+#include "../common/x_pointer.h"
 #include "../editing/editor_suite.h"
 #include "../editing/midi_test_util.h"
 
@@ -1509,6 +1510,48 @@ TEST_F (PianorollTest, CopyingNothingLeavesNothingToPaste)
 	program_fixture::iterate_for (10);
 	EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 60 } }), notes_of (r->model ()));
 	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+}
+
+/* A paste lands under the pointer, in a region that lies later on the
+ * timeline too: the copied note goes to the beat pointed at, not the
+ * note's length after it. */
+TEST_F (PianorollTest, APasteLandsUnderThePointerInARegionLaterOnTheTimeline)
+{
+	if (!ServerPointer::available ()) {
+		GTEST_SKIP () << "needs the XTest extension";
+	}
+	/* the region at beat 8 of the session (120 bpm) */
+	const samplepos_t at = 4 * session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, at, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	v->select_all_notes ();
+	pr->copy ();
+	ASSERT_EQ (1u, pr->get_cut_buffer ().midi_notes.size ());
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (10);
+	/* the pointer over beat 4 of the region's notes */
+	const VelmorCanvas::Duple p = point_of (r->source_beats_to_absolute_time (Beats (4, 0)), 64);
+	ASSERT_TRUE (ServerPointer::move_to (*pr->get_canvas (), (int) p.x, (int) p.y));
+	ASSERT_TRUE (program_fixture::wait_for ([this] {
+		samplepos_t where;
+		bool in;
+		return pr->mouse_sample (where, in) && in;
+	}, 5000)) << "the pointer is over the canvas";
+	const size_t depth = pr->undo_history ().undo_depth ();
+	pr->keyboard_paste ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	const std::vector<std::pair<Beats, int>> notes = notes_of (r->model ());
+	ASSERT_EQ (2u, notes.size ()) << "the copy was pasted into the region";
+	EXPECT_EQ (Beats (1, 0), notes[0].first);
+	/* within a pixel's time of the beat pointed at (the grid may snap it there) */
+	const Beats slack = Beats::ticks (Beats::PPQN / 8);
+	EXPECT_GE (notes[1].first, Beats (4, 0) - slack) << notes[1].first.str ();
+	EXPECT_LE (notes[1].first, Beats (4, 0) + slack) << notes[1].first.str ();
+	EXPECT_EQ (60, notes[1].second);
 }
 
 /* The draw tool dragged across a controller lane draws a line into it: the

@@ -397,6 +397,61 @@ TEST_F (MixerProgram, TheRightSwitchShowsAndHidesTheSidebar)
 	app->unload_session (false, true);
 }
 
+/* The mixer's state says whether the mixer page's window was up
+ * ("show-mixer"); a session bound with that state brings the window back;
+ * a state without the key (an older session's) leaves the flag alone. */
+TEST_F (MixerProgram, TheMixerStateKeepsWhetherItsWindowWasUp)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "showmixer");
+	ASSERT_EQ (app->build_session (folder, "showmixer", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	Mixer_UI* m = Mixer_UI::instance ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	ASSERT_TRUE (page);
+	auto shown_in = [] (XMLNode const& n, bool& v) { return n.get_property ("show-mixer", v); };
+
+	page->detach ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return page->window_visible (); }, 5000));
+	XMLNode& up = m->get_state ();
+	bool v = false;
+	EXPECT_TRUE (shown_in (up, v));
+	EXPECT_TRUE (v) << "the window is up";
+
+	page->make_invisible ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !page->window_visible (); }, 5000));
+	XMLNode& down = m->get_state ();
+	v = true;
+	EXPECT_TRUE (shown_in (down, v));
+	EXPECT_FALSE (v) << "the window was closed";
+
+	/* a state without the key: no change */
+	m->set_state (XMLNode ("Mixer"), 0);
+	EXPECT_FALSE (page->Zedor2ezu::WindowProxy::visible ());
+	/* an older session's, with the flag in the page's own node only */
+	XMLNode older ("Mixer");
+	XMLNode* own = older.add_child ("Window");
+	own->set_property ("name", page->name ());
+	own->set_property ("visible", true);
+	m->set_state (older, 0);
+	EXPECT_TRUE (page->Zedor2ezu::WindowProxy::visible ());
+	m->set_state (down, 0);
+	EXPECT_FALSE (page->Zedor2ezu::WindowProxy::visible ());
+	delete &down;
+
+	/* the session saved with the window up, bound again: the window comes up */
+	s->add_instant_xml (up, false);
+	delete &up;
+	m->set_session (nullptr);
+	m->set_session (s);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return page->window_visible (); }, 5000)) << "the mixer's window came back";
+
+	page->attach ();
+	app->unload_session (false, true);
+}
+
 /* Fanning an instrument out adds its busses with the editor's row layout
  * held off until the last of them is made; then the editor shows a row for
  * each. */

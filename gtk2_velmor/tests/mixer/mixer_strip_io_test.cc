@@ -996,6 +996,40 @@ TEST_F (MixerStripIOTest, AGroupWithoutANameIsListedUnnamedAndItsNameEditedAtOnc
 	EXPECT_EQ (_session->route_groups ().size (), 2u);
 }
 
+/* A group hidden or shown from outside the mixer's list (its dialog, a
+ * script) hides or shows its strips in the mixer; renaming the group leaves
+ * a strip hidden on its own hidden. */
+TEST_F (MixerStripIOTest, AGroupHiddenElsewhereHidesItsStrips)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	RouteGroup* g = _session->new_route_group ("Keys");
+	ASSERT_TRUE (g);
+	g->add (t[0]);
+	g->add (t[1]);
+	bind_mixer ();
+	drain ();
+	auto hidden = [] (std::shared_ptr<Route> r) { return r->presentation_info ().hidden (); };
+	ASSERT_FALSE (hidden (t[0]) || hidden (t[1]) || hidden (t[2]));
+
+	g->set_hidden (true, nullptr);
+	EXPECT_TRUE (run_until ([&] { return hidden (t[0]) && hidden (t[1]); })) << "the group's strips hide with it";
+	EXPECT_FALSE (hidden (t[2])) << "not in the group";
+	EXPECT_FALSE (strip (t[0]).marked_for_display ());
+
+	g->set_hidden (false, nullptr);
+	EXPECT_TRUE (run_until ([&] { return !hidden (t[0]) && !hidden (t[1]); })) << "and show again with it";
+	EXPECT_TRUE (strip (t[1]).marked_for_display ());
+
+	/* one strip hidden on its own stays so when the group is renamed */
+	_mixer->set_strip_shown (t[0], false);
+	g->set_name ("Piano");
+	drain ();
+	EXPECT_TRUE (run_until ([&] { return _mixer->group_list ().get_model ()->children ().size () == 1u; }));
+	drain ();
+	EXPECT_TRUE (hidden (t[0]));
+	EXPECT_FALSE (hidden (t[1]));
+}
+
 /* The strip list's context menu shows and hides many strips at once, by
  * kind; the master and the VCAs keep theirs. A strip off the pane's right
  * edge, clicked in the list, is scrolled into view whole. */

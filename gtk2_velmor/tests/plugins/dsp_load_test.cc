@@ -41,6 +41,34 @@ public:
 
 } // namespace
 
+/* A scale number starts half its width right of its line; near what
+ * stands right of it (the "[ms]" or the next number) it moves left just far
+ * enough to end 4 pixels before it, never further than centred on its line
+ * (the last line's, one cycle, may end at its line): with no room even so
+ * it is left out (-1). */
+TEST (PluginLoadStatsScale, NumbersStartRightOfTheirLinesAndKeepClearOfTheUnit)
+{
+	struct Case {
+		int xi, tw, unit_x, want;
+		bool last = false;
+	} const cases[] = {
+		{ 100, 20, 330, 110 }, /* far from the unit: half its width right of the line */
+		{ 296, 20, 330, 306 }, /* ends exactly the gap before it */
+		{ 318, 24, 340, 312 }, /* would run into it: ends the gap before it */
+		{ 318, 24, 320, -1 },  /* no room even centred on its line */
+		{ 318, 24, 331, 303, true }, /* the cycle's number: it may end at its line */
+		{ 318, 24, 320, -1, true },
+	};
+	for (Case const& c : cases) {
+		int const x = PluginLoadStatsGui::scale_number_x (c.xi, c.tw, c.unit_x, c.last);
+		EXPECT_EQ (x, c.want) << c.xi << " " << c.tw << " " << c.unit_x;
+		if (x >= 0) {
+			EXPECT_GE (x, c.last ? c.xi - c.tw : c.xi - c.tw / 2);
+			EXPECT_LE (x + c.tw, c.unit_x - 4) << "clear of what stands right of it";
+		}
+	}
+}
+
 TEST (PluginLoadStatsScale, OneCycleLiesAtEightNinths)
 {
 	struct Case { double cycle_us; } const cases[] = { { 5333 }, { 2000 }, { 1000 }, { 21333 } };

@@ -577,6 +577,82 @@ TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPlugins
 	fresh.hide ();
 }
 
+namespace {
+
+/* the n-th item of a drop-down chosen, as a click on it in its menu does */
+void
+choose_item (VelmorWidgets::VelmorDropdown& d, size_t n)
+{
+	std::vector<Gtk::Widget*> const items = d.menu ().get_children ();
+	ASSERT_LT (n, items.size ());
+	Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (items[n]);
+	ASSERT_TRUE (mi);
+	mi->activate ();
+}
+
+} // namespace
+
+/* The format filter names every plug-in format, in its order; each lists
+ * the plug-ins of its format only (no VST, VST3 or AudioUnit plug-ins are
+ * found on this system: those list nothing). */
+TEST_F (PluginSelectorTest, TheFormatFilterNamesEveryFormatAndListsItsPlugins)
+{
+	PluginSelector fresh;
+	fresh.set_session (_session.get ());
+	fresh.show ();
+	drain ();
+	VelmorWidgets::VelmorDropdown& formats = fresh.format_dropdown ();
+	EXPECT_EQ (formats.item_texts (), (std::vector<std::string> { "Show All Formats", "VST", "VST3", "AudioUnit", "LV2", "Lua", "LADSPA" }));
+	EXPECT_EQ (formats.get_text (), "Show All Formats");
+	/* every kind of plug-in */
+	std::function<Gtk::RadioButton*(Gtk::Widget&)> all = [&] (Gtk::Widget& w) -> Gtk::RadioButton* {
+		if (Gtk::RadioButton* r = dynamic_cast<Gtk::RadioButton*> (&w)) {
+			if (r->get_label () == "Show All") {
+				return r;
+			}
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (Gtk::RadioButton* r = all (*k)) {
+					return r;
+				}
+			}
+		}
+		return nullptr;
+	};
+	Gtk::RadioButton* show_all = all (fresh);
+	ASSERT_TRUE (show_all);
+	show_all->set_active (true);
+	drain ();
+	PluginManager& pm = PluginManager::instance ();
+	auto names_of = [] (PluginInfoList const& l) {
+		std::set<std::string> n;
+		for (PluginInfoPtr const& p : l) {
+			n.insert (p->name);
+		}
+		return n;
+	};
+	std::map<std::string, std::set<std::string>> const of_format = {
+		{ "VST", {} }, { "VST3", {} }, { "AudioUnit", {} },
+		{ "LV2", names_of (pm.lv2_plugin_info ()) }, { "Lua", names_of (pm.lua_plugin_info ()) }, { "LADSPA", names_of (pm.ladspa_plugin_info ()) },
+	};
+	for (size_t n = 1; n < formats.item_texts ().size (); ++n) {
+		std::string const f = formats.item_texts ()[n];
+		choose_item (formats, n);
+		drain ();
+		EXPECT_EQ (formats.get_text (), f);
+		std::vector<std::string> const shown = fresh.listed_names ();
+		std::set<std::string> const& own = of_format.at (f);
+		EXPECT_EQ (shown.empty (), own.empty ()) << f;
+		for (std::string const& name : shown) {
+			EXPECT_TRUE (own.count (name)) << name << " listed under " << f;
+		}
+	}
+	choose_item (formats, 0);
+	drain ();
+	EXPECT_FALSE (fresh.listed_names ().empty ());
+}
+
 /* Plug-ins never indexed here: opening the selector offers a scan first,
  * and the selector shows whatever the answer; with an index it just shows. */
 TEST_F (PluginSelectorTest, TheSelectorOffersAScanWhenNothingWasIndexed)

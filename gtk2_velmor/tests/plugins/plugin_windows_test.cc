@@ -1436,14 +1436,16 @@ TEST_F (PluginWindowTest, ARegionEffectsGuiStopsFollowingItOnceItGoes)
 /* A window that outlives its insert lets the insert and its plug-in go: a
  * removed plug-in is freed while its (closed) window is still kept, and the
  * editors opened on the insert go with it rather than point at what is
- * gone. The tool bar stays and does nothing. */
+ * gone; the plug-in's own GUI, up while its plug-in goes, goes first. The
+ * tool bar stays and does nothing. */
 TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 {
 	struct Case {
 		const char* what;
 		bool region_effect;
+		bool own_gui; /* the plug-in's own editor, which runs on the plug-in */
 	};
-	const Case cases[] = { { "track insert", false }, { "region effect", true } };
+	const Case cases[] = { { "track insert", false, false }, { "region effect", true, false }, { "own GUI", false, true } };
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		std::weak_ptr<PlugInsertBase> gone_insert;
@@ -1468,12 +1470,18 @@ TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 			}
 			gone_insert = insert;
 			gone_plugin = insert->plugin ();
-			w.reset (new PluginUIWindow (insert, false, false));
+			w.reset (new PluginUIWindow (insert, false, c.own_gui));
 			browser.reset (new PluginPresetsUI (insert));
 			w->show ();
 			ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
 			PlugUIBase* ui = w->pluginui ();
 			ASSERT_TRUE (ui);
+			if (c.own_gui) {
+				ASSERT_FALSE (w->is_generic ());
+				LV2PluginUI* own = dynamic_cast<LV2PluginUI*> (ui);
+				ASSERT_TRUE (own);
+				ASSERT_TRUE (run_until ([&] () { return own->has_instance (); }, 5000)) << "the GUI is up";
+			}
 			/* an editor of the insert's own times, open when it goes */
 			if (c.region_effect) {
 				ui->tailtime_button_clicked ();
@@ -1488,7 +1496,10 @@ TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 				EXPECT_TRUE (ui->load_graph ());
 			}
 			drain ();
-			w->hide ();
+			/* (the own GUI stays up while its plug-in goes) */
+			if (!c.own_gui) {
+				w->hide ();
+			}
 			if (pi) {
 				ASSERT_EQ (0, bus->remove_processor (pi));
 			} else {
@@ -1505,6 +1516,9 @@ TEST_F (PluginWindowTest, AWindowKeptAfterItsInsertWentLetsThePluginBeFreed)
 		EXPECT_FALSE (ui->tail_time_editor ());
 		EXPECT_FALSE (ui->analysis_view ());
 		EXPECT_FALSE (ui->load_graph ());
+		if (LV2PluginUI* own = dynamic_cast<LV2PluginUI*> (ui)) {
+			EXPECT_FALSE (own->has_instance ()) << "its GUI went before its plug-in";
+		}
 		browser->update_preset_list ();
 		EXPECT_TRUE (browser->labels ().empty ()) << "no presets of a plug-in that went";
 		browser->load_selected ();

@@ -38,6 +38,7 @@
 #include <gtkmm/checkmenuitem.h>
 
 #include "plugins/windows/plugin_display.h"
+#include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
@@ -964,6 +965,44 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
 }
 
+/* An audio plug-in on a MIDI track hands the track's MIDI on untouched: its
+ * row shows a MIDI pin on its input fed by the first MIDI channel, beside
+ * the plug-in's own audio pin, and the MIDI leaving it on its output; with
+ * every channel straight to its pin there is no wiring to draw. */
+TEST_F (ProcessorBoxTest, AnAudioPluginOnAMidiTrackShowsTheMidiPassingThrough)
+{
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::AUDIO, 2), false, PluginInfoPtr (), nullptr,
+	                                             nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	std::shared_ptr<MidiTrack> mt = ml.front ();
+	ProcessorBox& box = box_for (mt);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (mt).at (0);
+	ASSERT_EQ (pi->natural_input_streams (), ChanCount (DataType::AUDIO, 1)) << "a mono EQ: no MIDI pins";
+	ASSERT_EQ (pi->input_streams ().n_midi (), 1u);
+	ASSERT_EQ (pi->output_streams ().n_midi (), 1u) << "the MIDI goes on past it";
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e);
+	ChanCount sinks (DataType::AUDIO, 1);
+	sinks.set (DataType::MIDI, 1);
+	EXPECT_EQ (e->input_icon ().ports (), sinks) << "the plug-in's audio pin and the MIDI passing by";
+	EXPECT_EQ (e->output_icon ().ports ().n_midi (), 1u);
+	/* every channel straight to its pin: no wiring drawn (the MIDI is not
+	 * shown going nowhere) */
+	EXPECT_TRUE (e->input_routing_icon ().in_identity ());
+	EXPECT_FALSE (e->input_routing_icon ().get_visible ());
+
+	/* an audio track's EQ: no MIDI anywhere */
+	std::shared_ptr<Route> bus = add_bus ("Mono", 1);
+	ProcessorBox& audio = box_for (bus);
+	ASSERT_FALSE (audio.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	laid_out (audio);
+	ProcessorEntry* a = row (audio, inserts (bus).at (0));
+	ASSERT_TRUE (a);
+	EXPECT_EQ (a->input_icon ().ports ().n_midi (), 0u);
+}
+
 /* A row's label and tooltip say what it is: an aux send panning on its own
  * is marked "^" and every panning send's tooltip says whether its panner is
  * the route's; a replicated plug-in is marked "*" and says how often; a
@@ -1291,6 +1330,69 @@ TEST_F (ProcessorBoxTest, PluginsDraggedFromTheSelectorGoInWhereDropped)
 	Glib::RefPtr<Gdk::DragContext> none;
 	box.display ().drag_data_received (none, 0, (int) y_in (row (box, first), 0.1), data, 0, 0);
 	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + peer_uri + " " + eq_uri + " ");
+}
+
+namespace {
+
+/* a processor that carries one audio channel and nothing wider, as the route
+ * asks of it */
+class OneChannelOnly : public Processor
+{
+public:
+	explicit OneChannelOnly (Session& s) : Processor (s, "One Channel") {}
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override
+	{
+		out = in;
+		return in.n_audio () <= 1;
+	}
+};
+
+} // namespace
+
+/* A drop the track cannot take (an instrument's two outputs above a
+ * processor that carries one channel) adds nothing and says why; a drop it
+ * can take says nothing. */
+TEST_F (ProcessorBoxTest, ADropTheTrackCannotTakeAddsNothingAndSaysSo)
+{
+	std::shared_ptr<Route> bus = add_bus ("Mono", 1);
+	bus->set_strict_io (false);
+	std::shared_ptr<OneChannelOnly> narrow = std::make_shared<OneChannelOnly> (*_session);
+	ASSERT_EQ (bus->add_processor (narrow, PreFader), 0);
+	ProcessorBox& box = box_for (bus);
+	laid_out (box);
+	std::vector<std::string> reports;
+	auto const was = PluginReport::report;
+	PluginReport::report = [&reports] (std::string const&, std::string const& text) { reports.push_back (text); };
+	PluginManager& pm = PluginManager::instance ();
+	auto drop_before_narrow = [&] (PluginInfoPtr const& info) {
+		std::string const text = PluginSelector::drag_text ({ info });
+		GtkSelectionData storage = GtkSelectionData ();
+		storage.target = gdk_atom_intern ("x-velmor/plugin.info", FALSE);
+		Gtk::SelectionData data (&storage, true);
+		data.set ("x-velmor/plugin.info", 8, (guint8 const*) text.c_str (), (int) text.size ());
+		ProcessorEntry* at = row (box, narrow);
+		ASSERT_TRUE (at);
+		box.display ().drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 0, (int) y_in (at, 0.1), data, 0, 0);
+		drain ();
+	};
+	PluginInfoPtr const drums = pm.find_plugin (LV2, "urn:peer-audio:lv2:drums");
+	ASSERT_TRUE (drums);
+	ASSERT_GT (drums->n_outputs.n_audio (), 1u) << "wider than the processor below it";
+	size_t const before = bus->processors ().size ();
+	drop_before_narrow (drums);
+	PluginReport::report = was;
+	EXPECT_EQ (bus->processors ().size (), before) << "nothing went in";
+	EXPECT_TRUE (inserts (bus).empty ());
+	ASSERT_EQ (reports.size (), 1u);
+	EXPECT_EQ (reports.front (), "Processor Drag/Drop failed. Probably because\n"
+	                             "the I/O configuration of the plugins could\n"
+	                             "not match the configuration of this track.");
+
+	PluginReport::report = [&reports] (std::string const&, std::string const& text) { reports.push_back (text); };
+	drop_before_narrow (pm.find_plugin (LV2, geq_uri));
+	PluginReport::report = was;
+	EXPECT_EQ (inserts (bus).size (), 1u) << "a mono EQ fits";
+	EXPECT_EQ (reports.size (), 1u) << "and nothing is said";
 }
 
 /* "Make new plugins active": off, a plug-in or favourite dropped on the box

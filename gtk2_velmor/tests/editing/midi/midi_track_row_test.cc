@@ -9,6 +9,7 @@
 
 #include <gtkmm/dialog.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -45,6 +46,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "utils/utils.h"
 #include "editing/context/editing.h"
 #include "editing/editor/editor.h"
 #include "editing/midi_tools/midi_channel_selector_window.h"
@@ -469,6 +471,59 @@ TEST_F (MidiTrackRowTest, StepEntryNoteLengths)
 	EXPECT_EQ (127, se->note_velocity ());
 	se->next_note_velocity ();
 	EXPECT_EQ (127, se->note_velocity ());
+}
+
+/* The chord and note length buttons are a fifth of their text's width wider
+ * than a plain button with that text; the velocity buttons are plain. */
+TEST_F (MidiTrackRowTest, StepEntryNoteButtonsHaveTheirWidthPadding)
+{
+	StepEntry* se = StepEntry::instance ();
+	std::map<std::string, VelmorWidgets::VelmorButton*> buttons;
+	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& w) {
+		if (VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (&w)) {
+			if (b->get_related_action ()) {
+				buttons[b->get_related_action ()->get_name ()] = b;
+			}
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* child : c->get_children ()) {
+				walk (*child);
+			}
+		}
+	};
+	walk (*se);
+	const Pango::FontDescription fonts[] = { VELMOR_UI_UTILS::sanitized_font ("VelmorSans 24"), VELMOR_UI_UTILS::sanitized_font ("VelmorSans 12") };
+	struct Case {
+		const char* action;
+		double padding;
+	} const cases[] = {
+		{ "toggle-chord", 0.2 }, { "note-length-whole", 0.2 }, { "note-length-quarter", 0.2 }, { "note-length-sixtyfourth", 0.2 },
+		{ "note-velocity-mp", 0 }, { "note-velocity-fff", 0 },
+	};
+	for (Case const& c : cases) {
+		VelmorWidgets::VelmorButton* b = buttons[c.action];
+		ASSERT_TRUE (b) << c.action;
+		const Gtk::Requisition got = b->size_request ();
+		/* the same text in the font that gives the button's height */
+		bool matched = false;
+		for (Pango::FontDescription const& f : fonts) {
+			VelmorWidgets::VelmorButton plain;
+			plain.set_text (b->get_text ());
+			plain.set_layout_font (f);
+			const Gtk::Requisition want = plain.size_request ();
+			if (want.height != got.height || matched) {
+				continue;
+			}
+			matched = true;
+			Glib::RefPtr<Pango::Layout> l = b->create_pango_layout (b->get_text ());
+			l->set_font_description (f);
+			int tw = 0, th = 0;
+			l->get_pixel_size (tw, th);
+			ASSERT_GT (tw, 0) << c.action;
+			EXPECT_EQ (want.width + (int) lrint (tw * c.padding), got.width) << c.action << ": text " << tw << " wide";
+		}
+		EXPECT_TRUE (matched) << c.action << " is in neither font";
+	}
 }
 
 /* The preset buttons follow the spin buttons: a value no preset has lights
@@ -1975,6 +2030,61 @@ TEST_F (MidiTrackRowTest, MidiLanesComeBackWithTheSession)
 	EXPECT_TRUE (order == want) << order.size () << " MIDI lanes";
 	/* a parameter never shown has no lane */
 	EXPECT_FALSE (again->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1)));
+}
+
+namespace {
+
+/* the n-th item of a drop-down chosen, as a click on it in its menu does */
+void
+choose_item (VelmorWidgets::VelmorDropdown& d, size_t n)
+{
+	std::vector<Gtk::Widget*> const items = d.menu ().get_children ();
+	ASSERT_LT (n, items.size ());
+	Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (items[n]);
+	ASSERT_TRUE (mi);
+	mi->activate ();
+}
+
+} // namespace
+
+/* The MIDNAM channel items are the word "Channel " and the number, as the
+ * row stores the choice; a channel an earlier session stored with one
+ * blank comes back as that channel's item. */
+TEST_F (MidiTrackRowTest, MidnamChannelTextsAndAnOlderSessionsChannel)
+{
+	std::vector<std::string> want;
+	for (int c = 1; c <= 16; ++c) {
+		want.push_back ("Channel  " + std::to_string (c));
+	}
+	EXPECT_EQ (want, row->midnam_channel_selector ().item_texts ());
+	choose_item (row->midnam_channel_selector (), 4);
+	EXPECT_EQ ("Channel  5", row->gui_property ("midnam-channel"));
+
+	/* as a session of an earlier build kept it */
+	row->set_gui_property ("midnam-channel", std::string ("Channel 7"));
+	settle ();
+	ASSERT_EQ (0, session->save_state (""));
+	const std::string path = session->path ();
+	const std::string name = session->name ();
+	track.reset ();
+	row = nullptr;
+	lane = nullptr;
+	app->unload_session (false, true);
+	program_fixture::iterate_for (200);
+	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
+	app->set_session (session);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session && midi_test::midi_row_of ("Keys"); }, 10000));
+	program_fixture::iterate_for (100);
+	MidiTimeAxisView* again = midi_test::midi_row_of ("Keys");
+	ASSERT_TRUE (again);
+	track = std::dynamic_pointer_cast<VELMOR::MidiTrack> (again->route ());
+	EXPECT_EQ ("Channel  7", again->gui_property ("midnam-channel"));
+	EXPECT_EQ ("Channel  7", again->midnam_channel_selector ().get_text ());
+	again->midnam_channel_selector ().show ();
+	editor ()->set_draw_channel (-1);
+	EXPECT_EQ (6, again->get_preferred_midi_channel ());
+	choose_item (again->midnam_channel_selector (), 0);
+	EXPECT_EQ ("Channel  1", again->gui_property ("midnam-channel"));
 }
 
 /* An open channel window shows the notes' channel colours exactly while
