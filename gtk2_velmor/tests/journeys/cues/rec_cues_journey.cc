@@ -11,8 +11,8 @@
  * start (it waits for the bar line at 16 s); one locates to zero while it
  * plays. The program lives through it all, the clip stops with the
  * transport each time, and the saved session holds the five cue markers
- * Rec Cues left, in their places. On the dummy sound card (and on a
- * desktop, under openbox), and on the user's own JACK server. */
+ * Rec Cues left, in their places. On the dummy sound card and on the
+ * user's own JACK server. */
 
 #include <algorithm>
 #include <cstdlib>
@@ -180,16 +180,10 @@ rec_cues_rounds (User& u, std::string const& seen)
 			 * the right), half a bar before the bar line at 16 s */
 			ASSERT_TRUE (u.menu ({ "Window", "Big Clock" }));
 			ASSERT_TRUE (u.wait_for_window ("Big Clock"));
-			auto at_15 = [&] { return playhead () == 15 * rate; };
-			/* (a window manager may take the first click on the new
-			 * window for itself: the user then types the time again) */
-			for (int attempt = 0; attempt < 2 && !at_15 (); ++attempt) {
-				ASSERT_TRUE (u.click (Look::named ("big clock").in ("Big Clock")));
-				ASSERT_TRUE (u.type ("1500", "Big Clock"));
-				ASSERT_TRUE (u.key ("Return", "Big Clock"));
-				(void) u.wait_until ("the playhead at 15 s", at_15, attempt == 0 ? 5000 : User::default_wait_ms);
-			}
-			ASSERT_TRUE (at_15 ()) << playhead ();
+			ASSERT_TRUE (u.click (Look::named ("big clock").in ("Big Clock")));
+			ASSERT_TRUE (u.type ("1500", "Big Clock"));
+			ASSERT_TRUE (u.key ("Return", "Big Clock"));
+			ASSERT_TRUE (u.wait_until ("the playhead at 15 s", [&] { return playhead () == 15 * rate; })) << playhead ();
 			ASSERT_TRUE (u.close_window ("Big Clock"));
 		}
 
@@ -275,7 +269,7 @@ saved_as_seen (JourneyHome const& home, std::string const& seen)
 
 } // namespace
 
-TEST (Journeys, DesktopRecCuesOnAMidiClipQueuedFromItsSlotPlaysRoundAfterRound)
+TEST (Journeys, RecCuesOnAMidiClipQueuedFromItsSlotPlaysRoundAfterRound)
 {
 	JourneyHome home ("rec-cues");
 	ASSERT_TRUE (set_up (home));

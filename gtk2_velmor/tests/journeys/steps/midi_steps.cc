@@ -162,12 +162,25 @@ midi_file_in_the_first_cue_slot (User& u, std::string const& file, int notes)
 		r = u.wait_until ("the MIDI region in the Regions list", [&] { return !u.gui ([&] { return cue_region_row (stem, true); }).empty (); });
 	}
 	if (r) {
-		Area const row = u.gui ([&] { return cue_region_row (stem, true); });
-		Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
-		u.drag_points (row.centre (), slot.centre ());
-		r = u.wait_until ("slot A holds the MIDI clip", [&] {
+		auto held = [&] {
 			return u.gui ([] { VELMOR::TriggerPtr t = first_strip_slot (0) ? first_strip_slot (0)->trigger () : VELMOR::TriggerPtr (); return t && t->has_data (); });
-		});
+		};
+		/* held over the slot until the program has seen the drag there, as
+		 * a user waits for the slot to take it, then let go; dragged again
+		 * where a window manager took the press for itself */
+		for (int attempt = 0; attempt < 2 && !held (); ++attempt) {
+			Area const row = u.gui ([&] { return cue_region_row (stem, true); });
+			Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
+			u.press_and_move (row.centre (), slot.centre ());
+			u.gui ([] {});
+			u.move_pointer (Point { slot.centre ().x + 2, slot.centre ().y });
+			u.gui ([] {});
+			u.release_button ();
+			(void) u.wait_until ("slot A holds the MIDI clip", held, attempt == 0 ? 5000 : User::default_wait_ms);
+		}
+		if (!held ()) {
+			r = ::testing::AssertionFailure () << "slot A does not hold the MIDI clip dragged onto it";
+		}
 	}
 	/* a click on the slot's name selects it: its piano roll below the grid */
 	if (r) {
