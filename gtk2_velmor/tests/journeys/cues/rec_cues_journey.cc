@@ -299,7 +299,7 @@ TEST (Journeys, RecCuesOnAMidiClipQueuedFromItsSlotPlaysRoundAfterRoundOnTheUser
 	ASSERT_TRUE (set_up (home));
 	VelmorTest::SoundServer server (home.path ("server"));
 	std::string why;
-	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	ASSERT_TRUE (server.start (48000, 256, why)) << why; /* a short period, as users set it for playing live */
 	std::string const seen = home.path ("marked");
 
 	Steps const steps = [&] (User& u) {
