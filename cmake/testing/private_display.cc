@@ -163,6 +163,53 @@ remove_tree (std::string const& dir, std::string const& authority, std::string c
 	rmdir (dir.c_str ());
 }
 
+/* The folder goes with the launcher however the launcher ends. Killed (CTest
+ * kills a test past its limit with SIGKILL, with every process below it),
+ * the launcher removes nothing: a process of its own, out of the launcher's
+ * process group and below none of its processes, waits for the launcher's
+ * end (the pipe's other end closing) and removes the folder then. It holds
+ * none of the launcher's other files, so that whoever reads the launcher's
+ * output does not wait for it. */
+void
+keep_the_folder_from_outliving_this (std::string const& dir, std::string const& authority, std::string const& server_log)
+{
+	int ended[2];
+	if (pipe (ended) != 0) {
+		return;
+	}
+	const pid_t first = fork ();
+	if (first == 0) {
+		setsid ();
+		if (fork () != 0) {
+			_exit (0);
+		}
+		int null = open ("/dev/null", O_RDWR);
+		if (null >= 0) {
+			dup2 (null, 0);
+			dup2 (null, 1);
+			dup2 (null, 2);
+		}
+		for (int fd = 3; fd < 1024; ++fd) {
+			if (fd != ended[0]) {
+				close (fd);
+			}
+		}
+		char c;
+		while (read (ended[0], &c, 1) < 0 && errno == EINTR) {
+		}
+		remove_tree (dir, authority, server_log);
+		_exit (0);
+	}
+	close (ended[0]);
+	/* the write end stays open in this process only: the children it runs
+	 * close it as they start their programs */
+	fcntl (ended[1], F_SETFD, FD_CLOEXEC);
+	if (first > 0) {
+		int status;
+		waitpid (first, &status, 0);
+	}
+}
+
 void
 print_file (std::string const& path)
 {
@@ -342,6 +389,7 @@ main (int argc, char** argv)
 	const std::string authority = dir + "/Xauthority";
 	const std::string server_log = dir + "/Xvfb.log";
 	const std::string manager_log = dir + "/window-manager.log";
+	keep_the_folder_from_outliving_this (dir, authority, server_log);
 
 	/* the window manager the run asks for, before any server starts */
 	const char* wanted_manager = getenv ("PRAXEL_TEST_WINDOW_MANAGER");

@@ -1,8 +1,8 @@
 /* The GUI tests' launcher (praxel-test-display) with a small X client of its
  * own (display_probe): every run gets an X server of its own that nobody
  * without its cookie can use, the program's end is the launcher's, a hung
- * program is stopped with its backtraces, and nothing outlives the launcher,
- * not even when it is killed. */
+ * program is stopped with its backtraces, and nothing outlives the launcher
+ * (its folder neither), not even when it is killed. */
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -205,6 +205,20 @@ eventually (std::function<bool ()> const& cond)
 	return cond ();
 }
 
+/* the launchers' folders in the scratch folder */
+int
+launcher_folders ()
+{
+	int n = 0;
+	if (DIR* d = opendir (scratch.dir.c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			n += std::strncmp (e->d_name, "praxel-display-", 15) == 0 ? 1 : 0;
+		}
+		closedir (d);
+	}
+	return n;
+}
+
 /* "<display> <pid>" as the probe prints it */
 void
 parse (std::string const& l, std::string& display, pid_t& pid)
@@ -373,4 +387,6 @@ TEST (PrivateDisplay, NothingOutlivesAKilledLauncher)
 	l.wait ();
 	EXPECT_TRUE (eventually ([probe] { return !alive (probe); }));
 	EXPECT_TRUE (eventually ([server] { return !alive (server); }));
+	/* nor its folder (with the server's cookie and log) */
+	EXPECT_TRUE (eventually ([] { return launcher_folders () == 0; })) << launcher_folders () << " launcher folders left in " << scratch.dir;
 }

@@ -21,6 +21,7 @@
 #include "app/startup/gtk_velmor_enums.h"
 #include "config/ui_config.h"
 
+#include "test_home.h"
 #include "test_support.h"
 
 namespace {
@@ -33,7 +34,8 @@ public:
 		setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
 		setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
 		setenv ("PRAXEL_NO_FAILURE_DIALOGS", "1", 1);
-		_home = test_support::make_temp_dir ("praxel-" PRAXEL_TEST_PROGRAM "-test");
+		/* (a death test's own program makes its home inside this one's) */
+		_home = test_support::make_program_home ("praxel-" PRAXEL_TEST_PROGRAM "-test");
 		test_support::make_home_in (_home);
 #ifdef PRAXEL_TEST_LADSPA_PATH
 		setenv ("LADSPA_PATH", PRAXEL_TEST_LADSPA_PATH, 1);

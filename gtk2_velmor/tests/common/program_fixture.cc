@@ -21,6 +21,7 @@
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/ui/velmor_ui.h"
 
+#include "test_home.h"
 #include "test_support.h"
 
 namespace program_fixture {
@@ -63,24 +64,11 @@ private:
 make_home (char const* prefix, std::string& dir)
 {
 	static Homes homes;
-	/* A death test run in a program of its own (the "threadsafe" style)
-	 * starts its suite again there and ends without removing anything: its
-	 * folder goes inside the one of the program that started it. */
-	static char const* const parent_home = "PRAXEL_TEST_PARENT_HOME";
-	char const* within = GTEST_FLAG_GET (internal_run_death_test).empty () ? nullptr : getenv (parent_home);
-	if (within && Glib::file_test (within, Glib::FILE_TEST_IS_DIR)) {
-		std::string tmpl = std::string (within) + "/" + prefix + "-XXXXXX";
-		dir = g_mkdtemp (&tmpl[0]) ? tmpl : std::string ();
-	} else {
-		dir = test_support::make_temp_dir (prefix);
-	}
+	dir = test_support::make_program_home (prefix);
 	if (dir.empty ()) {
 		return ::testing::AssertionFailure () << "cannot make a folder /tmp/" << prefix << "-XXXXXX";
 	}
 	homes.add (dir);
-	if (!within) {
-		setenv (parent_home, dir.c_str (), 1);
-	}
 	test_support::point_xdg_into (dir);
 	return ::testing::AssertionSuccess ();
 }

@@ -35,11 +35,21 @@
 
 namespace test_support {
 
-/* A fresh folder /tmp/<prefix>-XXXXXX; empty when none could be made. */
+/* The temporary folder: TMPDIR, else /tmp. Read each time: a test run
+ * (or a test) may give its programs a folder of their own. */
+inline std::string
+temp_folder ()
+{
+	char const* t = getenv ("TMPDIR");
+	return t && *t ? std::string (t) : std::string ("/tmp");
+}
+
+/* A fresh folder <temporary folder>/<prefix>-XXXXXX (/tmp/<prefix>-XXXXXX
+ * unless TMPDIR says otherwise); empty when none could be made. */
 inline std::string
 make_temp_dir (std::string const& prefix)
 {
-	std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+	std::string tmpl = temp_folder () + "/" + prefix + "-XXXXXX";
 	return g_mkdtemp (&tmpl[0]) ? tmpl : std::string ();
 }
 
@@ -84,8 +94,8 @@ remove_tree (std::string const& path)
 	}
 }
 
-/* A fresh folder /tmp/<prefix>-XXXXXX (empty `path` when none could be
- * made), removed with everything in it when it goes, however the test
+/* A fresh folder as make_temp_dir makes it (empty `path` when none could
+ * be made), removed with everything in it when it goes, however the test
  * ends. */
 struct TempDir {
 	explicit TempDir (std::string const& prefix)

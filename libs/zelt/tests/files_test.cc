@@ -4,9 +4,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "test_util.h"
 #include "zelt/epa.h"
@@ -228,4 +232,28 @@ TEST(Files, ShortPathsAndHomeFolders)
 	} else {
 		unsetenv("HOME");
 	}
+}
+
+/* A death test run in a program of its own (the "threadsafe" style) runs the
+ * test again there up to the statement and ends without removing what it
+ * made: the folder it made for the test went inside the test's own here,
+ * and goes with it (once it was left in the temporary folder). */
+TEST(FilesDeathTest, TheFolderADeathTestsProgramMadeGoesWithTheTestsOwn)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	TempDir d;
+	ASSERT_FALSE(d.path().empty());
+	EXPECT_EXIT(std::exit(0), testing::ExitedWithCode(0), "");
+	std::vector<std::string> inside;
+	if (DIR* dir = opendir(d.path().c_str())) {
+		while (struct dirent* e = readdir(dir)) {
+			const std::string n = e->d_name;
+			if (n != "." && n != "..") {
+				inside.push_back(n);
+			}
+		}
+		closedir(dir);
+	}
+	ASSERT_EQ(inside.size(), 1u) << "the death test's program made its folder elsewhere";
+	EXPECT_EQ(inside[0].compare(0, 10, "zelt-test-"), 0) << inside[0];
 }

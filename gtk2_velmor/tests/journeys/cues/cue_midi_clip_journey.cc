@@ -75,19 +75,6 @@ selected_pitches ()
 	return v;
 }
 
-/* a MIDI track for the cue page, through the add-track dialog */
-void
-midi_track_for_cues (User& u)
-{
-	std::string const dialog = "Add Track/Bus/VCA";
-	ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-	ASSERT_TRUE (u.wait_for_window (dialog));
-	ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks"));
-	ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
-	ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-	ASSERT_TRUE (u.wait_for_window_gone (dialog));
-}
-
 void
 show_cues (User& u)
 {
@@ -110,32 +97,7 @@ void
 midi_clip_in_slot_a (User& u)
 {
 	ASSERT_TRUE (title_starts_with (u, "clips"));
-	ASSERT_NO_FATAL_FAILURE (midi_track_for_cues (u));
-	ASSERT_TRUE (import_files (u, "media", { "rising.mid" }));
-	ASSERT_NO_FATAL_FAILURE (show_cues (u));
-	Area const pager = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->sidebar_pager (2).gobj ())); });
-	ASSERT_FALSE (pager.empty ());
-	u.click_point (pager.centre ());
-	ASSERT_TRUE (u.popup_entry ({ "Regions" }));
-	ASSERT_TRUE (u.wait_until ("the MIDI region in the Regions list", [&] { return !u.gui ([] { return cue_region_row ("rising", true); }).empty (); }));
-
-	Area const row = u.gui ([] { return cue_region_row ("rising", true); });
-	Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
-	u.drag_points (row.centre (), slot.centre ());
-	ASSERT_TRUE (u.wait_until ("slot A holds the MIDI clip", [&] {
-		return u.gui ([] { VELMOR::TriggerPtr t = first_strip_slot (0)->trigger (); return t && t->has_data (); });
-	}));
-
-	Point const name = u.gui ([] { return slot_a_name (); });
-	u.click_point (name);
-	ASSERT_TRUE (u.wait_until ("the piano roll below the grid with the clip's three notes", [&] {
-		return u.gui ([] {
-			TriggerPage* p = cue_page ();
-			PianorollMidiView* v = p->midi_editor ().active_view ();
-			return p->shown_editor () == (CueEditor*) &p->midi_editor () && p->midi_editor ().contents ().get_mapped () && v
-			       && v->events ().size () == 3 && p->midi_editor ().get_canvas ()->get_height () > 100;
-		});
-	}));
+	ASSERT_TRUE (midi_file_in_the_first_cue_slot (u, "rising.mid", 3));
 }
 
 } // namespace
@@ -265,7 +227,7 @@ TEST (Journeys, DrawANoteIntoAnEmptyCueSlotsPianorollAndSave)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "clips"));
-		ASSERT_NO_FATAL_FAILURE (midi_track_for_cues (u));
+		ASSERT_TRUE (add_midi_track_for_cues (u));
 		ASSERT_NO_FATAL_FAILURE (show_cues (u));
 
 		/* slot A, empty: the piano roll below the grid shows no clip */
@@ -344,7 +306,7 @@ TEST (Journeys, AClipRecordingIntoAnEmptySlotDrawsItsNotesAsTheyCome)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "clips"));
-		ASSERT_NO_FATAL_FAILURE (midi_track_for_cues (u));
+		ASSERT_TRUE (add_midi_track_for_cues (u));
 		ASSERT_NO_FATAL_FAILURE (show_cues (u));
 		/* (the track played by the virtual keyboard, as its input connection would) */
 		ASSERT_TRUE (u.gui ([&] {

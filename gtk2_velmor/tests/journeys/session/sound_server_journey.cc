@@ -43,31 +43,6 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the Audio/MIDI Setup's list of audio systems on the screen,
- * and which of its rows is `name` (-1 none) */
-Area
-audio_system_list (std::string const& name, int& row)
-{
-	row = -1;
-	EngineControl* ec = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->engine_control (false) : nullptr;
-	if (!ec || !ec->get_visible ()) {
-		return Area ();
-	}
-	GtkComboBox* combo = GTK_COMBO_BOX (ec->backend_panel ().backend_combo.gobj ());
-	GtkTreeModel* model = gtk_combo_box_get_model (combo);
-	GtkTreeIter it;
-	int n = 0;
-	for (gboolean more = gtk_tree_model_get_iter_first (model, &it); more; more = gtk_tree_model_iter_next (model, &it), ++n) {
-		gchar* text = nullptr;
-		gtk_tree_model_get (model, &it, 0, &text, -1);
-		if (text && name == text) {
-			row = n;
-		}
-		g_free (text);
-	}
-	return on_screen (GTK_WIDGET (combo));
-}
-
 /* GUI thread: what the message windows on the screen say (their main text) */
 std::vector<std::string>
 messages_shown ()
@@ -90,26 +65,14 @@ messages_shown ()
 void
 choose_jack (User& u)
 {
-	ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
-	ASSERT_TRUE (u.wait_for_window ("Audio/MIDI Setup"));
-	Area list;
-	int row = -1;
-	ASSERT_TRUE (u.wait_until ("the list of audio systems, with JACK", [&] {
-		list = u.gui ([&] { return audio_system_list ("JACK", row); });
-		return !list.empty () && row >= 0;
-	}));
-	ASSERT_TRUE (pick_in_choice (u, list, row, "JACK"));
-	ASSERT_TRUE (u.wait_until ("JACK chosen", [] { return VELMOR::AudioEngine::instance ()->current_backend_name () == "JACK"; }));
+	ASSERT_TRUE (choose_jack_in_the_setup (u));
 }
 
 /* the engine started on the server from the Audio/MIDI Setup */
 void
 start_on_jack (User& u)
 {
-	ASSERT_NO_FATAL_FAILURE (choose_jack (u));
-	ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
-	ASSERT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 20000));
-	ASSERT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+	ASSERT_TRUE (start_the_engine_on_jack (u));
 }
 
 /* GUI thread: what the program's log window shows (empty while it is not shown) */

@@ -22,6 +22,7 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
@@ -36,6 +37,7 @@
 #include "app/startup/splash.h"
 #include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
+#include "dialogs/engine/engine_dialog.h"
 #include "dialogs/routes/add_route_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/region_list_base.h"
@@ -221,6 +223,75 @@ pick_in_choice (User& u, Area const& choice, int n, std::string const& what)
 	return r;
 }
 
+namespace {
+
+/* GUI thread: the Audio/MIDI Setup's list of audio systems on the screen,
+ * and which of its rows is `name` (-1 none) */
+Area
+audio_system_list (std::string const& name, int& row)
+{
+	row = -1;
+	EngineControl* ec = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->engine_control (false) : nullptr;
+	if (!ec || !ec->get_visible ()) {
+		return Area ();
+	}
+	GtkComboBox* combo = GTK_COMBO_BOX (ec->backend_panel ().backend_combo.gobj ());
+	GtkTreeModel* model = gtk_combo_box_get_model (combo);
+	GtkTreeIter it;
+	int n = 0;
+	for (gboolean more = gtk_tree_model_get_iter_first (model, &it); more; more = gtk_tree_model_iter_next (model, &it), ++n) {
+		gchar* text = nullptr;
+		gtk_tree_model_get (model, &it, 0, &text, -1);
+		if (text && name == text) {
+			row = n;
+		}
+		g_free (text);
+	}
+	return on_screen (GTK_WIDGET (combo));
+}
+
+} // namespace
+
+::testing::AssertionResult
+choose_jack_in_the_setup (User& u)
+{
+	::testing::AssertionResult r = u.menu ({ "Window", "Audio/MIDI Setup" });
+	if (r) {
+		r = u.wait_for_window ("Audio/MIDI Setup");
+	}
+	Area list;
+	int row = -1;
+	if (r) {
+		r = u.wait_until ("the list of audio systems, with JACK", [&] {
+			list = u.gui ([&] { return audio_system_list ("JACK", row); });
+			return !list.empty () && row >= 0;
+		});
+	}
+	if (r) {
+		r = pick_in_choice (u, list, row, "JACK");
+	}
+	if (r) {
+		r = u.wait_until ("JACK chosen", [&] { return u.gui ([] { return VELMOR::AudioEngine::instance ()->current_backend_name () == "JACK"; }); });
+	}
+	return r;
+}
+
+::testing::AssertionResult
+start_the_engine_on_jack (User& u)
+{
+	::testing::AssertionResult r = choose_jack_in_the_setup (u);
+	if (r) {
+		r = u.click (Look::text ("Start").in ("Audio/MIDI Setup"));
+	}
+	if (r) {
+		r = u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 20000);
+	}
+	if (r && !u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); })) {
+		r = ::testing::AssertionFailure () << "the window says \"Running\", the engine does not run";
+	}
+	return r;
+}
+
 ::testing::AssertionResult
 stem_export_processing (User& u, bool on)
 {
@@ -372,6 +443,21 @@ import_window_on (User& u, ::testing::AssertionResult asked, std::string const& 
 	}
 	if (r) {
 		r = u.click_row (files, folder, 2);
+	}
+	/* the folder open: a window manager may take a window's first clicks
+	 * for itself, and the user double-clicks the folder again */
+	auto open = [&] {
+		return u.gui ([&] {
+			SoundFileOmega* w = import_window ();
+			std::string const at = w ? std::string (w->chooser.get_current_folder ()) : std::string ();
+			return at.size () > folder.size () && at.compare (at.size () - folder.size () - 1, std::string::npos, "/" + folder) == 0;
+		});
+	};
+	if (r && !u.wait_until ("the folder " + folder + " open", open, 5000)) {
+		r = u.click_row (files, folder, 2);
+		if (r) {
+			r = u.wait_until ("the folder " + folder + " open", open);
+		}
 	}
 	return r;
 }

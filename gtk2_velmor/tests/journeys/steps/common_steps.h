@@ -147,6 +147,13 @@ int pixels_apart (GdkPixbuf* a, GdkPixbuf* b);
  * for the waits' messages). */
 ::testing::AssertionResult pick_in_choice (User&, Area const& choice, int n, std::string const& what);
 
+/* Window > "Audio/MIDI Setup", "JACK" picked from its list of audio systems
+ * (the user's default server); waits until the engine has JACK. */
+::testing::AssertionResult choose_jack_in_the_setup (User&);
+/* ... and its "Start": waits until the window says "Running" and the engine
+ * runs on the server. */
+::testing::AssertionResult start_the_engine_on_jack (User&);
+
 /* In the "Stem Export" window once it is up: its "Channels" page, with
  * "Apply track/bus processing" turned `on` (or off). */
 ::testing::AssertionResult stem_export_processing (User&, bool on);

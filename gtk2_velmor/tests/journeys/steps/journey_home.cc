@@ -24,7 +24,7 @@ namespace {
 std::string
 journey_home_root (std::string const& name)
 {
-	g_mkdir_with_parents ("/tmp/praxel-journeys", 0700);
+	g_mkdir_with_parents ((test_support::temp_folder () + "/praxel-journeys").c_str (), 0700);
 	return test_support::make_temp_dir ("praxel-journeys/praxel-" + name);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtkmm/treeview.h>
 
+#include "velmor/cues/trigger.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
@@ -15,8 +16,11 @@
 #include "editing/midi/piano_roll_header.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "midi/pianoroll.h"
+#include "midi/pianoroll_midi_view.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_window.h"
+#include "pages/cues/trigger_entry.h"
+#include "pages/trigger_page.h"
 
 #include "common_steps.h"
 #include "editor_steps.h"
@@ -107,6 +111,88 @@ add_midi_track (User& u)
 	}
 	if (r) {
 		r = u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return first_midi_row () != nullptr; }); });
+	}
+	return r;
+}
+
+::testing::AssertionResult
+add_midi_track_for_cues (User& u)
+{
+	std::string const dialog = "Add Track/Bus/VCA";
+	::testing::AssertionResult r = u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." });
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	if (r) {
+		r = u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks");
+	}
+	if (r) {
+		r = u.click (Look::text ("Show on Cue Page").in (dialog));
+	}
+	if (r) {
+		r = u.click (Look::text ("Add and Close").in (dialog));
+	}
+	if (r) {
+		r = u.wait_for_window_gone (dialog);
+	}
+	return r;
+}
+
+::testing::AssertionResult
+midi_file_in_the_first_cue_slot (User& u, std::string const& file, int notes)
+{
+	std::string const stem = file.substr (0, file.rfind ('.'));
+	::testing::AssertionResult r = add_midi_track_for_cues (u);
+	if (r) {
+		r = import_files (u, "media", { file });
+	}
+	if (r) {
+		r = show_the_cue_strip (u);
+	}
+	/* the side pane's second pager: its "Regions" page */
+	if (r) {
+		Area const pager = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->sidebar_pager (2).gobj ())); });
+		if (pager.empty ()) {
+			return ::testing::AssertionFailure () << "the cue page's side pager is not on the screen";
+		}
+		u.click_point (pager.centre ());
+		r = u.popup_entry ({ "Regions" });
+	}
+	if (r) {
+		r = u.wait_until ("the MIDI region in the Regions list", [&] { return !u.gui ([&] { return cue_region_row (stem, true); }).empty (); });
+	}
+	if (r) {
+		auto held = [&] {
+			return u.gui ([] { VELMOR::TriggerPtr t = first_strip_slot (0) ? first_strip_slot (0)->trigger () : VELMOR::TriggerPtr (); return t && t->has_data (); });
+		};
+		/* held over the slot until the program has seen the drag there, as
+		 * a user waits for the slot to take it, then let go; dragged again
+		 * where a window manager took the press for itself */
+		for (int attempt = 0; attempt < 2 && !held (); ++attempt) {
+			Area const row = u.gui ([&] { return cue_region_row (stem, true); });
+			Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
+			u.press_and_move (row.centre (), slot.centre ());
+			u.gui ([] {});
+			u.move_pointer (Point { slot.centre ().x + 2, slot.centre ().y });
+			u.gui ([] {});
+			u.release_button ();
+			(void) u.wait_until ("slot A holds the MIDI clip", held, attempt == 0 ? 5000 : User::default_wait_ms);
+		}
+		if (!held ()) {
+			r = ::testing::AssertionFailure () << "slot A does not hold the MIDI clip dragged onto it";
+		}
+	}
+	/* a click on the slot's name selects it: its piano roll below the grid */
+	if (r) {
+		u.click_point (u.gui ([] { return slot_on_screen (first_strip_slot (0)).centre (); }));
+		r = u.wait_until ("the piano roll below the grid with the clip's notes", [&] {
+			return u.gui ([&] {
+				TriggerPage* p = cue_page ();
+				PianorollMidiView* v = p->midi_editor ().active_view ();
+				return p->shown_editor () == (CueEditor*) &p->midi_editor () && p->midi_editor ().contents ().get_mapped () && v
+				       && (int) v->events ().size () == notes && p->midi_editor ().get_canvas ()->get_height () > 100;
+			});
+		});
 	}
 	return r;
 }

@@ -45,6 +45,17 @@ std::vector<std::shared_ptr<VELMOR::MidiRegion>> midi_regions_on (std::string co
  * piano-roll window ({ -1, -1 } while the window is not open). */
 Point on_pianoroll (Temporal::timepos_t const& t, int pitch);
 
+/* A MIDI track for the cue page, through the add-track dialog ("MIDI
+ * Tracks", "Show on Cue Page", "Add and Close"). */
+::testing::AssertionResult add_midi_track_for_cues (User&);
+
+/* A MIDI clip in the first cue strip's slot A as a user puts one there: a
+ * MIDI track for the cue page, the file `file` of the home's media folder
+ * imported, the cue page shown, its "Regions" page, the file's region
+ * dragged onto slot A, slot A clicked; waits until the piano roll below
+ * the grid shows the clip's `notes` notes. */
+::testing::AssertionResult midi_file_in_the_first_cue_slot (User&, std::string const& file, int notes);
+
 /* GUI thread: a MIDI track `name` made in the session as the add-track
  * dialog makes one (null when none was made). */
 std::shared_ptr<VELMOR::MidiTrack> make_midi_track (std::string const& name);
