@@ -622,12 +622,21 @@ TEST_F (Shell, EveryUserCommandIsReachable)
 	}
 }
 
-/* The editor's region commands all start greyed: until a session is
- * loaded and something is selected none has a region to act on. */
+/* The editor's region commands all start greyed, and a session opened
+ * with nothing selected leaves those greyed that need a region: none has
+ * one to act on. */
 TEST_F (Shell, RegionCommandsStartGreyed)
 {
 	EXPECT_GT (region_commands_at_start, 90u) << "the editor's region commands were not there before the session";
 	EXPECT_EQ (std::vector<std::string> (), region_commands_usable_at_start);
+	/* with the session open and nothing selected, those that act on the
+	 * selected regions or the one under the pointer stay greyed */
+	iterate_for (100);
+	for (const char* name : { "remove-region", "play-selected-regions", "rename-region", "raise-region", "toggle-region-mute" }) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", name, false);
+		ASSERT_TRUE (a) << name;
+		EXPECT_FALSE (a->get_sensitive ()) << name << " usable with nothing to act on";
+	}
 }
 
 TEST_F (Shell, GlobalActionGroupsAndCounts)

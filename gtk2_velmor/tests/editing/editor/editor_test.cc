@@ -2248,8 +2248,9 @@ TEST_F (EditorTest, MarkerBarButtonsAddMarks)
 	session->request_locate (sr / 2);
 	ASSERT_TRUE (wait_for ([sr] { return session->audible_sample () == sr / 2 && !session->locate_pending (); }));
 	/* the time selection as a range drag on a row makes it */
-	ASSERT_FALSE (ed->get_track_views ().empty ());
-	ed->set_clicked_axisview (ed->get_track_views ().front ());
+	std::vector<RouteTimeAxisView*> const made = editor_test::add_audio_rows (*session, true, 1, "Marks");
+	ASSERT_EQ (1u, made.size ());
+	ed->set_clicked_axisview (made.front ());
 	ed->get_selection ().set (timepos_t (sr), timepos_t (2 * sr));
 	program_fixture::iterate_for (100);
 
