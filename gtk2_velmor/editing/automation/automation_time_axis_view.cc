@@ -286,8 +286,12 @@ AutomationTimeAxisView::automation_state_changed ()
 	if (!_control) {
 		return;
 	}
-	int row = 0;
-	switch (_control->automation_state ()) {
+	/* only the low four bits name a state; -1 for one they name none of */
+	int row;
+	switch ((int) _control->automation_state () & 0xf) {
+	case VELMOR::Off:
+		row = 0;
+		break;
 	case VELMOR::Play:
 		row = 1;
 		break;
@@ -301,16 +305,31 @@ AutomationTimeAxisView::automation_state_changed ()
 		row = 4;
 		break;
 	default:
-		row = 0;
+		row = -1;
 	}
+	static const VELMOR::AutoState row_states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
 	_ignore_mode_change = true;
 	if (_auto_mode_selector) {
-		/* (a state the lane does not offer shows none of its own) */
-		_auto_mode_selector->set_active (row < (int) offered_states ().size () ? row : -1);
+		/* a state the lane does not offer (or none at all) is still shown,
+		 * in a row of its own after the offered ones */
+		const int offered = (int) offered_states ().size ();
+		const std::string extra = row < 0 ? std::string (_("???")) : row >= offered ? state_label (row_states[row]) : std::string ();
+		if (!_extra_state_row.empty () && _extra_state_row != extra) {
+			_auto_mode_selector->remove_text (_extra_state_row);
+			_extra_state_row.clear ();
+		}
+		if (!extra.empty () && _extra_state_row.empty ()) {
+			_auto_mode_selector->append_text (extra);
+			_extra_state_row = extra;
+		}
+		_auto_mode_selector->set_active (extra.empty () ? row : offered);
 	}
-	for (int i = 0; i < 5; ++i) {
-		if (_state_items[i]) {
-			_state_items[i]->set_active (i == row);
+	if (row >= 0) {
+		/* (an unknown state leaves the ticks as they were) */
+		for (int i = 0; i < 5; ++i) {
+			if (_state_items[i]) {
+				_state_items[i]->set_active (i == row);
+			}
 		}
 	}
 	_ignore_mode_change = false;

@@ -179,6 +179,9 @@ private:
 	/* the header's selector and value widget, made when the lane is first
 	 * shown or asked for: most lanes of a session never are */
 	std::unique_ptr<Gtk::ComboBoxText> _auto_mode_selector;
+	/* the text of the selector's row after the offered states, showing a
+	 * state the lane does not offer; empty while there is none */
+	std::string _extra_state_row;
 	bool _header_built = false;
 	void build_header_controls ();
 	/* the ghosts of the track's audio regions, made when the lane is first

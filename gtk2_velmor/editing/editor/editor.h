@@ -144,6 +144,10 @@ class BBTMarkerDialog;
 
 class RhythmFerret;
 class RulerDialog;
+class TimecodeMetric;
+class SamplesMetric;
+class MinsecMetric;
+class BBTMetric;
 class EditorRouteGroups;
 class EditorSections;
 class EditorSnapshots;
@@ -2400,11 +2404,10 @@ private:
 	VelmorCanvas::Ruler* _bbt_ruler = 0;
 	VelmorCanvas::Ruler* _timecode_ruler = 0;
 	VelmorCanvas::Ruler* _samples_ruler = 0;
-	struct TimeRulerMetric;
-	TimeRulerMetric* _minsec_metric = 0;
-	TimeRulerMetric* _bbt_metric = 0;
-	TimeRulerMetric* _timecode_metric = 0;
-	TimeRulerMetric* _samples_metric = 0;
+	MinsecMetric* _minsec_metric = 0;
+	BBTMetric* _bbt_metric = 0;
+	TimecodeMetric* _timecode_metric = 0;
+	SamplesMetric* _samples_metric = 0;
 	struct RulerRowItems;
 	RulerRowItems* _ruler_rows = 0;
 	Glib::RefPtr<Gtk::ActionGroup> _ruler_action_group;

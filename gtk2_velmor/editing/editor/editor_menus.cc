@@ -479,6 +479,11 @@ Editor::add_location_from_selection ()
 		add_location_from_region ();
 		return;
 	}
+	/* the range is the one made on a row: with no row clicked since the
+	 * session was opened there is none */
+	if (!_clicked_axisview) {
+		return;
+	}
 	VELMOR::Locations* locs = _session->locations ();
 	std::string name;
 	locs->next_available_name (name, _("selection"));

@@ -35,6 +35,15 @@ LocationMarkers::set_show_lines (bool yn)
 }
 
 void
+LocationMarkers::setup_lines ()
+{
+	start->setup_line ();
+	if (end) {
+		end->setup_line ();
+	}
+}
+
+void
 LocationMarkers::set_selected (bool yn)
 {
 	start->set_selected (yn);

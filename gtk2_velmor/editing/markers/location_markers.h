@@ -23,6 +23,8 @@ public:
 	void hide ();
 	void show ();
 	void set_show_lines (bool);
+	/* both lines placed again where their markers are */
+	void setup_lines ();
 	void set_selected (bool);
 	void set_entered (bool);
 	// a theme colour's name

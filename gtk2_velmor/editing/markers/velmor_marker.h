@@ -128,6 +128,8 @@ public:
 	/* the line down through the rows (shown while the marker is shown and
 	 * this is set, or it is selected; made on first use) */
 	void set_show_line (bool);
+	/* shows, places or hides the line where the marker is now */
+	void setup_line ();
 	VelmorCanvas::Line* line () const { return _line; }
 	void show ();
 	void hide ();
@@ -188,8 +190,6 @@ private:
 	void color_handler ();
 	// the label cut to its side's limit, placed beside the shape, its flag behind it
 	void setup_name_display ();
-	// shows, places or hides the line
-	void setup_line ();
 	bool has_name_flag () const;
 	bool is_end () const { return label_on_left (); }
 };

@@ -50,6 +50,7 @@
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"
 #include "editing/dialogs/rhythm_ferret.h"
+#include "editing/lists/editor_regions.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
@@ -406,6 +407,11 @@ Editor::time_fx (std::list<std::shared_ptr<VELMOR::Region>> regions, ratio_t con
 		}
 		_timefx_results.clear ();
 		d.status = -1;
+		/* the region list is read again from what the session now holds
+		 * (a list not filled yet is filled as it is first shown) */
+		if (_regions && !_regions->unfilled ()) {
+			_regions->redisplay ();
+		}
 	} else {
 		/* in the GUI thread, into the caller's open command */
 		d.status = 0;

@@ -1146,4 +1146,6 @@ Editor::register_region_actions ()
 	register_processing_actions (r);
 	register_combine_actions (r);
 	register_region_dialog_actions (r);
+	/* none has a region to act on yet: the selection makes them usable */
+	sensitize_all_region_actions (false);
 }

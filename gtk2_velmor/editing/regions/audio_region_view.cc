@@ -1002,14 +1002,20 @@ AudioRegionView::set_fx_line_colors ()
 	if (!fx_line) {
 		return;
 	}
-	UIConfiguration& ui (UIConfiguration::instance ());
-	uint32_t c;
-	if (dynamic_cast<AudioRegionGainLine*> (fx_line.get ())) {
-		c = audio_region ()->envelope_active () ? ui.color ("gain line") : ui.color_mod ("gain line inactive", "gain line inactive");
+	/* through the line, by name: the line recolours itself at a new theme
+	 * by the name it was given last (an inactive envelope's line keeps its
+	 * modifier's whole look, not only its fill's alpha) */
+	const bool inactive = !_fx_line_entered && dynamic_cast<AudioRegionGainLine*> (fx_line.get ()) && !audio_region ()->envelope_active ();
+	fx_line->set_sensitive_line_color (inactive ? UIConfiguration::instance ().color_mod ("gain line inactive", "gain line inactive") : 0);
+	if (_fx_line_entered) {
+		fx_line->set_line_color ("entered gain line");
+	} else if (!dynamic_cast<AudioRegionGainLine*> (fx_line.get ())) {
+		fx_line->set_line_color ("region automation line");
+	} else if (!inactive) {
+		fx_line->set_line_color ("gain line");
 	} else {
-		c = ui.color ("region automation line");
+		fx_line->set_line_color ("gain line inactive", "gain line inactive");
 	}
-	fx_line->line_item ()->set_outline_color (_fx_line_entered ? ui.color ("entered gain line") : c);
 }
 
 void

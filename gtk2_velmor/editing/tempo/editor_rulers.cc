@@ -49,8 +49,10 @@
 #include "utils/utils.h"
 
 #include "editing/editor/editor.h"
+#include "editing/markers/location_markers.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/tempo/ruler_dialog.h"
+#include "editing/tempo/ruler_metrics.h"
 #include "editing/tempo/tempo_curve.h"
 #include "video/video_timeline.h"
 #include "editing/markers/section_box.h"
@@ -63,32 +65,6 @@ using VELMOR::Location;
 using VELMOR::Locations;
 using ZELT::MementoCommand;
 using ZELT::string_compose;
-
-/* ---- the four metrics: each hands the ruler's range to the editor */
-
-struct Editor::TimeRulerMetric : public Ruler::Metric {
-	enum Kind { Timecode, Samples, MinSec, BBT };
-	TimeRulerMetric (Editor& e, Kind k) : editor (e), kind (k) { units_per_pixel = 0; }
-	void get_marks (std::vector<Ruler::Mark>& marks, int64_t lower, int64_t upper, int maxchars) const override
-	{
-		switch (kind) {
-		case Timecode:
-			editor.metric_get_timecode (marks, lower, upper, maxchars);
-			break;
-		case Samples:
-			editor.metric_get_samples (marks, lower, upper, maxchars);
-			break;
-		case MinSec:
-			editor.metric_get_minsec (marks, lower, upper, maxchars);
-			break;
-		case BBT:
-			editor.metric_get_bbt (marks, lower, upper, maxchars);
-			break;
-		}
-	}
-	Editor& editor;
-	Kind kind;
-};
 
 namespace {
 
@@ -216,10 +192,10 @@ Editor::initialize_rulers ()
 	const double h = timebar_height;
 
 	register_ruler_actions ();
-	_timecode_metric = new TimeRulerMetric (*this, TimeRulerMetric::Timecode);
-	_bbt_metric = new TimeRulerMetric (*this, TimeRulerMetric::BBT);
-	_minsec_metric = new TimeRulerMetric (*this, TimeRulerMetric::MinSec);
-	_samples_metric = new TimeRulerMetric (*this, TimeRulerMetric::Samples);
+	_timecode_metric = new TimecodeMetric (*this);
+	_bbt_metric = new BBTMetric (*this);
+	_minsec_metric = new MinsecMetric (*this);
+	_samples_metric = new SamplesMetric (*this);
 
 	_timecode_ruler = new Ruler (no_scroll_group, _timecode_metric, Rect (0, 0, COORD_MAX, h));
 	_timecode_ruler->set_name ("timecode ruler");
@@ -675,6 +651,10 @@ Editor::update_ruler_visibility ()
 	update_fixed_rulers ();
 	update_tempo_based_rulers ();
 	redisplay_grid (false);
+	/* the markers' lines start again from where their bars are now */
+	for (auto const& lm : _location_markers) {
+		lm.second->setup_lines ();
+	}
 	if (_track_canvas) {
 		Gtk::Allocation a = _track_canvas->get_allocation ();
 		canvas_allocate (a);
@@ -982,12 +962,13 @@ Editor::update_fixed_rulers ()
 	const double L = _leftmost_sample;
 	const double U = _leftmost_sample + current_page_samples ();
 	Ruler* rulers[] = { _timecode_ruler, _samples_ruler, _minsec_ruler };
+	Ruler::Metric const* metrics[] = { _timecode_metric, _samples_metric, _minsec_metric };
 	const RulerRow rows[] = { RulerTimecode, RulerSamples, RulerMinsec };
 	for (int i = 0; i < 3; ++i) {
 		if (ruler_visible (rows[i])) {
 			if (rescaled) {
 				/* marks made at another scale are wrong even for the same range */
-				rulers[i]->set_metric (rulers[i] == _timecode_ruler ? _timecode_metric : (rulers[i] == _samples_ruler ? _samples_metric : _minsec_metric));
+				rulers[i]->set_metric (metrics[i]);
 			}
 			rulers[i]->set_range (L, U);
 		}

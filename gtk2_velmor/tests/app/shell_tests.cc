@@ -133,6 +133,10 @@ namespace {
 std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
+/* the editor's region commands as the program's start left them, before any
+ * session: how many there were, and those usable */
+size_t region_commands_at_start = 0;
+std::vector<std::string> region_commands_usable_at_start;
 
 using program_fixture::iterate_for;
 
@@ -220,6 +224,14 @@ public:
 		ASSERT_TRUE (program_fixture::make_home ("praxel-shell", tmpdir));
 		ASSERT_TRUE (program_fixture::start_program ("praxel-shell-test", app));
 		ASSERT_EQ (0, app->exit_status ());
+		if (Glib::RefPtr<Gtk::ActionGroup> region = ActionManager::get_action_group ("Region")) {
+			for (Glib::RefPtr<Gtk::Action> const& a : region->get_actions ()) {
+				++region_commands_at_start;
+				if (a->get_sensitive ()) {
+					region_commands_usable_at_start.push_back (a->get_name ());
+				}
+			}
+		}
 
 		session = program_fixture::new_session (tmpdir, app);
 		iterate_for (200);
@@ -608,6 +620,23 @@ TEST_F (Shell, EveryUserCommandIsReachable)
 	for (auto const& p : reached_otherwise) {
 		std::string::size_type slash = p.find ('/');
 		EXPECT_TRUE (ActionManager::get_action (p.substr (0, slash).c_str (), p.substr (slash + 1).c_str (), false)) << p;
+	}
+}
+
+/* The editor's region commands all start greyed, and a session opened
+ * with nothing selected leaves those greyed that need a region: none has
+ * one to act on. */
+TEST_F (Shell, RegionCommandsStartGreyed)
+{
+	EXPECT_GT (region_commands_at_start, 90u) << "the editor's region commands were not there before the session";
+	EXPECT_EQ (std::vector<std::string> (), region_commands_usable_at_start);
+	/* with the session open and nothing selected, those that act on the
+	 * selected regions or the one under the pointer stay greyed */
+	iterate_for (100);
+	for (const char* name : { "remove-region", "play-selected-regions", "rename-region", "raise-region", "toggle-region-mute" }) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", name, false);
+		ASSERT_TRUE (a) << name;
+		EXPECT_FALSE (a->get_sensitive ()) << name << " usable with nothing to act on";
 	}
 }
 

@@ -4,8 +4,9 @@
  * during a search starting it over, its values kept in the session; the
  * values the time-stretch, tempo and meter dialogs refuse; tapping a tempo
  * by hand and from MIDI (a source that goes away, the keyboard on the tap
- * button when preferred); a stretch cancelled or closed while it runs; the
- * scale editor and a track's key set from it. */
+ * button when preferred); a stretch cancelled or closed while it runs (the
+ * region list read again after it); the scale editor and a track's key set
+ * from it. */
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,7 @@
 #include "editing/dialogs/strip_silence_dialog.h"
 #include "editing/dialogs/time_fx_dialog.h"
 #include "editing/editor/editor.h"
+#include "editing/lists/editor_regions.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -882,8 +884,8 @@ TEST_F (EditingDialogsTest, TempoAndMeterDialogsShowTheRowsOfTheirForm)
 /* While a stretch runs, its dialog stays up with its bar filling from the
  * worker's progress (never backwards, in the GUI thread's timer); Cancel or
  * the window's close box stops it: the close box does not take the window
- * away, the operation answers -1 and the region, the playlist and the undo
- * history stay as they were. */
+ * away, the operation answers -1, the region, the playlist and the undo
+ * history stay as they were and the region list is read again. */
 TEST_F (EditingDialogsTest, TimeStretchCancelledOrClosedWhileItRunsChangesNothing)
 {
 	AudioRegionView* v = view_on ("Long");
@@ -902,6 +904,13 @@ TEST_F (EditingDialogsTest, TimeStretchCancelledOrClosedWhileItRunsChangesNothin
 		delete &before_node;
 		const uint32_t depth = session->undo_depth ();
 		const samplecnt_t length = region->length_samples ();
+
+		/* the region list is read again after a stopped run: its view is
+		 * given its model afresh */
+		EditorRegions* list = editor ()->region_list ();
+		ASSERT_TRUE (list);
+		int models = 0;
+		sigc::connection relisted = list->view ().property_model ().signal_changed ().connect ([&models] { ++models; });
 
 		bool accepted = false, stopped = false, kept_open = false;
 		std::vector<double> fill;
@@ -942,6 +951,8 @@ TEST_F (EditingDialogsTest, TimeStretchCancelledOrClosedWhileItRunsChangesNothin
 		sel.push_back (v);
 		const int res = editor ()->time_stretch (sel, ratio_t (1, 1), false);
 		script.disconnect ();
+		relisted.disconnect ();
+		EXPECT_GE (models, 1) << "the region list was not read again";
 		ASSERT_TRUE (accepted);
 		ASSERT_TRUE (stopped) << "the stretch ended before the bar showed any of it";
 		EXPECT_TRUE (kept_open) << "the window went while the operation stopped";

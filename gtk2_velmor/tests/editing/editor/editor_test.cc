@@ -2247,6 +2247,10 @@ TEST_F (EditorTest, MarkerBarButtonsAddMarks)
 	ed->ruler_action (Editor::RulerRange)->set_active (true);
 	session->request_locate (sr / 2);
 	ASSERT_TRUE (wait_for ([sr] { return session->audible_sample () == sr / 2 && !session->locate_pending (); }));
+	/* the time selection as a range drag on a row makes it */
+	std::vector<RouteTimeAxisView*> const made = editor_test::add_audio_rows (*session, true, 1, "Marks");
+	ASSERT_EQ (1u, made.size ());
+	ed->set_clicked_axisview (made.front ());
 	ed->get_selection ().set (timepos_t (sr), timepos_t (2 * sr));
 	program_fixture::iterate_for (100);
 
@@ -2509,7 +2513,8 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	}
 
 	/* the range menu: what acts on the range, in this order ("Export Video
-	 * Range..." only with a video) */
+	 * Range..." only with a video); the range's context click is on its row */
+	ed->set_clicked_axisview (rtv);
 	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
 	Gtk::Menu* rm = ed->build_track_selection_context_menu ();
 	{

@@ -827,7 +827,8 @@ TEST_F (EditorMarkerOpsTest, ACommitWithoutUpdateKeepsTheMarkers)
 }
 
 /* Range markers from the time selection and from regions: what they span,
- * their names and their one step. */
+ * their names and their one step; a time selection with no row clicked
+ * gives none. */
 TEST_F (EditorMarkerOpsTest, RangeMarkersFromTheSelectionAndFromRegions)
 {
 	Editor* ed = editor ();
@@ -869,6 +870,8 @@ TEST_F (EditorMarkerOpsTest, RangeMarkersFromTheSelectionAndFromRegions)
 	const Case cases[] = {
 		{ "from the time selection",
 		  [&] {
+			  /* made on the row, as a range drag there makes it */
+			  ed->set_clicked_axisview (rtv);
 			  ed->get_selection ().set (rtv);
 			  ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
 		  },
@@ -905,6 +908,20 @@ TEST_F (EditorMarkerOpsTest, RangeMarkersFromTheSelectionAndFromRegions)
 		EXPECT_EQ (want_names, names ());
 		check_undo (depth, 1, c.undo, before, locations_xml);
 	}
+
+	/* a time selection while no row has been clicked since the session was
+	 * opened: nothing is added and no step is left */
+	SetUp ();
+	ed->set_clicked_axisview (0);
+	ed->get_selection ().set (rtv);
+	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
+	ASSERT_TRUE (settle ());
+	const uint32_t depth = session->undo_depth ();
+	ASSERT_TRUE (ActionManager::do_action ("Editor", "add-range-marker-from-selection"));
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (user_locations ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
 	pl->remove_region (b);
 	ed->get_selection ().clear ();
 	ASSERT_TRUE (settle ());

@@ -2,7 +2,8 @@
  * of location from the marker bars' menu (one undo step that undo takes
  * back exactly, none when there was nothing to clear), the video ruler's
  * height, lock and menu, and the video monitor's actions while no monitor
- * program is installed, and the rulers a newly chosen grid shows or hides. */
+ * program is installed, the rulers a newly chosen grid shows or hides, and
+ * the markers' lines placed again whenever the rulers shown change. */
 
 #include <algorithm>
 #include <set>
@@ -22,10 +23,13 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "canvas/canvas.h"
+#include "canvas/line.h"
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
+#include "editing/markers/location_markers.h"
+#include "editing/markers/velmor_marker.h"
 #include "editing/tempo/ruler_dialog.h"
 #include "editing/tempo/tempo_curve.h"
 #include "widgets/velmor_button.h"
@@ -737,4 +741,60 @@ TEST_F (EditorRulerOpsTest, ChoosingAGridShowsItsRulersAndHidesOthersOnlyWhenThe
 	ui.set_show_grids_ruler (was_grids_ruler);
 	ui.set_rulers_follow_grid (was_follow);
 	ed->set_grid_type (was_grid);
+}
+
+/* Showing or hiding a ruler places every marker's line again where its
+ * marker now is: a line left elsewhere, or hidden, is back at its marker's
+ * place from the canvas's top, as it was drawn before. */
+TEST_F (EditorRulerOpsTest, ARulerShownOrHiddenPlacesTheMarkersLinesAgain)
+{
+	Editor* ed = editor ();
+	ed->ruler_action (Editor::RulerMarker)->set_active (true);
+	ed->ruler_action (Editor::RulerRange)->set_active (true);
+	ed->ruler_action (Editor::RulerSamples)->set_active (false);
+	Location* mark = new Location (*session, timepos_t (sr ()), timepos_t (sr ()), "lined mark", Location::IsMark);
+	Location* range = new Location (*session, timepos_t (2 * sr ()), timepos_t (3 * sr ()), "lined range", Location::IsRangeMarker);
+	session->locations ()->add (mark, false);
+	session->locations ()->add (range, false);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed->find_location_markers (mark) && ed->find_location_markers (range); }, 5000));
+	LocationMarkers* pairs[] = { ed->find_location_markers (mark), ed->find_location_markers (range) };
+	for (LocationMarkers* lm : pairs) {
+		lm->set_show_lines (true);
+	}
+	ASSERT_TRUE (pairs[1]->end);
+	VelmorMarker* markers[] = { pairs[0]->start, pairs[1]->start, pairs[1]->end };
+	struct Placed {
+		double x0, y0, x1, y1;
+	};
+	std::vector<Placed> placed;
+	for (VelmorMarker* m : markers) {
+		ASSERT_TRUE (m->line ());
+		ASSERT_TRUE (m->line ()->visible ());
+		placed.push_back (Placed { m->line ()->x0 (), m->line ()->y0 (), m->line ()->x1 (), m->line ()->y1 () });
+	}
+	EXPECT_NE (placed[0].x0, placed[1].x0) << "the lines are at their markers";
+
+	for (bool show : { true, false }) {
+		SCOPED_TRACE (show ? "a ruler shown" : "a ruler hidden");
+		/* lines that something else moved away or hid */
+		markers[0]->line ()->set (VelmorCanvas::Duple (placed[0].x0 + 40, 5), VelmorCanvas::Duple (placed[0].x0 + 40, 6));
+		markers[1]->line ()->hide ();
+		markers[2]->line ()->set (VelmorCanvas::Duple (0, 0), VelmorCanvas::Duple (0, 1));
+		ed->ruler_action (Editor::RulerSamples)->set_active (show);
+		for (size_t i = 0; i < placed.size (); ++i) {
+			SCOPED_TRACE (i);
+			VelmorCanvas::Line* l = markers[i]->line ();
+			EXPECT_TRUE (l->visible ());
+			EXPECT_EQ (placed[i].x0, l->x0 ());
+			EXPECT_EQ (placed[i].y0, l->y0 ());
+			EXPECT_EQ (placed[i].x1, l->x1 ());
+			EXPECT_EQ (placed[i].y1, l->y1 ());
+		}
+	}
+	for (LocationMarkers* lm : pairs) {
+		lm->set_show_lines (false);
+	}
+	session->locations ()->remove (mark);
+	session->locations ()->remove (range);
+	ASSERT_TRUE (settle ());
 }

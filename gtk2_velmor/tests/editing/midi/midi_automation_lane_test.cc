@@ -449,7 +449,8 @@ TEST_F (MidiAutomationLaneTest, DrawnControllerValuesPlay)
 /* A MIDI controller lane plays its regions' data or nothing: its off state
  * reads "Off" (not "Manual", there being no manual value to fall back to)
  * and its selector and "State" menu offer Off and Play only, choosing
- * either setting the lane's state; the note-velocity lane's off state
+ * either setting the lane's state (another state set elsewhere is shown
+ * all the same); the note-velocity lane's off state
  * reads "Off" too. The cross at the lane's head hides it. */
 TEST_F (MidiAutomationLaneTest, ControllerLanesPlayOrAreOffAndHideByTheirCross)
 {
@@ -468,6 +469,14 @@ TEST_F (MidiAutomationLaneTest, ControllerLanesPlayOrAreOffAndHideByTheirCross)
 		EXPECT_EQ (s.label, selector.get_active_text ());
 		EXPECT_EQ (s.state, atv->control ()->automation_state ()) << s.label;
 	}
+	/* a state it does not offer, set elsewhere, still shows, in a row of
+	 * its own that goes with it */
+	atv->control ()->set_automation_state (VELMOR::Write);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return selector.get_active_text () == "Write"; }, 5000)) << selector.get_active_text ();
+	EXPECT_EQ (3, (int) selector.get_model ()->children ().size ());
+	atv->control ()->set_automation_state (VELMOR::Off);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return selector.get_active_row_number () == 0; }, 5000));
+	EXPECT_EQ (2, (int) selector.get_model ()->children ().size ());
 
 	atv->build_display_menu ();
 	Gtk::MenuItem* state = nullptr;

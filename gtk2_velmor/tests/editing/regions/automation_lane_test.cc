@@ -17,6 +17,8 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
@@ -224,6 +226,76 @@ TEST_F (AutomationLaneTest, ModeSelectorAndControlStateFollowEachOther)
 		gc->set_automation_state (m.state);
 		EXPECT_TRUE (wait_for ([&] { return selector.get_active_row_number () == m.row; })) << m.label;
 	}
+}
+
+/* A state that names none of the five (a session written elsewhere may
+ * hold one) shows "???" on the lane, in a row after the offered ones, and
+ * leaves the "State" menu's ticks as they were; only the low four bits of a
+ * state count, so a known state with higher bits shows as that state; the
+ * extra row goes when a known state comes back. */
+TEST_F (AutomationLaneTest, AStateOfNoKnownKindShowsQuestionMarks)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Unknown");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
+	auto rows = [&selector] { return (int) selector.get_model ()->children ().size (); };
+	ASSERT_EQ (5, rows ());
+	gc->set_automation_state (VELMOR::Touch);
+	ASSERT_TRUE (wait_for ([&] { return selector.get_active_row_number () == 3; }));
+	atv->build_display_menu ();
+	std::vector<Gtk::CheckMenuItem*> ticks;
+	for (Gtk::Widget* w : atv->display_menu_widget ()->get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		if (i && i->get_label () == "State" && i->get_submenu ()) {
+			for (Gtk::Widget* t : i->get_submenu ()->get_children ()) {
+				if (Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (t)) {
+					ticks.push_back (c);
+				}
+			}
+		}
+	}
+	ASSERT_EQ (5u, ticks.size ());
+	auto ticked = [&ticks] {
+		int n = -1;
+		for (size_t i = 0; i < ticks.size (); ++i) {
+			if (ticks[i]->get_active ()) {
+				n = n == -1 ? (int) i : -2;
+			}
+		}
+		return n;
+	};
+	EXPECT_EQ (3, ticked ());
+
+	struct Case {
+		const char* what;
+		int state;
+		const char* text;
+		int row, rows, tick;
+	};
+	const Case cases[] = {
+		{ "write and touch at once", VELMOR::Write | VELMOR::Touch, "???", 5, 6, 3 },
+		{ "bits above a state's", 0x10 | VELMOR::Play, "Play", 1, 5, 1 },
+		{ "no bit of a state", 0x30, "Manual", 0, 5, 0 },
+		{ "a bit of none", 0x3, "???", 5, 6, 0 },
+		{ "latch", VELMOR::Latch, "Latch", 4, 5, 4 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		gc->set_automation_state ((VELMOR::AutoState) c.state);
+		EXPECT_TRUE (wait_for ([&] { return selector.get_active_text () == c.text; })) << selector.get_active_text ();
+		EXPECT_EQ (c.row, selector.get_active_row_number ());
+		EXPECT_EQ (c.rows, rows ());
+		EXPECT_EQ (c.tick, ticked ());
+		EXPECT_EQ (c.state, (int) gc->automation_state ()) << "only shown, never changed";
+	}
+	gc->set_automation_state ((VELMOR::AutoState) 0x3);
+	ASSERT_TRUE (wait_for ([&] { return rows () == 6; }));
+	gc->set_automation_state (VELMOR::Off);
+	EXPECT_TRUE (wait_for ([&] { return rows () == 5 && selector.get_active_row_number () == 0; }));
+	EXPECT_EQ (0, ticked ());
 }
 
 /* A lane's header is made when the lane first shows: what the control

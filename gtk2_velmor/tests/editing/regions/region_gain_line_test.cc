@@ -861,6 +861,42 @@ TEST_F (RegionGainLineTest, DrawToolOverTheLineShowsItsHoverColour)
 	}
 }
 
+/* A colour chosen for the gain line in the theme shows on a region's gain
+ * line and stays through a later theme change (never turning into the
+ * lanes' automation line colour); a line of an envelope that is off takes
+ * the inactive line's colour under its modifier. */
+TEST_F (RegionGainLineTest, AThemeColourReachesTheGainLineByItsName)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	editor ()->set_mouse_mode (MouseObject, true);
+	AudioRegionView* v = region_view ("Themed");
+	ASSERT_TRUE (v);
+	std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+	ASSERT_TRUE (line);
+
+	ar->set_envelope_active (true);
+	ASSERT_TRUE (wait_for ([&] { return line->line_item ()->outline_color () == ui.color ("gain line"); }));
+	auto const alias = ui.alias_table ().find ("gain line");
+	ASSERT_NE (ui.alias_table ().end (), alias) << "the theme names no colour for it";
+	const std::string was = alias->second;
+	const std::string other = was == "alert:red" ? "alert:green" : "alert:red";
+	ui.set_alias ("gain line", other);
+	ASSERT_EQ (ui.color (other), ui.color ("gain line")) << "the theme took no new colour";
+	ASSERT_NE (ui.color ("automation line"), ui.color ("gain line"));
+	EXPECT_EQ (ui.color ("gain line"), line->line_item ()->outline_color ());
+	/* another change of the theme, of a colour the line does not use */
+	const uint32_t ruddy = ui.color ("alert:ruddy");
+	ui.set_color ("alert:ruddy", (ruddy ^ 0x40808000) | 0xff);
+	EXPECT_EQ (ui.color ("gain line"), line->line_item ()->outline_color ());
+	ui.set_color ("alert:ruddy", ruddy);
+	ui.set_alias ("gain line", was);
+	EXPECT_EQ (ui.color ("gain line"), line->line_item ()->outline_color ());
+
+	ar->set_envelope_active (false);
+	EXPECT_TRUE (wait_for ([&] { return line->line_color_name () == "gain line inactive"; })) << line->line_color_name ();
+	EXPECT_EQ (ui.color_mod ("gain line inactive", "gain line inactive"), line->line_item ()->outline_color ());
+}
+
 /* A region put far from the screen gets its line when the view scrolls to
  * it: drawn through its envelope's points, and its middle point dragged down
  * changes the envelope as on a region made on the screen. Asked for before
