@@ -263,11 +263,14 @@ TEST_P(SameSound, AsTheSampleLoopGaveIt)
 INSTANTIATE_TEST_SUITE_P(Line, SameSound, ::testing::ValuesIn(SAME_SOUND_CASES),
                          [](const ::testing::TestParamInfo<RecordedCase>& i) { return std::string(i.param.name); });
 
-// The multiband compressor's shelves run a stretch at a time, each shelf a
-// sample behind the one before: the output is the one its sample loop gave
-// (recorded from that loop) to the last bit, in even and irregular blocks.
-// Bands compressing, resting (their shelves idle) and fading between the
-// two; a solo, the low trim, make-up gain, crossovers that glide.
+// Loops that run some of their work two at a time or a stretch at a time
+// give the output their one-sample loops gave (recorded from those loops)
+// to the last bit, in even and irregular blocks: the multiband
+// compressor's shelves, each a sample behind the one before (bands
+// compressing, resting with their shelves idle and fading between the two;
+// a solo, the low trim, make-up gain, crossovers that glide), and the host
+// compressor's and expander's levels and gains, two at a time (the law's
+// three parts, gliding settings, silence at -120 dB).
 namespace {
 
 const RecordedCase STRETCH_CASES[] = {
@@ -276,13 +279,17 @@ const RecordedCase STRETCH_CASES[] = {
 	 {{0, -20}, {17, 300}, {19, 4000}, {14, 1}, {8, 1}, {12, 9}}, 256},
 	{"same_dastrel_mono", "/lv2/vq-mc/mono", {{0, -40}, {18, 2000}, {20, 0.5f}, {21, 20}},
 	 {{6, 0}, {23, -2}, {0, -25}}, 256},
+	{"same_zindrel_stereo", "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}, {1, 1}, {2, 3}},
+	 {{3, 8}, {4, -20}, {5, 6}}, 256},
+	{"same_zindrel_mono", "/lv2/orbelle-comp/mono", {{3, 3}, {4, -24}, {5, -4}}, {{4, -12}, {3, 20}}, 256},
+	{"same_cavrolt_stereo", "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, {{3, 2}, {4, -25}, {5, 6}}, 256},
 };
 
-class ShelvesInStretches : public ::testing::TestWithParam<RecordedCase> {};
+class SampleLoops : public ::testing::TestWithParam<RecordedCase> {};
 
 } // namespace
 
-TEST_P(ShelvesInStretches, AsTheSampleLoopGaveIt)
+TEST_P(SampleLoops, AsTheSampleLoopGaveIt)
 {
 	const RecordedCase& c = GetParam();
 	const std::string path = fixture_path(c);
@@ -310,5 +317,5 @@ TEST_P(ShelvesInStretches, AsTheSampleLoopGaveIt)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Line, ShelvesInStretches, ::testing::ValuesIn(STRETCH_CASES),
+INSTANTIATE_TEST_SUITE_P(Line, SampleLoops, ::testing::ValuesIn(STRETCH_CASES),
                          [](const ::testing::TestParamInfo<RecordedCase>& i) { return std::string(i.param.name); });
