@@ -1,6 +1,8 @@
 // Master limiter (-2 dBFS lookahead peak limiter) and the master meters.
 #include "miltrave.h"
 
+#include <xmmintrin.h>
+
 namespace miltrave {
 namespace {
 
@@ -71,12 +73,19 @@ inline float sign (float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f)
 // The largest weighted value of the slots before the current one (the
 // current slot, the only one still growing, weighs window[0]). Every value
 // is finite and not negative, so the largest does not depend on the order
-// it is taken in.
+// it is taken in: four lanes take it side by side, rather than one chain
+// of 63 comparisons each waiting on the one before.
 inline float older_slots (const Limiter* l)
 {
-	float v = 0.0f;
 	const float* r = l->ring + l->slot;
-	for (int k = 1; k < 64; ++k) v = std::max (v, r[k] * l->window[k]);
+	__m128 v4 = _mm_setzero_ps ();
+	int k = 1;
+	for (; k + 4 <= 64; k += 4)
+		v4 = _mm_max_ps (v4, _mm_mul_ps (_mm_loadu_ps (r + k), _mm_loadu_ps (l->window + k)));
+	v4 = _mm_max_ps (v4, _mm_movehl_ps (v4, v4));
+	v4 = _mm_max_ss (v4, _mm_shuffle_ps (v4, v4, 1));
+	float v = _mm_cvtss_f32 (v4);
+	for (; k < 64; ++k) v = std::max (v, r[k] * l->window[k]);
 	return v;
 }
 

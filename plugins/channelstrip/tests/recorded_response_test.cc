@@ -174,3 +174,49 @@ TEST_P (SameSound, AsTheModelledProcessorsGaveIt)
 
 INSTANTIATE_TEST_SUITE_P (Strip, SameSound, ::testing::ValuesIn (SAME_SOUND_CASES),
                           [] (const ::testing::TestParamInfo<RecordedCase>& i) { return std::string (i.param.name); });
+
+// The limiter takes the largest of its window's older slots four lanes at a
+// time: the output is the one the one-lane loop gave (recorded from it) to
+// the last bit, in blocks of 256 and of 37, the limiter at work (its
+// output held under the input's peaks) and switched out mid-stream.
+namespace {
+
+const RecordedCase LIMITER_CASES[] = {
+	{"same_limiter_stereo", 9339, false, {{"Limiter Enable", 1}}, {}},
+	{"same_limiter_mono", 9339, true, {{"Limiter Enable", 1}}, {{"Limiter Enable", 0}}},
+};
+
+class LimiterWindow : public ::testing::TestWithParam<RecordedCase> {};
+
+} // namespace
+
+TEST_P (LimiterWindow, AsTheOneLaneLoopGaveIt)
+{
+	const RecordedCase& c = GetParam ();
+	const auto x = lv2_test::recorded_signal ();
+	for (const size_t block : {256, 37}) {
+		const std::string path = std::string (STRIP_FIXTURE_DIR) + "/" + c.name + "_" + std::to_string (block) + ".f32";
+		const auto y = run_case (c, block);
+		if (lv2_test::recording_fixtures ()) {
+			ASSERT_TRUE (lv2_test::write_recording (path, y)) << path;
+			continue;
+		}
+		const auto ref = lv2_test::read_recording (path, y.size (), lv2_test::RECORDED_FRAMES);
+		ASSERT_FALSE (ref.empty ()) << "no recording " << path;
+		float in_peak = 0.0f, out_peak = 0.0f;
+		for (size_t i = 0; i < lv2_test::RECORDED_CHANGE_AT; ++i) {
+			in_peak = std::max (in_peak, std::fabs (x[0][i]));
+			out_peak = std::max (out_peak, std::fabs (ref[0][i]));
+		}
+		EXPECT_LT (out_peak, 0.95f * in_peak) << "the recorded limiter did not limit";
+		size_t differing = 0, first = 0;
+		for (size_t ch = 0; ch < ref.size (); ++ch)
+			for (size_t i = 0; i < ref[ch].size (); ++i)
+				if (y[ch][i] != ref[ch][i] && differing++ == 0) first = i;
+		EXPECT_EQ (differing, 0u) << "first at frame " << first << " in blocks of " << block;
+	}
+	if (lv2_test::recording_fixtures ()) GTEST_SKIP () << "recorded " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Strip, LimiterWindow, ::testing::ValuesIn (LIMITER_CASES),
+                          [] (const ::testing::TestParamInfo<RecordedCase>& i) { return std::string (i.param.name); });

@@ -38,6 +38,10 @@ struct Multiband : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R
 	void meters();
 	template <bool STEREO>
 	void process(const line_dsp::Audio& io, uint32_t n);
+	void run_shelves(int channels, uint32_t m);
+
+	// A stretch is at most one update's samples (64, or 128 above 64 kHz).
+	enum { MAX_STRETCH = 128, SHELVES = S_TRIM + 3 - S_SHELF1, TRIM_FIRST = S_TRIM - S_SHELF1 };
 
 	uint32_t rate;
 	uint32_t counter, wrap_mask, update_mask;
@@ -49,6 +53,12 @@ struct Multiband : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R
 	float level_decay, amount_decay;
 	int32_t seed;
 	float noise;
+	// One stretch: the shelves' signal (in, then out), the bands' fades and
+	// the solo sum of each sample.
+	float chain[2][MAX_STRETCH];
+	double fade_wet[4][MAX_STRETCH], fade_dry[4][MAX_STRETCH];
+	double trim_wet[3][MAX_STRETCH], trim_dry[3][MAX_STRETCH];
+	float band_solo[2][MAX_STRETCH];
 };
 
 bool Multiband::init(double host_rate, const char*, const LV2_Feature* const*)
@@ -167,57 +177,140 @@ template <bool STEREO>
 void Multiband::process(const line_dsp::Audio& io, uint32_t n)
 {
 	const int channels = STEREO ? 2 : 1;
-	const int shelf_first[4] = {S_SHELF1, S_SHELF2, S_SHELF3, S_SHELF4};
-	const int shelf_count[4] = {3, 6, 6, 3};
-	for (uint32_t i = 0; i < n; ++i) {
-		counter = (counter + 1) & wrap_mask;
-		if ((counter & update_mask) == 0)
-			update();
-		if (counter == 0)
-			meters();
-		float x[2], u[2][4];
-		for (int c = 0; c < channels; ++c) {
-			x[c] = io.in[c][i] + noise;
-			input_hold = std::fabs(x[c]) > input_hold ? std::fabs(x[c]) : input_hold;
-			FilterStage* s = section;
-			u[c][0] = s[1].process(s[0].process(x[c], c), c);
-			u[c][1] = s[7].process(s[6].process(s[5].process(s[4].process(x[c], c), c), c), c);
-			u[c][2] = s[11].process(s[10].process(s[9].process(s[8].process(x[c], c), c), c), c);
-			u[c][3] = s[13].process(s[12].process(x[c], c), c);
+	uint32_t i = 0;
+	while (i < n) {
+		// The detectors and the bands' gains run sample by sample up to the
+		// next update (which redesigns the shelves); the shelves then run
+		// over that stretch at once.
+		const uint32_t start = i;
+		for (; i < n && i - start < MAX_STRETCH; ++i) {
+			const uint32_t next = (counter + 1) & wrap_mask;
+			if ((next & update_mask) == 0 && i > start)
+				break;
+			counter = next;
+			if ((counter & update_mask) == 0)
+				update();
+			if (counter == 0)
+				meters();
+			const uint32_t j = i - start;
+			float x[2], u[2][4];
+			for (int c = 0; c < channels; ++c) {
+				x[c] = io.in[c][i] + noise;
+				chain[c][j] = x[c];
+				input_hold = std::fabs(x[c]) > input_hold ? std::fabs(x[c]) : input_hold;
+				FilterStage* s = section;
+				u[c][0] = s[1].process(s[0].process(x[c], c), c);
+				u[c][1] = s[7].process(s[6].process(s[5].process(s[4].process(x[c], c), c), c), c);
+				u[c][2] = s[11].process(s[10].process(s[9].process(s[8].process(x[c], c), c), c), c);
+				u[c][3] = s[13].process(s[12].process(x[c], c), c);
+			}
+			for (int b = 0; b < 4; ++b) {
+				Band& bd = band[b];
+				float m = std::fabs(u[0][b]);
+				if (STEREO && std::fabs(u[1][b]) > m)
+					m = std::fabs(u[1][b]);
+				bd.envelope = (float)(attack_a * m + attack_b * bd.envelope + 1e-24);
+				bd.level_hold = bd.envelope > bd.level_hold ? bd.envelope : bd.level_hold;
+				float t = bd.offset + bd.slope * bd.envelope;
+				t = t < 1.0f ? t : 1.0f;
+				if (t < 1e-24f)
+					t = 1e-24f;
+				bd.target = attack_a * t + attack_b * bd.target;
+				bd.h = bd.target > r * bd.h ? bd.target : r * bd.h;
+				bd.amount_hold = bd.h > bd.amount_hold ? bd.h : bd.amount_hold;
+				bd.dry = 1.0f - bd.h;
+				if (bd.dry < 1e-24f)
+					bd.dry = 1e-24f;
+				fade_wet[b][j] = bd.h;
+				fade_dry[b][j] = bd.dry;
+			}
+			for (int c = 0; c < channels; ++c) {
+				float solo = 0.0f;
+				for (int b = 0; b < 4; ++b)
+					solo += band[b].solo * u[c][b];
+				band_solo[c][j] = solo;
+			}
+			seed = line_dsp::next_noise_state(seed);
+			noise = (float)(seed * 4.6566e-16);
 		}
-		for (int b = 0; b < 4; ++b) {
-			Band& bd = band[b];
-			float m = std::fabs(u[0][b]);
-			if (STEREO && std::fabs(u[1][b]) > m)
-				m = std::fabs(u[1][b]);
-			bd.envelope = (float)(attack_a * m + attack_b * bd.envelope + 1e-24);
-			bd.level_hold = bd.envelope > bd.level_hold ? bd.envelope : bd.level_hold;
-			float t = bd.offset + bd.slope * bd.envelope;
-			t = t < 1.0f ? t : 1.0f;
-			if (t < 1e-24f)
-				t = 1e-24f;
-			bd.target = attack_a * t + attack_b * bd.target;
-			bd.h = bd.target > r * bd.h ? bd.target : r * bd.h;
-			bd.amount_hold = bd.h > bd.amount_hold ? bd.h : bd.amount_hold;
-			bd.dry = 1.0f - bd.h;
-			if (bd.dry < 1e-24f)
-				bd.dry = 1e-24f;
-			for (int k = 0; k < shelf_count[b]; ++k) {
-				section[shelf_first[b] + k].wet = bd.h;
-				section[shelf_first[b] + k].dry = bd.dry;
+		const uint32_t m = i - start;
+		run_shelves(channels, m);
+		for (int c = 0; c < channels; ++c)
+			for (uint32_t j = 0; j < m; ++j)
+				io.out[c][start + j] = startup * (chain[c][j] * makeup * no_solo + band_solo[c][j]);
+	}
+}
+
+// The shelves over a stretch of m samples of chain[], in place, each shelf
+// a sample behind the one before it: their recursions are independent in
+// each step, so the processor overlaps them rather than waiting on one
+// shelf's output before it starts the next. Each shelf's arithmetic is
+// FilterStage::process_unless_idle's, sample for sample.
+void Multiband::run_shelves(int channels, uint32_t m)
+{
+	if (m == 0)
+		return;
+	// The band each shelf fades with (the trim shelves keep their own fade).
+	static const int fade_of[SHELVES] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, -1, -1, -1};
+	double b0[SHELVES], b1[SHELVES], b2[SHELVES], a1[SHELVES], a2[SHELVES];
+	double st[SHELVES][2][2];
+	for (int k = 0; k < SHELVES; ++k) {
+		const FilterStage& f = section[S_SHELF1 + k];
+		b0[k] = f.b0;
+		b1[k] = f.b1;
+		b2[k] = f.b2;
+		a1[k] = f.a1;
+		a2[k] = f.a2;
+		for (int c = 0; c < 2; ++c) {
+			st[k][c][0] = f.s[c][0];
+			st[k][c][1] = f.s[c][1];
+		}
+	}
+	for (int k = 0; k < SHELVES; ++k)
+		if (fade_of[k] < 0)
+			for (uint32_t j = 0; j < m; ++j) {
+				trim_wet[k - TRIM_FIRST][j] = section[S_SHELF1 + k].wet;
+				trim_dry[k - TRIM_FIRST][j] = section[S_SHELF1 + k].dry;
+			}
+	const double* wet_row[SHELVES];
+	const double* dry_row[SHELVES];
+	for (int k = 0; k < SHELVES; ++k) {
+		wet_row[k] = fade_of[k] < 0 ? trim_wet[k - TRIM_FIRST] : fade_wet[fade_of[k]];
+		dry_row[k] = fade_of[k] < 0 ? trim_dry[k - TRIM_FIRST] : fade_dry[fade_of[k]];
+	}
+	const int steps = (int)m + SHELVES - 1;
+	for (int t = 0; t < steps; ++t) {
+		const int first = t - (int)m + 1 > 0 ? t - (int)m + 1 : 0;
+		const int last = t < SHELVES - 1 ? t : SHELVES - 1;
+		for (int k = first; k <= last; ++k) {
+			const int j = t - k;
+			const double wet = wet_row[k][j], dry = dry_row[k][j];
+			const bool idle = wet < 1e-7 && dry > 1.0 - 1e-7;
+			for (int c = 0; c < channels; ++c) {
+				double* s = st[k][c];
+				if (idle) {
+					s[0] = s[1] = 0.0;
+					continue;
+				}
+				const float x = chain[c][j];
+				const float y = (float)(b0[k] * x + s[0]);
+				s[0] = s[1] + b1[k] * x + a1[k] * y;
+				s[1] = b2[k] * x + a2[k] * y;
+				chain[c][j] = (float)(wet * y + dry * x);
 			}
 		}
-		for (int c = 0; c < channels; ++c) {
-			float y = x[c];
-			for (int k = S_SHELF1; k <= S_TRIM + 2; ++k)
-				y = section[k].process_unless_idle(y, c);
-			float solo = 0.0f;
-			for (int b = 0; b < 4; ++b)
-				solo += band[b].solo * u[c][b];
-			io.out[c][i] = startup * (y * makeup * no_solo + solo);
+	}
+	const uint32_t last = m - 1;
+	for (int k = 0; k < SHELVES; ++k) {
+		FilterStage& f = section[S_SHELF1 + k];
+		for (int c = 0; c < 2; ++c) {
+			f.s[c][0] = st[k][c][0];
+			f.s[c][1] = st[k][c][1];
 		}
-		seed = line_dsp::next_noise_state(seed);
-		noise = (float)(seed * 4.6566e-16);
+		if (fade_of[k] >= 0) {
+			f.wet = fade_wet[fade_of[k]][last];
+			f.dry = fade_dry[fade_of[k]][last];
+		}
 	}
 }
 

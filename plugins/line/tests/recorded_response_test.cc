@@ -262,3 +262,60 @@ TEST_P(SameSound, AsTheSampleLoopGaveIt)
 
 INSTANTIATE_TEST_SUITE_P(Line, SameSound, ::testing::ValuesIn(SAME_SOUND_CASES),
                          [](const ::testing::TestParamInfo<RecordedCase>& i) { return std::string(i.param.name); });
+
+// Loops that run some of their work two at a time or a stretch at a time
+// give the output their one-sample loops gave (recorded from those loops)
+// to the last bit, in even and irregular blocks: the multiband
+// compressor's shelves, each a sample behind the one before (bands
+// compressing, resting with their shelves idle and fading between the two;
+// a solo, the low trim, make-up gain, crossovers that glide), and the host
+// compressor's and expander's levels and gains, two at a time (the law's
+// three parts, gliding settings, silence at -120 dB).
+namespace {
+
+const RecordedCase STRETCH_CASES[] = {
+	{"same_dastrel_stereo", "/lv2/vq-mc/stereo",
+	 {{0, -30}, {2, 6}, {8, 0}, {9, 9}, {10, 12}, {11, 6}, {20, 2}, {21, 60}, {22, 6}, {23, 3}, {24, 2}},
+	 {{0, -20}, {17, 300}, {19, 4000}, {14, 1}, {8, 1}, {12, 9}}, 256},
+	{"same_dastrel_mono", "/lv2/vq-mc/mono", {{0, -40}, {18, 2000}, {20, 0.5f}, {21, 20}},
+	 {{6, 0}, {23, -2}, {0, -25}}, 256},
+	{"same_zindrel_stereo", "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}, {1, 1}, {2, 3}},
+	 {{3, 8}, {4, -20}, {5, 6}}, 256},
+	{"same_zindrel_mono", "/lv2/orbelle-comp/mono", {{3, 3}, {4, -24}, {5, -4}}, {{4, -12}, {3, 20}}, 256},
+	{"same_cavrolt_stereo", "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, {{3, 2}, {4, -25}, {5, 6}}, 256},
+};
+
+class SampleLoops : public ::testing::TestWithParam<RecordedCase> {};
+
+} // namespace
+
+TEST_P(SampleLoops, AsTheSampleLoopGaveIt)
+{
+	const RecordedCase& c = GetParam();
+	const std::string path = fixture_path(c);
+	const auto even = run_program(c, {c.block});
+	if (lv2_test::recording_fixtures()) {
+		ASSERT_TRUE(lv2_test::write_recording(path, even)) << path;
+		GTEST_SKIP() << "recorded " << path;
+	}
+	const auto ref = lv2_test::read_recording(path, even.size(), lv2_test::RECORDED_FRAMES);
+	ASSERT_FALSE(ref.empty()) << "no recording " << path;
+	const auto x = program_signal();
+	double moved = 0.0;
+	for (size_t i = 0; i < ref[0].size(); ++i)
+		moved = std::max(moved, std::fabs((double)ref[0][i] - x[0][i]));
+	EXPECT_GT(moved, 0.01) << "the recording is the input: nothing at work";
+	const auto odd = run_program(c, {1, 37, 4096, 3, 255, 64, 1000, 2});
+	for (const auto* y : {&even, &odd}) {
+		ASSERT_EQ(y->size(), ref.size());
+		size_t differing = 0, first = 0;
+		for (size_t ch = 0; ch < ref.size(); ++ch)
+			for (size_t i = 0; i < ref[ch].size(); ++i)
+				if ((*y)[ch][i] != ref[ch][i] && differing++ == 0)
+					first = i;
+		EXPECT_EQ(differing, 0u) << "first at frame " << first << (y == &odd ? " (irregular blocks)" : "");
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, SampleLoops, ::testing::ValuesIn(STRETCH_CASES),
+                         [](const ::testing::TestParamInfo<RecordedCase>& i) { return std::string(i.param.name); });

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace {
 
@@ -78,6 +79,48 @@ inline float pow10_of(float v)
 	double scale;
 	std::memcpy(&scale, &bits, sizeof scale);
 	return (float)(p * scale);
+}
+
+// The two above, two at a time in SSE2 registers: the same operations in
+// the same order, so each lane's result is the scalar one to the last bit.
+// The exponents go in and out of doubles through 2^52, exactly.
+inline __m128d log10_of_positive2(__m128d x)
+{
+	const __m128d two52 = _mm_set1_pd(4503599627370496.0);
+	const __m128i b = _mm_castpd_si128(x);
+	const __m128i biased = _mm_or_si128(_mm_srli_epi64(b, 52), _mm_castpd_si128(two52));
+	__m128d e = _mm_sub_pd(_mm_sub_pd(_mm_castsi128_pd(biased), two52), _mm_set1_pd(1023.0));
+	const __m128i mant = _mm_or_si128(_mm_and_si128(b, _mm_set1_epi64x(0x000FFFFFFFFFFFFFll)),
+	                                  _mm_set1_epi64x(0x3FF0000000000000ll));
+	__m128d m = _mm_castsi128_pd(mant);
+	const __m128d high = _mm_cmpgt_pd(m, _mm_set1_pd(1.4142135623730951));
+	m = _mm_or_pd(_mm_and_pd(high, _mm_mul_pd(_mm_set1_pd(0.5), m)), _mm_andnot_pd(high, m));
+	e = _mm_or_pd(_mm_and_pd(high, _mm_add_pd(e, _mm_set1_pd(1.0))), _mm_andnot_pd(high, e));
+	const __m128d one = _mm_set1_pd(1.0);
+	const __m128d t = _mm_div_pd(_mm_sub_pd(m, one), _mm_add_pd(m, one)), t2 = _mm_mul_pd(t, t);
+	__m128d series = _mm_set1_pd(1.0 / 13);
+	for (double c : {1.0 / 11, 1.0 / 9, 1.0 / 7, 1.0 / 5, 1.0 / 3, 1.0})
+		series = _mm_add_pd(_mm_set1_pd(c), _mm_mul_pd(t2, series));
+	const __m128d sum = _mm_add_pd(_mm_mul_pd(e, _mm_set1_pd(0.6931471805599453)),
+	                               _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), t), series));
+	return _mm_mul_pd(sum, _mm_set1_pd(0.4342944819032518));
+}
+
+inline __m128d pow10_of2(__m128d v)
+{
+	__m128d y = _mm_mul_pd(v, _mm_set1_pd(3.321928094887362));
+	y = _mm_max_pd(y, _mm_set1_pd(-1000.0));
+	y = _mm_min_pd(y, _mm_set1_pd(1000.0));
+	const __m128d up = _mm_cmpge_pd(y, _mm_setzero_pd());
+	const __m128d half = _mm_or_pd(_mm_and_pd(up, _mm_set1_pd(0.5)), _mm_andnot_pd(up, _mm_set1_pd(-0.5)));
+	const __m128d n = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_add_pd(y, half)));
+	const __m128d z = _mm_mul_pd(_mm_sub_pd(y, n), _mm_set1_pd(0.6931471805599453));
+	__m128d p = _mm_set1_pd(1.0 / 3628800);
+	for (double c : {1.0 / 362880, 1.0 / 40320, 1.0 / 5040, 1.0 / 720, 1.0 / 120, 1.0 / 24, 1.0 / 6, 0.5, 1.0, 1.0})
+		p = _mm_add_pd(_mm_mul_pd(p, z), _mm_set1_pd(c));
+	const __m128d biased = _mm_add_pd(_mm_add_pd(n, _mm_set1_pd(1023.0)), _mm_set1_pd(4503599627370496.0));
+	const __m128d scale = _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(biased), 52));
+	return _mm_mul_pd(p, scale);
 }
 
 // The law's four settings as the processor uses them.
@@ -184,8 +227,14 @@ void Dynamics::stretch(const line_dsp::Audio& io, uint32_t from, uint32_t m, con
 		// Twice the mean square: a sine reads at its peak.
 		power[j] = 2 * env + 1e-24;
 	}
-	for (uint32_t j = 0; j < m; ++j)
-		levels[j] = (float)std::max(10 * log10_of_positive(power[j]), -120.0);
+	uint32_t j2 = 0;
+	for (; j2 + 2 <= m; j2 += 2) {
+		const __m128d l = _mm_max_pd(_mm_mul_pd(_mm_set1_pd(10.0), log10_of_positive2(_mm_loadu_pd(power + j2))),
+		                             _mm_set1_pd(-120.0));
+		_mm_storel_pi((__m64*)(levels + j2), _mm_cvtpd_ps(l));
+	}
+	for (; j2 < m; ++j2)
+		levels[j2] = (float)std::max(10 * log10_of_positive(power[j2]), -120.0);
 	Law w = law;
 	const float step = 1.0f / (float)(update_mask + 1);
 	const uint32_t at = counter & update_mask;
@@ -202,11 +251,17 @@ void Dynamics::stretch(const line_dsp::Audio& io, uint32_t from, uint32_t m, con
 		reduction += (target > reduction ? attack_k : release_k) * (target - reduction);
 		gains_db[j] = (float)(w.gain - reduction);
 	}
-	for (uint32_t j = 0; j < m; ++j) {
-		const float g = pow10_of(gains_db[j] / 20);
-		for (int ch = 0; ch < (STEREO ? 2 : 1); ++ch)
-			io.out[ch][from + j] = io.in[ch][from + j] * g;
+	float gains[STRETCH];
+	uint32_t k = 0;
+	for (; k + 2 <= m; k += 2) {
+		const __m128d v = _mm_set_pd(gains_db[k + 1] / 20, gains_db[k] / 20);
+		_mm_storel_pi((__m64*)(gains + k), _mm_cvtpd_ps(pow10_of2(v)));
 	}
+	for (; k < m; ++k)
+		gains[k] = pow10_of(gains_db[k] / 20);
+	for (int ch = 0; ch < (STEREO ? 2 : 1); ++ch)
+		for (uint32_t j = 0; j < m; ++j)
+			io.out[ch][from + j] = io.in[ch][from + j] * gains[j];
 	if (m) {
 		level = levels[m - 1];
 		out_level = (float)(level - reduction + w.gain);
