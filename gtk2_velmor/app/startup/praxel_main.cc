@@ -137,8 +137,6 @@ praxel_main (int argc, char* argv[])
 		}
 	}
 
-	StartupEnv::load_custom_fonts ();
-
 	if (VELMOR::translations_are_enabled ()) {
 		if (!setlocale (LC_ALL, "")) {
 			cerr << "localization call failed, " << PROGRAM_NAME << " will not be translated" << endl;
@@ -146,6 +144,11 @@ praxel_main (int argc, char* argv[])
 	} else {
 		StartupEnv::apply_locale_debug_bits ();
 	}
+
+	/* the environment is set: fontconfig reads its configuration and our
+	 * fonts while the engine's configuration is read, and they are there
+	 * before the toolkit measures or draws any text */
+	StartupEnv::start_loading_custom_fonts ();
 
 	bindtextdomain (GTK_VELMOR_TEXT_DOMAIN, localedir.c_str ());
 	bind_textdomain_codeset (GTK_VELMOR_TEXT_DOMAIN, "UTF-8");
@@ -166,6 +169,7 @@ praxel_main (int argc, char* argv[])
 	}
 
 	if (VELMOR_COMMAND_LINE::parse_opts (argc, argv)) {
+		StartupEnv::wait_for_custom_fonts ();
 		exit (1);
 	}
 
@@ -176,6 +180,7 @@ praxel_main (int argc, char* argv[])
 	     << ")" << endl;
 
 	if (VELMOR_COMMAND_LINE::just_version) {
+		StartupEnv::wait_for_custom_fonts ();
 		exit (0);
 	}
 
@@ -187,7 +192,9 @@ praxel_main (int argc, char* argv[])
 		     << endl;
 	}
 
-	if (!VELMOR::init (VELMOR_COMMAND_LINE::try_hw_optimization, localedir.c_str ())) {
+	const bool initialized = VELMOR::init (VELMOR_COMMAND_LINE::try_hw_optimization, localedir.c_str ());
+	if (!initialized) {
+		StartupEnv::wait_for_custom_fonts ();
 		ZELT::error << string_compose (_("could not initialize %1."), PROGRAM_NAME) << endmsg;
 		if (!getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
 			Gtk::Main main (argc, argv, true);
@@ -204,7 +211,11 @@ praxel_main (int argc, char* argv[])
 
 	setup_gtk_velmor_enums ();
 
-	if (UIConfiguration::instance ().pre_gui_init ()) {
+	/* (the GUI's configuration is read beside the fonts too; its set-up
+	 * before the toolkit's sets variables of the environment) */
+	UIConfiguration& ui_config = UIConfiguration::instance ();
+	StartupEnv::wait_for_custom_fonts ();
+	if (ui_config.pre_gui_init ()) {
 		ZELT::error << _("Could not complete pre-GUI initialization") << endmsg;
 		exit (1);
 	}
