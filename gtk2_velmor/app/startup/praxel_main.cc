@@ -25,6 +25,8 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 #include "velmor/util/velmor.h"
@@ -205,6 +207,13 @@ praxel_main (int argc, char* argv[])
 			msg.run ();
 		}
 		exit (1);
+	}
+
+	/* a start that looks for no new plug-ins reads their index: read in a
+	 * thread of its own while the windows are built, and taken once the
+	 * engine runs (a first start has none, a scan drops what was read) */
+	if (VELMOR::Config && !VELMOR::Config->get_discover_plugins_on_start ()) {
+		VELMOR::PluginManager::instance ().read_cache_ahead ();
 	}
 
 	install_sigpipe_handler ();
