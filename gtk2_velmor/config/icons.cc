@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdkmm/pixbuf.h>
 #include <glibmm/convert.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -90,6 +92,39 @@ VELMOR_UI_UTILS::get_icon_path (const char* cname, string icon_set, bool is_imag
 }
 
 Glib::RefPtr<Gdk::Pixbuf>
+VELMOR_UI_UTILS::image_from_file (string const& path)
+{
+	struct Type {
+		const char* extension;
+		const char* loader;
+	};
+	const Type types[] = { { ".png", "png" }, { ".jpg", "jpeg" }, { ".jpeg", "jpeg" }, { ".xpm", "xpm" } };
+	const char* loader = nullptr;
+	for (Type const& t : types) {
+		const size_t n = strlen (t.extension);
+		if (path.size () > n && g_ascii_strcasecmp (path.c_str () + path.size () - n, t.extension) == 0) {
+			loader = t.loader;
+		}
+	}
+	string data;
+	if (loader && ZELT::read_file (path, data) && !data.empty ()) {
+		if (GdkPixbufLoader* l = gdk_pixbuf_loader_new_with_type (loader, nullptr)) {
+			const bool written = gdk_pixbuf_loader_write (l, reinterpret_cast<const guchar*> (data.data ()), data.size (), nullptr);
+			/* closed however the writing went (a loader must be) */
+			const bool closed = gdk_pixbuf_loader_close (l, nullptr);
+			GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf (l) : nullptr;
+			Glib::RefPtr<Gdk::Pixbuf> img = pixbuf ? Glib::wrap (pixbuf, true) : Glib::RefPtr<Gdk::Pixbuf> ();
+			g_object_unref (l);
+			if (img) {
+				return img;
+			}
+		}
+	}
+	/* no extension we know, or not what it says it is */
+	return Gdk::Pixbuf::create_from_file (path);
+}
+
+Glib::RefPtr<Gdk::Pixbuf>
 VELMOR_UI_UTILS::get_icon (const char* cname, string const& icon_set)
 {
 	Glib::RefPtr<Gdk::Pixbuf> img;
@@ -100,7 +135,7 @@ VELMOR_UI_UTILS::get_icon (const char* cname, string const& icon_set)
 	}
 
 	try {
-		img = Gdk::Pixbuf::create_from_file (path);
+		img = image_from_file (path);
 	} catch (const Gdk::PixbufError& e) {
 		std::cerr << "Caught PixbufError: " << e.what () << std::endl;
 	} catch (...) {
@@ -163,7 +198,7 @@ VELMOR_UI_UTILS::get_xpm (string const& name)
 	Glib::RefPtr<Gdk::Pixbuf> img;
 
 	try {
-		img = Gdk::Pixbuf::create_from_file (data_file_path);
+		img = image_from_file (data_file_path);
 	} catch (const Glib::Error& e) {
 		error << string_compose (_("cannot load image file %1 (%2)"), data_file_path, e.what ()) << endmsg;
 		return Glib::RefPtr<Gdk::Pixbuf> ();

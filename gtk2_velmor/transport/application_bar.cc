@@ -783,6 +783,11 @@ void
 ApplicationBar::set_transport_sensitivity (bool yn)
 {
 	ActionManager::set_sensitive (ActionManager::transport_sensitive_actions, yn);
+	/* the punch switches need a punch range as well: a transport usable
+	 * again (an audition over, a page's bar made) leaves them as it has them */
+	if (yn && VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->set_punch_sensitivity ();
+	}
 	_shuttle.set_sensitive (yn);
 }
 

@@ -47,6 +47,11 @@ Glib::RefPtr<Gdk::Pixbuf> get_icon (const char* name, std::string const& icon_se
 Glib::RefPtr<Gdk::Pixbuf> get_icon (const char* name);
 std::vector<std::string> get_icon_sets ();
 Glib::RefPtr<Gdk::Pixbuf> get_xpm (std::string const& name);
+/* An image file read by the loader its extension names (".png", ".jpg",
+ * ".jpeg", ".xpm"), else, or when that loader refuses it, as the toolkit
+ * reads any image (which guesses the type from the contents first, at a
+ * cost above decoding a small icon). Throws as Gdk::Pixbuf::create_from_file. */
+Glib::RefPtr<Gdk::Pixbuf> image_from_file (std::string const& path);
 uint8_t* xpm2rgb (const char** xpm, uint32_t& w, uint32_t& h);
 uint8_t* xpm2rgba (const char** xpm, uint32_t& w, uint32_t& h);
 

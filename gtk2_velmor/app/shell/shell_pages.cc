@@ -23,13 +23,35 @@ ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_n
 	content_main_top.show ();
 	content_main.show ();
 	/* every main page shows the transport bar, with the buttons that lead
-	 * to the other pages */
+	 * to the other pages: made as the page first shows (before its
+	 * widgets are mapped), as most pages are not shown at a start */
+	content_app_bar.show ();
+	contents ().signal_map ().connect ([this] () { make_application_bar (); }, false);
+	refresh_bindings ();
+}
+
+ApplicationBar*
+ShellPage::application_bar () const
+{
+	const_cast<ShellPage*> (this)->make_application_bar ();
+	return _application_bar.get ();
+}
+
+void
+ShellPage::make_application_bar ()
+{
+	if (_application_bar) {
+		return;
+	}
 	_application_bar.reset (new ApplicationBar);
 	content_app_bar.add (*_application_bar);
-	_application_bar->show ();
-	content_app_bar.show ();
 	setup_application_bar (*_application_bar);
-	refresh_bindings ();
+	/* what the main window's show_all showed of a bar made with the page
+	 * (the bar keeps out of it what it shows only on demand) */
+	_application_bar->show_all ();
+	if (_session) {
+		_application_bar->set_session (_session);
+	}
 }
 
 ShellPage::~ShellPage ()

@@ -68,8 +68,9 @@ public:
 	/* The widget that receives the keyboard focus for the page's clock. */
 	void focus_on_clock ();
 
-	/* The page's transport bar (none on the preferences page). */
-	ApplicationBar* application_bar () const { return _application_bar.get (); }
+	/* The page's transport bar, made when the page first shows or is asked
+	 * for it. */
+	ApplicationBar* application_bar () const;
 
 private:
 	std::string _menu_name;
@@ -81,4 +82,5 @@ private:
 	Gtk::Widget* _page_contents = nullptr;
 	std::function<void (XMLNode&)> _add_state;
 	std::unique_ptr<ApplicationBar> _application_bar;
+	void make_application_bar ();
 };

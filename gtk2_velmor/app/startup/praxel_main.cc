@@ -25,6 +25,8 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 #include "velmor/util/velmor.h"
@@ -137,8 +139,6 @@ praxel_main (int argc, char* argv[])
 		}
 	}
 
-	StartupEnv::load_custom_fonts ();
-
 	if (VELMOR::translations_are_enabled ()) {
 		if (!setlocale (LC_ALL, "")) {
 			cerr << "localization call failed, " << PROGRAM_NAME << " will not be translated" << endl;
@@ -146,6 +146,11 @@ praxel_main (int argc, char* argv[])
 	} else {
 		StartupEnv::apply_locale_debug_bits ();
 	}
+
+	/* the environment is set: fontconfig reads its configuration and our
+	 * fonts while the engine's configuration is read, and they are there
+	 * before the toolkit measures or draws any text */
+	StartupEnv::start_loading_custom_fonts ();
 
 	bindtextdomain (GTK_VELMOR_TEXT_DOMAIN, localedir.c_str ());
 	bind_textdomain_codeset (GTK_VELMOR_TEXT_DOMAIN, "UTF-8");
@@ -166,6 +171,7 @@ praxel_main (int argc, char* argv[])
 	}
 
 	if (VELMOR_COMMAND_LINE::parse_opts (argc, argv)) {
+		StartupEnv::wait_for_custom_fonts ();
 		exit (1);
 	}
 
@@ -176,6 +182,7 @@ praxel_main (int argc, char* argv[])
 	     << ")" << endl;
 
 	if (VELMOR_COMMAND_LINE::just_version) {
+		StartupEnv::wait_for_custom_fonts ();
 		exit (0);
 	}
 
@@ -187,7 +194,9 @@ praxel_main (int argc, char* argv[])
 		     << endl;
 	}
 
-	if (!VELMOR::init (VELMOR_COMMAND_LINE::try_hw_optimization, localedir.c_str ())) {
+	const bool initialized = VELMOR::init (VELMOR_COMMAND_LINE::try_hw_optimization, localedir.c_str ());
+	if (!initialized) {
+		StartupEnv::wait_for_custom_fonts ();
 		ZELT::error << string_compose (_("could not initialize %1."), PROGRAM_NAME) << endmsg;
 		if (!getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
 			Gtk::Main main (argc, argv, true);
@@ -200,11 +209,22 @@ praxel_main (int argc, char* argv[])
 		exit (1);
 	}
 
+	/* a start that looks for no new plug-ins reads their index: read in a
+	 * thread of its own while the windows are built, and taken once the
+	 * engine runs (a first start has none, a scan drops what was read) */
+	if (VELMOR::Config && !VELMOR::Config->get_discover_plugins_on_start ()) {
+		VELMOR::PluginManager::instance ().read_cache_ahead ();
+	}
+
 	install_sigpipe_handler ();
 
 	setup_gtk_velmor_enums ();
 
-	if (UIConfiguration::instance ().pre_gui_init ()) {
+	/* (the GUI's configuration is read beside the fonts too; its set-up
+	 * before the toolkit's sets variables of the environment) */
+	UIConfiguration& ui_config = UIConfiguration::instance ();
+	StartupEnv::wait_for_custom_fonts ();
+	if (ui_config.pre_gui_init ()) {
 		ZELT::error << _("Could not complete pre-GUI initialization") << endmsg;
 		exit (1);
 	}

@@ -17,6 +17,7 @@
 
 #include "program/command_line.h"
 #include "app/startup/splash.h"
+#include "utils/utils.h"
 
 using ZELT::string_compose;
 
@@ -76,7 +77,7 @@ Splash::Splash ()
 	}
 
 	try {
-		picture = Gdk::Pixbuf::create_from_file (splash_file);
+		picture = VELMOR_UI_UTILS::image_from_file (splash_file);
 	} catch (...) {
 		std::cerr << "Cannot construct splash screen image\n";
 		throw failed_constructor ();

@@ -4,7 +4,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <vector>
 
 #include <fontconfig/fontconfig.h>
 #include <glibmm/fileutils.h>
@@ -160,24 +162,70 @@ fixup_bundle_environment (int /*argc*/, char* argv[], std::string& localedir)
 	return 0;
 }
 
-int
-load_custom_fonts ()
+namespace {
+
+const char* const custom_fonts[] = { "VelmorMono", "VelmorSans", "PraxelSans", "PraxelSans-Bold" };
+
+/* the font files found, in the order of custom_fonts (an empty path: not found) */
+std::vector<std::string>
+custom_font_files ()
 {
-	int n = 0;
-	FcConfig* config = FcConfigGetCurrent ();
-	for (const char* font : { "VelmorMono", "VelmorSans", "PraxelSans", "PraxelSans-Bold" }) {
+	std::vector<std::string> files;
+	for (const char* font : custom_fonts) {
 		std::string path;
 		if (!ZELT::find_file (VELMOR::velmor_data_search_path (), std::string (font) + ".ttf", path)) {
 			cerr << "Cannot find " << font << " TrueType font" << endl;
+			path.clear ();
+		}
+		files.push_back (path);
+	}
+	return files;
+}
+
+/* fontconfig's own set-up (its configuration and cache read) and the files
+ * added to it: no environment or search path is read here, so that it can
+ * run beside a main thread that still sets them */
+int
+register_font_files (std::vector<std::string> const& files)
+{
+	int n = 0;
+	FcConfig* config = FcConfigGetCurrent ();
+	for (size_t i = 0; i < files.size (); ++i) {
+		if (files[i].empty ()) {
 			continue;
 		}
-		if (!FcConfigAppFontAddFile (config, reinterpret_cast<const FcChar8*> (path.c_str ()))) {
-			cerr << "Cannot load " << font << " TrueType font." << endl;
+		if (!FcConfigAppFontAddFile (config, reinterpret_cast<const FcChar8*> (files[i].c_str ()))) {
+			cerr << "Cannot load " << custom_fonts[i] << " TrueType font." << endl;
 			continue;
 		}
 		++n;
 	}
 	return n;
+}
+
+std::future<int> fonts_being_loaded;
+
+} // namespace
+
+int
+load_custom_fonts ()
+{
+	return register_font_files (custom_font_files ());
+}
+
+void
+start_loading_custom_fonts ()
+{
+	if (fonts_being_loaded.valid ()) {
+		return;
+	}
+	fonts_being_loaded = std::async (std::launch::async, register_font_files, custom_font_files ());
+}
+
+int
+wait_for_custom_fonts ()
+{
+	return fonts_being_loaded.valid () ? fonts_being_loaded.get () : 0;
 }
 
 void

@@ -28,6 +28,14 @@ std::string install_prefix_of (std::string const& executable_path);
  * and does not stop start-up. Returns how many fonts were registered. */
 int load_custom_fonts ();
 
+/* The same in a thread of its own (fontconfig reading its configuration and
+ * cache is a good part of a start), the files looked for here first; the
+ * process environment must not change until wait_for_custom_fonts, which
+ * comes before anything measures or draws text. Returns how many fonts were
+ * registered (0 when none were being loaded). */
+void start_loading_custom_fonts ();
+int wait_for_custom_fonts ();
+
 /* With translations off: the bits of VELMOR_LOCALE_DEBUG (6 when unset or
  * empty) set LC_ALL (bit 0), LANG (bit 1), LC_MESSAGES (bit 2) to "C" and
  * reset the locale from the environment (bit 3). */

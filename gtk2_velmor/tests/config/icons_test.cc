@@ -90,6 +90,44 @@ TEST_F (IconTest, IconPathsAndSets)
 	EXPECT_EQ (sets[2], "large");
 }
 
+/* An image file is read by the loader its extension names, and a file
+ * that is not what its extension says, or has none we know, is read as any
+ * image is: each case gives the image's own size and colour, and a file that
+ * is no image throws as the toolkit's reading does. */
+TEST_F (IconTest, ImagesAreReadByTheirExtensionsLoaderElseAsAnyImage)
+{
+	struct Case {
+		const char* name;
+		const char* format; /* what the file holds */
+		int size;
+	};
+	const Case cases[] = {
+		{ "plain.png", "png", 5 },
+		{ "shouting.PNG", "png", 6 },
+		{ "photo.jpg", "jpeg", 8 },
+		{ "misnamed.png", "bmp", 7 },
+		{ "unknown.img", "png", 3 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		Glib::RefPtr<Gdk::Pixbuf> p = Gdk::Pixbuf::create (Gdk::COLORSPACE_RGB, false, 8, c.size, c.size);
+		p->fill (0x00ff0000);
+		string const path = Glib::build_filename (dir ("images"), c.name);
+		p->save (path, c.format);
+		Glib::RefPtr<Gdk::Pixbuf> back = VELMOR_UI_UTILS::image_from_file (path);
+		ASSERT_TRUE (back);
+		EXPECT_EQ (back->get_width (), c.size);
+		EXPECT_EQ (back->get_height (), c.size);
+		guint8 const* px = back->get_pixels ();
+		EXPECT_LT (px[0], 16);
+		EXPECT_GT (px[1], 240);
+		EXPECT_LT (px[2], 16);
+	}
+	string const junk = Glib::build_filename (dir ("images"), "junk.png");
+	folders.write (dir ("images"), "junk.png", "not an image at all");
+	EXPECT_THROW (VELMOR_UI_UTILS::image_from_file (junk), Glib::Error);
+}
+
 TEST_F (IconTest, PixmapCache)
 {
 	string const path = png ("pixmaps", "fader");

@@ -398,6 +398,24 @@ TEST_F (TransportBar, EveryMainPageHasABarThatFollowsTheSession)
 	EXPECT_EQ (bar->sync_button ().get_text (), "Int.");
 }
 
+/* The punch switches can be pressed only with a punch range: a page made
+ * after the session (its bar makes the transport usable) leaves them so. */
+TEST_F (TransportBar, APageMadeLaterLeavesThePunchSwitchesToThePunchRange)
+{
+	Glib::RefPtr<Gtk::Action> in = ActionManager::get_action ("Transport", "TogglePunchIn");
+	Glib::RefPtr<Gtk::Action> out = ActionManager::get_action ("Transport", "TogglePunchOut");
+	ASSERT_TRUE (in && out);
+	ASSERT_FALSE (session ()->locations ()->auto_punch_location ());
+	app ()->set_punch_sensitivity ();
+	ASSERT_FALSE (in->is_sensitive ());
+	ShellPage* page = app ()->page_by_name ("recorder");
+	ASSERT_TRUE (page);
+	ASSERT_TRUE (page->application_bar ());
+	iterate_for (50);
+	EXPECT_FALSE (in->is_sensitive ()) << "no punch range, yet Punch In can be pressed";
+	EXPECT_FALSE (out->is_sensitive ()) << "no punch range, yet Punch Out can be pressed";
+}
+
 TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 {
 	/* a session of ten seconds from one second on, two marks inside it */

@@ -42,12 +42,22 @@ group_makers()
 
 bool makers_enabled = true;
 
+/* whether a group has this name: its bytes, as the toolkit names groups and
+ * actions (a Glib::ustring comparison collates, which at thousands of look-ups
+ * a start was a twentieth of the program's start-up) */
+bool
+named(Glib::RefPtr<Gtk::ActionGroup> const& group, std::string const& name)
+{
+	const char* n = gtk_action_group_get_name(const_cast<GtkActionGroup*>(group->gobj()));
+	return n && name == n;
+}
+
 Glib::RefPtr<Gtk::ActionGroup>
 find_group(std::string const& group_name)
 {
 	std::vector<GroupRecord> const& g = groups();
 	for (auto i = g.rbegin(); i != g.rend(); ++i) {
-		if (i->group->get_name() == group_name) {
+		if (named(i->group, group_name)) {
 			return i->group;
 		}
 	}
@@ -193,7 +203,7 @@ create_action_group(void* owner, std::string const& name)
 	std::vector<GroupRecord>& all = groups();
 	/* a group of the same name leaves the menu builder: it would shadow the new one there */
 	for (GroupRecord& r : all) {
-		if (r.group->get_name() == name && r.in_menus) {
+		if (r.in_menus && named(r.group, name)) {
 			ui_manager->remove_action_group(r.group);
 			r.in_menus = false;
 		}
@@ -218,7 +228,7 @@ drop_action_group(Glib::RefPtr<Gtk::ActionGroup> group)
 				ui_manager->remove_action_group(group);
 				/* an older group of the same name takes its place in the menus again */
 				for (auto j = all.rbegin(); j != all.rend(); ++j) {
-					if (j->group->get_name() == group->get_name() && !j->kept_out) {
+					if (!j->kept_out && named(j->group, group->get_name())) {
 						ui_manager->insert_action_group(j->group);
 						j->in_menus = true;
 						break;
@@ -249,7 +259,7 @@ keep_out_of_menus(Glib::RefPtr<Gtk::ActionGroup> group)
 		i->in_menus = false;
 		/* an older group of the same name serves the menus again */
 		for (auto j = all.rbegin(); j != all.rend(); ++j) {
-			if (j->group != group && j->group->get_name() == group->get_name() && !j->kept_out) {
+			if (j->group != group && !j->kept_out && named(j->group, group->get_name())) {
 				if (!j->in_menus) {
 					ui_manager->insert_action_group(j->group);
 					j->in_menus = true;

@@ -194,6 +194,39 @@ TEST(Actions, LaterGroupOfTheSameNameWins)
 	EXPECT_EQ(ActionManager::get_action_group("ActTestSame"), g3);
 }
 
+
+/* Groups are told apart by their names' bytes, as the toolkit tells them
+ * apart: names that a collation takes for one (the same letter composed and
+ * decomposed, a ligature and its letters) are two groups, each with its own
+ * actions, and neither takes the other's place in the menus. */
+TEST(Actions, GroupsOfNamesThatCollateAlikeAreApart)
+{
+	struct Pair {
+		const char* one;
+		const char* other;
+	};
+	const Pair pairs[] = {
+		{ "ActTestCaf\xc3\xa9", "ActTestCafe\xcc\x81" },   /* e-acute composed, then e and the combining accent */
+		{ "ActTest\xef\xac\x81lters", "ActTestfilters" }, /* the fi ligature, then f and i */
+	};
+	for (Pair const& p : pairs) {
+		Counter one, other;
+		Glib::RefPtr<Gtk::ActionGroup> g1 = ActionManager::create_action_group(nullptr, p.one);
+		ActionManager::register_action(g1, "go", "Go", sigc::mem_fun(one, &Counter::bump));
+		Glib::RefPtr<Gtk::ActionGroup> g2 = ActionManager::create_action_group(nullptr, p.other);
+		ActionManager::register_action(g2, "go", "Go", sigc::mem_fun(other, &Counter::bump));
+		EXPECT_EQ(ActionManager::get_action_group(p.one), g1) << p.one;
+		EXPECT_EQ(ActionManager::get_action_group(p.other), g2) << p.other;
+		EXPECT_TRUE(ActionManager::do_action(p.one, "go"));
+		EXPECT_EQ(one.n, 1) << p.one;
+		EXPECT_EQ(other.n, 0) << p.other;
+		std::vector<Glib::RefPtr<Gtk::ActionGroup> > in_menus = ActionManager::ui_manager->get_action_groups();
+		EXPECT_NE(std::find(in_menus.begin(), in_menus.end(), g1), in_menus.end()) << p.one;
+		EXPECT_NE(std::find(in_menus.begin(), in_menus.end(), g2), in_menus.end()) << p.other;
+		ActionManager::drop_action_group(g2);
+		ActionManager::drop_action_group(g1);
+	}
+}
 TEST(Actions, GroupKeptOutOfTheMenusLeavesThemToTheOneBefore)
 {
 	Counter menus, own;

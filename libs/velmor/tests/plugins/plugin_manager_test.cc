@@ -578,6 +578,79 @@ TEST_F (PluginManagerTest, StatusesTagsStatsAndOrderPersist)
 	}
 }
 
+/* A start reads the index ahead in a thread of its own while it builds its
+ * windows: what read_cache then takes is what reading the files gives (the
+ * lists, the statuses, tags and use counts, the scan log), told once. */
+TEST_F (PluginManagerTest, TheCacheReadAheadGivesWhatReadingItGives)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+	PluginInfoPtr eq = pm.find_plugin (LV2, line_eq_uri (true));
+	ASSERT_TRUE (eq);
+	pm.set_status (LV2, eq->unique_id, PluginManager::Favorite);
+	pm.set_tags (LV2, eq->unique_id, "Tone", eq->name, PluginManager::FromGui);
+	pm.stats_use_plugin (eq);
+	pm.save_statuses ();
+	pm.save_tags ();
+	const size_t nl = pm.ladspa_plugin_info ().size ();
+	const size_t nv = pm.lv2_plugin_info ().size ();
+	std::vector<std::shared_ptr<PluginScanLogEntry>> log;
+	pm.scan_log (log);
+	ASSERT_GT (nl, 0u);
+	ASSERT_GT (nv, 0u);
+	ASSERT_FALSE (log.empty ());
+
+	pm.reset ();
+	pm.read_cache_ahead ();
+	int told = 0;
+	ZELT::ScopedConnection c;
+	pm.PluginListChanged.connect_same_thread (c, [&] () { ++told; });
+	ASSERT_TRUE (pm.read_cache ());
+	EXPECT_EQ (told, 1);
+	EXPECT_EQ (pm.ladspa_plugin_info ().size (), nl);
+	EXPECT_EQ (pm.lv2_plugin_info ().size (), nv);
+	EXPECT_EQ (pm.get_status (eq), PluginManager::Favorite);
+	EXPECT_EQ (pm.get_tags (eq), (std::vector<std::string> { "tone" }));
+	int64_t last;
+	uint64_t count;
+	ASSERT_TRUE (pm.stats (eq, last, count));
+	EXPECT_EQ (count, 1u);
+	std::vector<std::shared_ptr<PluginScanLogEntry>> back;
+	pm.scan_log (back);
+	EXPECT_EQ (back.size (), log.size ());
+
+	/* without a valid index, nothing read ahead stands in for one */
+	pm.reset ();
+	ASSERT_EQ (unlink (ZELT::build_path (PluginManager::config_dir (), "plugin_cache").c_str ()), 0);
+	pm.read_cache_ahead ();
+	EXPECT_FALSE (pm.read_cache ());
+	EXPECT_TRUE (pm.ladspa_plugin_info ().empty ());
+}
+
+/* A scan may write the index anew: what was read ahead before it is dropped,
+ * and a later read gives the scan's lists, not the older file's. */
+TEST_F (PluginManagerTest, AScanDropsWhatWasReadAhead)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+	std::string lib;
+	for (PluginInfoPtr const& p : pm.ladspa_plugin_info ()) {
+		if (p->path.find ("miltrave") != std::string::npos) {
+			lib = p->path;
+		}
+	}
+	ASSERT_FALSE (lib.empty ());
+	pm.reset ();
+	pm.read_cache_ahead ();
+	/* the library is ignored from now on: the scan this brings leaves it out of the index */
+	pm.blacklist (LADSPA, lib);
+	ASSERT_TRUE (pm.read_cache ());
+	for (PluginInfoPtr const& p : pm.ladspa_plugin_info ()) {
+		EXPECT_NE (p->path, lib) << p->name << " came back from what was read before the scan";
+	}
+	pm.clear_blacklist (LADSPA);
+}
+
 /* A scan log written before the ignore list had a result bit of its own
  * (0x020 for an ignored library) reads back as ignored, not as a fault: its
  * other bits stay, and an entry without the old bit is left as it was. */

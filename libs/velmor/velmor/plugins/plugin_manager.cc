@@ -239,6 +239,7 @@ PluginManager::PluginManager ()
 PluginManager::~PluginManager ()
 {
 	end_scan ();
+	drop_cache_ahead ();
 }
 
 void
@@ -246,6 +247,7 @@ PluginManager::reset ()
 {
 	wait_for_scan ();
 	std::lock_guard<std::recursive_mutex> lm (_lock);
+	drop_cache_ahead ();
 	_files_loaded = false;
 	_scanned = false;
 	_ladspa.clear ();
@@ -302,7 +304,12 @@ PluginManager::write (std::string const& name, XMLNode* root) const
 XMLNode*
 PluginManager::read (std::string const& name) const
 {
-	const std::string path = ZELT::build_path (config_dir (), name);
+	return read_path (ZELT::build_path (config_dir (), name));
+}
+
+XMLNode*
+PluginManager::read_path (std::string const& path)
+{
 	if (!ZELT::is_regular_file (path)) {
 		return nullptr;
 	}
@@ -314,6 +321,18 @@ PluginManager::read (std::string const& name) const
 	return new XMLNode (*tree.root ());
 }
 
+std::shared_ptr<XMLNode>
+PluginManager::file_for_loading (std::string const& name)
+{
+	auto i = _files_ahead.find (name);
+	if (i != _files_ahead.end ()) {
+		std::shared_ptr<XMLNode> n = i->second;
+		_files_ahead.erase (i);
+		return n;
+	}
+	return std::shared_ptr<XMLNode> (read (name));
+}
+
 void
 PluginManager::load_files ()
 {
@@ -322,7 +341,7 @@ PluginManager::load_files ()
 	}
 	_files_loaded = true;
 	PluginType t;
-	if (std::unique_ptr<XMLNode> n { read (statuses_file) }) {
+	if (std::shared_ptr<XMLNode> n = file_for_loading (statuses_file)) {
 		for (auto const* c : n->children ("Plugin")) {
 			std::string type, id;
 			int st;
@@ -331,7 +350,7 @@ PluginManager::load_files ()
 			}
 		}
 	}
-	if (std::unique_ptr<XMLNode> n { read (tags_file) }) {
+	if (std::shared_ptr<XMLNode> n = file_for_loading (tags_file)) {
 		for (auto const* c : n->children ("Plugin")) {
 			std::string type, id, tags;
 			int tt = FromUserFile;
@@ -341,7 +360,7 @@ PluginManager::load_files ()
 			}
 		}
 	}
-	if (std::unique_ptr<XMLNode> n { read (stats_file) }) {
+	if (std::shared_ptr<XMLNode> n = file_for_loading (stats_file)) {
 		for (auto const* c : n->children ("Plugin")) {
 			std::string type, id;
 			Stat s;
@@ -350,7 +369,7 @@ PluginManager::load_files ()
 			}
 		}
 	}
-	if (std::unique_ptr<XMLNode> n { read (blacklist_file) }) {
+	if (std::shared_ptr<XMLNode> n = file_for_loading (blacklist_file)) {
 		for (auto const* c : n->children ("Ignore")) {
 			std::string type, path;
 			if (c->get_property ("type", type) && plugin_type_from_name (type, t) && c->get_property ("path", path)) {
@@ -358,7 +377,7 @@ PluginManager::load_files ()
 			}
 		}
 	}
-	if (std::unique_ptr<XMLNode> n { read (log_file) }) {
+	if (std::shared_ptr<XMLNode> n = file_for_loading (log_file)) {
 		for (auto const* c : n->children ("PluginScanLogEntry")) {
 			if (auto e = PluginScanLogEntry::from_state (*c)) {
 				_log.push_back (e);
@@ -383,9 +402,16 @@ PluginManager::read_cache ()
 		if (_scan_running) {
 			return false;
 		}
+		const bool ahead = _cache_ahead.valid ();
+		CacheFile f;
+		if (ahead) {
+			f = _cache_ahead.get ();
+			_files_ahead = f.files;
+		}
 		load_files ();
+		_files_ahead.clear ();
 		PluginInfoList l, v;
-		if (!load_cache (l, v)) {
+		if (ahead ? !use_cache_file (f, l, v) : !load_cache (l, v)) {
 			return false;
 		}
 		_ladspa = l;
@@ -401,27 +427,85 @@ PluginManager::read_cache ()
 	return true;
 }
 
-bool
-PluginManager::load_cache (PluginInfoList& ladspa, PluginInfoList& lv2) const
+void
+PluginManager::read_cache_ahead ()
 {
-	std::unique_ptr<XMLNode> n { read (cache_file) };
-	int v = 0;
-	if (!n || !n->get_property ("version", v) || v != cache_version) {
-		return false;
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	if (_cache_ahead.valid () || _scan_running) {
+		return;
 	}
-	for (auto const* c : n->children ("PluginInfo")) {
+	_cache_ahead = std::async (std::launch::async, &PluginManager::read_ahead, config_dir ());
+}
+
+PluginManager::CacheFile
+PluginManager::read_ahead (std::string const& dir)
+{
+	CacheFile f = read_cache_file (ZELT::build_path (dir, cache_file));
+	for (const char* name : { statuses_file, tags_file, stats_file, blacklist_file, log_file }) {
+		f.files[name] = std::shared_ptr<XMLNode> (read_path (ZELT::build_path (dir, name)));
+	}
+	return f;
+}
+
+void
+PluginManager::drop_cache_ahead ()
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	if (_cache_ahead.valid ()) {
+		_cache_ahead.wait ();
+		_cache_ahead = std::future<CacheFile> ();
+	}
+	_files_ahead.clear ();
+}
+
+PluginManager::CacheFile
+PluginManager::read_cache_file (std::string const& path)
+{
+	CacheFile f;
+	std::unique_ptr<XMLNode> root { read_path (path) };
+	if (!root) {
+		return f;
+	}
+	XMLNode const& n = *root;
+	int v = 0;
+	if (!n.get_property ("version", v) || v != cache_version) {
+		return f;
+	}
+	for (auto const* c : n.children ("PluginInfo")) {
 		PluginInfoPtr p = PluginInfo::from_state (*c);
 		if (!p) continue;
-		(p->type == LADSPA ? ladspa : lv2).push_back (p);
+		(p->type == LADSPA ? f.ladspa : f.lv2).push_back (p);
 	}
-	for (auto const* c : n->children ("File")) {
+	for (auto const* c : n.children ("File")) {
 		std::string path;
 		int64_t t;
 		if (c->get_property ("path", path) && c->get_property ("mtime", t)) {
-			const_cast<PluginManager*> (this)->_mtimes[path] = t;
+			f.mtimes[path] = t;
 		}
 	}
+	f.valid = true;
+	return f;
+}
+
+bool
+PluginManager::use_cache_file (CacheFile& f, PluginInfoList& ladspa, PluginInfoList& lv2)
+{
+	if (!f.valid) {
+		return false;
+	}
+	ladspa.insert (ladspa.end (), f.ladspa.begin (), f.ladspa.end ());
+	lv2.insert (lv2.end (), f.lv2.begin (), f.lv2.end ());
+	for (auto const& m : f.mtimes) {
+		_mtimes[m.first] = m.second;
+	}
 	return true;
+}
+
+bool
+PluginManager::load_cache (PluginInfoList& ladspa, PluginInfoList& lv2) const
+{
+	CacheFile f = read_cache_file (ZELT::build_path (config_dir (), cache_file));
+	return const_cast<PluginManager*> (this)->use_cache_file (f, ladspa, lv2);
 }
 
 void
@@ -1130,6 +1214,8 @@ PluginManager::start_refresh (bool cache_only)
 	if (_scan_thread.joinable ()) {
 		_scan_thread.join ();
 	}
+	/* the scan reads the cache itself, and may write it */
+	drop_cache_ahead ();
 	/* a cancel asked for before this scan does not end it */
 	_cancel_scan_all = false;
 	_cancel_scan_one = false;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -134,6 +135,12 @@ public:
 	 * new plug-ins ("discover-plugins-on-start" off). PluginListChanged follows on
 	 * this thread. False (the lists as they were) without a valid cache. */
 	bool read_cache ();
+	/* The cache read (its file parsed, the lists made) in a thread of its own,
+	 * for a start that will read it while it builds its windows: read_cache
+	 * then takes what was read (PluginListChanged still follows on its own
+	 * thread). A scan or a reset drops what was read ahead. The cache's path
+	 * is taken on the calling thread. */
+	void read_cache_ahead ();
 	/* what PluginScanTimeout would say now (for a dialog that follows a scan it did not wait for) */
 	int scan_tick () const { return _tick.load (); }
 	/* waits for a background scan to end */
@@ -269,6 +276,28 @@ private:
 	bool scan_ladspa_library (std::string const& path, PluginScanLogEntry& log, PluginInfoList& out);
 	void load_files ();
 	bool load_cache (PluginInfoList& ladspa, PluginInfoList& lv2) const;
+	/* what a cache file holds; `valid` false when there is none or another
+	 * version wrote it (touches no member: read_cache_ahead runs it in a thread) */
+	struct CacheFile {
+		bool valid = false;
+		PluginInfoList ladspa;
+		PluginInfoList lv2;
+		std::map<std::string, int64_t> mtimes;
+		/* the other files load_files reads, by name, as read parses them (null: none) */
+		std::map<std::string, std::shared_ptr<XMLNode>> files;
+	};
+	static CacheFile read_cache_file (std::string const& path);
+	/* read_cache_file with the files of load_files in `dir` as well */
+	static CacheFile read_ahead (std::string const& dir);
+	static XMLNode* read_path (std::string const& path);
+	/* the files read ahead that load_files has not taken yet (under _lock) */
+	std::map<std::string, std::shared_ptr<XMLNode>> _files_ahead;
+	/* a file for load_files: the one read ahead, else read now */
+	std::shared_ptr<XMLNode> file_for_loading (std::string const& name);
+	/* the lists of a cache file read, its modification times kept; false when it is not valid */
+	bool use_cache_file (CacheFile&, PluginInfoList& ladspa, PluginInfoList& lv2);
+	/* the read ahead waited for and let go (under _lock) */
+	void drop_cache_ahead ();
 	void save_cache () const;
 	void save_scan_log () const;
 	void save_stats () const;
@@ -298,6 +327,9 @@ private:
 	/* the shipped libraries read so far: path -> (modification time, plug-ins by id) */
 	std::mutex _shipped_lock;
 	std::map<std::string, std::pair<int64_t, std::map<uint32_t, PluginInfoPtr>>> _shipped;
+
+	/* what read_cache_ahead reads (under _lock) */
+	std::future<CacheFile> _cache_ahead;
 
 	std::thread _scan_thread;
 	std::atomic<bool> _scan_running { false };
