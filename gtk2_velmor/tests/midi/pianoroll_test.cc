@@ -57,6 +57,8 @@
 #include "velmor/control/automation_types.h"
 #include "canvas/button.h"
 #include "midi/canvas_icon.h"
+#include "midi/clip_end_drag.h"
+#include "midi/clip_start_drag.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_automation_lane.h"
@@ -3151,6 +3153,34 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 	EXPECT_EQ (Beats (0, 0), r->position ().beats ());
 	EXPECT_EQ (Beats (8, 0), r->length ().beats ());
 	EXPECT_EQ (Beats (0, 0), r->start ().beats ());
+}
+
+/* Both edge drags run in beat time, as the piano roll's notes do: the time
+ * they take from the pointer is a position in beats (the same point as the
+ * pointer's samples under the tempo map), so a later tempo change does not
+ * move what they were given. */
+TEST_F (PianorollTest, BoundaryDragsTakeThePointersTimeInBeats)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v && v->start_boundary_rect () && v->end_boundary_rect ());
+	ClipStartDrag start (*pr, *v->start_boundary_rect ());
+	ClipEndDrag end (*pr, *v->end_boundary_rect ());
+	Temporal::TempoMapScope scope (*pr);
+	const timepos_t at (samplepos_t (session->sample_rate () * 3 + 17));
+	ASSERT_EQ (Temporal::AudioTime, at.time_domain ());
+	const struct {
+		const char* what;
+		Drag& drag;
+	} drags[] = { { "start", start }, { "end", end } };
+	for (auto const& d : drags) {
+		SCOPED_TRACE (d.what);
+		const timepos_t p = d.drag.adjusted_time (at, nullptr, false);
+		EXPECT_EQ (Temporal::BeatTime, p.time_domain ());
+		EXPECT_EQ (at.beats (), p.beats ());
+	}
 }
 
 /* The start edge dragged on over the keyboard moves the region's contents
