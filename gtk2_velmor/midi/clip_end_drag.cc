@@ -4,7 +4,7 @@
 #include "midi/cue_editor.h"
 
 ClipEndDrag::ClipEndDrag (CueEditor& e, VelmorCanvas::Rectangle& r)
-	: Drag (e, &r, Temporal::BeatTime, nullptr, true)
+	: Drag (e, &r, Temporal::BeatTime, nullptr, false)
 	, _editor (e)
 	, _rect (r)
 	, _original_x (r.x0 ())

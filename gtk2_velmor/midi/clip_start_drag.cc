@@ -11,7 +11,7 @@
 using Temporal::timepos_t;
 
 ClipStartDrag::ClipStartDrag (CueEditor& e, VelmorCanvas::Rectangle& r)
-	: Drag (e, &r, Temporal::BeatTime, nullptr, true)
+	: Drag (e, &r, Temporal::BeatTime, nullptr, false)
 	, _editor (e)
 	, _rect (r)
 	, _original_x (r.x1 ())

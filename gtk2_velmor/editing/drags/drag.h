@@ -88,6 +88,8 @@ public:
 	bool movement_occurred () const { return _movement_occurred; }
 	void set_double_click (bool yn) { _double_click = yn; }
 	VelmorCanvas::Item* item () const { return _item; }
+	/* whether start_grab () hides the line at the snapped pointer */
+	bool hides_snapped_cursor () const { return _hides_snapped_cursor; }
 
 	/* a pointer time less the pointer offset, snapped by the context's
 	 * rules (and the event's modifiers), in the drag's time domain */

@@ -3158,7 +3158,7 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 /* Both edge drags run in beat time, as the piano roll's notes do: the time
  * they take from the pointer is a position in beats (the same point as the
  * pointer's samples under the tempo map), so a later tempo change does not
- * move what they were given. */
+ * move what they were given. They leave the snapped line alone. */
 TEST_F (PianorollTest, BoundaryDragsTakeThePointersTimeInBeats)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
@@ -3180,6 +3180,8 @@ TEST_F (PianorollTest, BoundaryDragsTakeThePointersTimeInBeats)
 		const timepos_t p = d.drag.adjusted_time (at, nullptr, false);
 		EXPECT_EQ (Temporal::BeatTime, p.time_domain ());
 		EXPECT_EQ (at.beats (), p.beats ());
+		/* the edge is all the drag shows; the snapped line stays as it is */
+		EXPECT_FALSE (d.drag.hides_snapped_cursor ());
 	}
 }
 
