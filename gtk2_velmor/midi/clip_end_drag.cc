@@ -18,6 +18,13 @@ ClipEndDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 	_original_x = _rect.x0 ();
 }
 
+bool
+ClipEndDrag::end_grab (GdkEvent* ev)
+{
+	Drag::end_grab (ev);
+	return false;
+}
+
 void
 ClipEndDrag::motion (GdkEvent* ev, bool)
 {

@@ -63,6 +63,13 @@ ClipStartDrag::stop_shifting ()
 	}
 }
 
+bool
+ClipStartDrag::end_grab (GdkEvent* ev)
+{
+	Drag::end_grab (ev);
+	return false;
+}
+
 void
 ClipStartDrag::motion (GdkEvent* ev, bool)
 {

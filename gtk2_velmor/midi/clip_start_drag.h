@@ -28,6 +28,9 @@ public:
 	ClipStartDrag (CueEditor&, VelmorCanvas::Rectangle&);
 
 	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0) override;
+	/* the base's release, but never told as the end of a moving drag: the
+	 * editor handles the release as it does a click's */
+	bool end_grab (GdkEvent*) override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool movement_occurred) override;

@@ -3142,6 +3142,33 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 	/* the notes stay where they are in time */
 	EXPECT_EQ (Beats (1, 0), r->source_beats_to_absolute_time (Beats (1, 0)).beats ());
 
+	/* the release of an edge drag that moved is not told as the end of a
+	 * moving drag: the piano roll handles it as after a click */
+	{
+		const VelmorCanvas::Duple a = point_of (timepos_t (Beats (7, 0)), 62);
+		const VelmorCanvas::Duple b = point_of (timepos_t (Beats (6, 0)), 62);
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (a.x - 2, a.y), 0);
+		pointer (GDK_BUTTON_PRESS, VelmorCanvas::Duple (a.x - 2, a.y));
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (a.x - 2 + (b.x - a.x + 2) * i / 8.0, a.y));
+		}
+		ASSERT_TRUE (pr->drags ()->active ());
+		GdkEvent release = {};
+		release.type = GDK_BUTTON_RELEASE;
+		release.button.time = (clock += 10);
+		release.button.x = b.x;
+		release.button.y = b.y;
+		release.button.button = 1;
+		release.button.state = GDK_BUTTON1_MASK;
+		EXPECT_FALSE (pr->drags ()->end_grab (&release));
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (Beats (6, 0), r->length ().beats ()) << "the end trimmed all the same";
+		EXPECT_EQ (4u, pr->undo_history ().undo_depth ());
+		pr->undo (1);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (Beats (7, 0), r->length ().beats ());
+	}
+
 	/* a click on an edge changes nothing */
 	drag (Beats (0, 0), 2, Beats (0, 0), 2);
 	EXPECT_EQ (3u, pr->undo_history ().undo_depth ());
