@@ -5,7 +5,7 @@
 
 ClipEndDrag::ClipEndDrag (CueEditor& e, VelmorCanvas::Rectangle& r)
 	/* the snapped cursor, where the editor has one, stays */
-	: Drag (e, &r, Temporal::AudioTime, nullptr, false)
+	: Drag (e, &r, Temporal::BeatTime, nullptr, false)
 	, _editor (e)
 	, _rect (r)
 	, _original_x (r.x0 ())

@@ -12,7 +12,7 @@ using Temporal::timepos_t;
 
 ClipStartDrag::ClipStartDrag (CueEditor& e, VelmorCanvas::Rectangle& r)
 	/* the snapped cursor, where the editor has one, stays */
-	: Drag (e, &r, Temporal::AudioTime, nullptr, false)
+	: Drag (e, &r, Temporal::BeatTime, nullptr, false)
 	, _editor (e)
 	, _rect (r)
 	, _original_x (r.x1 ())

@@ -683,6 +683,10 @@ GenericPluginUI::build_property_rows ()
 		return;
 	}
 	for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
+		if (d.label == "hidden") {
+			/* the plug-in keeps it for itself */
+			continue;
+		}
 		Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 4));
 		Gtk::Label* name = Gtk::manage (new Gtk::Label (d.label));
 		name->set_alignment (Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER);

@@ -57,6 +57,8 @@
 #include "velmor/control/automation_types.h"
 #include "canvas/button.h"
 #include "midi/canvas_icon.h"
+#include "midi/clip_end_drag.h"
+#include "midi/clip_start_drag.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_automation_lane.h"
@@ -3183,6 +3185,33 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 	/* the notes stay where they are in time */
 	EXPECT_EQ (Beats (1, 0), r->source_beats_to_absolute_time (Beats (1, 0)).beats ());
 
+	/* the release of an edge drag that moved is not told as the end of a
+	 * moving drag: the piano roll handles it as after a click */
+	{
+		const VelmorCanvas::Duple a = point_of (timepos_t (Beats (7, 0)), 62);
+		const VelmorCanvas::Duple b = point_of (timepos_t (Beats (6, 0)), 62);
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (a.x - 2, a.y), 0);
+		pointer (GDK_BUTTON_PRESS, VelmorCanvas::Duple (a.x - 2, a.y));
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (a.x - 2 + (b.x - a.x + 2) * i / 8.0, a.y));
+		}
+		ASSERT_TRUE (pr->drags ()->active ());
+		GdkEvent release = {};
+		release.type = GDK_BUTTON_RELEASE;
+		release.button.time = (clock += 10);
+		release.button.x = b.x;
+		release.button.y = b.y;
+		release.button.button = 1;
+		release.button.state = GDK_BUTTON1_MASK;
+		EXPECT_FALSE (pr->drags ()->end_grab (&release));
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (Beats (6, 0), r->length ().beats ()) << "the end trimmed all the same";
+		EXPECT_EQ (4u, pr->undo_history ().undo_depth ());
+		pr->undo (1);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (Beats (7, 0), r->length ().beats ());
+	}
+
 	/* a click on an edge changes nothing */
 	drag (Beats (0, 0), 2, Beats (0, 0), 2);
 	EXPECT_EQ (3u, pr->undo_history ().undo_depth ());
@@ -3194,6 +3223,36 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 	EXPECT_EQ (Beats (0, 0), r->position ().beats ());
 	EXPECT_EQ (Beats (8, 0), r->length ().beats ());
 	EXPECT_EQ (Beats (0, 0), r->start ().beats ());
+}
+
+/* Both edge drags run in beat time, as the piano roll's notes do: the time
+ * they take from the pointer is a position in beats (the same point as the
+ * pointer's samples under the tempo map), so a later tempo change does not
+ * move what they were given. They leave the snapped line alone. */
+TEST_F (PianorollTest, BoundaryDragsTakeThePointersTimeInBeats)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v && v->start_boundary_rect () && v->end_boundary_rect ());
+	ClipStartDrag start (*pr, *v->start_boundary_rect ());
+	ClipEndDrag end (*pr, *v->end_boundary_rect ());
+	Temporal::TempoMapScope scope (*pr);
+	const timepos_t at (samplepos_t (session->sample_rate () * 3 + 17));
+	ASSERT_EQ (Temporal::AudioTime, at.time_domain ());
+	const struct {
+		const char* what;
+		Drag& drag;
+	} drags[] = { { "start", start }, { "end", end } };
+	for (auto const& d : drags) {
+		SCOPED_TRACE (d.what);
+		const timepos_t p = d.drag.adjusted_time (at, nullptr, false);
+		EXPECT_EQ (Temporal::BeatTime, p.time_domain ());
+		EXPECT_EQ (at.beats (), p.beats ());
+		/* the edge is all the drag shows; the snapped line stays as it is */
+		EXPECT_FALSE (d.drag.hides_snapped_cursor ());
+	}
 }
 
 /* The start edge dragged on over the keyboard moves the region's contents

@@ -48,7 +48,7 @@ TEST_F (PluginPropertiesTest, EngineSendsKeepsAndRestoresTextAndFileProperties)
 	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
 	ASSERT_TRUE (lv2);
 	std::vector<LV2Plugin::PropertyDescriptor> const& d = lv2->property_descriptors ();
-	ASSERT_EQ (d.size (), 2u);
+	ASSERT_EQ (d.size (), 3u);
 	std::map<std::string, std::pair<std::string, Variant::Type>> found;
 	for (LV2Plugin::PropertyDescriptor const& p : d) {
 		found[p.uri] = std::make_pair (p.label, p.datatype);
@@ -56,6 +56,8 @@ TEST_F (PluginPropertiesTest, EngineSendsKeepsAndRestoresTextAndFileProperties)
 	}
 	EXPECT_EQ (found[props_uri + "#title"], std::make_pair (std::string ("Title"), Variant::STRING));
 	EXPECT_EQ (found[props_uri + "#sample"], std::make_pair (std::string ("Sample"), Variant::PATH));
+	/* the engine lists one the plug-in keeps out of editors too */
+	EXPECT_EQ (found[props_uri + "#internal"], std::make_pair (std::string ("hidden"), Variant::STRING));
 	uint32_t const length = port (lv2, "title_length");
 
 	/* set: the plug-in gets it in its next run */
@@ -113,8 +115,10 @@ TEST_F (PluginPropertiesTest, GenericEditorRowsForTextAndFileProperties)
 	holder.show_all ();
 	drain ();
 
+	/* one entry and one file button: the property labelled "hidden" has no row */
 	ASSERT_EQ (ui.string_entries ().size (), 1u);
 	ASSERT_EQ (ui.path_choosers ().size (), 1u);
+	EXPECT_EQ (0u, ui.string_entries ().count (key ("internal")));
 	Gtk::Entry* e = ui.string_entries ().at (key ("title"));
 	ASSERT_TRUE (e && e->get_mapped ());
 	EXPECT_EQ (e->get_text (), "Intro") << "the value it had";

@@ -115,7 +115,8 @@ TEST (ControlValueFormat, TypedTextsReadBackOrAreRefused)
 	ParameterDescriptor hz = make (VELMOR::PluginAutomation, 20, 20000, ParameterDescriptor::HZ);
 	ParameterDescriptor hz_stepped = hz;
 	hz_stepped.integer_step = true;
-	ParameterDescriptor db = make (VELMOR::PluginAutomation, 0.0625f, 16.f, ParameterDescriptor::DB);
+	/* a plug-in's decibel port: its values are decibels */
+	ParameterDescriptor db = make (VELMOR::PluginAutomation, -24.f, 24.f, ParameterDescriptor::DB);
 	ParameterDescriptor note = make (VELMOR::PluginAutomation, 0, 127, ParameterDescriptor::MIDI_NOTE);
 
 	const ParseCase cases[] = {
@@ -123,7 +124,11 @@ TEST (ControlValueFormat, TypedTextsReadBackOrAreRefused)
 		{ "gain clamped to its top", gain (), "+12", true, 2.0 },
 		{ "gain at -inf", gain (), "-inf", true, 0.0 },
 		{ "gain not a number", gain (), "abc", false, 0.0 },
-		{ "decibel unit", db, "12", true, std::pow (10.0, 0.6) },
+		{ "decibel unit", db, "12", true, 12.0 },
+		{ "decibel unit below zero", db, "-6.5 dB", true, -6.5 },
+		{ "decibel unit clamped to its top", db, "30", true, 24.0 },
+		{ "decibel unit clamped to its bottom", db, "-100", true, -24.0 },
+		{ "decibel unit not a number", db, "loud", false, 0.0 },
 		{ "toggle yes", toggle (), "yes", true, 1.0 },
 		{ "toggle 0", toggle (), "0", true, 0.0 },
 		{ "toggle off", toggle (), "off", true, 0.0 },
@@ -162,6 +167,7 @@ TEST (ControlValueFormat, ShownValuesOfTypedKindsReadBack)
 		{ "enumeration", waveform (), 3.0, 0 },
 		{ "bend", make (VELMOR::MidiPitchBenderAutomation, 0, 16383), 12000, 0 },
 		{ "note", note, 64, 0 },
+		{ "plug-in decibels", make (VELMOR::PluginAutomation, -24, 24, ParameterDescriptor::DB), -6.0, 1e-3 },
 	};
 	for (auto const& c : cases) {
 		bool legal = false;

@@ -8,7 +8,8 @@
  * plug-in's gain, which the saved session keeps. Tags given in the plug-in
  * selector find the plug-in again. A GUI of its own takes the keys the
  * program uses as shortcuts while its window's keyboard box is on. A
- * slider's number entry, from a double click, takes the value typed. */
+ * slider's number entry, from a double click, takes the value typed. A
+ * port in decibels reads as decibels on its bar. */
 
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "plugins/processors/processor_entry.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/plugin_display.h"
+#include "shared_widgets/automation_controller.h"
 
 #include "../../common/test_support.h"
 #include "common_steps.h"
@@ -648,4 +650,57 @@ TEST (Journeys, AGenericEditorShowsAPluginOutputAsALevelMeter)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "outs" }, steps));
+}
+
+/* The generic editor of "Level Display", whose "Gain" port is in decibels:
+ * its bar reads the gain as decibels ("0.0 dB" as it starts); dragged all
+ * the way right the plug-in's gain is 24 (decibels, the port's top, not a
+ * gain factor) and the bar reads "24.0 dB"; Ctrl+S; the saved session holds
+ * the port at 24. */
+TEST (Journeys, AGenericEditorShowsADecibelPortInDecibels)
+{
+	LV2Home home ("decibels");
+	ASSERT_TRUE (home.ok ());
+	char const* const display = "Level Display";
+	std::string const window = std::string ("Audio 1: ") + display;
+	auto gain = [&] () {
+		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", display);
+		return pi && pi->plugin_control (2) ? pi->plugin_control (2)->get_value () : -100.0;
+	};
+	Look const slider = Look::named ("ProcessorControlSlider").in (window);
+	/* GUI thread: what the gain's bar reads */
+	auto bar_text = [&] () {
+		for (GtkWidget* w : slider.find_all ()) {
+			if (AutomationBarController* b = dynamic_cast<AutomationBarController*> (Glib::wrap (w))) {
+				double x;
+				return b->get_label (x);
+			}
+		}
+		return std::string ("(no bar)");
+	};
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_plugin (u, "decibels", display));
+		ASSERT_EQ (u.gui (gain), 0.0);
+		ASSERT_TRUE (open_generic_editor (u, "Audio 1", display));
+		ASSERT_TRUE (u.wait_for (slider));
+		EXPECT_EQ ("0.0 dB", u.gui (bar_text));
+
+		ASSERT_TRUE (u.drag (slider, 0.02, 0.5, 1.0, 0.5));
+		ASSERT_TRUE (u.wait_until ("the gain at its top", [&] { return std::fabs (u.gui (gain) - 24.0) < 0.01; }, 5000)) << "the gain is " << u.gui (gain);
+		ASSERT_TRUE (u.wait_until ("the bar reading 24.0 dB", [&] { return u.gui (bar_text) == "24.0 dB"; }, 5000)) << "the bar reads \"" << u.gui (bar_text) << "\"";
+		keep_screen (u, "generic-editor-decibels");
+
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "decibels" }, steps));
+	std::string const saved = test_support::read_file (home.home () + "/decibels/decibels.praxel");
+	std::string::size_type const at = saved.find ("unique-id=\"urn:praxel:test:level-display\"");
+	ASSERT_NE (std::string::npos, at) << "no Level Display in the saved session";
+	std::string::size_type const p = saved.find ("<Port index=\"2\"", at);
+	ASSERT_NE (std::string::npos, p) << "no port 2 in the saved Level Display";
+	std::string::size_type const value = saved.find ("value=\"", p);
+	ASSERT_NE (std::string::npos, value);
+	EXPECT_NEAR (24.0, atof (saved.c_str () + value + 7), 0.01) << saved.substr (p, 60);
 }

@@ -58,6 +58,45 @@ TEST_F (PeerPluginTest, TheBandSetsTheLevelAtItsFrequency)
 	}
 }
 
+/* Its ports say what their values are: the gain in decibels (shown and
+ * stepped as decibels, the value itself taken as decibels), the band's
+ * frequency in hertz, the Q in no unit. */
+TEST_F (PeerPluginTest, ControlsTakeTheUnitsOfTheirPorts)
+{
+	std::shared_ptr<PluginInsert> bell = add_insert (_track, LV2, uri);
+	ASSERT_TRUE (bell);
+	struct Case {
+		const char* port;
+		ParameterDescriptor::Unit unit;
+		double value;
+		const char* text;
+	};
+	const Case cases[] = {
+		{ "gain", ParameterDescriptor::DB, -6, "-6.0 dB" },
+		{ "gain", ParameterDescriptor::DB, 12, "12.0 dB" },
+		{ "freq", ParameterDescriptor::HZ, 440, "440.00" },
+		{ "q", ParameterDescriptor::NONE, 2, "2.00" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.port) + " at " + std::to_string (c.value));
+		ParameterDescriptor d;
+		ASSERT_EQ (0, bell->plugin ()->get_parameter_descriptor (port (bell, c.port), d));
+		EXPECT_EQ (c.unit, d.unit);
+		std::shared_ptr<AutomationControl> ctl = bell->plugin_control (port (bell, c.port));
+		ASSERT_TRUE (ctl);
+		EXPECT_EQ (c.unit, ctl->desc ().unit);
+		set (ctl, c.value);
+		EXPECT_NEAR (c.value, ctl->get_value (), 1e-6);
+		EXPECT_EQ (c.text, ctl->get_user_string ());
+	}
+	/* a decibel control moves in hundredths and tenths of a decibel, not in
+	 * parts of its range, and is not a gain fader */
+	std::shared_ptr<AutomationControl> gain = bell->plugin_control (port (bell, "gain"));
+	EXPECT_FLOAT_EQ (0.01f, gain->desc ().smallstep);
+	EXPECT_FLOAT_EQ (0.1f, gain->desc ().largestep);
+	EXPECT_FALSE (gain->flags () & ZELT::Controllable::GainLike);
+}
+
 /* Its values and its own state file come back with the session; the file lives in
  * the session's folder for the plug-in's state. */
 TEST_F (PeerPluginTest, ItsStateFileSurvivesSaveAndReload)

@@ -219,6 +219,11 @@ AutomationControl::get_user_string () const
 	if (_desc.toggled) {
 		return v > 0 ? "on" : "off";
 	}
+	if (_desc.unit == ParameterDescriptor::DB && _desc.type == PluginAutomation) {
+		/* a plug-in's decibel parameter holds decibels, not a gain factor */
+		snprintf (buf, sizeof (buf), "%.1f dB", v);
+		return buf;
+	}
 	if (_desc.unit == ParameterDescriptor::DB) {
 		if (v <= 0) {
 			return "-inf";

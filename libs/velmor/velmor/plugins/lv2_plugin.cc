@@ -533,7 +533,10 @@ LV2Plugin::get_parameter_descriptor (uint32_t p, ParameterDescriptor& d) const
 		d.normal *= (float) _rate;
 	}
 	if (LilvNodes* units = lilv_port_get_value (_plugin, port, _world->units_unit)) {
-		if (lilv_nodes_contains (units, _world->units_hz)) {
+		if (lilv_nodes_contains (units, _world->units_db)) {
+			/* the port's values are decibels themselves, not gain factors */
+			d.unit = ParameterDescriptor::DB;
+		} else if (lilv_nodes_contains (units, _world->units_hz)) {
 			d.unit = ParameterDescriptor::HZ;
 		} else if (lilv_nodes_contains (units, _world->units_midiNote)) {
 			d.unit = ParameterDescriptor::MIDI_NOTE;
