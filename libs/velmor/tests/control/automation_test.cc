@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <shared_mutex>
 
 using namespace VELMOR;
@@ -144,6 +146,62 @@ TEST_F (AutomationTest, AWritePassKeepsTheOldLineUpToWhereItBegan)
 		ASSERT_NEAR (at (p), old.eval (Temporal::timepos_t (p)), 1e-3) << "at " << p << ", the pass began at " << began;
 	}
 	EXPECT_NEAR (at (set_at + 4800), 0.125, 1e-3);
+}
+
+/* The butler begins a roll's write passes some time after the roll began (a
+ * loaded machine gives it late): a value set meanwhile is the pass's first,
+ * and the old line does not come back after it. Here the butler is held in
+ * its announcement of a locate while the roll begins and the value is set. */
+TEST_F (AutomationTest, AValueSetBeforeTheButlerBeginsThePassIsWrittenByIt)
+{
+	hear_late_by (24000);
+	std::shared_ptr<AutomationList> l = _gain->alist ();
+	l->add (Temporal::timepos_t (0), 0.25, false, false);
+	l->add (Temporal::timepos_t (480000), 1.0, false, false);
+	const AutomationList old (*l);
+	_gain->set_automation_state (Write);
+
+	std::mutex m;
+	std::condition_variable cv;
+	bool hold = true, held = false;
+	ZELT::ScopedConnection c;
+	_session->Located.connect_same_thread (c, [&] () {
+		std::unique_lock<std::mutex> lm (m);
+		held = true;
+		cv.notify_all ();
+		cv.wait (lm, [&] () { return !hold; });
+	});
+	auto let_go = [&] () {
+		std::lock_guard<std::mutex> lm (m);
+		hold = false;
+		cv.notify_all ();
+	};
+	/* (the butler is let go however the test ends) */
+	std::shared_ptr<void> guard (nullptr, [&] (void*) { let_go (); });
+
+	_session->request_locate (96000, false, MustStop);
+	{
+		std::unique_lock<std::mutex> lm (m);
+		ASSERT_TRUE (cv.wait_for (lm, std::chrono::seconds (10), [&] () { return held; })) << "the butler did not announce the locate";
+	}
+	_session->request_roll ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->transport_sample () >= 96000; }, 10000));
+	ASSERT_LT (_session->audible_sample () + 20000, _session->transport_sample ()) << "no output latency";
+	const samplepos_t began = 96000 - 24000;
+	_gain->set_value (0.125, ZELT::Controllable::NoGroup);
+	const samplepos_t set_at = _session->audible_sample ();
+	/* the butler begins its work well after the value was set */
+	ASSERT_TRUE (wait_past (_session->transport_sample () + 9600));
+	let_go ();
+	ASSERT_TRUE (wait_past (_session->transport_sample () + 9600));
+	stop ();
+	for (samplepos_t p = 2400; p + 2400 < began; p += 2400) {
+		ASSERT_NEAR (at (p), old.eval (Temporal::timepos_t (p)), 1e-3) << "at " << p << ", the pass began at " << began;
+	}
+	/* (what was heard while the butler was held) */
+	for (samplepos_t p = set_at + 2400; p <= set_at + 9600; p += 2400) {
+		EXPECT_NEAR (at (p), 0.125, 1e-3) << "at " << p << ", the value was set at " << set_at;
+	}
 }
 
 TEST_F (AutomationTest, TouchRecordsOnlyWhileTouchedLatchUntilStop)

@@ -186,14 +186,11 @@ Automatable::deliver_automation_changes ()
 void
 Automatable::non_realtime_transport_start ()
 {
-	const Temporal::timepos_t now = AutomationPassWriter::position (_a_session);
 	for (auto const& i : controls ()) {
 		auto l = i.second->alist ();
 		if (!l) continue;
-		/* (a touch since the roll began has started its pass already, where it began) */
-		if (!l->in_write_pass () && (l->automation_state () == Write || (l->touch_enabled () && l->touching ()))) {
-			l->start_write_pass (now);
-		}
+		/* (a touch or a value set since the roll began has begun its pass already) */
+		AutomationPassWriter::begin_roll_pass (_a_session, *l);
 	}
 }
 

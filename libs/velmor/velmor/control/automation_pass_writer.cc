@@ -24,7 +24,32 @@ AutomationPassWriter::write_current (Session& s, AutomationControl& c)
 	if (!s.transport_rolling () || !l->automation_write ()) {
 		return;
 	}
+	/* set before the butler began the roll's passes: this value is the pass's
+	 * first, not a point the old line goes on around */
+	unlocked_begin_roll_pass (s, *l);
 	l->add (position (s), c.get_value (), true, true);
+}
+
+void
+AutomationPassWriter::begin_roll_pass (Session& s, AutomationList& l)
+{
+	std::lock_guard<std::mutex> lm (writers ());
+	unlocked_begin_roll_pass (s, l);
+}
+
+void
+AutomationPassWriter::unlocked_begin_roll_pass (Session& s, AutomationList& l)
+{
+	if (l.in_write_pass () || !s.transport_rolling ()) {
+		return;
+	}
+	if (!(l.automation_state () == Write || (l.touch_enabled () && l.touching ()))) {
+		return;
+	}
+	/* where the roll began, as long as the butler has not begun the roll's
+	 * passes; after that a pass begins where it is heard now */
+	const samplepos_t began = s.roll_began_heard ();
+	l.start_write_pass (began >= 0 ? Temporal::timepos_t (began) : position (s));
 }
 
 Temporal::timepos_t

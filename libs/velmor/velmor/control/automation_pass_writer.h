@@ -15,6 +15,7 @@
 namespace VELMOR {
 
 class AutomationControl;
+class AutomationList;
 class Session;
 
 class AutomationPassWriter
@@ -35,8 +36,15 @@ public:
 	/* a touch let go: no writer puts a point after the release's */
 	static void stop_touch (Session&, AutomationControl&);
 
+	/* Begins the pass of a list that writes through the roll (Write, or Touch
+	 * and Latch while touched) if it has none yet: where the roll began when
+	 * the butler has not yet begun the roll's passes (a value set before then
+	 * is the first of the pass), else where it is heard now. */
+	static void begin_roll_pass (Session&, AutomationList&);
+
 private:
 	static std::mutex& writers ();
+	static void unlocked_begin_roll_pass (Session&, AutomationList&);
 };
 
 } // namespace VELMOR

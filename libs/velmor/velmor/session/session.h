@@ -701,6 +701,10 @@ public:
 	samplepos_t requested_return_sample () const { return _requested_return_sample; }
 	void set_requested_return_sample (samplepos_t return_to);
 	samplepos_t last_transport_start () const { return _last_roll_location; }
+	/* What was heard when the roll began, until the butler has begun the
+	 * roll's write passes (-1 otherwise): a control that writes before then
+	 * begins its pass there. */
+	samplepos_t roll_began_heard () const { return _roll_began_heard.load (std::memory_order_acquire); }
 
 	double transport_speed (bool incl_preroll = false) const;
 	double actual_speed () const;
@@ -1353,6 +1357,7 @@ private:
 	std::atomic<samplepos_t> _requested_return_sample;
 	std::atomic<samplepos_t> _return_after_roll;
 	std::atomic<samplepos_t> _last_roll_location;
+	std::atomic<samplepos_t> _roll_began_heard { -1 };
 	std::atomic<samplepos_t> _last_record_location;
 	samplepos_t _record_start_in_cycle = -1;
 	std::atomic<samplecnt_t> _capture_length { 0 };

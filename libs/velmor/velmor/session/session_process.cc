@@ -1075,6 +1075,7 @@ Session::start_transport (bool)
 		_last_record_location = _transport_sample.load ();
 		capture_take_begins ();
 	}
+	_roll_began_heard.store (audible_sample (), std::memory_order_release);
 	_pending_transport_work |= 2;
 	_pending_state_signal = true;
 	_butler_cond.notify_one ();
@@ -1084,6 +1085,7 @@ void
 Session::realtime_stop (bool abort, bool clear_state)
 {
 	_motion_state = Stopped;
+	_roll_began_heard.store (-1, std::memory_order_release);
 	_transport_speed = 0;
 	if (Config && !Config->get_latched_record_enable ()) {
 		/* master record disengages on stop unless the user keeps it latched
@@ -1720,6 +1722,7 @@ Session::butler_work ()
 		non_realtime_locate ();
 	}
 	if (work & 2) {
+		const samplepos_t began = _roll_began_heard.load (std::memory_order_acquire);
 		auto const held = get_routes ();
 		for (auto const& r : *held) {
 			r->non_realtime_transport_start ();
@@ -1729,6 +1732,10 @@ Session::butler_work ()
 				p->non_realtime_transport_start ();
 			}
 		}
+		/* the passes have begun: a control set to write from now on begins where it is set
+		 * (unless another roll began meanwhile, whose passes are still to begin) */
+		samplepos_t expected = began;
+		_roll_began_heard.compare_exchange_strong (expected, -1, std::memory_order_acq_rel);
 	}
 	if (locate_signal) {
 		Located ();
