@@ -39,7 +39,8 @@
  * alternating): "speedup" is the median of the pairs' speed-ups, each from the
  * median cycles of its pair, and "efficiency" the speed-up over threads; the aim is
  * 0.85 at 8 threads with 128 tracks ("efficiency_to_aim": the aim over the
- * figure, at most 1 meets it); "held_up_one" and "held_up_many" as above, for
+ * figure, at most 1 meets it; the 15-thread row's aim is 0.7, read its
+ * "efficiency"); "held_up_one" and "held_up_many" as above, for
  * the cycles on one thread and on many, and "cpu_growth", the processor time
  * of a cycle on many threads together over that on one (what the threads
  * cost besides the work, whatever the machine's load does to the clock), the
@@ -801,11 +802,14 @@ BENCHMARK (BM_ConsoleStripCycle)
     ->Args ({ 8, 1280 })
     ->Args ({ 8, 1408 })
     ->Args ({ 8, 1536 })
+    ->Args ({ 8, 1664 })
+    ->Args ({ 8, 1792 })
+    ->Args ({ 8, 1920 })
     ->Args ({ 0, 512 })
     ->UseManualTime ()
     ->Iterations (4)
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_ParallelEfficiency)->ArgNames ({ "tracks", "threads" })->Args ({ 128, 8 })->Args ({ 128, 4 })->UseManualTime ()->Iterations (3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ParallelEfficiency)->ArgNames ({ "tracks", "threads" })->Args ({ 128, 8 })->Args ({ 128, 4 })->Args ({ 128, 15 })->UseManualTime ()->Iterations (3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineAgainstBareStrip)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 /* (after the rows it reads) */
 BENCHMARK (BM_TracksInRealTime)->UseManualTime ()->Iterations (1)->Unit (benchmark::kMicrosecond);
