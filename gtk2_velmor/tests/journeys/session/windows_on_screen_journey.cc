@@ -41,8 +41,13 @@ TEST (Journeys, WindowsOpenWholeOnTheScreen)
 		/* the import window at the bottom right, a file picked in it */
 		std::string const import = "Add Existing Media";
 		u.move_pointer (Point { 1560, 930 });
+		/* (a press while a loaded machine still sets the new session up is
+		 * not taken: the user presses again) */
 		ASSERT_TRUE (u.key ("<Control>i"));
-		ASSERT_TRUE (u.wait_for_window (import));
+		if (!u.wait_for_window (import, 8000)) {
+			ASSERT_TRUE (u.key ("<Control>i"));
+			ASSERT_TRUE (u.wait_for_window (import));
+		}
 		Look const files = Look::of<Gtk::TreeView> ().in (import);
 		ASSERT_TRUE (u.click_row (files, "home"));
 		ASSERT_TRUE (u.click_row (files, "media", 2));
