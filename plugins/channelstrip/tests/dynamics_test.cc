@@ -505,9 +505,12 @@ TEST (DeEsser, AttackSetsTheOnset)
 // (here with them) runs its sections skewed over each stretch: whatever
 // blocks the host runs them in (one sample, odd lengths, a block longer than
 // what it keeps), with the settings changed between blocks, the output is
-// the same.
+// the same. The noise table stays empty here: its entries go by the
+// sample's place in its block, and through the detectors even that tiny
+// noise moves the output by more than the rounding allowed below.
 TEST (DynamicsBlocks, OutputDoesNotDependOnTheHostsBlocks)
 {
+	Library& lib = Library::untouched ();
 	typedef std::vector<std::pair<std::string, float>> Settings;
 	struct Case {
 		const char* what;
@@ -568,7 +571,7 @@ TEST (DynamicsBlocks, OutputDoesNotDependOnTheHostsBlocks)
 			r[i] += x[i];
 		}
 		auto run = [&] (size_t block) {
-			Plugin p (c.id, 48000);
+			Plugin p (lib, c.id, 48000);
 			std::vector<std::vector<float>> y (2);
 			for (size_t s = 0; s < c.steps.size (); ++s) {
 				for (const auto& set : c.steps[s]) {
@@ -598,9 +601,8 @@ TEST (DynamicsBlocks, OutputDoesNotDependOnTheHostsBlocks)
 						worst = std::isfinite (y[ch][i]) ? std::fabs (y[ch][i] - one[ch][i]) : INFINITY;
 						at = i;
 					}
-			// (the dither noise is laid by the sample's place in its block; a
-			// processor switched out stops at the start of a block once its fade
-			// is done, so none is switched out here)
+			// (a processor switched out stops at the start of a block once its
+			// fade is done, so none is switched out here)
 			EXPECT_LT (worst, 1e-6) << c.what << ", blocks of " << block << ", at sample " << at;
 		}
 	}

@@ -94,12 +94,13 @@ TEST (MiltraveEntry, DescriptorTableMatchesTheConsole)
 
 TEST (MiltraveEntry, SilenceInGivesSilenceOutAtEveryRate)
 {
-	// No master input stage has run in this process, so the noise table is
-	// empty and silence stays exactly silent.
+	// No master input stage has run in this copy of the library, so the noise
+	// table is empty and silence stays exactly silent.
+	Library& lib = Library::untouched ();
 	for (unsigned long rate : all_rates)
 		for (const Expect& e : table) {
 			if (e.id == 9336 || e.id == 9396 || e.id == 9300) continue; // the pre stage's bias is a DC offset
-			Plugin p (e.id, rate);
+			Plugin p (lib, e.id, rate);
 			// engage what has a presence switch
 			for (unsigned long q = 0; q < p.descriptor ()->PortCount; ++q)
 				if (std::strcmp (p.descriptor ()->PortNames[q], "hidden") == 0 && LADSPA_IS_PORT_INPUT (p.descriptor ()->PortDescriptors[q]))
@@ -292,13 +293,16 @@ TEST (MiltraveEntry, RatesOutsideTheConsoleRangeBehaveAs44100)
 		}
 }
 
+// With the noise table empty (noise entries go by the sample's place in its
+// block, so a filled table would tell the blocks apart).
 TEST (MiltraveEntry, TinyAndOddBlocksGiveTheSameSamples)
 {
+	Library& lib = Library::untouched ();
 	for (unsigned long id : {9399ul, 9305ul, 9337ul, 9339ul, 9385ul, 9380ul, 9300ul}) {
 		auto x = sine (440.0, 48000.0, 6000, 0.3);
 		std::vector<std::vector<float>> ref;
 		for (size_t block : {256ul, 1ul, 37ul}) {
-			Plugin p (id, 48000);
+			Plugin p (lib, id, 48000);
 			for (unsigned long q = 0; q < p.descriptor ()->PortCount; ++q) {
 				const auto pd = p.descriptor ()->PortDescriptors[q];
 				if (LADSPA_IS_PORT_INPUT (pd) && LADSPA_IS_PORT_CONTROL (pd) &&

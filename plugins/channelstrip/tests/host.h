@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -17,10 +19,36 @@ namespace testhost {
 
 class Library {
 public:
+	// The library every test of the program shares. Its tables are
+	// library-wide: once any test has activated a master input stage, the
+	// noise table holds noise for the rest of the process.
 	static Library& get ()
 	{
-		static Library lib;
+		static Library lib (MILTRAVE_PATH);
 		return lib;
+	}
+	// Another load of the library, from a private copy of its file, with its
+	// own library-wide state: the noise table empty, as before any master
+	// input stage, whatever tests ran earlier in the process. Each call loads
+	// a new copy; it stays loaded until the process ends.
+	static Library& untouched ()
+	{
+		static std::vector<std::unique_ptr<Library>> loaded;
+		std::string dir = (std::filesystem::temp_directory_path () / "miltrave-test-XXXXXX").string ();
+		if (!mkdtemp (&dir[0])) throw std::runtime_error ("no folder for a copy of the library");
+		const std::filesystem::path copy = std::filesystem::path (dir) / "miltrave.so";
+		std::filesystem::copy_file (MILTRAVE_PATH, copy);
+		std::unique_ptr<Library> lib;
+		try {
+			lib.reset (new Library (copy.string ()));
+		} catch (...) {
+			std::filesystem::remove_all (dir);
+			throw;
+		}
+		// (the loaded copy stays mapped without its file)
+		std::filesystem::remove_all (dir);
+		loaded.push_back (std::move (lib));
+		return *loaded.back ();
 	}
 	const LADSPA_Descriptor* by_id (unsigned long id) const
 	{
@@ -33,9 +61,9 @@ public:
 	const LADSPA_Descriptor* entry (unsigned long i) const { return _fn (i); }
 
 private:
-	Library ()
+	explicit Library (const std::string& path)
 	{
-		_handle = dlopen (MILTRAVE_PATH, RTLD_NOW | RTLD_LOCAL);
+		_handle = dlopen (path.c_str (), RTLD_NOW | RTLD_LOCAL);
 		if (!_handle) throw std::runtime_error (dlerror ());
 		_fn = reinterpret_cast<LADSPA_Descriptor_Function> (dlsym (_handle, "ladspa_descriptor"));
 		if (!_fn) throw std::runtime_error ("no ladspa_descriptor");
@@ -72,9 +100,13 @@ inline float default_value (const LADSPA_PortRangeHint& h)
 class Plugin {
 public:
 	Plugin (unsigned long id, unsigned long rate, bool in_place = false, bool mono = false)
+	    : Plugin (Library::get (), id, rate, in_place, mono)
+	{
+	}
+	Plugin (Library& lib, unsigned long id, unsigned long rate, bool in_place = false, bool mono = false)
 	    : _rate (rate)
 	{
-		_d = Library::get ().by_id (id);
+		_d = lib.by_id (id);
 		if (!_d) throw std::runtime_error ("unknown id " + std::to_string (id));
 		_h = _d->instantiate (_d, rate);
 		if (!_h) throw std::runtime_error ("instantiate failed");
