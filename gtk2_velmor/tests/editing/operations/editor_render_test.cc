@@ -20,6 +20,8 @@
 #include "velmor/control/controls.h"
 #include "velmor/cues/trigger.h"
 #include "temporal/tempo_map.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -67,6 +69,25 @@ check_labelled (Gtk::Dialog& d, std::string const& label)
 	}
 	return nullptr;
 }
+
+/* While it lives, the dummy backend runs only the cycles the test runs. */
+struct HeldCycles {
+	HeldCycles () : dummy (dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ()))
+	{
+		if (dummy) {
+			dummy->set_manual_cycles (true);
+		}
+	}
+	~HeldCycles () { release (); }
+	void release ()
+	{
+		if (dummy) {
+			dummy->set_manual_cycles (false);
+		}
+		dummy = nullptr;
+	}
+	VELMOR::DummyBackend* dummy;
+};
 
 class EditorRenderTest : public ::testing::Test
 {
@@ -153,7 +174,8 @@ public:
 
 /* Consolidating cuts the range out and puts one new region there on every
  * selected track, as one undo step that undo and redo take back and forth
- * exactly; with processing the new material carries the trim, without it not.
+ * exactly; with processing the new material carries the trim, without it not,
+ * also when the trim was raised just before with no engine cycle in between.
  * Bouncing to the source list leaves the tracks as they were and no step. */
 TEST_F (EditorRenderTest, ConsolidateAndBounceTheRangeOfTheSelectedTracks)
 {
@@ -172,16 +194,27 @@ TEST_F (EditorRenderTest, ConsolidateAndBounceTheRangeOfTheSelectedTracks)
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
-		for (const char* n : { "Left", "Right" }) {
-			row_of (n)->track ()->trim_control ()->set_value (2.0, ZELT::Controllable::NoGroup);
-		}
 		std::shared_ptr<VELMOR::Playlist> lpl = row_of ("Left")->playlist ();
 		std::shared_ptr<VELMOR::Playlist> rpl = row_of ("Right")->playlist ();
 		const std::vector<RegionState> lbefore = layout (lpl), rbefore = layout (rpl);
 		const uint32_t depth = session->undo_depth ();
 		const std::string undo_before = session->next_undo ();
 		select_range ({ "Left", "Right" }, 0.5, 1.0);
+		/* the trims at unity, as the engine has run them, then raised and
+		 * rendered before the engine runs another cycle */
+		HeldCycles held;
+		ASSERT_TRUE (held.dummy);
+		for (const char* n : { "Left", "Right" }) {
+			row_of (n)->track ()->trim_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+		}
+		for (int c = 0; c < 4; ++c) {
+			ASSERT_TRUE (held.dummy->run_cycle ());
+		}
+		for (const char* n : { "Left", "Right" }) {
+			row_of (n)->track ()->trim_control ()->set_value (2.0, ZELT::Controllable::NoGroup);
+		}
 		editor ()->bounce_range_selection (k.target, k.with_processing);
+		held.release ();
 		if (!k.replaces) {
 			/* the new region waits in the source list, under the prompt's name */
 			EXPECT_TRUE (VELMOR::RegionFactory::region_by_name ("Bounced"));

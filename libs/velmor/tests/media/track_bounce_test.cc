@@ -77,6 +77,13 @@ protected:
 		new_session ("bounce");
 		_data = { MediaTest::test_signal (_n, 48000, 41, 0.3f), MediaTest::test_signal (_n, 48000, 42, 0.3f) };
 	}
+	void TearDown () override
+	{
+		if (_dummy) {
+			_dummy->set_manual_cycles (false);
+		}
+		MediaEngineTest::TearDown ();
+	}
 
 	std::vector<std::vector<float>> region_samples (std::shared_ptr<Region> r)
 	{
@@ -184,6 +191,57 @@ TEST_F (TrackBounceTest, RangeRendersTheProcessingBeforeTheFader)
 		/* the track itself is as it was */
 		EXPECT_EQ (t->playlist ()->n_regions (), 1u);
 		EXPECT_EQ (t->freeze_state (), Track::NoFreeze);
+	}
+}
+
+/* A control changed just before a render is in the file at its new value from
+ * the first sample: the render does not take over the de-click ramp that the
+ * next cycle would have run towards it. The cycles are held still between the
+ * change and the render, as a loaded machine may hold them. */
+TEST_F (TrackBounceTest, ARenderHasTheControlsAsTheyAreFromItsFirstSample)
+{
+	struct Case {
+		const char* what;
+		bool freeze;
+		double trim;
+		bool invert_left;
+		float want_left, want_right;
+	};
+	const Case cases[] = {
+		{ "trim raised", false, 2.0, false, 2.f, 2.f },
+		{ "polarity flipped", false, 1.0, true, -1.f, 1.f },
+		{ "trim lowered, frozen", true, 0.5, false, 0.5f, 0.5f },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		std::shared_ptr<AudioTrack> t = track_playing (_data, std::string ("held-") + (k.freeze ? "f" : k.invert_left ? "p" : "t"));
+		t->trim ()->activate ();
+		t->trim_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+		run_cycles (8);
+		_dummy->set_manual_cycles (true);
+		t->trim_control ()->set_value (k.trim, ZELT::Controllable::NoGroup);
+		t->phase_control ()->set_phase_invert (0, k.invert_left);
+		const samplepos_t a = k.freeze ? 0 : 1000, b = k.freeze ? _n : 13000;
+		InterThreadInfo itt;
+		std::shared_ptr<Region> r;
+		if (k.freeze) {
+			ASSERT_EQ (t->freeze_me (itt), 0);
+			r = t->playlist ()->region_list ().front ();
+		} else {
+			r = t->bounce_range (a, b, itt, t->main_outs (), false, k.what);
+		}
+		ASSERT_TRUE (r);
+		std::vector<std::vector<float>> want (2);
+		for (samplepos_t i = a; i < b; ++i) {
+			want[0].push_back (_data[0][i] * k.want_left);
+			want[1].push_back (_data[1][i] * k.want_right);
+		}
+		EXPECT_TRUE (close (region_samples (r), want));
+		_dummy->set_manual_cycles (false);
+		if (k.freeze) {
+			t->unfreeze ();
+		}
+		t->set_active (false, nullptr);
 	}
 }
 

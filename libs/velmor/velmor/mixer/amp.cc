@@ -114,6 +114,12 @@ Amp::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, 
 }
 
 void
+Amp::start_at_control ()
+{
+	_current_gain = _gain_control ? _gain_control->effective_gain () : 1.f;
+}
+
+void
 Amp::set_gain_automation_buffer (gain_t*)
 {
 }

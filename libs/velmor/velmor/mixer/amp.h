@@ -41,6 +41,10 @@ public:
 	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
 	/* the gain the last cycle ended at */
 	gain_t current_gain () const { return _current_gain; }
+	/* Not the process thread, while it is kept off the amp (a render): the next run
+	 * applies the control's value from its first sample, with no ramp from the gain
+	 * the last cycle ended at */
+	void start_at_control ();
 
 	/* Ramps the buffer from initial to target over its length; returns target. */
 	static gain_t apply_gain (BufferSet& bufs, samplecnt_t sample_rate, samplecnt_t nframes, gain_t initial, gain_t target, bool midi_amp = true);

@@ -48,6 +48,14 @@ PolarityProcessor::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pfram
 	}
 }
 
+void
+PolarityProcessor::start_at_control ()
+{
+	for (uint32_t c = 0; c < _current_gain.size (); ++c) {
+		_current_gain[c] = _control->inverted (c) ? -1.f : 1.f;
+	}
+}
+
 XMLNode&
 PolarityProcessor::state () const
 {

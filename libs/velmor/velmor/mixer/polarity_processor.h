@@ -23,6 +23,10 @@ public:
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
 	samplecnt_t rest_tail () const override { return 0; }
 	std::shared_ptr<PhaseControl> phase_control () const { return _control; }
+	/* Not the process thread, while it is kept off the processor (a render): the
+	 * next run inverts what the control says from its first sample, with no fade
+	 * from the polarity the last cycle ended at */
+	void start_at_control ();
 	XMLNode& state () const override;
 
 private:

@@ -25,6 +25,7 @@
 #include "velmor/mixer/io_processor.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/monitor_processor.h"
+#include "velmor/mixer/polarity_processor.h"
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
@@ -232,6 +233,13 @@ Track::render_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, P
 		 * memory, a delay line) must not sound at the start of the render */
 		for (auto const& p : chain) {
 			p->flush_buffers (block);
+			/* and at the values the user set: a gain or polarity changed since the
+			 * last cycle is in the file from its first sample, not ramped towards */
+			if (Amp* a = dynamic_cast<Amp*> (p.get ())) {
+				a->start_at_control ();
+			} else if (PolarityProcessor* pp = dynamic_cast<PolarityProcessor*> (p.get ())) {
+				pp->start_at_control ();
+			}
 		}
 		const samplecnt_t total = end - start + latency;
 		samplecnt_t skip = latency;
