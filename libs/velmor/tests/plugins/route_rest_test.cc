@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <new>
 
 #include "plugin_fixture.h"
@@ -187,7 +188,11 @@ TEST_F (RouteRestTest, DelayRepeatsAndReverbTailsComeOutWhileStopped)
 }
 
 /* With "plugins-stop-with-transport" a stop silences the plug-ins: a reverb's
- * tail is cut off there; without it the tail rings on after the stop. */
+ * tail is cut off there; without it the tail rings on after the stop. The
+ * butler is held in each announcement of the transport's state, as a loaded
+ * machine may leave it: in the roll's until the stop has come, and in the
+ * stop's while the output is measured, so that the stop's work must be done
+ * before its announcement begins. */
 TEST_F (RouteRestTest, AStopSilencesThePluginsOnlyWhenAsked)
 {
 	for (bool silence : { false, true }) {
@@ -197,9 +202,20 @@ TEST_F (RouteRestTest, AStopSilencesThePluginsOnlyWhenAsked)
 		std::shared_ptr<PluginInsert> pi = add_insert (_track, LV2, "urn:praxel:lv2/lv2/quellorn_plus/stereo");
 		ASSERT_TRUE (pi);
 		_dummy->set_manual_cycles (true);
-		std::atomic<int> changes (0);
+		/* the announcements begun, and how many of them may end (held by value:
+		 * the butler may still be in one when a failed assertion leaves) */
+		auto heard = std::make_shared<std::atomic<int>> (0);
+		auto ended = std::make_shared<std::atomic<int>> (0);
 		ZELT::ScopedConnection c;
-		_session->TransportStateChange.connect_same_thread (c, [&] () { ++changes; });
+		/* (all let go before the connection is dropped) */
+		struct Release {
+			std::shared_ptr<std::atomic<int>> n;
+			~Release () { *n = std::numeric_limits<int>::max (); }
+		} const release { ended };
+		_session->TransportStateChange.connect_same_thread (c, [heard, ended] () {
+			const int n = heard->fetch_add (1);
+			VelmorTest::wait_for ([ended, n] () { return ended->load () > n; }, 10000);
+		});
 		/* a tenth of a second of sine (heard while the transport stands), then
 		 * silence, a short roll and a stop */
 		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
@@ -215,18 +231,23 @@ TEST_F (RouteRestTest, AStopSilencesThePluginsOnlyWhenAsked)
 		for (uint64_t i = cycles_for (0.05); i > 0; --i) {
 			ASSERT_TRUE (_dummy->run_cycle ());
 		}
-		const int before = changes;
+		/* the roll's announcement under way, and held there: one begun from now
+		 * on is a later round's, which takes the stop */
+		ASSERT_TRUE (VelmorTest::wait_for ([heard] () { return heard->load () > 0; }, 10000));
+		const int before = heard->load ();
 		_session->request_stop ();
 		for (uint64_t i = cycles_for (2); i > 0 && _session->transport_rolling (); --i) {
 			ASSERT_TRUE (_dummy->run_cycle ());
 		}
 		ASSERT_FALSE (_session->transport_rolling ());
-		/* the stop's work done (its announcement comes after it) */
-		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return changes > before; }, 10000));
+		*ended = before;
+		/* the stop's announcement begun, its work done before it */
+		ASSERT_TRUE (VelmorTest::wait_for ([heard, before] () { return heard->load () > before; }, 10000));
 		float loudest = 0.f;
 		for (uint64_t i = cycles_for (0.3); i > 0; --i) {
 			loudest = std::max (loudest, cycle_peak (2));
 		}
+		*ended = std::numeric_limits<int>::max ();
 		if (silence) {
 			EXPECT_LT (loudest, 1e-5f);
 		} else {
