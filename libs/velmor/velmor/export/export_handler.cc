@@ -23,6 +23,7 @@
 #include "audiographer/limiter.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/export/export_formats.h"
 #include "velmor/export/export_handler.h"
@@ -811,28 +812,11 @@ private:
 
 	void write_broadcast_info (SNDFILE* sf)
 	{
-		/* The chunk's texts are fixed fields, NUL-padded and not terminated when
-		 * full: yyyy-mm-dd and hh:mm:ss fill theirs whole. */
-		SF_BROADCAST_INFO bi;
-		memset (&bi, 0, sizeof (bi));
-		auto fill = [] (char* field, size_t width, std::string const& text) { memcpy (field, text.data (), std::min (width, text.size ())); };
-		fill (bi.description, sizeof (bi.description), _bwf_description);
-		fill (bi.originator, sizeof (bi.originator), "Praxel");
-		fill (bi.originator_reference, sizeof (bi.originator_reference), "Praxel");
 		time_t t = time (0);
 		struct tm tm;
 		localtime_r (&t, &tm);
-		char date[32], clock[32];
-		strftime (date, sizeof (date), "%Y-%m-%d", &tm);
-		strftime (clock, sizeof (clock), "%H:%M:%S", &tm);
-		fill (bi.origination_date, sizeof (bi.origination_date), date);
-		fill (bi.origination_time, sizeof (bi.origination_time), clock);
 		/* the time reference counts samples at the file's rate */
-		const uint64_t ref = (uint64_t) llrint ((double) _time_reference * _out_rate / _in_rate);
-		bi.time_reference_low = (uint32_t) (ref & 0xffffffff);
-		bi.time_reference_high = (uint32_t) (ref >> 32);
-		bi.version = 1;
-		sf_command (sf, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi));
+		write_broadcast_chunk (sf, _bwf_description, (uint64_t) llrint ((double) _time_reference * _out_rate / _in_rate), tm);
 	}
 
 	/* MP3 through ffmpeg: raw float samples go to its standard input */

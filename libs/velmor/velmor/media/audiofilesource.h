@@ -36,6 +36,12 @@ SoundFileRead read_sound_file_channels (SNDFILE*, int channels, int64_t frames, 
                                         std::function<bool (int, float const*, int64_t)> const& take,
                                         std::function<bool (int64_t)> const& go_on, std::string* why = nullptr);
 
+/* Puts a broadcast chunk ("bext") in a WAV file being written, before its
+ * audio: `description`, "Praxel" as originator and its reference, the
+ * origination date and time of `when` (local time) and the time reference
+ * (`time_reference`, samples at the file's rate). True when the file took it. */
+bool write_broadcast_chunk (SNDFILE*, std::string const& description, uint64_t time_reference, struct tm const& when);
+
 /* One channel of a sound file. */
 class AudioFileSource : public AudioSource, public FileSource
 {
