@@ -555,14 +555,10 @@ SndFileSource::flush ()
 	return 0;
 }
 
-void
+bool
 SndFileSource::write_broadcast_info (samplepos_t pos, struct tm const& when)
 {
-	if (write_broadcast_chunk (_sndfile, name (), pos > 0 ? (uint64_t) pos : 0, when)) {
-		char stamp[32];
-		strftime (stamp, sizeof (stamp), "%Y-%m-%d %H:%M:%S", &when);
-		_origination = stamp;
-	}
+	return write_broadcast_chunk (_sndfile, name (), pos > 0 ? (uint64_t) pos : 0, when);
 }
 
 int
@@ -572,14 +568,7 @@ SndFileSource::update_header (samplepos_t pos, struct tm const& when, time_t)
 	if (!_sndfile || !_writing || !broadcast ()) {
 		return -1;
 	}
-	const std::string before = _origination;
-	_origination.clear ();
-	write_broadcast_info (pos, when);
-	if (_origination.empty ()) {
-		_origination = before;
-		return -1;
-	}
-	return 0;
+	return write_broadcast_info (pos, when) ? 0 : -1;
 }
 
 void

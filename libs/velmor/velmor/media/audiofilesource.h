@@ -99,9 +99,6 @@ public:
 	 * 0 when stamped; -1 for a file not being written, or of a header
 	 * format without that chunk (they are left as they are). */
 	int update_header (samplepos_t pos, struct tm const& when, time_t now);
-	/* what the last stamp put in the header (the origination as
-	 * "YYYY-MM-DD HH:MM:SS"; empty before one) */
-	std::string origination () const { return _origination; }
 
 	/* why the last file that could not be opened failed (any thread) */
 	static std::string last_open_error ();
@@ -130,9 +127,8 @@ private:
 	/* samples of an integer file on their way to it */
 	std::vector<int> _write_ints;
 	std::shared_ptr<DecodedBlock> _decoded;
-	std::string _origination;
 	bool broadcast () const { return _header_format == BWF; }
-	void write_broadcast_info (samplepos_t pos, struct tm const& when);
+	bool write_broadcast_info (samplepos_t pos, struct tm const& when);
 };
 
 /* Stands in for a file that could not be found: silence of the recorded
