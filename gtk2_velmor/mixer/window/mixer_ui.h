@@ -271,9 +271,7 @@ public:
 	 * list's row changes are not the user's, as while it is filled again.
 	 * StripsArriving holds all three for its life; whoever holds it then
 	 * packs the strips and fills the group list again. */
-	void set_track_list_redisplay_suppressed (bool yn) { _no_track_list_redisplay = yn; }
 	bool track_list_redisplay_suppressed () const { return _no_track_list_redisplay; }
-	void set_track_reorder_ignored (bool yn) { _ignore_track_reorder = yn; }
 	bool track_reorder_ignored () const { return _ignore_track_reorder; }
 	void set_group_rebuild_in_progress (bool yn) { _in_group_rebuild_or_clear = yn; }
 	bool group_rebuild_in_progress () const { return _in_group_rebuild_or_clear; }
@@ -440,7 +438,7 @@ private:
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	/* the session's strips, made once the mixer is needed */
 	bool _strips_pending = false;
-	/* see set_track_list_redisplay_suppressed and the two after it */
+	/* see track_list_redisplay_suppressed and the two after it */
 	bool _no_track_list_redisplay = false;
 	bool _ignore_track_reorder = false;
 	bool _in_group_rebuild_or_clear = false;
