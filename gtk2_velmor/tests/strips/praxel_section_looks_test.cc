@@ -12,7 +12,6 @@
 #include <map>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <libintl.h>
 
 #include <cairomm/context.h>
