@@ -187,6 +187,22 @@ function(praxel_add_gtest name)
   endif()
 endfunction()
 
+# Test programs that move the X server's own pointer and keyboard (XTest):
+# linked with libXtst and built with HAVE_XTST where it is installed (their
+# tests of it skip without). Targets that are not built are passed over.
+function(praxel_test_uses_xtest)
+  pkg_check_modules(PRAXEL_TEST_XTST IMPORTED_TARGET GLOBAL xtst x11)
+  if(NOT TARGET PkgConfig::PRAXEL_TEST_XTST)
+    return()
+  endif()
+  foreach(t ${ARGN})
+    if(TARGET ${t})
+      target_link_libraries(${t} PRIVATE PkgConfig::PRAXEL_TEST_XTST)
+      target_compile_definitions(${t} PRIVATE HAVE_XTST=1)
+    endif()
+  endforeach()
+endfunction()
+
 # praxel_add_bench(<name> SOURCES <files...> [LIBS <targets...>])
 # A Google Benchmark executable under bench/; never part of the test run.
 function(praxel_add_bench name)

@@ -156,22 +156,16 @@ parse_control_value (ParameterDescriptor const& desc, std::string const& text, b
 		return n;
 	}
 
-	if (desc.unit == ParameterDescriptor::DB && desc.type == VELMOR::PluginAutomation) {
-		/* a plug-in's decibel parameter holds decibels, as it is shown:
-		 * the number typed is the value, within its range */
-		float dB;
-		if (sscanf (text.c_str (), "%f", &dB) != 1) {
-			legal = false;
-			return 0;
-		}
-		return std::max (desc.lower, std::min (desc.upper, dB));
-	}
-
 	if (is_gain_type (desc.type) || desc.unit == ParameterDescriptor::DB) {
 		float dB;
 		if (sscanf (text.c_str (), "%f", &dB) != 1) {
 			legal = false;
 			return 0;
+		}
+		if (desc.unit == ParameterDescriptor::DB && desc.type == VELMOR::PluginAutomation) {
+			/* a plug-in's decibel parameter holds decibels, as it is shown:
+			 * the number typed is the value, within its range */
+			return std::max (desc.lower, std::min (desc.upper, dB));
 		}
 		const float lo = coefficient_to_dB (desc.lower);
 		const float hi = coefficient_to_dB (desc.upper);

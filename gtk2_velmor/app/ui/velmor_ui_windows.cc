@@ -1137,21 +1137,15 @@ VELMOR_UI::import_strips ()
 	 * the mixer packs its strips and fills its lists, after the last one */
 	PublicEditor::TrackListSuspension hold;
 	Mixer_UI* m = Mixer_UI::instance ();
-	m->set_track_list_redisplay_suppressed (true);
-	m->set_track_reorder_ignored (true);
-	m->set_group_rebuild_in_progress (true);
-
-	VELMOR::PresentationInfo::suspend_change_signal ();
-	d.do_import ();
-	VELMOR::PresentationInfo::unsuspend_change_signal ();
-
-	m->set_track_list_redisplay_suppressed (false);
-	m->set_track_reorder_ignored (false);
-	/* the strips packed in the order the engine now gives them; a second
-	 * pass settles what placing them changed */
+	{
+		Mixer_UI::StripsArriving arriving (*m);
+		VELMOR::PresentationInfo::suspend_change_signal ();
+		d.do_import ();
+		VELMOR::PresentationInfo::unsuspend_change_signal ();
+	}
+	/* the strips packed in the order the engine now gives them */
 	m->redisplay_track_list ();
-	m->redisplay_track_list ();
-	/* the group list filled again, and with that no longer deaf to its rows */
+	/* the group list filled again with the groups the strips brought */
 	m->route_groups_changed ();
 }
 

@@ -66,6 +66,9 @@ MixerGroupList::MixerGroupList (Mixer_UI& m)
 void
 MixerGroupList::refill ()
 {
+	/* as it was again afterwards: strips loaded from a file hold it raised
+	 * while groups they bring fill the list */
+	bool const rebuilding = _mixer.group_rebuild_in_progress ();
 	_mixer.set_group_rebuild_in_progress (true);
 	_model->clear ();
 	Gtk::TreeModel::Path unnamed;
@@ -96,7 +99,7 @@ MixerGroupList::refill ()
 		 * toolkit would activate its toggle instead of editing the name */
 		_list.set_cursor (unnamed, *_list.get_column (1), *_list.get_column (1)->get_first_cell_renderer (), true);
 	}
-	_mixer.set_group_rebuild_in_progress (false);
+	_mixer.set_group_rebuild_in_progress (rebuilding);
 	_hidden.swap (hidden);
 	/* only a change of the flag: a group renamed or recoloured leaves the
 	 * strips its user hid one by one hidden */

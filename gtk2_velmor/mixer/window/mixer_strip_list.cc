@@ -5,6 +5,7 @@
 #include <gtkmm/cellrenderertoggle.h>
 
 #include "zelt/transmitter.h"
+#include "zelt/unwinder.h"
 
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
@@ -59,25 +60,23 @@ void
 MixerStripList::append (std::shared_ptr<Stripable> const& s)
 {
 	Gtk::TreeModel::Row row = *_model->append ();
-	_ignore_reorder = true;
+	ZELT::Unwinder<bool> quiet (_ignore_reorder, true);
 	row[_columns.label] = s->name ();
 	row[_columns.shown] = !s->presentation_info ().hidden ();
 	row[_columns.stripable] = s;
-	_ignore_reorder = false;
 }
 
 void
 MixerStripList::clear ()
 {
-	_ignore_reorder = true;
+	ZELT::Unwinder<bool> quiet (_ignore_reorder, true);
 	_model->clear ();
-	_ignore_reorder = false;
 }
 
 void
 MixerStripList::forget (Stripable const* raw)
 {
-	_ignore_reorder = true;
+	ZELT::Unwinder<bool> quiet (_ignore_reorder, true);
 	for (Gtk::TreeModel::iterator i = _model->children ().begin (); i != _model->children ().end (); ++i) {
 		std::shared_ptr<Stripable> st = (*i)[_columns.stripable];
 		if (st.get () == raw) {
@@ -85,7 +84,6 @@ MixerStripList::forget (Stripable const* raw)
 			break;
 		}
 	}
-	_ignore_reorder = false;
 }
 
 void
@@ -142,9 +140,8 @@ MixerStripList::sync_from_presentation_info (ZELT::PropertyChange const& what)
 			changed |= records[i].first != (int) i;
 		}
 		if (changed) {
-			_ignore_reorder = true;
+			ZELT::Unwinder<bool> quiet (_ignore_reorder, true);
 			_model->reorder (order);
-			_ignore_reorder = false;
 		}
 	}
 	if (what.contains (Properties::hidden)) {
@@ -315,8 +312,9 @@ MixerStripList::move_row (int from, int to)
 	}
 	order.erase (order.begin () + from);
 	order.insert (order.begin () + to, from);
-	_ignore_reorder = true;
-	_model->reorder (order);
-	_ignore_reorder = false;
+	{
+		ZELT::Unwinder<bool> quiet (_ignore_reorder, true);
+		_model->reorder (order);
+	}
 	sync_presentation_info ();
 }

@@ -36,6 +36,7 @@
 #include "zelt/id.h"
 #include "zelt/properties.h"
 #include "zelt/signals.h"
+#include "zelt/unwinder.h"
 
 #include "velmor/plugins/plugin.h"
 #include "velmor/session/session_handle.h"
@@ -268,14 +269,29 @@ public:
 	 * are not packed again (redisplay_track_list does nothing), the strip
 	 * list's row order is not written to the engine, and the route group
 	 * list's row changes are not the user's, as while it is filled again.
-	 * Whoever raises the first two lowers them and packs the strips; filling
-	 * the group list again (route_groups_changed) lowers the third. */
-	void set_track_list_redisplay_suppressed (bool yn) { _no_track_list_redisplay = yn; }
+	 * StripsArriving holds all three for its life; whoever holds it then
+	 * packs the strips and fills the group list again. */
 	bool track_list_redisplay_suppressed () const { return _no_track_list_redisplay; }
-	void set_track_reorder_ignored (bool yn) { _ignore_track_reorder = yn; }
 	bool track_reorder_ignored () const { return _ignore_track_reorder; }
 	void set_group_rebuild_in_progress (bool yn) { _in_group_rebuild_or_clear = yn; }
 	bool group_rebuild_in_progress () const { return _in_group_rebuild_or_clear; }
+	/* the three flags above raised while it lives, and as they were again
+	 * on every way out */
+	class StripsArriving
+	{
+	public:
+		explicit StripsArriving (Mixer_UI& m)
+			: _redisplay (m._no_track_list_redisplay, true)
+			, _reorder (m._ignore_track_reorder, true)
+			, _groups (m._in_group_rebuild_or_clear, true)
+		{
+		}
+
+	private:
+		ZELT::Unwinder<bool> _redisplay;
+		ZELT::Unwinder<bool> _reorder;
+		ZELT::Unwinder<bool> _groups;
+	};
 	void set_sidebar_page (int);
 	/* the two choosers above the sidebar's pages: the plug-in list's four
 	 * modes, then "Tracks", "Groups" and "Strip FX"; each chooser marks the
@@ -422,7 +438,7 @@ private:
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	/* the session's strips, made once the mixer is needed */
 	bool _strips_pending = false;
-	/* see set_track_list_redisplay_suppressed and the two after it */
+	/* see track_list_redisplay_suppressed and the two after it */
 	bool _no_track_list_redisplay = false;
 	bool _ignore_track_reorder = false;
 	bool _in_group_rebuild_or_clear = false;

@@ -1569,6 +1569,7 @@ TEST_F (Shell, LoadedStripsReachThePagesOnceAfterTheLast)
 		std::shared_ptr<VELMOR::Route> route;
 		bool editor_held;
 		bool strip_packed;
+		bool groups_deaf;
 	};
 	std::vector<Arrival> arrivals;
 	ZELT::ScopedConnection added;
@@ -1576,7 +1577,10 @@ TEST_F (Shell, LoadedStripsReachThePagesOnceAfterTheLast)
 	session->RouteAdded.connect_same_thread (added, [&arrivals, mixer] (VELMOR::RouteList& rl) {
 		for (auto const& r : rl) {
 			MixerStrip* ms = mixer->strip_by_route (r);
-			arrivals.push_back (Arrival { r, PublicEditor::instance ()->track_list_suspended (), ms && ms->get_parent () });
+			/* the group list filled again while strips come, as a group
+			 * they bring has it filled */
+			mixer->route_groups_changed ();
+			arrivals.push_back (Arrival { r, PublicEditor::instance ()->track_list_suspended (), ms && ms->get_parent (), mixer->group_rebuild_in_progress () });
 		}
 	});
 	/* the user picks the file and loads every strip as a new track */
@@ -1604,6 +1608,7 @@ TEST_F (Shell, LoadedStripsReachThePagesOnceAfterTheLast)
 		SCOPED_TRACE (a.route->name ());
 		EXPECT_TRUE (a.editor_held) << "the editor was free to lay out its rows while strips came";
 		EXPECT_FALSE (a.strip_packed) << "the mixer packed a strip while strips came";
+		EXPECT_TRUE (a.groups_deaf) << "the route group list took its rows' changes as the user's while strips came";
 		MixerStrip* ms = mixer->strip_by_route (a.route);
 		ASSERT_TRUE (ms);
 		EXPECT_TRUE (ms->get_parent ()) << "the strip was never packed";

@@ -437,6 +437,9 @@ TEST_F (MixerProgram, TheMixerStateKeepsWhetherItsWindowWasUp)
 	own->set_property ("visible", true);
 	m->set_state (older, 0);
 	EXPECT_TRUE (page->Zedor2ezu::WindowProxy::visible ());
+	/* without the key again, now with the flag up: it stays up */
+	m->set_state (XMLNode ("Mixer"), 0);
+	EXPECT_TRUE (page->Zedor2ezu::WindowProxy::visible ()) << "a state without the key lowered the flag";
 	m->set_state (down, 0);
 	EXPECT_FALSE (page->Zedor2ezu::WindowProxy::visible ());
 	delete &down;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "../common/dropdown_items.h"
 #include "../common/test_support.h"
 #include "../common/widget_events.h"
 #include "../common/wav_bytes.h"
@@ -123,39 +124,11 @@ activate (std::string const& name)
 	a->activate ();
 }
 
-/* the item of a dropdown at `path` (a label, or a sub-menu's label and one
- * of its items') chosen as a click would */
-bool
-choose_item (VelmorWidgets::VelmorDropdown& d, std::vector<std::string> const& path)
-{
-	Gtk::Menu* menu = &d.menu ();
-	for (size_t k = 0; k < path.size (); ++k) {
-		Gtk::MenuItem* found = nullptr;
-		for (Gtk::MenuItem& i : menu->items ()) {
-			if (i.get_label () == path[k]) {
-				found = &i;
-			}
-		}
-		if (!found) {
-			return false;
-		}
-		if (k + 1 == path.size ()) {
-			found->activate ();
-			return true;
-		}
-		menu = found->get_submenu ();
-		if (!menu) {
-			return false;
-		}
-	}
-	return false;
-}
-
 /* the same in a slot's follow dropdown ("Jump" holds the jumps) */
 bool
 choose_follow (SlotPropertiesBox& p, int side, std::vector<std::string> const& path)
 {
-	return choose_item (p.follow_dropdown (side), path);
+	return test_support::choose_item (p.follow_dropdown (side), path);
 }
 
 class CuePage : public ::testing::Test
@@ -617,9 +590,9 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	EXPECT_TRUE (tr->use_follow_length ());
 	p.gain_adjustment ().set_value (-20);
 	EXPECT_NEAR (tr->gain (), 0.1f, 1e-6);
-	ASSERT_TRUE (choose_item (p.launch_style_dropdown (), { "Toggle" }));
+	ASSERT_TRUE (test_support::choose_item (p.launch_style_dropdown (), { "Toggle" }));
 	EXPECT_EQ (tr->launch_style (), VELMOR::Trigger::Toggle);
-	ASSERT_TRUE (choose_item (p.quantize_dropdown (), { "1/4" }));
+	ASSERT_TRUE (test_support::choose_item (p.quantize_dropdown (), { "1/4" }));
 	EXPECT_EQ (tr->quantization (), Temporal::BBT_Offset (0, 1, 0));
 	click (p.legato_button (), GDK_BUTTON_PRESS, 2, 2);
 	click (p.legato_button (), GDK_BUTTON_RELEASE, 2, 2);
@@ -692,9 +665,9 @@ TEST_F (CuePage, SlotPropertiesDropdownsAndLamps)
 	tr->set_quantization (Temporal::BBT_Offset (0, 0, 480));
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.launch_style_dropdown ().get_text () == "Repeat" && p.quantize_dropdown ().get_text () == "1/16"; }, 3000))
 	        << p.launch_style_dropdown ().get_text () << " " << p.quantize_dropdown ().get_text ();
-	ASSERT_TRUE (choose_item (p.launch_style_dropdown (), { "Gate" }));
+	ASSERT_TRUE (test_support::choose_item (p.launch_style_dropdown (), { "Gate" }));
 	EXPECT_EQ (tr->launch_style (), VELMOR::Trigger::Gate);
-	ASSERT_TRUE (choose_item (p.quantize_dropdown (), { "None" }));
+	ASSERT_TRUE (test_support::choose_item (p.quantize_dropdown (), { "None" }));
 	EXPECT_EQ (tr->quantization (), Temporal::BBT_Offset (-1, 0, 0));
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.launch_style_dropdown ().get_text () == "Gate" && p.quantize_dropdown ().get_text () == "None"; }, 3000));
 

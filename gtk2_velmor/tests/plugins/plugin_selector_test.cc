@@ -2,6 +2,7 @@
  * kind, status and format filters, favourites and the plug-in menu. */
 
 #include "plugin_test_util.h"
+#include "../common/dropdown_items.h"
 #include "../common/test_support.h"
 
 #include <fstream>
@@ -577,21 +578,6 @@ TEST_F (PluginSelectorTest, AFreshSelectorShowsEffectsAndEditsTheSelectedPlugins
 	fresh.hide ();
 }
 
-namespace {
-
-/* the n-th item of a drop-down chosen, as a click on it in its menu does */
-void
-choose_item (VelmorWidgets::VelmorDropdown& d, size_t n)
-{
-	std::vector<Gtk::Widget*> const items = d.menu ().get_children ();
-	ASSERT_LT (n, items.size ());
-	Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (items[n]);
-	ASSERT_TRUE (mi);
-	mi->activate ();
-}
-
-} // namespace
-
 /* The format filter names every plug-in format, in its order; each lists
  * the plug-ins of its format only (no VST, VST3 or AudioUnit plug-ins are
  * found on this system: those list nothing). */
@@ -638,7 +624,7 @@ TEST_F (PluginSelectorTest, TheFormatFilterNamesEveryFormatAndListsItsPlugins)
 	};
 	for (size_t n = 1; n < formats.item_texts ().size (); ++n) {
 		std::string const f = formats.item_texts ()[n];
-		choose_item (formats, n);
+		test_support::choose_item (formats, n);
 		drain ();
 		EXPECT_EQ (formats.get_text (), f);
 		std::vector<std::string> const shown = fresh.listed_names ();
@@ -648,7 +634,7 @@ TEST_F (PluginSelectorTest, TheFormatFilterNamesEveryFormatAndListsItsPlugins)
 			EXPECT_TRUE (own.count (name)) << name << " listed under " << f;
 		}
 	}
-	choose_item (formats, 0);
+	test_support::choose_item (formats, 0);
 	drain ();
 	EXPECT_FALSE (fresh.listed_names ().empty ());
 }

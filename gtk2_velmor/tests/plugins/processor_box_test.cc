@@ -1360,9 +1360,8 @@ TEST_F (ProcessorBoxTest, ADropTheTrackCannotTakeAddsNothingAndSaysSo)
 	ASSERT_EQ (bus->add_processor (narrow, PreFader), 0);
 	ProcessorBox& box = box_for (bus);
 	laid_out (box);
-	std::vector<std::string> reports;
-	auto const was = PluginReport::report;
-	PluginReport::report = [&reports] (std::string const&, std::string const& text) { reports.push_back (text); };
+	/* the fixture keeps what is reported, "title: text" */
+	size_t const said = _reports.size ();
 	PluginManager& pm = PluginManager::instance ();
 	auto drop_before_narrow = [&] (PluginInfoPtr const& info) {
 		std::string const text = PluginSelector::drag_text ({ info });
@@ -1380,19 +1379,18 @@ TEST_F (ProcessorBoxTest, ADropTheTrackCannotTakeAddsNothingAndSaysSo)
 	ASSERT_GT (drums->n_outputs.n_audio (), 1u) << "wider than the processor below it";
 	size_t const before = bus->processors ().size ();
 	drop_before_narrow (drums);
-	PluginReport::report = was;
 	EXPECT_EQ (bus->processors ().size (), before) << "nothing went in";
 	EXPECT_TRUE (inserts (bus).empty ());
-	ASSERT_EQ (reports.size (), 1u);
-	EXPECT_EQ (reports.front (), "Processor Drag/Drop failed. Probably because\n"
-	                             "the I/O configuration of the plugins could\n"
-	                             "not match the configuration of this track.");
+	ASSERT_EQ (_reports.size (), said + 1);
+	std::string const why = ": Processor Drag/Drop failed. Probably because\n"
+	                        "the I/O configuration of the plugins could\n"
+	                        "not match the configuration of this track.";
+	std::string const& told = _reports.back ();
+	EXPECT_TRUE (told.size () > why.size () && told.compare (told.size () - why.size (), why.size (), why) == 0) << told;
 
-	PluginReport::report = [&reports] (std::string const&, std::string const& text) { reports.push_back (text); };
 	drop_before_narrow (pm.find_plugin (LV2, geq_uri));
-	PluginReport::report = was;
 	EXPECT_EQ (inserts (bus).size (), 1u) << "a mono EQ fits";
-	EXPECT_EQ (reports.size (), 1u) << "and nothing is said";
+	EXPECT_EQ (_reports.size (), said + 1) << "and nothing is said";
 }
 
 /* "Make new plugins active": off, a plug-in or favourite dropped on the box

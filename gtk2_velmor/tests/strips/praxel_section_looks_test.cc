@@ -12,7 +12,6 @@
 #include <map>
 
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <libintl.h>
 
 #include <cairomm/context.h>
@@ -42,6 +41,7 @@
 #include "strips/console/praxel_toggles.h"
 #include "strips/console/praxel_widget.h"
 
+#include "../common/test_support.h"
 #include "strips_test_env.h"
 
 using namespace VELMOR;
@@ -344,12 +344,9 @@ public:
 	explicit ScopedCatalogue (std::map<std::string, std::string> texts)
 	{
 		texts[""] = "Content-Type: text/plain; charset=UTF-8\n";
-		char tmpl[] = "/tmp/praxel-catalogue-XXXXXX";
-		_dir = g_mkdtemp (tmpl) ? tmpl : "";
-		const std::string folder = _dir + "/xx/LC_MESSAGES";
+		const std::string folder = _dir.path + "/xx/LC_MESSAGES";
 		g_mkdir_with_parents (folder.c_str (), 0700);
-		_file = folder + "/" GTK_VELMOR_TEXT_DOMAIN ".mo";
-		std::ofstream (_file, std::ios::binary) << mo_bytes (texts);
+		std::ofstream (folder + "/" GTK_VELMOR_TEXT_DOMAIN ".mo", std::ios::binary) << mo_bytes (texts);
 		const char* l = std::setlocale (LC_MESSAGES, nullptr);
 		_locale = l ? l : "C";
 		const char* lang = g_getenv ("LANGUAGE");
@@ -360,7 +357,7 @@ public:
 		/* a locale other than "C", which would ignore the language asked for */
 		std::setlocale (LC_MESSAGES, "C.UTF-8");
 		g_setenv ("LANGUAGE", "xx", 1);
-		bindtextdomain (GTK_VELMOR_TEXT_DOMAIN, _dir.c_str ());
+		bindtextdomain (GTK_VELMOR_TEXT_DOMAIN, _dir.path.c_str ());
 	}
 	~ScopedCatalogue ()
 	{
@@ -371,10 +368,6 @@ public:
 		}
 		std::setlocale (LC_MESSAGES, _locale.c_str ());
 		bindtextdomain (GTK_VELMOR_TEXT_DOMAIN, _bound.c_str ());
-		g_unlink (_file.c_str ());
-		for (std::string d : { _dir + "/xx/LC_MESSAGES", _dir + "/xx", _dir }) {
-			g_rmdir (d.c_str ());
-		}
 	}
 
 private:
@@ -413,7 +406,9 @@ private:
 		return out + blob;
 	}
 
-	std::string _dir, _file, _locale, _language, _bound;
+	/* the catalogue's folder, gone with everything in it after the rest */
+	test_support::TempDir _dir { "praxel-catalogue" };
+	std::string _locale, _language, _bound;
 	bool _had_language;
 };
 

@@ -227,8 +227,9 @@ drop_action_group(Glib::RefPtr<Gtk::ActionGroup> group)
 			if (was_in_menus && ui_manager) {
 				ui_manager->remove_action_group(group);
 				/* an older group of the same name takes its place in the menus again */
+				std::string const name = group->get_name();
 				for (auto j = all.rbegin(); j != all.rend(); ++j) {
-					if (!j->kept_out && named(j->group, group->get_name())) {
+					if (!j->kept_out && named(j->group, name)) {
 						ui_manager->insert_action_group(j->group);
 						j->in_menus = true;
 						break;
@@ -258,8 +259,9 @@ keep_out_of_menus(Glib::RefPtr<Gtk::ActionGroup> group)
 		ui_manager->remove_action_group(group);
 		i->in_menus = false;
 		/* an older group of the same name serves the menus again */
+		std::string const name = group->get_name();
 		for (auto j = all.rbegin(); j != all.rend(); ++j) {
-			if (j->group != group && !j->kept_out && named(j->group, group->get_name())) {
+			if (j->group != group && !j->kept_out && named(j->group, name)) {
 				if (!j->in_menus) {
 					ui_manager->insert_action_group(j->group);
 					j->in_menus = true;

@@ -6,10 +6,12 @@
 #include "zelt/compose.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
 #include <gtk/gtk.h>
+#include <sndfile.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -164,8 +166,8 @@ TEST_F (EditorWriteTest, RegionFilesHoldItsSamplesAndTakeTheNextFreeName)
 
 namespace {
 
-/* The broadcast chunk of a WAV file as its bytes say: found, its
- * origination date and time and its time reference. */
+/* The broadcast chunk of a WAV file as the sound file library reads it:
+ * found, its origination date and time and its time reference. */
 struct Bext {
 	bool found = false;
 	std::string date, time;
@@ -176,28 +178,20 @@ Bext
 bext_of (std::string const& path)
 {
 	Bext b;
-	std::string bytes;
-	try {
-		bytes = Glib::file_get_contents (path);
-	} catch (...) {
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
 		return b;
 	}
-	/* RIFF, the size, WAVE; then chunks of an id, a size and the data (padded to even) */
-	size_t at = 12;
-	while (at + 8 <= bytes.size ()) {
-		const std::string id = bytes.substr (at, 4);
-		const uint32_t len = (uint8_t) bytes[at + 4] | ((uint8_t) bytes[at + 5] << 8) | ((uint8_t) bytes[at + 6] << 16) | ((uint32_t) (uint8_t) bytes[at + 7] << 24);
-		if (id == "bext" && at + 8 + 346 <= bytes.size ()) {
-			const size_t d = at + 8 + 256 + 32 + 32;
-			b.found = true;
-			b.date = bytes.substr (d, 10);
-			b.time = bytes.substr (d + 10, 8);
-			for (int i = 7; i >= 0; --i) {
-				b.reference = (b.reference << 8) | (uint8_t) bytes[d + 18 + i];
-			}
-			return b;
-		}
-		at += 8 + len + (len & 1);
+	SF_BROADCAST_INFO bi;
+	memset (&bi, 0, sizeof (bi));
+	b.found = sf_command (sf, SFC_GET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE;
+	sf_close (sf);
+	if (b.found) {
+		b.date = std::string (bi.origination_date, sizeof (bi.origination_date));
+		b.time = std::string (bi.origination_time, sizeof (bi.origination_time));
+		b.reference = ((uint64_t) bi.time_reference_high << 32) | bi.time_reference_low;
 	}
 	return b;
 }

@@ -67,6 +67,7 @@
 #include "windows/velmor_window.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/dropdown_items.h"
 #include "../../common/test_support.h"
 #include "../editor_test_util.h"
 #include "../midi_test_util.h"
@@ -2032,21 +2033,6 @@ TEST_F (MidiTrackRowTest, MidiLanesComeBackWithTheSession)
 	EXPECT_FALSE (again->midi_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1)));
 }
 
-namespace {
-
-/* the n-th item of a drop-down chosen, as a click on it in its menu does */
-void
-choose_item (VelmorWidgets::VelmorDropdown& d, size_t n)
-{
-	std::vector<Gtk::Widget*> const items = d.menu ().get_children ();
-	ASSERT_LT (n, items.size ());
-	Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (items[n]);
-	ASSERT_TRUE (mi);
-	mi->activate ();
-}
-
-} // namespace
-
 /* The MIDNAM channel items are the word "Channel " and the number, as the
  * row stores the choice; a channel an earlier session stored with one
  * blank comes back as that channel's item. */
@@ -2057,7 +2043,7 @@ TEST_F (MidiTrackRowTest, MidnamChannelTextsAndAnOlderSessionsChannel)
 		want.push_back ("Channel  " + std::to_string (c));
 	}
 	EXPECT_EQ (want, row->midnam_channel_selector ().item_texts ());
-	choose_item (row->midnam_channel_selector (), 4);
+	test_support::choose_item (row->midnam_channel_selector (), 4);
 	EXPECT_EQ ("Channel  5", row->gui_property ("midnam-channel"));
 
 	/* as a session of an earlier build kept it */
@@ -2083,7 +2069,7 @@ TEST_F (MidiTrackRowTest, MidnamChannelTextsAndAnOlderSessionsChannel)
 	again->midnam_channel_selector ().show ();
 	editor ()->set_draw_channel (-1);
 	EXPECT_EQ (6, again->get_preferred_midi_channel ());
-	choose_item (again->midnam_channel_selector (), 0);
+	test_support::choose_item (again->midnam_channel_selector (), 0);
 	EXPECT_EQ ("Channel  1", again->gui_property ("midnam-channel"));
 }
 

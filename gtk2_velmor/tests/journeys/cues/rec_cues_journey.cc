@@ -105,8 +105,7 @@ rec_cues_lit ()
 }
 
 /* The cue markers of cue A a saved session holds, where they stand in
- * samples at `rate` (positions are kept as "a<superclock>", 282240000 a
- * second) */
+ * samples at `rate` */
 std::vector<long long>
 saved_cue_a_markers (std::string const& state_file, long long rate)
 {
@@ -123,8 +122,7 @@ saved_cue_a_markers (std::string const& state_file, long long rate)
 			std::string flags, cue, start;
 			if (l->get_property ("flags", flags) && flags.find ("IsCueMarker") != std::string::npos && l->get_property ("cue", cue) && cue == "0"
 			    && l->get_property ("start", start)) {
-				long long const v = std::atoll (start.c_str () + (start[0] == 'a' ? 1 : 0));
-				at.push_back (start[0] == 'a' ? v / (282240000LL / rate) : v);
+				at.push_back (samples_of (start, rate));
 			}
 		}
 	}

@@ -61,20 +61,6 @@ messages_shown ()
 	return out;
 }
 
-/* the Audio/MIDI Setup open, with "JACK" chosen on its default server */
-void
-choose_jack (User& u)
-{
-	ASSERT_TRUE (choose_jack_in_the_setup (u));
-}
-
-/* the engine started on the server from the Audio/MIDI Setup */
-void
-start_on_jack (User& u)
-{
-	ASSERT_TRUE (start_the_engine_on_jack (u));
-}
-
 /* GUI thread: what the program's log window shows (empty while it is not shown) */
 std::string
 log_shown ()
@@ -192,7 +178,7 @@ TEST (Journeys, QuittingWhileTheSoundServerIsFrozenEnds)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
+		ASSERT_TRUE (start_the_engine_on_jack (u));
 		ASSERT_EQ (kill (server.pid (), SIGSTOP), 0);
 		/* Ctrl+Q, and the program is gone within the quit's wait */
 		ASSERT_TRUE (u.quit ());
@@ -218,7 +204,7 @@ TEST (Journeys, StartingOnAFrozenSoundServerSaysItDidNotAnswer)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_NO_FATAL_FAILURE (choose_jack (u));
+		ASSERT_TRUE (choose_jack_in_the_setup (u));
 		ASSERT_EQ (kill (server.pid (), SIGSTOP), 0);
 		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
 		std::string told;
@@ -259,7 +245,7 @@ TEST (Journeys, ASoundServerFrozenDuringATakeIsMarkedAndLogged)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
+		ASSERT_TRUE (start_the_engine_on_jack (u));
 		ASSERT_TRUE (u.close_window ("Audio/MIDI Setup"));
 		/* a track, armed, recording */
 		ASSERT_TRUE (add_audio_tracks (u, 1));
@@ -327,7 +313,7 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
+		ASSERT_TRUE (start_the_engine_on_jack (u));
 		ASSERT_TRUE (u.wait_for (Look::text ("Stop").in ("Audio/MIDI Setup")));
 
 		/* the system stops the server under the running program */
@@ -414,7 +400,7 @@ TEST (Journeys, OtherProgramsJoiningTheSoundServerLeaveTheProgramPlaying)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
+		ASSERT_TRUE (start_the_engine_on_jack (u));
 		ASSERT_TRUE (u.close_window ("Audio/MIDI Setup"));
 		std::string const client = u.gui ([] { return VELMOR::AudioEngine::instance ()->my_name (); });
 		std::string const master_in = u.gui ([] { return program_session ()->master_out ()->input ()->ports ().port (0)->name (); });

@@ -959,10 +959,10 @@ saved_region_lengths (std::string const& state_file)
 }
 
 long long
-samples_of (std::string const& saved_time)
+samples_of (std::string const& saved_time, long long rate)
 {
 	long long const v = std::atoll (saved_time.c_str () + (!saved_time.empty () && saved_time[0] == 'a' ? 1 : 0));
-	return !saved_time.empty () && saved_time[0] == 'a' ? v / 5880 : v; /* 282240000 superclocks a second, at 48 kHz */
+	return !saved_time.empty () && saved_time[0] == 'a' ? v / (282240000LL / rate) : v; /* 282240000 superclocks a second */
 }
 
 ::testing::AssertionResult

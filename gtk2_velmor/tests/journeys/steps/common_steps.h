@@ -370,8 +370,8 @@ std::string write_two_takes (JourneyHome& home, std::string const& take);
  * samples_of reads it. */
 std::vector<std::string> saved_region_lengths (std::string const& state_file);
 /* A saved time, "a<superclock>" or "<samples>" (what follows it, from an
- * "@" on, passed over), in samples at 48 kHz. */
-long long samples_of (std::string const& saved_time);
+ * "@" on, passed over), in samples at `rate` (48 kHz unless said). */
+long long samples_of (std::string const& saved_time, long long rate = 48000);
 /* Whether the saved state file `state_file` holds regions, every one
  * `samples` long, one of them named from `name`, and nothing named from
  * `absent`: what a session holds after one file was imported. */

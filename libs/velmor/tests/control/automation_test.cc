@@ -671,3 +671,40 @@ TEST_F (MuteSoloAutomationTest, PlayedSoloKeepsTheRulesOfAPress)
 	safe->set_value (0.0, ZELT::Controllable::NoGroup);
 	s->set_value (0.0, ZELT::Controllable::NoGroup);
 }
+
+/* A control is gain-like exactly when it shows its value as a gain factor
+ * in decibels: a gain's coefficient is; a plug-in's decibel parameter,
+ * linear or logarithmic, holds the decibels themselves and is not. */
+TEST_F (AutomationTest, GainLikeControlsAreThoseShownAsAGainInDecibels)
+{
+	struct Case {
+		const char* what;
+		AutomationType type;
+		bool logarithmic;
+		double value;
+		bool gain_like;
+		const char* text;
+	};
+	const Case cases[] = {
+		{ "a gain", GainAutomation, false, 0.5, true, "-6.0 dB" },
+		{ "a gain at nothing", GainAutomation, false, 0, true, "-inf" },
+		{ "a plug-in's decibels", PluginAutomation, false, -6, false, "-6.0 dB" },
+		{ "a plug-in's logarithmic decibels", PluginAutomation, true, -6, false, "-6.0 dB" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const Noktal::Parameter p (c.type, 0, 7);
+		ParameterDescriptor d (p);
+		d.unit = ParameterDescriptor::DB;
+		d.logarithmic = c.logarithmic;
+		if (c.type == PluginAutomation) {
+			d.lower = -24;
+			d.upper = 24;
+			d.normal = 0;
+		}
+		AutomationControl ctl (*_session, p, d, std::make_shared<AutomationList> (p, d), "probe");
+		ctl.set_value_unchecked (c.value);
+		EXPECT_EQ (c.gain_like, ctl.is_gain_like ());
+		EXPECT_EQ (c.text, ctl.get_user_string ());
+	}
+}

@@ -393,7 +393,6 @@ TEST_F (SourceTest, BroadcastWaveFilesTakeTheStampTheyAreGiven)
 		ASSERT_EQ ((samplecnt_t) sig.size (), s->write (sig.data (), (samplecnt_t) sig.size ()));
 		const samplepos_t at = (samplepos_t) rate * 5;
 		EXPECT_EQ (hf == BWF ? 0 : -1, s->update_header (at, when, now));
-		EXPECT_EQ (hf == BWF ? std::string ("2001-02-03 04:05:06") : std::string (), s->origination ());
 		s->mark_streaming_write_completed ();
 		EXPECT_EQ (-1, s->update_header (0, when, now)) << "written out: no more stamps";
 

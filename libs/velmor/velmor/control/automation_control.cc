@@ -17,6 +17,18 @@
 
 using namespace VELMOR;
 
+namespace {
+
+/* whether the value is a gain factor shown in decibels (a plug-in's
+ * decibel parameter holds the decibels themselves) */
+bool
+gain_like (ParameterDescriptor const& desc)
+{
+	return desc.unit == ParameterDescriptor::DB && desc.type != PluginAutomation && !desc.is_linear ();
+}
+
+}
+
 /* ---- AutomationControl */
 
 AutomationControl::AutomationControl (Session& s, Noktal::Parameter const& p, ParameterDescriptor const& desc,
@@ -31,7 +43,7 @@ AutomationControl::AutomationControl (Session& s, Noktal::Parameter const& p, Pa
 	if (desc.toggled) {
 		set_flag (ZELT::Controllable::Toggle);
 	}
-	if (!desc.is_linear () && desc.unit == ParameterDescriptor::DB) {
+	if (gain_like (desc)) {
 		set_flag (ZELT::Controllable::GainLike);
 	}
 }
@@ -219,16 +231,15 @@ AutomationControl::get_user_string () const
 	if (_desc.toggled) {
 		return v > 0 ? "on" : "off";
 	}
-	if (_desc.unit == ParameterDescriptor::DB && _desc.type == PluginAutomation) {
-		/* a plug-in's decibel parameter holds decibels, not a gain factor */
-		snprintf (buf, sizeof (buf), "%.1f dB", v);
-		return buf;
-	}
-	if (_desc.unit == ParameterDescriptor::DB) {
+	if (gain_like (_desc)) {
 		if (v <= 0) {
 			return "-inf";
 		}
 		snprintf (buf, sizeof (buf), "%.1f dB", accurate_coefficient_to_dB ((float) v));
+		return buf;
+	}
+	if (_desc.unit == ParameterDescriptor::DB) {
+		snprintf (buf, sizeof (buf), "%.1f dB", v);
 		return buf;
 	}
 	snprintf (buf, sizeof (buf), "%.2f", v);

@@ -23,6 +23,7 @@
 #include "audiographer/limiter.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/export/export_formats.h"
 #include "velmor/export/export_handler.h"
@@ -649,19 +650,7 @@ private:
 		}
 		int32_t* out = _pcm.data ();
 		const float scale = _scale;
-		switch (_fmt->dither_type ()) {
-		case ExportFormatBase::D_Rect:
-		case ExportFormatBase::D_Tri: {
-			const bool tri = _fmt->dither_type () == ExportFormatBase::D_Tri;
-			float noise[4096];
-			for (size_t i = 0; i < n; i += sizeof (noise) / sizeof (noise[0])) {
-				const size_t k = std::min (n - i, sizeof (noise) / sizeof (noise[0]));
-				_dither.fill (noise, k, tri);
-				quantise_samples (src + i, noise, k, scale, _bits, out + i);
-			}
-			break;
-		}
-		case ExportFormatBase::D_Shaped: {
+		if (_fmt->dither_type () == ExportFormatBase::D_Shaped) {
 			/* second-order error feedback with triangular dither */
 			const float lo = -scale;
 			const float hi = scale - 1.f;
@@ -677,11 +666,28 @@ private:
 					out[i] = (int32_t) (std::max (lo, std::min (hi, q)) * align);
 				}
 			}
-			break;
+			return;
 		}
-		default:
-			quantise_samples (src, nullptr, n, scale, _bits, out);
-			break;
+		dither_blocks (n, [&] (size_t i, float const* noise, size_t k) { quantise_samples (src + i, noise, k, scale, _bits, out + i); });
+	}
+
+	/* Rectangular or triangular dither, made ahead a block at a time: each
+	 * block's noise to `take (first, noise, count)`; no dither, one call for
+	 * all with no noise. */
+	template <typename Take>
+	void dither_blocks (size_t n, Take const& take)
+	{
+		const ExportFormatBase::DitherType dt = _fmt->dither_type ();
+		if (dt != ExportFormatBase::D_Rect && dt != ExportFormatBase::D_Tri) {
+			take (0, nullptr, n);
+			return;
+		}
+		const bool tri = dt == ExportFormatBase::D_Tri;
+		float noise[4096];
+		for (size_t i = 0; i < n; i += sizeof (noise) / sizeof (noise[0])) {
+			const size_t k = std::min (n - i, sizeof (noise) / sizeof (noise[0]));
+			_dither.fill (noise, k, tri);
+			take (i, noise, k);
 		}
 	}
 
@@ -694,18 +700,7 @@ private:
 			_bytes.resize (bytes);
 		}
 		uint8_t* out = _bytes.data ();
-		const ExportFormatBase::DitherType dt = _fmt->dither_type ();
-		if (dt == ExportFormatBase::D_Rect || dt == ExportFormatBase::D_Tri) {
-			const bool tri = dt == ExportFormatBase::D_Tri;
-			float noise[4096];
-			for (size_t i = 0; i < n; i += sizeof (noise) / sizeof (noise[0])) {
-				const size_t k = std::min (n - i, sizeof (noise) / sizeof (noise[0]));
-				_dither.fill (noise, k, tri);
-				quantise_packed (src + i, noise, k, _scale, _bits, _packed_big, out + i * (size_t) _packed);
-			}
-		} else {
-			quantise_packed (src, nullptr, n, _scale, _bits, _packed_big, out);
-		}
+		dither_blocks (n, [&] (size_t i, float const* noise, size_t k) { quantise_packed (src + i, noise, k, _scale, _bits, _packed_big, out + i * (size_t) _packed); });
 		if (sf_write_raw (_files[0], out, (sf_count_t) bytes) != (sf_count_t) bytes) {
 			_error = string_compose ("cannot write %1: %2", _paths[0], sf_strerror (_files[0]));
 			return -1;
@@ -811,28 +806,11 @@ private:
 
 	void write_broadcast_info (SNDFILE* sf)
 	{
-		/* The chunk's texts are fixed fields, NUL-padded and not terminated when
-		 * full: yyyy-mm-dd and hh:mm:ss fill theirs whole. */
-		SF_BROADCAST_INFO bi;
-		memset (&bi, 0, sizeof (bi));
-		auto fill = [] (char* field, size_t width, std::string const& text) { memcpy (field, text.data (), std::min (width, text.size ())); };
-		fill (bi.description, sizeof (bi.description), _bwf_description);
-		fill (bi.originator, sizeof (bi.originator), "Praxel");
-		fill (bi.originator_reference, sizeof (bi.originator_reference), "Praxel");
 		time_t t = time (0);
 		struct tm tm;
 		localtime_r (&t, &tm);
-		char date[32], clock[32];
-		strftime (date, sizeof (date), "%Y-%m-%d", &tm);
-		strftime (clock, sizeof (clock), "%H:%M:%S", &tm);
-		fill (bi.origination_date, sizeof (bi.origination_date), date);
-		fill (bi.origination_time, sizeof (bi.origination_time), clock);
 		/* the time reference counts samples at the file's rate */
-		const uint64_t ref = (uint64_t) llrint ((double) _time_reference * _out_rate / _in_rate);
-		bi.time_reference_low = (uint32_t) (ref & 0xffffffff);
-		bi.time_reference_high = (uint32_t) (ref >> 32);
-		bi.version = 1;
-		sf_command (sf, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi));
+		write_broadcast_chunk (sf, _bwf_description, (uint64_t) llrint ((double) _time_reference * _out_rate / _in_rate), tm);
 	}
 
 	/* MP3 through ffmpeg: raw float samples go to its standard input */

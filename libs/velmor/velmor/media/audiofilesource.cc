@@ -111,6 +111,28 @@ recorded_position (SNDFILE* sf, double file_rate, double to_rate)
 }
 }
 
+bool
+VELMOR::write_broadcast_chunk (SNDFILE* sf, std::string const& description, uint64_t time_reference, struct tm const& when)
+{
+	SF_BROADCAST_INFO bi;
+	memset (&bi, 0, sizeof (bi));
+	/* the chunk's texts are fixed fields, NUL-padded and not terminated when
+	 * full: yyyy-mm-dd and hh:mm:ss fill theirs whole */
+	auto fill = [] (char* field, size_t width, std::string const& text) { memcpy (field, text.data (), std::min (width, text.size ())); };
+	fill (bi.description, sizeof (bi.description), description);
+	fill (bi.originator, sizeof (bi.originator), "Praxel");
+	fill (bi.originator_reference, sizeof (bi.originator_reference), "Praxel");
+	char date[32];
+	char clock[32];
+	strftime (date, sizeof (date), "%Y-%m-%d", &when);
+	strftime (clock, sizeof (clock), "%H:%M:%S", &when);
+	fill (bi.origination_date, sizeof (bi.origination_date), date);
+	fill (bi.origination_time, sizeof (bi.origination_time), clock);
+	bi.time_reference_low = (uint32_t) (time_reference & 0xffffffff);
+	bi.time_reference_high = (uint32_t) (time_reference >> 32);
+	bi.version = 1;
+	return sf_command (sf, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE;
+}
 
 /* ---- AudioFileSource */
 
@@ -533,29 +555,10 @@ SndFileSource::flush ()
 	return 0;
 }
 
-void
+bool
 SndFileSource::write_broadcast_info (samplepos_t pos, struct tm const& when)
 {
-	SF_BROADCAST_INFO bi;
-	memset (&bi, 0, sizeof (bi));
-	/* the chunk's texts are fixed fields, NUL-padded and not terminated when full */
-	auto fill = [] (char* field, size_t width, std::string const& text) { memcpy (field, text.data (), std::min (width, text.size ())); };
-	fill (bi.description, sizeof (bi.description), name ());
-	fill (bi.originator, sizeof (bi.originator), "Praxel");
-	fill (bi.originator_reference, sizeof (bi.originator_reference), "Praxel");
-	char date[32];
-	char clock[32];
-	strftime (date, sizeof (date), "%Y-%m-%d", &when);
-	strftime (clock, sizeof (clock), "%H:%M:%S", &when);
-	fill (bi.origination_date, sizeof (bi.origination_date), date);
-	fill (bi.origination_time, sizeof (bi.origination_time), clock);
-	const uint64_t ref = pos > 0 ? (uint64_t) pos : 0;
-	bi.time_reference_low = (uint32_t) (ref & 0xffffffff);
-	bi.time_reference_high = (uint32_t) (ref >> 32);
-	bi.version = 1;
-	if (sf_command (_sndfile, SFC_SET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE) {
-		_origination = std::string (date) + " " + clock;
-	}
+	return write_broadcast_chunk (_sndfile, name (), pos > 0 ? (uint64_t) pos : 0, when);
 }
 
 int
@@ -565,14 +568,7 @@ SndFileSource::update_header (samplepos_t pos, struct tm const& when, time_t)
 	if (!_sndfile || !_writing || !broadcast ()) {
 		return -1;
 	}
-	const std::string before = _origination;
-	_origination.clear ();
-	write_broadcast_info (pos, when);
-	if (_origination.empty ()) {
-		_origination = before;
-		return -1;
-	}
-	return 0;
+	return write_broadcast_info (pos, when) ? 0 : -1;
 }
 
 void

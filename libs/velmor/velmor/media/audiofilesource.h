@@ -36,6 +36,12 @@ SoundFileRead read_sound_file_channels (SNDFILE*, int channels, int64_t frames, 
                                         std::function<bool (int, float const*, int64_t)> const& take,
                                         std::function<bool (int64_t)> const& go_on, std::string* why = nullptr);
 
+/* Puts a broadcast chunk ("bext") in a WAV file being written, before its
+ * audio: `description`, "Praxel" as originator and its reference, the
+ * origination date and time of `when` (local time) and the time reference
+ * (`time_reference`, samples at the file's rate). True when the file took it. */
+bool write_broadcast_chunk (SNDFILE*, std::string const& description, uint64_t time_reference, struct tm const& when);
+
 /* One channel of a sound file. */
 class AudioFileSource : public AudioSource, public FileSource
 {
@@ -93,9 +99,6 @@ public:
 	 * 0 when stamped; -1 for a file not being written, or of a header
 	 * format without that chunk (they are left as they are). */
 	int update_header (samplepos_t pos, struct tm const& when, time_t now);
-	/* what the last stamp put in the header (the origination as
-	 * "YYYY-MM-DD HH:MM:SS"; empty before one) */
-	std::string origination () const { return _origination; }
 
 	/* why the last file that could not be opened failed (any thread) */
 	static std::string last_open_error ();
@@ -124,9 +127,8 @@ private:
 	/* samples of an integer file on their way to it */
 	std::vector<int> _write_ints;
 	std::shared_ptr<DecodedBlock> _decoded;
-	std::string _origination;
 	bool broadcast () const { return _header_format == BWF; }
-	void write_broadcast_info (samplepos_t pos, struct tm const& when);
+	bool write_broadcast_info (samplepos_t pos, struct tm const& when);
 };
 
 /* Stands in for a file that could not be found: silence of the recorded
