@@ -108,7 +108,7 @@ finish_sources (std::vector<std::shared_ptr<AudioSource>> const& sources)
 	localtime_r (&now, &local);
 	for (std::shared_ptr<AudioSource> const& src : sources) {
 		if (std::shared_ptr<SndFileSource> sfs = std::dynamic_pointer_cast<SndFileSource> (src)) {
-			sfs->update_header (0, local, now);
+			sfs->update_header (0, local);
 		}
 		src->mark_streaming_write_completed ();
 		if (std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (src)) {

@@ -383,7 +383,6 @@ TEST_F (SourceTest, BroadcastWaveFilesTakeTheStampTheyAreGiven)
 	when.tm_hour = 4;
 	when.tm_min = 5;
 	when.tm_sec = 6;
-	const time_t now = time (nullptr);
 	const float rate = (float) _session->nominal_sample_rate ();
 	for (HeaderFormat hf : { BWF, WAVE }) {
 		SCOPED_TRACE ((int) hf);
@@ -392,9 +391,9 @@ TEST_F (SourceTest, BroadcastWaveFilesTakeTheStampTheyAreGiven)
 		std::vector<float> const sig (4800, 0.25f);
 		ASSERT_EQ ((samplecnt_t) sig.size (), s->write (sig.data (), (samplecnt_t) sig.size ()));
 		const samplepos_t at = (samplepos_t) rate * 5;
-		EXPECT_EQ (hf == BWF ? 0 : -1, s->update_header (at, when, now));
+		EXPECT_EQ (hf == BWF ? 0 : -1, s->update_header (at, when));
 		s->mark_streaming_write_completed ();
-		EXPECT_EQ (-1, s->update_header (0, when, now)) << "written out: no more stamps";
+		EXPECT_EQ (-1, s->update_header (0, when)) << "written out: no more stamps";
 
 		SF_INFO info;
 		memset (&info, 0, sizeof (info));

@@ -562,7 +562,7 @@ SndFileSource::write_broadcast_info (samplepos_t pos, struct tm const& when)
 }
 
 int
-SndFileSource::update_header (samplepos_t pos, struct tm const& when, time_t)
+SndFileSource::update_header (samplepos_t pos, struct tm const& when)
 {
 	std::lock_guard<std::mutex> lm (_io_lock);
 	if (!_sndfile || !_writing || !broadcast ()) {

@@ -98,7 +98,7 @@ public:
 	 * the sample position it belongs at) in the header's broadcast chunk.
 	 * 0 when stamped; -1 for a file not being written, or of a header
 	 * format without that chunk (they are left as they are). */
-	int update_header (samplepos_t pos, struct tm const& when, time_t now);
+	int update_header (samplepos_t pos, struct tm const& when);
 
 	/* why the last file that could not be opened failed (any thread) */
 	static std::string last_open_error ();
