@@ -58,6 +58,9 @@ public:
 	{
 	}
 
+	/* the squares have nothing to make ready before they are drawn */
+	void prepare_for_render (Rect const&) const override {}
+
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const override
 	{
 		if (_points.empty ()) {
