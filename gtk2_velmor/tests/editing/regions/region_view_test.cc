@@ -248,8 +248,10 @@ TEST_F (RegionViewTest, TrimHandlesAndSelectionFrameFollowTheItemsSize)
 
 /* A change of the theme reaches the region views at once, with nothing
  * else drawing them again: the body and the name bar take the new region
- * colour (the selected one when selected; a muted region through the changed
- * "transparent region base" modifier), the frame its new outline, the name
+ * colour (with regions not in their track's colour the row items' base,
+ * "time axis view item base"; the selected one when selected; a muted
+ * region through the changed "transparent region base" modifier), the
+ * frame its new outline, the name
  * a text colour that reads on the new bar, and the waves the new waveform,
  * clip and zero-line colours as the view's state picks them. */
 TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
@@ -263,7 +265,7 @@ TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
 	const bool by_track = ui.get_color_regions_using_track_color ();
 	ui.set_color_regions_using_track_color (false);
 	/* the palette colours behind the names the views use */
-	const char* const palette[] = { "region:base", "region:selected", "region:waveform", "alert:ruddy", "alert:blue", "neutral:midground", "neutral:foregroundest" };
+	const char* const palette[] = { "theme:bg1", "region:base", "region:selected", "region:waveform", "alert:ruddy", "alert:blue", "neutral:midground", "neutral:foregroundest" };
 	std::vector<uint32_t> old;
 	for (const char* n : palette) {
 		old.push_back (ui.color (n));
@@ -297,6 +299,10 @@ TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
 
 		const uint32_t body = av->get_fill_color ();
 		ASSERT_NE (body, body_before) << "the theme change reaches the region colour";
+		if (!c.selected && !c.muted) {
+			/* not by the track's colour: the row item's theme colour */
+			EXPECT_EQ (body, ui.color ("time axis view item base"));
+		}
 		uint32_t fill = ui.color_mod ("waveform fill", "waveform alpha");
 		uint32_t outline = ui.color ("waveform outline");
 		if (c.selected) {
