@@ -1707,6 +1707,7 @@ ProcessorBox::drop_failed ()
 	if (!_drop_failure) {
 		_drop_failure = new VelmorMessageDialog (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		_drop_failure->set_name ("ProcessorDropFailure");
+		_drop_failure->set_title (_("Plugin Incompatibility"));
 		_drop_failure->signal_response ().connect ([this] (int) {
 			_drop_failure->hide ();
 			/* not from inside its own response handler */
