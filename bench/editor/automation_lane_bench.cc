@@ -24,6 +24,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -102,6 +103,15 @@ setup ()
 
 } // namespace
 
+/* arg 0: the pointer elsewhere (the line alone); 1: in the lane, where
+ * every point shows its square */
+static void
+point_squares_shown (bool yn)
+{
+	editor ()->set_entered_track (yn ? lane.get () : nullptr);
+	settle ();
+}
+
 static void
 BM_AutomationLaneFirstDraw (benchmark::State& state)
 {
@@ -109,6 +119,7 @@ BM_AutomationLaneFirstDraw (benchmark::State& state)
 		state.SkipWithError ("no session or no lane (run under xvfb-run)");
 		return;
 	}
+	point_squares_shown (state.range (0));
 	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
 	for (auto _ : state) {
 		/* the lane's line from nothing: every point made again */
@@ -122,8 +133,14 @@ BM_AutomationLaneFirstDraw (benchmark::State& state)
 		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
 	}
 	state.counters["points"] = lane->line ()->npoints ();
+	uint32_t squares = 0;
+	for (uint32_t i = 0; i < lane->line ()->npoints (); ++i) {
+		squares += lane->line ()->nth (i)->visible ();
+	}
+	state.counters["squares"] = squares;
+	point_squares_shown (false);
 }
-BENCHMARK (BM_AutomationLaneFirstDraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (BM_AutomationLaneFirstDraw)->Arg (0)->Arg (1)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (10);
 
 static void
 BM_AutomationLaneZoomRedraw (benchmark::State& state)
@@ -132,6 +149,7 @@ BM_AutomationLaneZoomRedraw (benchmark::State& state)
 		state.SkipWithError ("no session or no lane (run under xvfb-run)");
 		return;
 	}
+	point_squares_shown (state.range (0));
 	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
 	bool out = false;
 	int steps = 0;
@@ -153,8 +171,9 @@ BM_AutomationLaneZoomRedraw (benchmark::State& state)
 	/* where the time goes: the lines following the zoom, and the drawing */
 	state.counters["change_ms"] = change_us * 1e-3 / std::max (1, steps);
 	state.counters["render_ms"] = render_us * 1e-3 / std::max (1, steps);
+	point_squares_shown (false);
 }
-BENCHMARK (BM_AutomationLaneZoomRedraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (BM_AutomationLaneZoomRedraw)->Arg (0)->Arg (1)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
 
 /* arg 0: over the track's selection; 1: over the lane's */
 static void

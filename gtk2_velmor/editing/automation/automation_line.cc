@@ -41,6 +41,88 @@ using namespace VelmorCanvas;
 
 ZELT::Signal<void (ControlPoint*)> ControlPoint::CatchDeletion;
 
+namespace {
+
+/* The group of a line's squares. Each point keeps its own square (what the
+ * pointer finds and drags), but the group draws them itself: only those
+ * where the area meets them, found by x in the line's order, and a square
+ * falling on the very pixels of the one before it, in its colours, is not
+ * painted again. So a lane of 100,000 events zoomed out draws every square
+ * at the cost of what one can tell apart on the screen. */
+class PointSquares : public Container
+{
+public:
+	PointSquares (Item* parent, std::vector<ControlPoint*> const& points)
+		: Container (parent)
+		, _points (points)
+	{
+	}
+
+	/* the squares have nothing to make ready before they are drawn */
+	void prepare_for_render (Rect const&) const override {}
+
+	void render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const override
+	{
+		if (_points.empty ()) {
+			return;
+		}
+		const Rect a = window_to_item (area);
+		/* a square reaches this far from its point (its half, the outline) */
+		double reach = 2;
+		for (ControlPoint const* p : { _points.front (), _points.back () }) {
+			reach = std::max (reach, p->size () + 2);
+		}
+		auto first = std::lower_bound (_points.begin (), _points.end (), a.x0 - reach,
+		                               [] (ControlPoint const* p, double x) { return p->get_x () < x; });
+		/* the squares are this group's own children, placed by their rectangles */
+		const Duple o = item_to_window (Duple (0, 0), false);
+		bool have = false;
+		Rect last;
+		Color last_fill = 0, last_outline = 0;
+		for (auto i = first; i != _points.end () && (*i)->get_x () <= a.x1 + reach; ++i) {
+			Rectangle const* r = (*i)->item ();
+			if (!r || !r->visible ()) {
+				continue;
+			}
+			const Rect s = r->get ();
+			/* the pixels it lands on */
+			const Rect box (std::round (s.x0 + o.x), std::round (s.y0 + o.y), std::round (s.x1 + o.x), std::round (s.y1 + o.y));
+			if (have && box == last && r->fill_color () == last_fill && r->outline_color () == last_outline) {
+				continue;
+			}
+			render_child (*r, area, cr);
+			have = true;
+			last = box;
+			last_fill = r->fill_color ();
+			last_outline = r->outline_color ();
+		}
+	}
+
+private:
+	std::vector<ControlPoint*> const& _points;
+};
+
+/* Holds back the redraws of many squares changed one by one: the group is
+ * drawn again once, where its squares were and are. */
+struct HeldRedraws {
+	explicit HeldRedraws (Item* i)
+		: item (i)
+	{
+		if (item) {
+			item->block_change_notifications ();
+		}
+	}
+	~HeldRedraws ()
+	{
+		if (item) {
+			item->unblock_change_notifications ();
+		}
+	}
+	Item* item;
+};
+
+} // namespace
+
 ControlPoint::ControlPoint (AutomationLine* line, uint32_t index, Noktal::ControlEvent* ev)
 	: _line (line)
 	, _view_index (index)
@@ -52,7 +134,6 @@ ControlPoint::ControlPoint (AutomationLine* line, uint32_t index, Noktal::Contro
 	, _cached_value (std::numeric_limits<double>::quiet_NaN ())
 	, _cached_h (0)
 	, _cached_y (0)
-	, _crowded (false)
 	, _can_slide (true)
 {
 }
@@ -76,9 +157,20 @@ ControlPoint::move_to (double x, double y, ShapeType shape)
 	_x = x;
 	_y = y;
 	_shape = shape;
-	if (!_item) {
+	/* a hidden square is placed when it shows again */
+	_item_placed = _item && _item->visible ();
+	if (!_item_placed) {
 		return;
 	}
+	place_item ();
+}
+
+void
+ControlPoint::place_item ()
+{
+	const double x = _x;
+	const double y = _y;
+	const ShapeType shape = _shape;
 	/* ties to even: a side of 5 is drawn 4 wide, like one of 4 */
 	const double half = rint (_size * 0.5);
 	double left = x - half;
@@ -106,6 +198,10 @@ ControlPoint::show ()
 		_item->set_data ("control_point", this);
 		move_to (_x, _y, _shape);
 		set_color ();
+	}
+	if (_item && !_item_placed) {
+		place_item ();
+		_item_placed = true;
 	}
 	if (_item) {
 		_item->show ();
@@ -141,14 +237,6 @@ void
 ControlPoint::set_selected (bool yn)
 {
 	Selectable::set_selected (yn);
-	if (_crowded) {
-		/* a selected point shows even where its neighbour covers it */
-		if (yn) {
-			show ();
-		} else {
-			release_item ();
-		}
-	}
 	set_color ();
 }
 
@@ -217,7 +305,7 @@ AutomationLine::build ()
 	set_line_color (_line_color_name);
 	/* a press on the line is the lane's (a point there, or a drawn line) */
 	_line->set_ignore_events (true);
-	_points_group = new Container (_group);
+	_points_group = new PointSquares (_group, _points);
 	_points_group->set_name ("automation points");
 	/* a new theme, or a modifier changed: the line and its points again */
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &AutomationLine::set_colors));
@@ -435,6 +523,7 @@ AutomationLine::queue_reset ()
 void
 AutomationLine::reset ()
 {
+	HeldRedraws held (_points_group);
 	_reset_queued = false;
 	_reset_timeout_pending = false;
 	_reset_timeout.disconnect ();
@@ -455,7 +544,6 @@ AutomationLine::reset ()
 	{
 		std::shared_lock<std::shared_mutex> lm (_list->lock ());
 		uint32_t i = 0;
-		double last_shown_x = -1e9;
 		/* the column being gathered: first, lowest, highest (by index), last */
 		bool have_column = false;
 		double column_x = 0;
@@ -540,12 +628,6 @@ AutomationLine::reset ()
 			cp->set_drag_when (ev->when);
 			cp->set_drag_value (ev->value);
 			cp->set_can_slide (slides);
-			/* squares overlapping by more than half their size hide each other */
-			const bool crowded = x - last_shown_x < size / 2.0;
-			cp->set_crowded (crowded);
-			if (!crowded) {
-				last_shown_x = x;
-			}
 			if (!have_column || x != column_x) {
 				flush ();
 				have_column = true;
@@ -694,24 +776,17 @@ AutomationLine::remove_visibility (unsigned int v)
 void
 AutomationLine::update_visibility ()
 {
+	HeldRedraws held (_points_group);
 	if (_visible & Line) {
 		_line->show ();
 	} else {
 		_line->hide ();
 	}
 	_in_update_visibility = true;
-	/* the squares of points that go are handed to those that come first */
 	for (ControlPoint* p : _points) {
-		if (p->crowded () && !p->selected ()) {
-			p->release_item ();
-		}
-	}
-	for (ControlPoint* p : _points) {
-		/* selected points stay visible with the line's points hidden; a
-		 * point crowded by its neighbour gives its square back */
-		if (p->crowded () && !p->selected ()) {
-			p->release_item ();
-		} else if (_sensitive && ((_visible & ControlPoints) || ((_visible & Line) && p->selected ()))) {
+		/* every point shows its square, however close its neighbour;
+		 * selected points stay visible with the line's points hidden */
+		if (_sensitive && ((_visible & ControlPoints) || ((_visible & Line) && p->selected ()))) {
 			p->show ();
 		} else {
 			p->hide ();

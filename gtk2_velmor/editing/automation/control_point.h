@@ -2,9 +2,7 @@
 
 /* A point of an automation line: one event of the line's list, drawn as a
  * small square. A point says when it goes away so that selections drop it.
- * The square is made when the point is first shown, and a point crowded
- * by its neighbour (closer than half a square at this zoom) has none, so a lane
- * of many thousand events costs only what can be seen and grabbed. */
+ * The square is made when the point is first shown. */
 
 #include <cstdint>
 
@@ -65,7 +63,6 @@ public:
 	void release_item ();
 	/* Forgets the square without deleting it (its container goes as a whole). */
 	void forget_item () { _item = 0; }
-	bool crowded () const { return _crowded; }
 	/* The y the line worked out for a value at a height: false (and y set)
 	 * when it is the one cached, true when it must be worked out again. */
 	bool cached_y (double value, double h, double& y) const
@@ -82,7 +79,6 @@ public:
 		_cached_h = h;
 		_cached_y = y;
 	}
-	void set_crowded (bool yn) { _crowded = yn; }
 	double get_x () const { return _x; }
 	double get_y () const { return _y; }
 
@@ -116,8 +112,11 @@ private:
 	double _cached_value;
 	double _cached_h;
 	double _cached_y;
-	bool _crowded;
 	bool _can_slide;
 	Temporal::timepos_t _drag_when;
 	double _drag_value = 0;
+	/* whether the square stands where the point is (a hidden one is moved
+	 * only when it shows again) */
+	bool _item_placed = false;
+	void place_item ();
 };

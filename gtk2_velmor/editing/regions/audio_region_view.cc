@@ -1149,7 +1149,8 @@ AudioRegionView::get_fill_color () const
 	} else if (ui.get_color_regions_using_track_color ()) {
 		c = fill_color;
 	} else {
-		c = ui.color ("region:base");
+		/* the item's own fill colour name, as every row item has it */
+		c = ui.color ("time axis view item base");
 	}
 	if (_dragging) {
 		return ui.color_mod (c, "dragging region");

@@ -110,6 +110,14 @@ RegionView::init ()
 		                                  }
 	                                  },
 	                                  ZELT::EventLoop::get_event_loop_for_thread ());
+	/* a theme change recolours the body, frame, name bar and what the view draws inside */
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &RegionView::color_handler));
+}
+
+void
+RegionView::color_handler ()
+{
+	set_colors ();
 }
 
 void

@@ -198,7 +198,8 @@ protected:
 	void region_sync_changed ();
 	void set_sync_mark_color ();
 	void set_colors () override;
-	virtual void color_handler () {}
+	/* the theme's colours changed */
+	virtual void color_handler ();
 
 	std::shared_ptr<VELMOR::Region> _region;
 	bool _realised = true;

@@ -46,6 +46,7 @@
 #include "config/ui_config.h"
 #include "utils/utils.h"
 #include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"
@@ -206,6 +207,10 @@ ProcessorBox::~ProcessorBox ()
 		_current_processor_box = nullptr;
 	}
 	_failed_reorder_idle.disconnect ();
+	/* the message of a refused drop goes with the box it speaks of */
+	_drop_failure_deletion.disconnect ();
+	delete _drop_failure;
+	_drop_failure = nullptr;
 	for (sigc::connection& c : _idle_deletions) {
 		c.disconnect ();
 	}
@@ -1676,10 +1681,47 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 	Route::ProcessorStreams err;
 	if (_route->add_processors (pl, processor_for_drop (position), &err)) {
 		/* none of them went in: what the route refused comes after them */
-		PluginReport::report (_("Plugin Incompatibility"), _("Processor Drag/Drop failed. Probably because\n"
-		                                                    "the I/O configuration of the plugins could\n"
-		                                                    "not match the configuration of this track."));
+		drop_failed ();
 	}
+}
+
+Gtk::MessageDialog*
+ProcessorBox::drop_failure_message () const
+{
+	return _drop_failure;
+}
+
+void
+ProcessorBox::drop_failed ()
+{
+	std::string const text = _("Processor Drag/Drop failed. Probably because\n"
+	                           "the I/O configuration of the plugins could\n"
+	                           "not match the configuration of this track.");
+	if (getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
+		ZELT::warning << text << ZELT::endmsg;
+		return;
+	}
+	/* Not modal and not run: the drop handler returns at once (the drag is
+	 * finished) and the program goes on while the message is up. A second
+	 * refused drop shows the message already up. */
+	if (!_drop_failure) {
+		_drop_failure = new VelmorMessageDialog (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		_drop_failure->set_name ("ProcessorDropFailure");
+		_drop_failure->set_title (_("Plugin Incompatibility"));
+		_drop_failure->signal_response ().connect ([this] (int) {
+			_drop_failure->hide ();
+			/* not from inside its own response handler */
+			_drop_failure_deletion.disconnect ();
+			_drop_failure_deletion = Glib::signal_idle ().connect ([this] () {
+				delete _drop_failure;
+				_drop_failure = nullptr;
+				return false;
+			});
+		});
+	}
+	_drop_failure_deletion.disconnect ();
+	_drop_failure->show ();
+	_drop_failure->present ();
 }
 
 /* ---- the context menu */

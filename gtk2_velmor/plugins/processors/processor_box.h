@@ -21,6 +21,7 @@
 #include <gtkmm/actiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/toggleaction.h>
 #include <sigc++/signal.h>
@@ -39,6 +40,7 @@
 #include "shared_widgets/strip_width.h"
 
 class SendDisplayHost;
+class VelmorMessageDialog;
 class IOSelectorWindow;
 class PluginSelector;
 class XMLNode;
@@ -235,6 +237,9 @@ public:
 	void plugin_drop (Gtk::SelectionData const&, ProcessorEntry* position, Glib::RefPtr<Gdk::DragContext> const&);
 	// true for drops from another box of the same route
 	bool drag_refuse (ProcessorDisplay* source, ProcessorEntry* position);
+	/* the message of a drop the route refused: up (not modal) until answered,
+	 * null otherwise */
+	Gtk::MessageDialog* drop_failure_message () const;
 	/* whether a drop from another box copies (else it moves): the drag's action, or
 	 * for a drop without a drag context, this flag (tests, the strip's own moves) */
 	static bool drop_moves;
@@ -327,6 +332,9 @@ private:
 	// set while the box changes the route itself, so processors-changed does not rebuild each step
 	bool no_processor_redisplay = false;
 	sigc::connection _failed_reorder_idle;
+	VelmorMessageDialog* _drop_failure = nullptr;
+	sigc::connection _drop_failure_deletion;
+	void drop_failed ();
 	// pending idle_delete_processor calls, dropped with the box
 	std::list<sigc::connection> _idle_deletions;
 	IOSelectorWindow* _send_routing = nullptr;

@@ -34,6 +34,7 @@
 #include "../common/x_outside.h"
 
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/radioaction.h>
 #include <gtkmm/checkmenuitem.h>
 
@@ -1350,8 +1351,11 @@ public:
 } // namespace
 
 /* A drop the track cannot take (an instrument's two outputs above a
- * processor that carries one channel) adds nothing and says why; a drop it
- * can take says nothing. */
+ * processor that carries one channel) adds nothing and says why in a
+ * message that does not hold the program: the drop returns with it up, no
+ * grab keeps events from the other windows, a second refusal shows the same
+ * message, OK takes it down, and a box that goes takes its message along. A
+ * drop the track can take says nothing. */
 TEST_F (ProcessorBoxTest, ADropTheTrackCannotTakeAddsNothingAndSaysSo)
 {
 	std::shared_ptr<Route> bus = add_bus ("Mono", 1);
@@ -1360,37 +1364,104 @@ TEST_F (ProcessorBoxTest, ADropTheTrackCannotTakeAddsNothingAndSaysSo)
 	ASSERT_EQ (bus->add_processor (narrow, PreFader), 0);
 	ProcessorBox& box = box_for (bus);
 	laid_out (box);
-	/* the fixture keeps what is reported, "title: text" */
-	size_t const said = _reports.size ();
+	/* the test environment sends failure messages to the log: here they show */
+	std::string const quiet = getenv ("PRAXEL_NO_FAILURE_DIALOGS") ? getenv ("PRAXEL_NO_FAILURE_DIALOGS") : "";
+	unsetenv ("PRAXEL_NO_FAILURE_DIALOGS");
+	struct Loud {
+		std::string was;
+		~Loud ()
+		{
+			if (!was.empty ()) {
+				setenv ("PRAXEL_NO_FAILURE_DIALOGS", was.c_str (), 1);
+			}
+		}
+	} const loud { quiet };
 	PluginManager& pm = PluginManager::instance ();
-	auto drop_before_narrow = [&] (PluginInfoPtr const& info) {
+	auto drop_before_narrow = [&] (ProcessorBox& into, PluginInfoPtr const& info) {
 		std::string const text = PluginSelector::drag_text ({ info });
 		GtkSelectionData storage = GtkSelectionData ();
 		storage.target = gdk_atom_intern ("x-velmor/plugin.info", FALSE);
 		Gtk::SelectionData data (&storage, true);
 		data.set ("x-velmor/plugin.info", 8, (guint8 const*) text.c_str (), (int) text.size ());
-		ProcessorEntry* at = row (box, narrow);
+		ProcessorEntry* at = row (into, narrow);
 		ASSERT_TRUE (at);
-		box.display ().drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 0, (int) y_in (at, 0.1), data, 0, 0);
+		/* returns with the message up: nothing waits for its answer */
+		into.display ().drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 0, (int) y_in (at, 0.1), data, 0, 0);
 		drain ();
+	};
+	auto shown_messages = [] () {
+		int n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			n += w->get_name () == "ProcessorDropFailure" && w->get_visible ();
+		}
+		return n;
 	};
 	PluginInfoPtr const drums = pm.find_plugin (LV2, "urn:peer-audio:lv2:drums");
 	ASSERT_TRUE (drums);
 	ASSERT_GT (drums->n_outputs.n_audio (), 1u) << "wider than the processor below it";
 	size_t const before = bus->processors ().size ();
-	drop_before_narrow (drums);
+	drop_before_narrow (box, drums);
 	EXPECT_EQ (bus->processors ().size (), before) << "nothing went in";
 	EXPECT_TRUE (inserts (bus).empty ());
-	ASSERT_EQ (_reports.size (), said + 1);
-	std::string const why = ": Processor Drag/Drop failed. Probably because\n"
-	                        "the I/O configuration of the plugins could\n"
-	                        "not match the configuration of this track.";
-	std::string const& told = _reports.back ();
-	EXPECT_TRUE (told.size () > why.size () && told.compare (told.size () - why.size (), why.size (), why) == 0) << told;
+	Gtk::MessageDialog* m = box.drop_failure_message ();
+	ASSERT_TRUE (m) << "the refusal is told";
+	EXPECT_TRUE (m->get_visible ());
+	EXPECT_FALSE (m->get_modal ());
+	EXPECT_EQ (m->property_message_type ().get_value (), Gtk::MESSAGE_INFO);
+	EXPECT_EQ (m->property_text ().get_value (), "Processor Drag/Drop failed. Probably because\n"
+	                                             "the I/O configuration of the plugins could\n"
+	                                             "not match the configuration of this track.");
+	EXPECT_EQ (gtk_grab_get_current (), nullptr) << "other windows still take events";
+	/* the program goes on: the strip's window still takes a click */
+	Gtk::EventBox other;
+	other.set_size_request (20, 20);
+	int presses = 0;
+	other.add_events (Gdk::BUTTON_PRESS_MASK);
+	other.signal_button_press_event ().connect ([&presses] (GdkEventButton*) {
+		++presses;
+		return true;
+	});
+	_hbox.pack_start (other, false, false);
+	other.show ();
+	ASSERT_TRUE (test_support::run_main_loop_until ([&] { return other.get_window () && other.get_window ()->is_viewable (); }, 5000));
+	GdkEvent* ev = gdk_event_new (GDK_BUTTON_PRESS);
+	ev->button.window = GDK_WINDOW (g_object_ref (other.get_window ()->gobj ()));
+	ev->button.button = 1;
+	ev->button.x = 2;
+	ev->button.y = 2;
+	ev->button.time = GDK_CURRENT_TIME;
+	ev->button.device = gdk_device_get_core_pointer ();
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+	EXPECT_EQ (presses, 1) << "a click beside the message reached the strip";
+	_hbox.remove (other);
 
-	drop_before_narrow (pm.find_plugin (LV2, geq_uri));
+	drop_before_narrow (box, drums);
+	EXPECT_EQ (box.drop_failure_message (), m) << "a second refusal shows the message already up";
+	EXPECT_EQ (shown_messages (), 1);
+
+	m->response (Gtk::RESPONSE_OK);
+	EXPECT_TRUE (test_support::run_main_loop_until ([&] { return !box.drop_failure_message (); }, 5000)) << "OK takes it down";
+	EXPECT_EQ (shown_messages (), 0);
+
+	/* a drop that fits says nothing */
+	drop_before_narrow (box, pm.find_plugin (LV2, geq_uri));
 	EXPECT_EQ (inserts (bus).size (), 1u) << "a mono EQ fits";
-	EXPECT_EQ (_reports.size (), said + 1) << "and nothing is said";
+	EXPECT_FALSE (box.drop_failure_message ()) << "and nothing is said";
+
+	/* a box that goes takes its message with it */
+	std::shared_ptr<Route> bus2 = add_bus ("Mono 2", 1);
+	bus2->set_strict_io (false);
+	ASSERT_EQ (bus2->add_processor (narrow = std::make_shared<OneChannelOnly> (*_session), PreFader), 0);
+	ProcessorBox& box2 = box_for (bus2);
+	laid_out (box2);
+	drop_before_narrow (box2, drums);
+	ASSERT_TRUE (box2.drop_failure_message ());
+	EXPECT_EQ (shown_messages (), 1);
+	_hbox.remove (box2);
+	_boxes.pop_back ();
+	drain ();
+	EXPECT_EQ (shown_messages (), 0) << "the message outlived its box";
 }
 
 /* "Make new plugins active": off, a plug-in or favourite dropped on the box

@@ -560,6 +560,30 @@ SETTER (set_zero_color, zero, uint32_t, false)
 
 #undef SETTER
 
+uint32_t
+WaveView::fill_color () const
+{
+	return _props->fill;
+}
+
+uint32_t
+WaveView::outline_color () const
+{
+	return _props->outline;
+}
+
+uint32_t
+WaveView::clip_color () const
+{
+	return _props->clip;
+}
+
+uint32_t
+WaveView::zero_color () const
+{
+	return _props->zero;
+}
+
 void
 WaveView::set_shape (Shape s)
 {

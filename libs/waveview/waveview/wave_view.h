@@ -65,6 +65,10 @@ public:
 	void set_outline_color (uint32_t);
 	void set_clip_color (uint32_t);
 	void set_zero_color (uint32_t);
+	uint32_t fill_color () const;
+	uint32_t outline_color () const;
+	uint32_t clip_color () const;
+	uint32_t zero_color () const;
 
 	/* The region's gain changed: draw again with the new scaling. */
 	void gain_changed ();

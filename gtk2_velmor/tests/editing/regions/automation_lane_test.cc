@@ -35,6 +35,7 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/poly_line.h"
+#include "canvas/rectangle.h"
 
 #include "app/ui/velmor_ui.h"
 #include "widgets/tabbable.h"
@@ -881,9 +882,14 @@ TEST_F (AutomationLaneTest, RangeCutCopyPasteOfALane)
 	rtv->show_gain_automation (false);
 }
 
-/* A dense lane keeps a point per event but draws squares only where they
- * do not cover each other; a selected point always shows its square. */
-TEST_F (AutomationLaneTest, DenseLaneDrawsSpacedSquaresButKeepsEveryPoint)
+/* A dense lane draws a square for every point, however close its
+ * neighbour: 1,000 events over 100 pixels each show theirs, centred on the
+ * point, and the line passes through both values of the ride; away from
+ * the lane only a selected point shows. Five points two pixels apart (closer
+ * than half a square) at distinct heights each put their square on the
+ * screen: the canvas drawn with the pointer in the lane differs from the one
+ * drawn without inside every one of them. */
+TEST_F (AutomationLaneTest, DenseLaneDrawsASquareForEveryPoint)
 {
 	RouteTimeAxisView* rtv = import_stereo ("Dense");
 	ASSERT_TRUE (rtv);
@@ -900,23 +906,26 @@ TEST_F (AutomationLaneTest, DenseLaneDrawsSpacedSquaresButKeepsEveryPoint)
 	}
 	list->thaw ();
 	std::shared_ptr<AutomationLine> line = atv->line ();
-	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 1000; }));
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 1000 && !line->reset_pending (); }));
 	/* the pointer in the lane, where its points show */
 	editor ()->set_entered_track (atv.get ());
 	auto shown = [&] () {
-		std::vector<uint32_t> v;
+		uint32_t n = 0;
 		for (uint32_t i = 0; i < line->npoints (); ++i) {
-			if (line->nth (i)->visible ()) {
-				v.push_back (i);
-			}
+			n += line->nth (i)->visible ();
 		}
-		return v;
+		return n;
 	};
-	const std::vector<uint32_t> s = shown ();
-	ASSERT_FALSE (s.empty ());
-	EXPECT_LE (s.size (), 100u);
-	for (size_t k = 1; k < s.size (); ++k) {
-		EXPECT_GE (line->nth (s[k])->get_x () - line->nth (s[k - 1])->get_x (), 2.0) << s[k];
+	EXPECT_EQ (shown (), 1000u) << "a square for every point";
+	for (uint32_t i = 0; i < line->npoints (); ++i) {
+		ControlPoint* cp = line->nth (i);
+		ASSERT_TRUE (cp->item ()) << i;
+		const VelmorCanvas::Rect r = cp->item ()->get ();
+		if (cp->shape () == ControlPoint::Full) {
+			EXPECT_DOUBLE_EQ ((r.x0 + r.x1) / 2, cp->get_x ()) << i;
+		}
+		EXPECT_DOUBLE_EQ ((r.y0 + r.y1) / 2, cp->get_y ()) << i;
+		EXPECT_GT (r.width (), 0) << i;
 	}
 	/* the line itself still passes through both values of the ride */
 	bool low = false, high = false;
@@ -925,15 +934,42 @@ TEST_F (AutomationLaneTest, DenseLaneDrawsSpacedSquaresButKeepsEveryPoint)
 		high = high || std::fabs (line->fraction_of_y (d.y) - line->model_to_view_fraction (0.75)) < 0.02;
 	}
 	EXPECT_TRUE (low && high);
-	/* a hidden one, selected, shows */
-	uint32_t hidden = 0;
-	while (hidden < line->npoints () && line->nth (hidden)->visible ()) {
-		++hidden;
-	}
-	ASSERT_LT (hidden, line->npoints ());
-	editor ()->get_selection ().set (line->nth (hidden));
-	EXPECT_TRUE (wait_for ([&] { return line->nth (hidden)->visible (); }));
+	/* away from the lane, a selected one shows, alone */
+	editor ()->set_entered_track (0);
+	EXPECT_EQ (shown (), 0u);
+	editor ()->get_selection ().set (line->nth (501));
+	EXPECT_TRUE (wait_for ([&] { return line->nth (501)->visible (); }));
+	EXPECT_EQ (shown (), 1u);
 	editor ()->get_selection ().clear_points ();
+
+	/* five points two pixels apart, each at its own height */
+	const double size = line->nth (0)->size ();
+	ASSERT_GT (size / 2, 2.0) << "two pixels apart they crowd each other";
+	list->freeze ();
+	list->clear ();
+	const double values[] = { 0.1, 0.3, 0.5, 0.7, 0.9 };
+	for (int i = 0; i < 5; ++i) {
+		list->add (timepos_t ((samplepos_t) (100 + 2 * i) * spp), line->view_to_model_fraction (values[i]), false, false);
+	}
+	list->thaw ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 5 && !line->reset_pending (); }));
+	VelmorCanvas::GtkCanvas& canvas = *editor ()->get_canvas ();
+	const int w = canvas.get_allocation ().get_width (), h = canvas.get_allocation ().get_height ();
+	editor ()->set_entered_track (0);
+	Cairo::RefPtr<Cairo::ImageSurface> without = editor_test::render (canvas, w, h);
+	editor ()->set_entered_track (atv.get ());
+	ASSERT_EQ (shown (), 5u);
+	Cairo::RefPtr<Cairo::ImageSurface> with = editor_test::render (canvas, w, h);
+	for (uint32_t i = 0; i < 5; ++i) {
+		const VelmorCanvas::Rect r = line->nth (i)->item ()->item_to_window (line->nth (i)->item ()->get ());
+		int differ = 0;
+		for (int y = std::max (0, (int) r.y0); y < std::min (h, (int) r.y1); ++y) {
+			for (int x = std::max (0, (int) r.x0); x < std::min (w, (int) r.x1); ++x) {
+				differ += editor_test::rgb_at (with, x, y) != editor_test::rgb_at (without, x, y);
+			}
+		}
+		EXPECT_GT (differ, 0) << "the square of point " << i << " is on the screen";
+	}
 	editor ()->set_entered_track (0);
 	list->clear ();
 	rtv->show_gain_automation (false);

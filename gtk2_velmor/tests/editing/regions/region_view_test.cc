@@ -17,9 +17,13 @@
 #include "canvas/rectangle.h"
 #include "canvas/text.h"
 
+#include "waveview/wave_view.h"
+#include "zedor2ezu/colors.h"
+
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"
+#include "editing/regions/audio_region_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -240,4 +244,102 @@ TEST_F (RegionViewTest, TrimHandlesAndSelectionFrameFollowTheItemsSize)
 	editor ()->get_selection ().clear ();
 	EXPECT_FALSE (sel->visible ());
 	v->set_samples_per_pixel (v->get_samples_per_pixel ());
+}
+
+/* A change of the theme reaches the region views at once, with nothing
+ * else drawing them again: the body and the name bar take the new region
+ * colour (with regions not in their track's colour the row items' base,
+ * "time axis view item base"; the selected one when selected; a muted
+ * region through the changed "transparent region base" modifier), the
+ * frame its new outline, the name
+ * a text colour that reads on the new bar, and the waves the new waveform,
+ * clip and zero-line colours as the view's state picks them. */
+TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	AudioRegionView* av = dynamic_cast<AudioRegionView*> (v);
+	ASSERT_TRUE (av);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->all_peaks_ready (); }));
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool by_track = ui.get_color_regions_using_track_color ();
+	ui.set_color_regions_using_track_color (false);
+	/* the palette colours behind the names the views use */
+	const char* const palette[] = { "theme:bg1", "region:base", "region:selected", "region:waveform", "alert:ruddy", "alert:blue", "neutral:midground", "neutral:foregroundest" };
+	std::vector<uint32_t> old;
+	for (const char* n : palette) {
+		old.push_back (ui.color (n));
+	}
+	const Zedor2ezu::SVAModifier old_transparent = ui.modifier ("transparent region base");
+	auto alpha = [] (uint32_t c, uint32_t a) { return (c & 0xffffff00) | a; };
+
+	struct Case {
+		const char* what;
+		bool selected;
+		bool muted;
+		uint32_t flip; /* what the new palette differs by */
+		const char* transparent;
+	} const cases[] = {
+		{ "unselected", false, false, 0x3c5a7800, "= alpha:0.5" },
+		{ "selected", true, false, 0x5a1e3c00, "= alpha:0.5" },
+		{ "muted", false, true, 0x1e3c5a00, "= alpha:0.2" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		v->set_selected (c.selected);
+		a->set_muted (c.muted);
+		ASSERT_TRUE (editor_test::wait_for ([&] { return v->get_canvas_frame ()->fill_color () == av->get_fill_color (); }));
+		const uint32_t body_before = av->get_fill_color ();
+		const uint32_t wave_before = av->wave_views ().front ()->fill_color ();
+
+		for (size_t k = 0; k < old.size (); ++k) {
+			ui.set_color (palette[k], old[k] ^ c.flip);
+		}
+		ui.set_modifier ("transparent region base", c.transparent);
+
+		const uint32_t body = av->get_fill_color ();
+		ASSERT_NE (body, body_before) << "the theme change reaches the region colour";
+		if (!c.selected && !c.muted) {
+			/* not by the track's colour: the row item's theme colour */
+			EXPECT_EQ (body, ui.color ("time axis view item base"));
+		}
+		uint32_t fill = ui.color_mod ("waveform fill", "waveform alpha");
+		uint32_t outline = ui.color ("waveform outline");
+		if (c.selected) {
+			fill = alpha (ui.color ("selected waveform fill"), 0xc0);
+			outline = alpha (ui.color ("selected waveform outline"), 0xc0);
+		} else if (c.muted) {
+			outline = alpha (outline, 0x40);
+		}
+		EXPECT_TRUE (editor_test::wait_for ([&] { return v->get_canvas_frame ()->fill_color () == body; })) << "the body";
+		EXPECT_EQ (v->get_canvas_frame ()->outline_color (), ui.color ("time axis frame")) << "the frame";
+		/* (a name bar only with "show-name-highlight" on) */
+		if (VelmorCanvas::Rectangle* band = v->get_name_highlight ()) {
+			EXPECT_EQ (band->fill_color (), body) << "the name bar";
+		}
+		ASSERT_TRUE (v->get_name_text_item ());
+		EXPECT_EQ (v->get_name_text_item ()->color (), Zedor2ezu::contrasting_text_color (body)) << "the name";
+		ASSERT_FALSE (av->wave_views ().empty ());
+		for (VelmorWaveView::WaveView* w : av->wave_views ()) {
+			if (c.muted) {
+				/* the muted mix of "covered region" and the track's colour, faint */
+				EXPECT_NE (w->fill_color (), wave_before) << "the wave's fill";
+				EXPECT_EQ (w->fill_color () & 0xff, 0x40u);
+			} else {
+				EXPECT_EQ (w->fill_color (), fill) << "the wave's fill";
+				EXPECT_NE (w->fill_color (), wave_before);
+			}
+			EXPECT_EQ (w->outline_color (), outline) << "the wave's outline";
+			EXPECT_EQ (w->clip_color (), ui.color ("clipped waveform")) << "the clip marks";
+			EXPECT_EQ (w->zero_color (), ui.color ("zero line")) << "the zero line";
+		}
+
+		for (size_t k = 0; k < old.size (); ++k) {
+			ui.set_color (palette[k], old[k]);
+		}
+		ui.set_modifier ("transparent region base", old_transparent);
+	}
+	v->set_selected (false);
+	a->set_muted (false);
+	ui.set_color_regions_using_track_color (by_track);
 }

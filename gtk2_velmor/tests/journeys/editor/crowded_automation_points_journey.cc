@@ -1,0 +1,160 @@
+/* Two points of a fader lane zoomed out until they are closer than half
+ * their squares, as a fast ride seen whole shows them: each draws its
+ * square. The tone spread over the timeline and its fader lane shown; with
+ * the grab tool a click low in the lane 24 pixels after 1 s, then one high
+ * at 1 s, each adding a point (the last one selected); then "-" until the
+ * two are less than half a square apart. With the pointer in the lane
+ * both points are drawn, and the square of the unselected one, crowded by
+ * its neighbour, is on the screen: its pixels change when the pointer goes
+ * up onto the track and the lane's unselected points hide. Saved with
+ * Ctrl+S, the session holds both. */
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "editor_steps.h"
+#include "journey.h"
+
+#include "canvas/container.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/editor/editor.h"
+
+using namespace journey;
+
+namespace {
+
+const samplepos_t second = 48000;
+
+/* GUI thread: the fader lane's point nearest a time, or null */
+ControlPoint*
+nearest_point (samplepos_t when)
+{
+	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
+	std::shared_ptr<AutomationLine> line = lane ? lane->line () : std::shared_ptr<AutomationLine> ();
+	ControlPoint* best = 0;
+	for (uint32_t n = 0; line && n < line->npoints (); ++n) {
+		ControlPoint* cp = line->nth (n);
+		if (!best || std::llabs (cp->model ()->when.samples () - when) < std::llabs (best->model ()->when.samples () - when)) {
+			best = cp;
+		}
+	}
+	return best;
+}
+
+/* GUI thread: its square on the screen, and whether it is drawn */
+Area
+square_of (samplepos_t when)
+{
+	ControlPoint* cp = nearest_point (when);
+	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
+	if (!cp || !lane || !cp->item ()) {
+		return Area ();
+	}
+	VelmorCanvas::Rect const r = cp->item ()->item_to_window (cp->item ()->get ());
+	return on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) (r.x1 - r.x0), (int) (r.y1 - r.y0) });
+}
+
+bool
+drawn (samplepos_t when)
+{
+	ControlPoint* cp = nearest_point (when);
+	return cp && cp->visible ();
+}
+
+} // namespace
+
+TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
+{
+	JourneyHome home ("crowded-points");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_TRUE (tone_in_media (home));
+	std::string const saved_path = home.home () + "/mix/mix.praxel";
+	samplepos_t pixel = 0;
+	samplepos_t later = 0;
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "mix"));
+		ASSERT_TRUE (tone_across_the_timeline (u));
+		ASSERT_TRUE (the_splash_gone (u));
+		ASSERT_TRUE (show_first_track_fader_lane (u));
+		pixel = u.gui ([] { return (samplepos_t) program_editor ()->get_current_zoom (); });
+		auto at = [&] (samplepos_t when, double from_top) { return u.gui ([when, from_top] { return lane_point (first_track_fader_lane (), when, from_top); }); };
+
+		ASSERT_TRUE (u.click (Look::tooltip ("Grab Mode (select/move objects)").in_main_window ()));
+		size_t count = u.gui ([] { return fader_times (); }).size ();
+		Point const first = at (second, 0.25);
+		ASSERT_GE (first.x, 0) << "1 s is not on the screen";
+		/* the later point first, low in the lane; then the earlier one, high
+		 * (apart on the screen, so that the toolkit does not join the clicks) */
+		for (Point const p : { Point { first.x + 24, at (second, 0.75).y }, first }) {
+			u.move_pointer (Point { p.x + 1, p.y });
+			u.move_pointer (p);
+			u.click_point (p);
+			ASSERT_TRUE (u.wait_until ("a point added", [&] { return u.gui ([] { return fader_times (); }).size () > count; }, 5000));
+			count = u.gui ([] { return fader_times (); }).size ();
+		}
+		later = second + 24 * pixel;
+		/* zoomed out until they are closer on the screen than half a square */
+		auto apart = [&] () { return u.gui ([&] { return nearest_point (later)->get_x () - nearest_point (second)->get_x (); }); };
+		const double size = u.gui ([] { return nearest_point (second)->size (); });
+		for (int k = 0; k < 8 && apart () >= size / 2; ++k) {
+			const double was = apart ();
+			ASSERT_TRUE (u.key ("minus"));
+			ASSERT_TRUE (u.wait_until ("zoomed out", [&] { return apart () < was; }, 5000));
+		}
+		ASSERT_GT (apart (), 0);
+		ASSERT_LT (apart (), size / 2) << "the points are not crowded";
+		ASSERT_TRUE (u.wait_until ("the earlier point selected", [&] {
+			std::vector<samplepos_t> const s = u.gui ([] { return selected_point_times (); });
+			return s.size () == 1 && std::llabs (s[0] - second) <= pixel;
+		}, 5000));
+
+		/* in the lane, away from them: both drawn, the crowded one too */
+		Point const mid = at (second, 0.5);
+		Point const inside { mid.x + 60, mid.y };
+		u.move_pointer (Point { inside.x + 1, inside.y });
+		u.move_pointer (inside);
+		ASSERT_TRUE (u.wait_until ("both points drawn", [&] { return u.gui ([later] { return drawn (second) && drawn (later); }); }, 5000));
+		Area const square = u.gui ([later] { return square_of (later); });
+		ASSERT_FALSE (square.empty ());
+		GdkPixbuf* shown = 0;
+		ASSERT_TRUE (u.wait_until ("the screen with its square", [&] { return (shown = u.grab (square)) != 0; }, 5000));
+
+		/* up onto the track: the unselected point hides, its pixels change */
+		Area const lane = u.gui ([] { return lane_area (first_track_fader_lane ()); });
+		u.move_pointer (Point { inside.x, lane.y - 20 });
+		u.move_pointer (Point { inside.x + 1, lane.y - 20 });
+		EXPECT_TRUE (u.wait_until ("the crowded point hidden", [&] { return !u.gui ([later] { return drawn (later); }); }, 5000));
+		GdkPixbuf* hidden = 0;
+		EXPECT_TRUE (u.wait_until ("its square gone from the screen", [&] {
+			if (hidden) {
+				g_object_unref (hidden);
+			}
+			hidden = u.grab (square);
+			return pixels_apart (shown, hidden) > 6;
+		}, 5000)) << pixels_apart (shown, hidden) << " pixels changed";
+		for (GdkPixbuf* p : { shown, hidden }) {
+			if (p) {
+				g_object_unref (p);
+			}
+		}
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "mix" }, steps));
+
+	std::ifstream in (saved_path);
+	std::stringstream text;
+	text << in.rdbuf ();
+	std::vector<samplepos_t> const saved = saved_fader_times (text.str ());
+	for (samplepos_t when : { second, later }) {
+		EXPECT_TRUE (std::any_of (saved.begin (), saved.end (), [&] (samplepos_t t) { return std::llabs (t - when) <= second / 40; })) << when << " not saved";
+	}
+}
