@@ -255,7 +255,7 @@ Track::render_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, P
 		RenderGuard guard (_rendering, itt);
 		if (!guard.clear ()) {
 			if (guard.stuck ()) {
-				ZELT::error << string_compose ("\"%1\" was not rendered: the engine has been busy with its processing for over %2 seconds (a plug-in may have stalled)",
+				ZELT::error << ZELT::string_compose ("\"%1\" was not rendered: the engine has been busy with its processing for over %2 seconds (a plug-in may have stalled)",
 				                               this->name (), RenderGuard::hung_after.count ())
 				            << ZELT::endmsg;
 			}
