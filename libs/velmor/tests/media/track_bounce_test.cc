@@ -514,8 +514,8 @@ TEST_F (TrackBounceTest, FreezeAndExportStartThePlugInsFromSilence)
 }
 
 /* A bounce asked for while a cycle is inside the track (a plug-in that stalls, a
- * loaded machine) waits for that cycle however long it takes, well beyond a
- * second, and never runs the processing beside it: it renders once the cycle
+ * loaded machine) waits for that cycle however long it takes, for many
+ * seconds, and never runs the processing beside it: it renders once the cycle
  * ends, or, cancelled while it waits, fails and leaves no file. */
 TEST_F (TrackBounceTest, ARenderWaitsForTheCycleInsideTheTrackAndNeverRunsBesideIt)
 {
@@ -557,8 +557,10 @@ TEST_F (TrackBounceTest, ARenderWaitsForTheCycleInsideTheTrackAndNeverRunsBeside
 			r = t->bounce_range (1000, 13000, itt, t->main_outs (), false, cancel ? "held-c" : "held-w");
 			bounced = true;
 		});
-		/* longer than any wait a render might give up after and go ahead */
-		EXPECT_FALSE (VelmorTest::wait_for ([&] () { return bounced.load () || hp->others.load () > 0; }, 2500));
+		/* the render waits: while let go, well beyond the seconds after which it once
+		 * gave up and went ahead (a cycle that long had been taken for a halted
+		 * backend); cancelled, a while before the user gives up */
+		EXPECT_FALSE (VelmorTest::wait_for ([&] () { return bounced.load () || hp->others.load () > 0; }, cancel ? 1500 : 15000));
 		if (cancel) {
 			itt.cancel = true;
 			EXPECT_TRUE (VelmorTest::wait_for ([&] () { return bounced.load (); }, 10000));

@@ -92,7 +92,7 @@ public:
 	bool stuck () const { return _stuck; }
 
 	/* a cycle this long has hung (a plug-in that never returns) */
-	static constexpr std::chrono::seconds hung_after { 10 };
+	static constexpr std::chrono::seconds hung_after { 30 };
 
 private:
 	std::atomic<int>& _flag;
