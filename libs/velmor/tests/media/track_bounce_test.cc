@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <dirent.h>
 
 #include "velmor/control/controls.h"
@@ -66,6 +68,39 @@ public:
 private:
 	float _g;
 	bool _to_mono;
+};
+
+/* A step that passes the signal on and, while held, keeps the thread named its
+ * holder (a cycle's) inside until let go; it tells whether two threads were ever
+ * inside it at once. */
+class HoldingProcessor : public Processor
+{
+public:
+	HoldingProcessor (Session& s) : Processor (s, "hold") {}
+	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override
+	{
+		out = in;
+		return true;
+	}
+	void run (BufferSet&, samplepos_t, samplepos_t, double, pframes_t, bool) override
+	{
+		if (inside.fetch_add (1) > 0) {
+			beside = true;
+		}
+		if (std::this_thread::get_id () == holder.load ()) {
+			held = true;
+			VelmorTest::wait_for ([this] () { return !hold.load (); }, 60000);
+		} else {
+			++others;
+		}
+		inside.fetch_sub (1);
+	}
+	std::atomic<std::thread::id> holder;
+	std::atomic<bool> hold { false };
+	std::atomic<bool> held { false };
+	std::atomic<bool> beside { false };
+	std::atomic<int> inside { 0 };
+	std::atomic<int> others { 0 };
 };
 
 class TrackBounceTest : public MediaEngineTest
@@ -476,4 +511,78 @@ TEST_F (TrackBounceTest, FreezeAndExportStartThePlugInsFromSilence)
 	bell.reset ();
 	t.reset ();
 	PluginManager::instance ().reset ();
+}
+
+/* A bounce asked for while a cycle is inside the track (a plug-in that stalls, a
+ * loaded machine) waits for that cycle however long it takes, for many
+ * seconds, and never runs the processing beside it: it renders once the cycle
+ * ends, or, cancelled while it waits, fails and leaves no file. */
+TEST_F (TrackBounceTest, ARenderWaitsForTheCycleInsideTheTrackAndNeverRunsBesideIt)
+{
+	const std::string sounds = _session->session_directory ().sound_path ();
+	for (bool cancel : { false, true }) {
+		SCOPED_TRACE (cancel ? "cancelled while waiting" : "the cycle let go");
+		std::shared_ptr<AudioTrack> t = track_playing (_data, cancel ? "held-c" : "held-w");
+		std::shared_ptr<HoldingProcessor> hp (new HoldingProcessor (*_session));
+		ASSERT_EQ (t->add_processor (hp, PreFader), 0);
+		run_cycles (8);
+		_dummy->set_manual_cycles (true);
+		const size_t before = files_in (sounds);
+		hp->hold = true;
+		InterThreadInfo itt;
+		std::shared_ptr<Region> r;
+		std::atomic<bool> bounced { false };
+		std::thread cycler;
+		std::thread bouncer;
+		/* whatever the assertions leave: the cycle let go, both threads joined */
+		struct Join {
+			HoldingProcessor& hp;
+			std::thread& a;
+			std::thread& b;
+			~Join ()
+			{
+				hp.hold = false;
+				if (a.joinable ()) a.join ();
+				if (b.joinable ()) b.join ();
+			}
+		} const join { *hp, cycler, bouncer };
+		cycler = std::thread ([this, &hp] () {
+			hp->holder = std::this_thread::get_id ();
+			_dummy->run_cycle ();
+		});
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return hp->held.load (); }, 10000));
+		/* (the runs of the cycles before were counted too) */
+		hp->others = 0;
+		bouncer = std::thread ([&] () {
+			r = t->bounce_range (1000, 13000, itt, t->main_outs (), false, cancel ? "held-c" : "held-w");
+			bounced = true;
+		});
+		/* the render waits: while let go, well beyond the seconds after which it once
+		 * gave up and went ahead (a cycle that long had been taken for a halted
+		 * backend); cancelled, a while before the user gives up */
+		EXPECT_FALSE (VelmorTest::wait_for ([&] () { return bounced.load () || hp->others.load () > 0; }, cancel ? 1500 : 15000));
+		if (cancel) {
+			itt.cancel = true;
+			EXPECT_TRUE (VelmorTest::wait_for ([&] () { return bounced.load (); }, 10000));
+			EXPECT_FALSE (r);
+			EXPECT_EQ (hp->others.load (), 0);
+			EXPECT_EQ (files_in (sounds), before);
+		}
+		hp->hold = false;
+		cycler.join ();
+		bouncer.join ();
+		EXPECT_FALSE (hp->beside.load ());
+		if (!cancel) {
+			ASSERT_TRUE (r);
+			EXPECT_GT (hp->others.load (), 0);
+			std::vector<std::vector<float>> want (2);
+			for (samplepos_t i = 1000; i < 13000; ++i) {
+				want[0].push_back (_data[0][i]);
+				want[1].push_back (_data[1][i]);
+			}
+			EXPECT_TRUE (close (region_samples (r), want));
+		}
+		_dummy->set_manual_cycles (false);
+		t->set_active (false, nullptr);
+	}
 }

@@ -703,3 +703,48 @@ TEST_F (TransportTest, LocationsAnnounceChangesAndNavigate)
 	EXPECT_EQ (locs->current (), nullptr);
 	EXPECT_EQ (current_changes, 1);
 }
+
+/* A summons sent while the butler is in a round brings another round at once:
+ * the stop asked for while the butler is held in the roll's announcement is
+ * announced as soon as that round ends, though the butler's own interval is
+ * made far longer than the test waits (a lost summons waits it out). */
+TEST_F (TransportTest, AButlerSummonedDuringARoundRunsAnotherAtOnce)
+{
+	struct Interval {
+		float was = Config->get_automation_interval_msecs ();
+		~Interval () { Config->set_automation_interval_msecs (was); }
+	} const interval;
+	Config->set_automation_interval_msecs (120000.f);
+	_dummy->set_manual_cycles (true);
+	/* the announcements begun; the first is held until let go (held by value: the
+	 * butler may still be in it when a failed assertion leaves) */
+	auto heard = std::make_shared<std::atomic<int>> (0);
+	auto let_go = std::make_shared<std::atomic<bool>> (false);
+	ZELT::ScopedConnection c;
+	struct Release {
+		std::shared_ptr<std::atomic<bool>> go;
+		~Release () { *go = true; }
+	} const release { let_go };
+	_session->TransportStateChange.connect_same_thread (c, [heard, let_go] () {
+		if (heard->fetch_add (1) == 0) {
+			VelmorTest::wait_for ([let_go] () { return let_go->load (); }, 60000);
+		}
+	});
+	_session->request_roll ();
+	for (int i = 0; i < 1000 && !_session->transport_rolling (); ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	ASSERT_TRUE (_session->transport_rolling ());
+	ASSERT_TRUE (VelmorTest::wait_for ([heard] () { return heard->load () > 0; }, 10000));
+	/* the stop's summonses come while the butler is inside the round */
+	_session->request_stop ();
+	for (int i = 0; i < 1000 && _session->transport_rolling (); ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	ASSERT_FALSE (_session->transport_rolling ());
+	EXPECT_EQ (heard->load (), 1);
+	*let_go = true;
+	/* no cycle runs from here on: only the summons sent during the round can wake it */
+	EXPECT_TRUE (VelmorTest::wait_for ([heard] () { return heard->load () > 1; }, 10000));
+	_dummy->set_manual_cycles (false);
+}

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
+#include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
 #include "velmor/mixer/track.h"
@@ -50,11 +52,15 @@ external_redirect (std::shared_ptr<Processor> const& p)
 }
 
 /* Keeps the process thread off a track's processing while a render runs it: set,
- * then waits for the cycle that may have started before it to end. */
+ * then waits for the cycle that may have started before it to end. The render
+ * never runs beside that cycle (plug-ins are not safe to run from two threads):
+ * it waits as long as a stalled plug-in or a loaded machine keeps the cycle going,
+ * goes ahead once the engine has stopped (no cycle runs then), and gives up, the
+ * render failing, when the user cancels or the cycle is stuck for good. */
 class RenderGuard
 {
 public:
-	explicit RenderGuard (std::atomic<int>& flag) : _flag (flag)
+	RenderGuard (std::atomic<int>& flag, InterThreadInfo& itt) : _flag (flag), _clear (true)
 	{
 		_flag.fetch_add (1, std::memory_order_seq_cst);
 		AudioEngine* e = AudioEngine::instance ();
@@ -65,15 +71,33 @@ public:
 		if (!(s & 1)) {
 			return; /* no cycle runs: the next one sees the flag */
 		}
-		/* a cycle that lasts beyond a second has stopped for good (a halted backend) */
-		for (int i = 0; i < 100000 && e->running () && e->cycle_serial () == s; ++i) {
-			std::this_thread::sleep_for (std::chrono::microseconds (10));
+		const auto began = std::chrono::steady_clock::now ();
+		while (e->running () && !e->wait_for_cycle_end (s, std::chrono::milliseconds (50))) {
+			if (itt.cancel.load ()) {
+				_clear = false;
+				return;
+			}
+			if (std::chrono::steady_clock::now () - began > hung_after) {
+				_clear = false;
+				_stuck = true;
+				return;
+			}
 		}
 	}
 	~RenderGuard () { _flag.fetch_sub (1, std::memory_order_seq_cst); }
 
+	/* false: a cycle may still be running the processing, which the render must not touch */
+	bool clear () const { return _clear; }
+	/* the cycle never ended (rather than the user cancelling) */
+	bool stuck () const { return _stuck; }
+
+	/* a cycle this long has hung (a plug-in that never returns) */
+	static constexpr std::chrono::seconds hung_after { 30 };
+
 private:
 	std::atomic<int>& _flag;
+	bool _clear;
+	bool _stuck = false;
 };
 
 } // namespace
@@ -228,10 +252,21 @@ Track::render_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, P
 
 	bool ok = true;
 	{
-		RenderGuard guard (_rendering);
+		RenderGuard guard (_rendering, itt);
+		if (!guard.clear ()) {
+			if (guard.stuck ()) {
+				ZELT::error << ZELT::string_compose ("\"%1\" was not rendered: the engine has been busy with its processing for over %2 seconds (a plug-in may have stalled)",
+				                               this->name (), RenderGuard::hung_after.count ())
+				            << ZELT::endmsg;
+			}
+			ok = false;
+		}
 		/* from silence: what the processors hold of earlier cycles (a filter's
 		 * memory, a delay line) must not sound at the start of the render */
 		for (auto const& p : chain) {
+			if (!ok) {
+				break;
+			}
 			p->flush_buffers (block);
 			/* and at the values the user set: a gain or polarity changed since the
 			 * last cycle is in the file from its first sample, not ramped towards */

@@ -1063,7 +1063,7 @@ Session::port_connections_changed (bool connected)
 	}
 	/* connections change in bursts (a route's ports, a bundle): the butler sorts once after them */
 	_resort_pending = true;
-	_butler_cond.notify_one ();
+	summon_butler ();
 }
 
 /* ---- route groups */

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <semaphore.h>
+
 /* a GLib quark (the engine does not need GLib's headers for it) */
 typedef unsigned int GQuark;
 
@@ -1474,9 +1476,16 @@ private:
 	/* butler: non-real-time work that the process thread asks for */
 	std::thread _butler;
 	std::atomic<bool> _butler_run;
-	std::mutex _butler_lock;
-	std::condition_variable _butler_cond;
-	std::atomic<bool> _butler_work;
+	/* the summonses, counted: one posted while the butler is in a round makes it run
+	 * another at once (a post never blocks, so the process thread may post) */
+	struct ButlerSummons {
+		ButlerSummons () { sem_init (&sem, 0, 0); }
+		~ButlerSummons () { sem_destroy (&sem); }
+		sem_t sem;
+	};
+	ButlerSummons _butler_summons;
+	/* any thread, the process thread too: the butler runs a round soon */
+	void summon_butler ();
 
 	mutable std::mutex _io_plugs_lock;
 	std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> _io_plugs; /* under _io_plugs_lock */

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <thread>
 #include <map>
 #include <mutex>
@@ -285,7 +287,7 @@ Session::rebuild_process_view ()
 		_process_views.retired.replace (_process_views.current, v, _engine);
 	}
 	back_heap_with_huge_pages ();
-	_butler_cond.notify_one ();
+	summon_butler ();
 }
 
 void
@@ -324,7 +326,7 @@ Session::engine_halted ()
 	_transport_speed = 0;
 	_motion_state = Stopped;
 	_pending_state_signal = true;
-	_butler_cond.notify_one ();
+	summon_butler ();
 }
 
 void
@@ -354,7 +356,7 @@ Session::xrun_recovery ()
 			_xrun_marker_queue[w % xrun_marker_queue_size] = _transport_sample;
 			_xrun_marker_write.store (w + 1, std::memory_order_release);
 		}
-		_butler_cond.notify_one ();
+		summon_butler ();
 	}
 }
 
@@ -429,7 +431,7 @@ Session::process_events ()
 		} while (!_done_events.compare_exchange_weak (head, ev, std::memory_order_release, std::memory_order_relaxed));
 	}
 	_rt_events.clear ();
-	_butler_cond.notify_one ();
+	summon_butler ();
 }
 
 void
@@ -1060,7 +1062,7 @@ Session::do_locate (samplepos_t target, bool with_roll, bool, bool for_loop_end,
 	/* the work before its announcement (the butler looks the other way round) */
 	_pending_transport_work |= 1;
 	_pending_locate_signal = true;
-	_butler_cond.notify_one ();
+	summon_butler ();
 }
 
 void
@@ -1078,7 +1080,7 @@ Session::start_transport (bool)
 	_roll_began_heard.store (audible_sample (), std::memory_order_release);
 	_pending_transport_work |= 2;
 	_pending_state_signal = true;
-	_butler_cond.notify_one ();
+	summon_butler ();
 }
 
 void
@@ -1101,7 +1103,7 @@ Session::realtime_stop (bool abort, bool clear_state)
 	}
 	_pending_transport_work |= 4;
 	_pending_state_signal = true;
-	_butler_cond.notify_one ();
+	summon_butler ();
 }
 
 void
@@ -1277,7 +1279,7 @@ Session::process (pframes_t nframes)
 
 	/* the session's scripts, before the routes hear what they set */
 	if (_lua_scripts && _lua_scripts->run (nframes)) {
-		_butler_cond.notify_one ();
+		summon_butler ();
 	}
 
 	/* the transport masters hear their inputs every cycle (their status shows
@@ -1450,7 +1452,7 @@ Session::process (pframes_t nframes)
 	}
 	/* program changes from outside, marked or located to by the butler */
 	if (_scene_changer && _scene_changer->receive (start, rolling ? end : start, nframes, actively_recording ())) {
-		_butler_cond.notify_one ();
+		summon_butler ();
 	}
 
 	if (!rolling) {
@@ -1468,7 +1470,7 @@ Session::process (pframes_t nframes)
 			order[i]->realtime_locate (true);
 		}
 		_pending_looped_signal = true;
-		_butler_cond.notify_one ();
+		summon_butler ();
 	}
 	if (next < 0) {
 		next = 0;
@@ -1589,19 +1591,33 @@ Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pfram
 /* ---- the butler: what the process thread hands off */
 
 void
+Session::summon_butler ()
+{
+	sem_post (&_butler_summons.sem);
+}
+
+void
 Session::butler_thread ()
 {
 	SessionEvent::create_per_thread_pool ("butler", 256);
 	auto last_autosave = std::chrono::steady_clock::now ();
 	auto last_capture_state = last_autosave - std::chrono::seconds (10);
 	while (_butler_run) {
-		{
-			std::unique_lock<std::mutex> lm (_butler_lock);
-			if (!_butler_run) {
-				break;
-			}
-			const int ms = Config ? std::max (5, (int) Config->get_automation_interval_msecs ()) : 30;
-			_butler_cond.wait_for (lm, std::chrono::milliseconds (ms));
+		const int ms = Config ? std::max (5, (int) Config->get_automation_interval_msecs ()) : 30;
+		struct timespec deadline;
+		clock_gettime (CLOCK_MONOTONIC, &deadline);
+		deadline.tv_sec += ms / 1000;
+		deadline.tv_nsec += (long) (ms % 1000) * 1000000;
+		if (deadline.tv_nsec >= 1000000000) {
+			deadline.tv_sec += 1;
+			deadline.tv_nsec -= 1000000000;
+		}
+		/* a summons posted during the last round is still counted: no wait then */
+		while (sem_clockwait (&_butler_summons.sem, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
+		}
+		/* this round answers every summons so far; one posted from here on, while
+		 * the round runs, brings the next round at once */
+		while (sem_trywait (&_butler_summons.sem) == 0) {
 		}
 		if (!_butler_run) {
 			break;

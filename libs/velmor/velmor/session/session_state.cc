@@ -296,7 +296,6 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	, _gain_automation_buffer (nullptr)
 	, _clicks_cleared_at (0)
 	, _butler_run (false)
-	, _butler_work (false)
 	, _processor_change_blocked (0)
 	, _processor_change_pending (false)
 	, _route_deletion_in_progress (false)
@@ -425,12 +424,9 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 void
 Session::stop_butler ()
 {
-	{
-		/* under the butler's lock: it cannot be between its check and its wait */
-		std::lock_guard<std::mutex> lm (_butler_lock);
-		_butler_run = false;
-	}
-	_butler_cond.notify_all ();
+	/* the post is counted: seen however soon or late the butler comes to wait */
+	_butler_run = false;
+	sem_post (&_butler_summons.sem);
 	if (_butler.joinable ()) {
 		_butler.join ();
 	}

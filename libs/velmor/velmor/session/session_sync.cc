@@ -66,7 +66,7 @@ Session::follow_transport_master (pframes_t nframes, samplepos_t now)
 	if ((tm->type () == MTC || tm->type () == LTC) && Config && Config->get_timecode_sync_frame_rate ()) {
 		const int fmt = (int) static_cast<TimecodeTransportMaster*> (tm)->apparent_timecode_format ();
 		if (fmt != (int) config.get_timecode_format () && _pending_timecode_format.exchange (fmt) != fmt) {
-			_butler_cond.notify_one ();
+			summon_butler ();
 		}
 	}
 
