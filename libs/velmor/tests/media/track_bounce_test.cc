@@ -70,9 +70,9 @@ private:
 	bool _to_mono;
 };
 
-/* A step that passes the signal on and, while held, keeps the thread named its
- * holder (a cycle's) inside until let go; it tells whether two threads were ever
- * inside it at once. */
+/* A step that passes the signal on and, while held, keeps a cycle's thread
+ * inside until let go; it counts the runs of the thread named its renderer (a
+ * bounce's) and tells whether two threads were ever inside it at once. */
 class HoldingProcessor : public Processor
 {
 public:
@@ -87,15 +87,17 @@ public:
 		if (inside.fetch_add (1) > 0) {
 			beside = true;
 		}
-		if (std::this_thread::get_id () == holder.load ()) {
+		if (std::this_thread::get_id () == renderer.load ()) {
+			++others;
+		} else if (hold.load ()) {
+			/* a cycle's thread: the process thread or, with several routes,
+			 * any of the graph's helpers */
 			held = true;
 			VelmorTest::wait_for ([this] () { return !hold.load (); }, 60000);
-		} else {
-			++others;
 		}
 		inside.fetch_sub (1);
 	}
-	std::atomic<std::thread::id> holder;
+	std::atomic<std::thread::id> renderer;
 	std::atomic<bool> hold { false };
 	std::atomic<bool> held { false };
 	std::atomic<bool> beside { false };
@@ -546,14 +548,17 @@ TEST_F (TrackBounceTest, ARenderWaitsForTheCycleInsideTheTrackAndNeverRunsBeside
 				if (b.joinable ()) b.join ();
 			}
 		} const join { *hp, cycler, bouncer };
-		cycler = std::thread ([this, &hp] () {
-			hp->holder = std::this_thread::get_id ();
+		/* a stopped, silent track rests and skips its chain: the cycle held has
+		 * to run it */
+		t->unsettle ();
+		cycler = std::thread ([this] () {
 			_dummy->run_cycle ();
 		});
 		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return hp->held.load (); }, 10000));
 		/* (the runs of the cycles before were counted too) */
 		hp->others = 0;
 		bouncer = std::thread ([&] () {
+			hp->renderer = std::this_thread::get_id ();
 			r = t->bounce_range (1000, 13000, itt, t->main_outs (), false, cancel ? "held-c" : "held-w");
 			bounced = true;
 		});
