@@ -329,9 +329,10 @@ TransportMasterManager::set_session (Session* s)
 	}
 	apply_timecode_offsets ();
 	if (s) {
-		/* a new session hears its masters from scratch */
+		/* a new session hears its masters from scratch (the process thread
+		 * starts them over: a cycle may be inside one now) */
 		for (auto const& m : transport_masters ()) {
-			m->reset (false);
+			m->request_reset (false);
 		}
 	}
 }
@@ -344,6 +345,7 @@ TransportMasterManager::pre_process_transport_masters (pframes_t nframes, sample
 		return;
 	}
 	for (auto const& m : _masters) {
+		m->reset_if_requested ();
 		m->pre_process (nframes, now);
 	}
 }
@@ -356,6 +358,7 @@ TransportMasterManager::reset_transport_masters ()
 		return;
 	}
 	for (auto const& m : _masters) {
+		m->reset_if_requested ();
 		m->reset (false);
 	}
 }
