@@ -94,6 +94,34 @@ TEST_F (SessionTest, NewSessionMakesFolderStateFileAndMaster)
 	EXPECT_EQ (Session::get_info_from_path (p + "/none" + statefile_suffix, sr, fmt, version, nullptr), -1);
 }
 
+/* The buffers are sized from two threads at once when the engine starts: the
+ * engine's own and the backend's (its notice of the period, late on a loaded
+ * machine). Sized together, with cycles running, they are as large as the
+ * larger asked for, and the cycles run on with them. */
+TEST_F (SessionTest, BuffersSizedFromTwoThreadsAtOnceStayWhole)
+{
+	new_session ("grow");
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	const samplecnt_t before = _engine->processed_samples ();
+	/* each call asks for more than the last: each one grows them */
+	const pframes_t step = 64;
+	const int n = 100;
+	auto grower = [&] (pframes_t first) {
+		for (int i = 0; i < n; ++i) {
+			_session->set_block_size (first + (pframes_t) (2 * i) * step);
+		}
+	};
+	std::thread backend_side (grower, 8192 + step);
+	grower (8192);
+	backend_side.join ();
+	const size_t largest = 8192 + (size_t) (2 * (n - 1) + 1) * step;
+	EXPECT_GE (_session->get_scratch_buffers ().audio_capacity (), largest);
+	EXPECT_GE (_session->get_route_buffers ().audio_capacity (), largest);
+	_session->set_block_size (_engine->samples_per_cycle ());
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > before + 48000; }, 20000));
+}
+
 /* The main outs (the master's, or the monitor section's once there is one)
  * go to the first playback ports only while "auto-connect-standard-busses"
  * is on; otherwise they are left for the user to wire. */
