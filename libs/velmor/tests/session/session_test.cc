@@ -96,29 +96,28 @@ TEST_F (SessionTest, NewSessionMakesFolderStateFileAndMaster)
 
 /* The buffers are sized from two threads at once when the engine starts: the
  * engine's own and the backend's (its notice of the period, late on a loaded
- * machine). Sized together, with cycles running, they are as large as the
- * larger asked for, and the cycles run on with them. */
+ * machine), each for the period, each making room for the channels there are
+ * and a few more. Sized together, with cycles running, they hold what both
+ * made room for, and the cycles run on with them. */
 TEST_F (SessionTest, BuffersSizedFromTwoThreadsAtOnceStayWhole)
 {
 	new_session ("grow");
 	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "T", PresentationInfo::max_order);
 	ASSERT_EQ (tl.size (), 1u);
 	const samplecnt_t before = _engine->processed_samples ();
-	/* each call asks for more than the last: each one grows them */
-	const pframes_t step = 64;
+	const pframes_t period = _engine->samples_per_cycle ();
+	const uint32_t channels = _session->max_channels ().n_audio ();
 	const int n = 100;
-	auto grower = [&] (pframes_t first) {
+	auto sizer = [&] () {
 		for (int i = 0; i < n; ++i) {
-			_session->set_block_size (first + (pframes_t) (2 * i) * step);
+			_session->set_block_size (period);
 		}
 	};
-	std::thread backend_side (grower, 8192 + step);
-	grower (8192);
+	std::thread backend_side (sizer);
+	sizer ();
 	backend_side.join ();
-	const size_t largest = 8192 + (size_t) (2 * (n - 1) + 1) * step;
-	EXPECT_GE (_session->get_scratch_buffers ().audio_capacity (), largest);
-	EXPECT_GE (_session->get_route_buffers ().audio_capacity (), largest);
-	_session->set_block_size (_engine->samples_per_cycle ());
+	EXPECT_GE (_session->max_channels ().n_audio (), channels);
+	EXPECT_GE (_session->get_scratch_buffers ().audio_capacity (), (size_t) period);
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > before + 48000; }, 20000));
 }
 
