@@ -132,7 +132,8 @@ void
 TransportMasterManager::apply_timecode_offset (std::shared_ptr<TransportMaster> const& tm) const
 {
 	if (std::shared_ptr<TimecodeTransportMaster> tc = std::dynamic_pointer_cast<TimecodeTransportMaster> (tm)) {
-		tc->set_timecode_offset (_session ? _session->timecode_offset_samples (_session->config.get_slave_timecode_offset ()) : 0);
+		Session* const s = _session.load ();
+		tc->set_timecode_offset (s ? s->timecode_offset_samples (s->config.get_slave_timecode_offset ()) : 0);
 	}
 }
 
