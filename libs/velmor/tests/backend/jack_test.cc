@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <cstdlib>
 #include <functional>
@@ -486,7 +487,10 @@ TEST_F (SlowJackTest, AQuietServerThatAnswersIsNotGone)
 TEST_F (JackTest, TheSessionFollowsJackTransport)
 {
 	_session.reset (new Session (*_engine, _dir + "/jacksync", "jacksync"));
-	jack_client_t* other = _server->open_client ("transport-driver");
+	/* closed however the test ends: left open after a failed step, it would
+	 * still be on the server when the teardown stops it */
+	std::unique_ptr<jack_client_t, int (*) (jack_client_t*)> driver (_server->open_client ("transport-driver"), jack_client_close);
+	jack_client_t* other = driver.get ();
 	ASSERT_NE (other, nullptr);
 	ASSERT_EQ (jack_activate (other), 0);
 
@@ -514,7 +518,7 @@ TEST_F (JackTest, TheSessionFollowsJackTransport)
 	jack_transport_stop (other);
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 10000));
 	jack_deactivate (other);
-	jack_client_close (other);
+	driver.reset ();
 	_session->request_sync_source (std::shared_ptr<TransportMaster> ());
 }
 

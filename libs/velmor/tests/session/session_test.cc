@@ -94,6 +94,33 @@ TEST_F (SessionTest, NewSessionMakesFolderStateFileAndMaster)
 	EXPECT_EQ (Session::get_info_from_path (p + "/none" + statefile_suffix, sr, fmt, version, nullptr), -1);
 }
 
+/* The buffers are sized from two threads at once when the engine starts: the
+ * engine's own and the backend's (its notice of the period, late on a loaded
+ * machine), each for the period, each making room for the channels there are
+ * and a few more. Sized together, with cycles running, they hold what both
+ * made room for, and the cycles run on with them. */
+TEST_F (SessionTest, BuffersSizedFromTwoThreadsAtOnceStayWhole)
+{
+	new_session ("grow");
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	const samplecnt_t before = _engine->processed_samples ();
+	const pframes_t period = _engine->samples_per_cycle ();
+	const uint32_t channels = _session->max_channels ().n_audio ();
+	const int n = 100;
+	auto sizer = [&] () {
+		for (int i = 0; i < n; ++i) {
+			_session->set_block_size (period);
+		}
+	};
+	std::thread backend_side (sizer);
+	sizer ();
+	backend_side.join ();
+	EXPECT_GE (_session->max_channels ().n_audio (), channels);
+	EXPECT_GE (_session->get_scratch_buffers ().audio_capacity (), (size_t) period);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > before + 48000; }, 20000));
+}
+
 /* The main outs (the master's, or the monitor section's once there is one)
  * go to the first playback ports only while "auto-connect-standard-busses"
  * is on; otherwise they are left for the user to wire. */

@@ -307,6 +307,49 @@ TEST_F (TransportMasterTest, FreewheelingCyclesAreNeitherHeardNorLedByTheMaster)
 	EXPECT_LT (std::fabs ((double) _session->transport_sample () - again.position_at (now ())), rate / 25.0);
 }
 
+/* A master is started over when the user's thread asks (a new session, the
+ * master chosen again, its input switched off) while its input comes in. The
+ * cycle decoding that input may be inside the master at that moment: the
+ * reset is the process thread's, done before it next reads the input, and
+ * nothing of the decoder is touched on the asking thread. */
+TEST_F (TransportMasterTest, AResetAskedByTheUserIsDoneInTheNextCycle)
+{
+	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
+	ASSERT_EQ (ltc->port ()->connect ("system:capture_1"), 0);
+	follow (ltc);
+	LTCSource src (Timecode::timecode_25, make_tc (0, 10, 0, 0, 25, false), 1.0);
+	_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+
+	struct Case {
+		const char* asker;
+		std::function<void ()> ask;
+	};
+	const Case cases[] = {
+		{ "a new session", [&] () { _tmm->set_session (_session.get ()); } },
+		{ "the master chosen again", [&] () { _session->request_sync_source (ltc); } },
+		{ "its input switched off", [&] () { ltc->set_collect (false); } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.asker);
+		ltc->set_collect (true);
+		run_for (1.5);
+		ASSERT_TRUE (ltc->locked ());
+		ASSERT_TRUE (_session->transport_rolling ());
+		c.ask ();
+		/* between two cycles: as the last cycle left it */
+		EXPECT_TRUE (ltc->locked ());
+		/* the next one starts it over (a frame of LTC is longer than a cycle) */
+		ASSERT_TRUE (_dummy->run_cycle ());
+		EXPECT_FALSE (ltc->locked ());
+	}
+	/* and heard afresh, it leads the transport again */
+	ltc->set_collect (true);
+	run_for (1.5);
+	EXPECT_TRUE (ltc->locked ());
+	EXPECT_TRUE (_session->transport_rolling ());
+	EXPECT_LT (std::fabs ((double) _session->transport_sample () - src.position_at (now ())), rate / 25.0);
+}
+
 TEST_F (TransportMasterTest, UnconnectedOrUnchosenMasterLeavesTheTransportAlone)
 {
 	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);

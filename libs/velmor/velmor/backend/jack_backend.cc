@@ -180,8 +180,10 @@ struct JackBackend::Link {
 	 * one was found here, and how long the last one found lasted, for the
 	 * watchdog to tell (0 once told) */
 	int64_t engine_cycle_us = 0;
-	/* the engine's cycles so far, and how many had run when the engine last
-	 * heard of an xrun: notices with no cycle between them are of one dropout */
+	/* the engine's cycles ended so far, and how many had when the engine last
+	 * heard of an xrun: notices with no cycle ended between them are of one
+	 * dropout (the transport, where the engine marks it, moves as a cycle ends:
+	 * a notice given while a cycle runs is of the place of the one before) */
 	std::atomic<uint64_t> engine_cycles { 0 };
 	std::atomic<uint64_t> xrun_told_at { ~(uint64_t) 0 };
 	std::atomic<int64_t> dropout_found_us { 0 };
@@ -1316,6 +1318,7 @@ JackBackend::_process (uint32_t n, void* arg)
 		stats.statistic (DspStatistics::BackendIdle).add (t0 - last_cycle_end_us);
 	}
 	const int rv = self->_client.process_callback (n);
+	l.engine_cycles.fetch_add (1, std::memory_order_relaxed);
 	last_cycle_end_us = (int64_t) jack_get_time ();
 	stats.statistic (DspStatistics::BackendDSP).add (last_cycle_end_us - t0);
 	pthread_setcancelstate (cancel_state, nullptr);
@@ -1328,7 +1331,7 @@ JackBackend::find_dropout (Link& l, uint32_t n)
 	const int64_t now = steady_us ();
 	const int64_t before = l.engine_cycle_us;
 	l.engine_cycle_us = now;
-	const uint64_t cycle = l.engine_cycles.fetch_add (1, std::memory_order_relaxed);
+	const uint64_t cycle = l.engine_cycles.load (std::memory_order_relaxed);
 	if (!before) {
 		return;
 	}

@@ -44,9 +44,31 @@ using namespace VELMOR;
 
 /* ---- buffers */
 
+namespace {
+/* The sessions' buffers are sized by more than one thread at a time: the
+ * engine's start and the backend's notice of its period (from the backend's
+ * own thread, late on a loaded machine) both do. Two growing one set free each
+ * other's buffers, and the first to end would let the cycles run on while the
+ * other still moves them. */
+std::recursive_mutex grow_lock;
+
+/* the lock, outside the process thread (which grows at once, while the others
+ * wait for its cycle to end) */
+std::unique_lock<std::recursive_mutex>
+one_grower ()
+{
+	std::unique_lock<std::recursive_mutex> lm (grow_lock, std::defer_lock);
+	if (!AudioEngine::in_cycle ()) {
+		lm.lock ();
+	}
+	return lm;
+}
+}
+
 void
 Session::ensure_buffers (ChanCount howmany)
 {
+	auto const growing = one_grower ();
 	/* made here, outside the process thread; a few channels more than asked for */
 	const size_t cap = std::max<size_t> (8192, current_block_size);
 	ChanCount c = ChanCount::max (howmany, ChanCount (DataType::AUDIO, 2) + ChanCount (DataType::MIDI, 1));
@@ -137,8 +159,14 @@ Session::get_route_buffers (ChanCount count, bool silence)
 void
 Session::set_block_size (pframes_t n)
 {
-	current_block_size = n;
-	ensure_buffers (max_channels ());
+	{
+		/* the size and the buffers for it, as one asker left them (not held
+		 * over the routes: a route being set up holds its own lock as it asks
+		 * for buffers) */
+		auto const sizing = one_grower ();
+		current_block_size = n;
+		ensure_buffers (max_channels ());
+	}
 	auto const held = get_routes ();
 	for (auto const& r : *held) {
 		r->set_block_size (n);

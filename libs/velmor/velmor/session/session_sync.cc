@@ -33,8 +33,9 @@ Session::request_sync_source (std::shared_ptr<TransportMaster> tm)
 	if (tmm.set_current (tm)) {
 		return;
 	}
-	/* the master is heard from scratch: what it said before may be old */
-	tm->reset (false);
+	/* the master is heard from scratch: what it said before may be old (the
+	 * process thread starts it over, before the chase reads it) */
+	tm->request_reset (false);
 	config.set_external_sync (true);
 }
 
@@ -45,6 +46,8 @@ Session::follow_transport_master (pframes_t nframes, samplepos_t now)
 	if (!tm) {
 		return;
 	}
+	/* also when the masters' feed skipped this cycle */
+	tm->reset_if_requested ();
 	double mspeed = 0;
 	samplepos_t mpos = 0, last_pos = 0, when = 0;
 	const bool rolling = _motion_state == Rolling && _transport_speed != 0;

@@ -37,8 +37,10 @@ Engine_TransportMaster::reset (bool with_position)
 void
 Engine_TransportMaster::pre_process (pframes_t, samplepos_t now)
 {
+	/* the cycle's own backend: no reference taken (and let go of) on this
+	 * thread, under the lock the other threads' look-ups share */
 	AudioEngine* e = AudioEngine::instance ();
-	AudioBackend* b = e ? e->current_backend ().get () : nullptr;
+	AudioBackend* b = e ? e->cycle_backend () : nullptr;
 	double speed = 0;
 	samplepos_t pos = 0;
 	if (!_collect || !b || !b->speed_and_position (speed, pos)) {

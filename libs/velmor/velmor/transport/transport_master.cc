@@ -217,6 +217,21 @@ TransportMaster::set_sample_clock_synced (bool yn)
 }
 
 void
+TransportMaster::request_reset (bool with_position)
+{
+	_reset_request.fetch_or (with_position ? 3 : 1);
+}
+
+void
+TransportMaster::reset_if_requested ()
+{
+	const int asked = _reset_request.exchange (0);
+	if (asked) {
+		reset (asked & 2);
+	}
+}
+
+void
 TransportMaster::set_collect (bool yn)
 {
 	if (yn == _collect) {
@@ -224,7 +239,8 @@ TransportMaster::set_collect (bool yn)
 	}
 	_collect = yn;
 	if (!yn) {
-		reset (false);
+		/* asked from the user's thread, while a cycle may be reading the input */
+		request_reset (false);
 	}
 	PropertyChanged (ZELT::PropertyChange (Properties::collect));
 }

@@ -64,8 +64,16 @@ public:
 	virtual bool usable () const { return true; }
 	/* The smallest step of position it reports, in samples. */
 	virtual samplecnt_t resolution () const = 0;
-	/* Starts over from no signal; @p with_position also forgets the position. */
+	/* Starts over from no signal; @p with_position also forgets the position.
+	 * Process thread (or while no cycle runs); other threads ask for it. */
 	virtual void reset (bool with_position) = 0;
+	/* Any thread: the process thread starts the master over before it next
+	 * reads its input (a reset under a running cycle would tear the state the
+	 * cycle decodes into). Asked again before then, it is done once, and
+	 * forgets the position when any of the askers wanted that. */
+	void request_reset (bool with_position);
+	/* Process thread: the reset asked for, if any, done now. */
+	void reset_if_requested ();
 
 	/* The master's last position as text. */
 	virtual std::string position_string () const;
@@ -135,6 +143,8 @@ protected:
 	std::atomic<bool> _collect;
 	std::atomic<int> _request_mask;
 	std::atomic<sampleoffset_t> _current_delta;
+	/* a reset asked for: 1, and 2 with the position */
+	std::atomic<int> _reset_request { 0 };
 	SafeTime _current;
 	std::shared_ptr<Port> _port;
 	std::vector<std::string> _saved_connections;

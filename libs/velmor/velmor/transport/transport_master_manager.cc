@@ -132,7 +132,8 @@ void
 TransportMasterManager::apply_timecode_offset (std::shared_ptr<TransportMaster> const& tm) const
 {
 	if (std::shared_ptr<TimecodeTransportMaster> tc = std::dynamic_pointer_cast<TimecodeTransportMaster> (tm)) {
-		tc->set_timecode_offset (_session ? _session->timecode_offset_samples (_session->config.get_slave_timecode_offset ()) : 0);
+		Session* const s = _session.load ();
+		tc->set_timecode_offset (s ? s->timecode_offset_samples (s->config.get_slave_timecode_offset ()) : 0);
 	}
 }
 
@@ -329,9 +330,10 @@ TransportMasterManager::set_session (Session* s)
 	}
 	apply_timecode_offsets ();
 	if (s) {
-		/* a new session hears its masters from scratch */
+		/* a new session hears its masters from scratch (the process thread
+		 * starts them over: a cycle may be inside one now) */
 		for (auto const& m : transport_masters ()) {
-			m->reset (false);
+			m->request_reset (false);
 		}
 	}
 }
@@ -344,6 +346,7 @@ TransportMasterManager::pre_process_transport_masters (pframes_t nframes, sample
 		return;
 	}
 	for (auto const& m : _masters) {
+		m->reset_if_requested ();
 		m->pre_process (nframes, now);
 	}
 }
@@ -356,6 +359,7 @@ TransportMasterManager::reset_transport_masters ()
 		return;
 	}
 	for (auto const& m : _masters) {
+		m->reset_if_requested ();
 		m->reset (false);
 	}
 }

@@ -97,7 +97,8 @@ private:
 	std::atomic<TransportMaster*> _current_raw;
 	/* removed masters stay until the manager ends: a cycle may still hold one */
 	std::vector<std::shared_ptr<TransportMaster>> _removed;
-	Session* _session;
+	/* set by the user's thread, read where the session's settings change (the butler's too) */
+	std::atomic<Session*> _session;
 	bool _initialized;
 	bool _restoring;
 	ZELT::ScopedConnectionList _master_connections;
