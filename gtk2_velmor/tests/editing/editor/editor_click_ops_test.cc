@@ -271,6 +271,8 @@ TEST_F (EditorClickOpsTest, EditClickOnTheNameBarRenamesTheRegion)
  * rows count for nothing. */
 TEST_F (EditorClickOpsTest, VisibleOrderRangeSpansTheShownRows)
 {
+	/* the rows of the suite's own tracks alone */
+	editor_test::MasterRowHidden const no_master;
 	std::vector<RouteTimeAxisView*> rows = editor_test::add_audio_rows (*session, true, 2, "Order");
 	ASSERT_EQ (2u, rows.size ());
 	ASSERT_TRUE (editor_test::settle ());
