@@ -322,6 +322,11 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	if (trk) {
 		lower->pack_start (playlist_button, false, false);
 		playlist_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click));
+	} else {
+		/* a bus's automation and group buttons stand where a track's do */
+		Gtk::Fixed* spacer = Gtk::manage (new Gtk::Fixed);
+		spacer->set_size_request (playlist_button.size_request ().width, -1);
+		lower->pack_start (*spacer, false, false);
 	}
 	lower->pack_start (automation_button, false, false);
 	automation_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::automation_click));
