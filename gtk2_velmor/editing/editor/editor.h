@@ -2312,6 +2312,8 @@ private:
 	void add_stripables (VELMOR::StripableList const&);
 	void add_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	void remove_row (TimeAxisView*);
+	/* the rows in the stripables' order, as the tracks list shows them */
+	void sort_track_views ();
 	void presentation_info_changed (ZELT::PropertyChange const&);
 	/* one round of following the engine's presentation info: the rows
 	 * shown as selected, the mixer strip, the actions on the selection,

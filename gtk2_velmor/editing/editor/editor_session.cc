@@ -439,7 +439,9 @@ Editor::set_session (Session* s)
 	{
 		enter_track_list_suspension ();
 		StripableList sl;
-		_session->get_stripables (sl, PresentationInfo::MixerStripables);
+		/* the tracks, busses and VCAs, and the master bus, which has its
+		 * row too (the engine's mixer set leaves it out) */
+		_session->get_stripables (sl, PresentationInfo::Flag (PresentationInfo::MixerStripables | PresentationInfo::MasterOut));
 		sl.sort (Stripable::Sorter ());
 		_making_session_rows = true;
 		add_stripables (sl);
@@ -770,9 +772,7 @@ Editor::add_stripables (StripableList const& sl)
 	if (_summary && !new_routes.empty ()) {
 		_summary->routes_added (new_routes);
 	}
-	track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
-		return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
-	});
+	sort_track_views ();
 	queue_redisplay_track_views ();
 	/* a session's own rows keep the selection it was saved with */
 	const bool loading = _making_session_rows || _session->loading () || (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->session_loading);
@@ -784,6 +784,22 @@ Editor::add_stripables (StripableList const& sl)
 		/* the strip was asked for before there were rows to show it for */
 		show_editor_mixer (true);
 	}
+}
+
+void
+Editor::sort_track_views ()
+{
+	/* the sorter the tracks list uses: the master bus, whose order a
+	 * track shares, goes by its ID, so both show the same order */
+	Stripable::Sorter sorter (false);
+	track_views.sort ([&sorter] (TimeAxisView* a, TimeAxisView* b) {
+		std::shared_ptr<Stripable> const sa = a->stripable ();
+		std::shared_ptr<Stripable> const sb = b->stripable ();
+		if (!sa || !sb) {
+			return (bool) sa && !sb;
+		}
+		return sorter (sa, sb);
+	});
 }
 
 void
@@ -1191,14 +1207,7 @@ Editor::follow_presentation_info_change (ZELT::PropertyChange const& what)
 
 	if (what.contains (Properties::order) || what.contains (Properties::hidden)) {
 		/* the rows in presentation order (laid out at idle) */
-		track_views.sort ([] (TimeAxisView* a, TimeAxisView* b) {
-			std::shared_ptr<Stripable> const sa = a->stripable ();
-			std::shared_ptr<Stripable> const sb = b->stripable ();
-			if (!sa || !sb) {
-				return (bool) sa && !sb;
-			}
-			return sa->presentation_info ().order () < sb->presentation_info ().order ();
-		});
+		sort_track_views ();
 		queue_redisplay_track_views ();
 	}
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <gtkmm/fixed.h>
 #include <gtkmm/menu.h>
 
 #include "zelt/compose.h"
@@ -93,6 +94,11 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	delete gain_slider;
 	delete meter;
 	delete automation_action_menu;
+	if (solo_button && !solo_button->get_parent ()) {
+		/* the master's, never put in the header */
+		delete solo_button;
+		solo_button = 0;
+	}
 }
 
 int64_t
@@ -285,13 +291,27 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 
 	/* record, mute and solo in the first line, before the name */
 	int col = 0;
+	/* a button's place that a bus has nothing for stays empty at the
+	 * button's size, so that its mute button lines up with the tracks' */
+	auto place_keeper = [this] (int c) {
+		Gtk::Fixed* spacer = Gtk::manage (new Gtk::Fixed);
+		spacer->set_size_request (22, 18);
+		controls_table.attach (*spacer, c, c + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	};
 	if (trk && rec_enable_button) {
 		controls_table.attach (*rec_enable_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	} else {
+		place_keeper (col);
 	}
 	++col;
 	controls_table.attach (*mute_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	++col;
-	controls_table.attach (*solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	if (rt->is_master ()) {
+		/* every solo is heard through the master bus: it has none */
+		place_keeper (col);
+	} else {
+		controls_table.attach (*solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	}
 	for (VelmorButton* b : { rec_enable_button, mute_button, solo_button }) {
 		if (b) {
 			b->set_size_request (22, 18);
@@ -302,6 +322,11 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	if (trk) {
 		lower->pack_start (playlist_button, false, false);
 		playlist_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click));
+	} else {
+		/* a bus's automation and group buttons stand where a track's do */
+		Gtk::Fixed* spacer = Gtk::manage (new Gtk::Fixed);
+		spacer->set_size_request (playlist_button.size_request ().width, -1);
+		lower->pack_start (*spacer, false, false);
 	}
 	lower->pack_start (automation_button, false, false);
 	automation_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::automation_click));

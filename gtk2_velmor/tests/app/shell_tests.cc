@@ -2040,8 +2040,17 @@ TEST_F (Shell, EditorActionsSetRangesNudgeAndSelect)
 	ASSERT_EQ (1u, ed->time_selection ().size ());
 	EXPECT_EQ (sr, ed->time_selection ().front ().first);
 	EXPECT_EQ (2 * sr, ed->time_selection ().front ().second);
-	/* finishing a range with nothing selected selects the tracks */
-	EXPECT_EQ (session->ntracks (), ed->selected_stripables ().size ());
+	/* a range started with nothing selected selects every lane shown: the
+	 * tracks and the master bus's row */
+	EXPECT_EQ (session->ntracks () + 1, ed->selected_stripables ().size ()) << [ed] {
+		std::string n;
+		for (auto const& s : ed->selected_stripables ()) {
+			n += s->name () + " ";
+		}
+		return n;
+	}();
+	VELMOR::StripableList const lanes = ed->selected_stripables ();
+	EXPECT_NE (lanes.end (), std::find (lanes.begin (), lanes.end (), session->master_out ()));
 	/* Escape ends both selections */
 	act ("Main", "Escape");
 	EXPECT_TRUE (wait_for ([ed] { return ed->time_selection ().empty () && ed->selected_stripables ().empty (); }));

@@ -366,6 +366,30 @@ settle (int msecs)
 	return wait_for ([] { return !editor ()->pending_idle_work (); }, msecs);
 }
 
+MasterRowHidden::MasterRowHidden ()
+{
+	set (true);
+}
+
+MasterRowHidden::~MasterRowHidden ()
+{
+	set (false);
+}
+
+void
+MasterRowHidden::set (bool yn)
+{
+	VELMOR::Session* s = editor () ? editor ()->session () : nullptr;
+	std::shared_ptr<VELMOR::Route> master = s ? s->master_out () : nullptr;
+	if (!master) {
+		return;
+	}
+	master->presentation_info ().set_hidden (yn);
+	TimeAxisView* row = dynamic_cast<TimeAxisView*> (editor ()->axis_view_by_stripable (master));
+	wait_for ([row, yn] { return !row || row->hidden () == yn; });
+	settle ();
+}
+
 bool
 start_view (Editing::MouseMode mode)
 {

@@ -72,6 +72,18 @@ bool wait_for (std::function<bool ()> cond, int msecs = 5000);
 /* Waits (at most `msecs`) until the editor has no idle work pending. */
 bool settle (int msecs = 3000);
 
+/* While it lives, the master bus's row is hidden, for cases that lay out
+ * the rows of their own tracks alone (the master's row comes first). */
+struct MasterRowHidden {
+	MasterRowHidden ();
+	~MasterRowHidden ();
+	MasterRowHidden (MasterRowHidden const&) = delete;
+	MasterRowHidden& operator= (MasterRowHidden const&) = delete;
+
+private:
+	static void set (bool);
+};
+
 /* Puts the editor where the cases on its canvas start: tool `mode`, no
  * snapping, 480 samples a pixel from the session start and nothing
  * selected; then settle (). */

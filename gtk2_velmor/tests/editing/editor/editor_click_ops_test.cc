@@ -274,9 +274,13 @@ TEST_F (EditorClickOpsTest, VisibleOrderRangeSpansTheShownRows)
 	std::vector<RouteTimeAxisView*> rows = editor_test::add_audio_rows (*session, true, 2, "Order");
 	ASSERT_EQ (2u, rows.size ());
 	ASSERT_TRUE (editor_test::settle ());
+	/* the master bus's row is the top one */
+	TimeAxisView* top = dynamic_cast<TimeAxisView*> (editor ()->axis_view_by_stripable (session->master_out ()));
+	ASSERT_TRUE (top);
+	ASSERT_LT (top->order (), rtv->order ());
 	int low = -1, high = -1;
 	editor ()->visible_order_range (&low, &high);
-	EXPECT_EQ (rtv->order (), low);
+	EXPECT_EQ (top->order (), low);
 	EXPECT_EQ (rows[1]->order (), high);
 	ASSERT_LT (low, high);
 

@@ -236,6 +236,8 @@ TEST_F (EditorInterfaceTest, RowsAreBroughtIntoViewOnlyWhenShown)
  * top; a row above the view comes to the top. */
 TEST_F (EditorInterfaceTest, ARowIsBroughtIntoViewWithItsLanes)
 {
+	/* the rows of the suite's own tracks alone */
+	editor_test::MasterRowHidden const no_master;
 	Editor& e = *editor ();
 	std::shared_ptr<VELMOR::Route> route = r[1]->route ();
 	r[1]->show_automation (route->gain_control (), true);

@@ -395,6 +395,8 @@ TEST_F (EditorOverviewsTest, ARegionChangeDrawsOnlyItsRowsBandAgain)
 
 TEST_F (EditorOverviewsTest, DrawsRegionsInTheirColoursAndTheViewRectangle)
 {
+	/* the rows of the suite's own tracks alone */
+	editor_test::MasterRowHidden const no_master;
 	EditorSummary& s (summary ());
 	RouteTimeAxisView* row = row_of ("O1");
 	ASSERT_NE (row, nullptr);

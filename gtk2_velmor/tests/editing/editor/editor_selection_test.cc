@@ -90,8 +90,10 @@ public:
 			}
 			return true;
 		}));
-		session->remove_route (src->route ());
-		ASSERT_TRUE (wait_for ([] { return editor ()->get_track_views ().size () == 4; }));
+		std::shared_ptr<VELMOR::Route> const gone = src->route ();
+		session->remove_route (gone);
+		/* the four and the master bus's row */
+		ASSERT_TRUE (wait_for ([&gone] { return !editor ()->axis_view_by_stripable (gone) && editor ()->get_track_views ().size () == 5; }));
 		group = session->new_route_group ("Pair");
 		group->add (routes[0]);
 		group->add (routes[1]);
@@ -300,15 +302,16 @@ TEST_F (EditorSelectionTest, RouteMappingsVisitTheirRowsOnce)
 	EXPECT_EQ ("3", names_of ([ed] (sigc::slot<void, RouteUI&> s) { ed->mapover_armed_routes (s); }));
 	routes[2]->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 
-	/* one per playlist, with the number of rows */
+	/* one per playlist, with the number of rows: the master bus's row (the
+	 * first) and the suite's four */
 	std::string seen;
 	uint32_t count = 0;
 	ed->mapover_all_tracks_with_unique_playlists ([&seen, &count] (RouteTimeAxisView& r, uint32_t n) {
-		seen += r.name ().empty () ? "?" : "+";
+		seen += r.name ().empty () ? "?" : r.route ()->is_master () ? "M" : "+";
 		count = n;
 	});
-	EXPECT_EQ ("++++", seen);
-	EXPECT_EQ (4u, count);
+	EXPECT_EQ ("M++++", seen);
+	EXPECT_EQ (5u, count);
 	seen.clear ();
 	ed->mapover_tracks_with_unique_playlists ([&seen, &count] (RouteTimeAxisView& r, uint32_t n) {
 		seen += r.route () == routes[0] ? "1" : r.route () == routes[1] ? "2" : "?";

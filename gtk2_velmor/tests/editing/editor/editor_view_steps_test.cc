@@ -467,6 +467,8 @@ TEST_F (EditorViewStepsTest, TheWheelOverTheRowsStepsOneRowAtATime)
 
 TEST_F (EditorViewStepsTest, OneRowStepsVisitTheLanesOfARow)
 {
+	/* the rows of the suite's own tracks alone */
+	editor_test::MasterRowHidden const no_master;
 	v1->show_all_automation ();
 	editor ()->redisplay_tracks_now ();
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return shown_lanes (v1).size () >= 2; }, 5000));
@@ -478,7 +480,13 @@ TEST_F (EditorViewStepsTest, OneRowStepsVisitTheLanesOfARow)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return lanes.back ()->y_position () > v1->y_position (); }, 5000));
 	Gtk::Adjustment& adj = editor ()->vertical_adjustment;
 	ASSERT_GE (adj.get_upper () - adj.get_page_size (), v2->y_position ());
-	ASSERT_EQ (v1, editor ()->get_track_views ().front ());
+	TimeAxisView* first_shown = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (!first_shown && !tv->hidden ()) {
+			first_shown = tv;
+		}
+	}
+	ASSERT_EQ (v1, first_shown);
 
 	/* down: the row's own area, then each lane, then the next row */
 	adj.set_value (0);
@@ -576,6 +584,8 @@ TEST_F (EditorViewStepsTest, ControlSurfaceGoesToASavedView)
 
 TEST_F (EditorViewStepsTest, OnscreenTracksAreTheRowsInTheVisibleRows)
 {
+	/* the rows of the suite's own tracks alone */
+	editor_test::MasterRowHidden const no_master;
 	for (TimeAxisView* tv : editor ()->get_track_views ()) {
 		tv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightLargest));
 	}

@@ -254,6 +254,8 @@ TEST_F (EditorCombineViewsTest, HeightPresetsApplyToTheSelectedRows)
  * the least height with a message. */
 TEST_F (EditorCombineViewsTest, FitTracksSharesTheVisibleHeight)
 {
+	/* the rows of the suite's own tracks alone */
+	editor_test::MasterRowHidden const no_master;
 	VELMOR::RouteList made;
 	for (auto const& t : session->new_audio_track (1, 2, 0, 6, "Fit", VELMOR::PresentationInfo::max_order)) {
 		made.push_back (t);

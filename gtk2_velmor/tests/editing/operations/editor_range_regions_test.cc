@@ -194,7 +194,8 @@ TEST_F (EditorRangeRegionsTest, RangeActionsTakeTheSelectedTracksElseTheRegionsR
 		{ "a region of Other selected",
 		  [] (EditorRangeRegionsTest& t) { editor ()->get_selection ().set (t.view_of (t.other, t.c)); },
 		  { "Other" } },
-		{ "nothing selected", [] (EditorRangeRegionsTest&) {}, { "Sep", "Other", "BUS" } },
+		/* the master bus's row, the first, among them */
+		{ "nothing selected", [] (EditorRangeRegionsTest&) {}, { "Master", "Sep", "Other", "BUS" } },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);

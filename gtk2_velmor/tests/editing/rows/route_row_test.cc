@@ -10,6 +10,7 @@
 #include <map>
 
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/fixed.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
 
@@ -187,6 +188,54 @@ TEST_F (RouteRowTest, HeaderNamesTipsAndNumber)
 	ASSERT_TRUE (wait_for ([row] { return row->number_label.get_parent () == &row->get_controls_table (); }));
 	session->config.set_track_name_number (false);
 	EXPECT_TRUE (wait_for ([row] { return !row->number_label.get_visible (); }));
+}
+
+/* The master bus has its row on the timeline, whose header keeps the
+ * place of a solo button empty (the master is heard whatever is soloed),
+ * greys its group button and shows no number, even with the tracks'
+ * numbers on; a bus's row has its solo button there. */
+TEST_F (RouteRowTest, TheMasterRowHasNoSoloNumberOrGroup)
+{
+	std::shared_ptr<VELMOR::Route> master = session->master_out ();
+	ASSERT_TRUE (master);
+	RouteTimeAxisView* row = dynamic_cast<RouteTimeAxisView*> (editor ()->axis_view_by_stripable (master));
+	ASSERT_TRUE (row) << "no row for the master bus";
+	EXPECT_NE (editor ()->get_track_views ().end (),
+	           std::find (editor ()->get_track_views ().begin (), editor ()->get_track_views ().end (), row));
+	ASSERT_TRUE (wait_for ([row] { return row->get_controls_table ().get_mapped (); })) << "the master's row is not shown";
+
+	/* what sits in the header's first line, left to right */
+	auto first_line = [] (RouteTimeAxisView* r) {
+		std::vector<Gtk::Widget*> cells (3, nullptr);
+		Gtk::Table& t = r->get_controls_table ();
+		for (Gtk::Widget* w : t.get_children ()) {
+			guint left = 0, top = 0;
+			gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &left, "top-attach", &top, NULL);
+			if (top == 0 && left < 3) {
+				cells[left] = w;
+			}
+		}
+		return cells;
+	};
+	std::vector<Gtk::Widget*> const cells = first_line (row);
+	EXPECT_EQ (row->mute_button, cells[1]);
+	ASSERT_TRUE (cells[2]) << "nothing where the solo button would be";
+	EXPECT_TRUE (dynamic_cast<Gtk::Fixed*> (cells[2])) << "the master has a solo button";
+	EXPECT_FALSE (row->solo_button && row->solo_button->get_parent ());
+	int w = 0, h = 0;
+	cells[2]->get_size_request (w, h);
+	int bw = 0, bh = 0;
+	row->mute_button->get_size_request (bw, bh);
+	EXPECT_EQ (bw, w);
+	EXPECT_EQ (bh, h);
+	EXPECT_FALSE (row->route_group_button.get_sensitive ());
+	EXPECT_EQ (bus->solo_button, first_line (bus)[2]) << "a bus has its solo button";
+
+	session->config.set_track_name_number (true);
+	ASSERT_TRUE (wait_for ([this] { return monos[0]->number_label.get_visible (); }));
+	EXPECT_FALSE (row->number_label.get_visible ());
+	session->config.set_track_name_number (false);
+	EXPECT_TRUE (wait_for ([this] { return !monos[0]->number_label.get_visible (); }));
 }
 
 /* The playlist button names the take of a group that selects together,

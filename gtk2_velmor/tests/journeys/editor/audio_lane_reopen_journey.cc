@@ -119,7 +119,7 @@ TEST (Journeys, APluginParametersLaneComesBackWithTheSession)
 
 		/* its first parameter's lane, from the "A" button's menu, with a
 		 * point clicked into it */
-		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
+		ASSERT_TRUE (click_first_track_automation_button (u));
 		ASSERT_TRUE (u.popup_entry ({ "Processor automation" }));
 		ASSERT_TRUE (u.popup_entry ({ p.group, p.name }));
 		ASSERT_TRUE (u.wait_until ("the EQ's lane below the row", [&] { return u.gui ([] { return on_screen (plugin_lane ()); }); }));
@@ -152,7 +152,7 @@ TEST (Journeys, AnAudioTracksLanesComeBackWithTheSessionAndTheOthersComeWhenPick
 		ASSERT_TRUE (title_starts_with (u, "lanes"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
-		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
+		ASSERT_TRUE (click_first_track_automation_button (u));
 		ASSERT_TRUE (u.popup_entry ({ "Trim" }));
 		ASSERT_TRUE (u.wait_until ("the trim lane below the row", [&] { return u.gui ([] { return on_screen (lane (Trim)); }); }));
 		ASSERT_TRUE (save_with_the_keys (u));
@@ -167,7 +167,7 @@ TEST (Journeys, AnAudioTracksLanesComeBackWithTheSessionAndTheOthersComeWhenPick
 		EXPECT_FALSE (u.gui ([] { return (bool) lane (Mute); })) << "the mute lane was made at the open";
 		EXPECT_FALSE (u.gui ([] { return (bool) lane (Pan); })) << "the pan lane was made at the open";
 
-		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
+		ASSERT_TRUE (click_first_track_automation_button (u));
 		ASSERT_TRUE (u.popup_entry ({ "Mute" }));
 		ASSERT_TRUE (u.wait_until ("the mute lane below the row", [&] { return u.gui ([] { return on_screen (lane (Mute)); }); }));
 		EXPECT_TRUE (u.wait_until ("the region's ghost in the mute lane", [&] { return u.gui ([] { return has_ghost (lane (Mute)); }); }));

@@ -53,7 +53,7 @@ TEST (Journeys, TheGrabToolOnAMidiLaneLengthensTheRegionBeforeIt)
 		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
 		const long long drawn_end = u.gui ([] { return (long long) midi_region_on ("Keys")->end_position ().samples (); });
 
-		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
+		ASSERT_TRUE (click_first_track_automation_button (u));
 		ASSERT_TRUE (u.popup_entry ({ "Bender" }));
 		ASSERT_TRUE (u.popup_entry ({ "Channel 1" }));
 		ASSERT_TRUE (u.wait_until ("the bender lane on the screen", [&] { return u.gui ([] { return !lane_area (bender_lane ()).empty (); }); }));

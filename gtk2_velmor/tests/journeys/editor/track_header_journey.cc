@@ -68,6 +68,19 @@ selected_rows ()
 	return program_editor () ? program_editor ()->get_selection ().tracks.size () : 0;
 }
 
+/* GUI thread: the rows shown */
+size_t
+shown_rows ()
+{
+	size_t n = 0;
+	if (program_editor ()) {
+		for (TimeAxisView* tv : program_editor ()->get_track_views ()) {
+			n += (tv->marked_for_display () && !tv->hidden ()) ? 1 : 0;
+		}
+	}
+	return n;
+}
+
 /* GUI thread: the meter's parameters on the tone (its menu name, their
  * names in order) */
 std::vector<RouteTimeAxisView::AutomatableParameter>
@@ -148,7 +161,9 @@ TEST (Journeys, TrackHeaderFollowsItsRouteAndPagesALargePlugin)
 		ASSERT_TRUE (u.wait_until ("no row selected", [&] { return u.gui ([] { return selected_rows (); }) == 0; }));
 		/* (far enough from the first click not to make it a double click) */
 		u.click_point (Point { beside.x - 20, beside.y }, 1, 1, "<Control><Shift>");
-		ASSERT_TRUE (u.wait_until ("both rows selected", [&] { return u.gui ([] { return selected_rows (); }) == 2; }));
+		/* every shown row: both tracks and the master bus's */
+		ASSERT_TRUE (u.wait_until ("every row selected", [&] { return u.gui ([] { return selected_rows (); }) == 3 && u.gui ([] { return shown_rows (); }) == 3; }))
+		        << u.gui ([] { return selected_rows (); }) << " of " << u.gui ([] { return shown_rows (); }) << " rows selected";
 
 		/* a meter of many parameters: its automation in pages */
 		ASSERT_TRUE (u.gui ([] { return put_lv2_plugin_on ("tone", meter); })) << "no meter put on the track";

@@ -22,6 +22,7 @@
 #include "editing/midi/midi_time_axis_view.h"
 
 #include "../../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 #include "midi_steps.h"
 
@@ -89,8 +90,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 		ASSERT_TRUE (add_midi_track (u));
 
 		/* the header's automation button, the bender of channel 1 */
-		Look const a_button = Look::text ("A").in_main_window ();
-		ASSERT_TRUE (u.click (a_button));
+		ASSERT_TRUE (click_first_track_automation_button (u));
 		/* (a submenu of channels: the track plays all sixteen) */
 		ASSERT_TRUE (u.popup_entry ({ "Bender" }));
 		ASSERT_TRUE (u.popup_entry ({ "Channel 1" }));
@@ -101,7 +101,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 			});
 		}));
 		/* and the modulation wheel of channel 1, from the controllers */
-		ASSERT_TRUE (u.click (a_button));
+		ASSERT_TRUE (click_first_track_automation_button (u));
 		/* the first group of controllers, its controller 1 (named as the
 		 * instrument names it) */
 		std::vector<std::string> path = { "Controllers" };

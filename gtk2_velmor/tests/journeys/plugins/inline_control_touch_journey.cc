@@ -111,7 +111,7 @@ TEST (Journeys, AnInlineControlDraggedInTouchWritesItsParameter)
 		RouteTimeAxisView::AutomatableParameter const p = u.gui ([] { return first_plugin_parameter ("tone"); });
 
 		/* its lane from the "A" button's menu, put in Touch with its selector */
-		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
+		ASSERT_TRUE (click_first_track_automation_button (u));
 		ASSERT_TRUE (u.popup_entry ({ "Processor automation" }));
 		ASSERT_TRUE (u.popup_entry ({ p.group, p.name }));
 		Look const selector = Look::named ("automation mode selector").in_main_window ();

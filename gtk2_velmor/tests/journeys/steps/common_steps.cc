@@ -560,6 +560,11 @@ import_files (User& u, std::string const& folder, std::vector<std::string> const
 	if (r) {
 		r = u.wait_for_window_gone (dialog);
 	}
+	if (r) {
+		/* the start-up splash lies over the middle of the canvas, where the
+		 * new tracks' rows are (below the master bus's), until it goes */
+		r = the_splash_gone (u);
+	}
 	return r;
 }
 

@@ -133,14 +133,28 @@ first_track_fader_lane ()
 }
 
 ::testing::AssertionResult
-show_first_track_fader_lane (User& u, int height)
+click_first_track_automation_button (User& u)
 {
-	Area const a_button = u.gui ([] { return first_track_row () ? on_screen (GTK_WIDGET (first_track_row ()->automation_button.gobj ())) : Area (); });
-	if (a_button.empty ()) {
-		return ::testing::AssertionFailure () << "the track's automation button is not shown";
+	Area a_button;
+	::testing::AssertionResult shown = u.wait_until ("the track's automation button", [&] {
+		a_button = u.gui ([] { return first_track_row () ? on_screen (GTK_WIDGET (first_track_row ()->automation_button.gobj ())) : Area (); });
+		return !a_button.empty ();
+	});
+	if (!shown) {
+		return shown;
 	}
 	u.click_point (a_button.centre ());
-	::testing::AssertionResult r = u.popup_entry ({ "Fader" });
+	return ::testing::AssertionSuccess ();
+}
+
+::testing::AssertionResult
+show_first_track_fader_lane (User& u, int height)
+{
+	::testing::AssertionResult r = click_first_track_automation_button (u);
+	if (!r) {
+		return r;
+	}
+	r = u.popup_entry ({ "Fader" });
 	if (!r) {
 		return r;
 	}
@@ -275,6 +289,10 @@ import_the_tone (User& u)
 			});
 		});
 	}
+	if (r) {
+		/* (the splash lies over the track's row until it goes) */
+		r = the_splash_gone (u);
+	}
 	return r;
 }
 
@@ -293,6 +311,11 @@ tone_across_the_timeline (User& u)
 			std::vector<PlacedRegion> const regions = u.gui ([] { return first_track_regions (); });
 			return regions.size () == 1 && regions[0].area.width > 400;
 		});
+	}
+	if (r) {
+		/* the start-up splash lies over the middle of the canvas, where the
+		 * track's row is below the master bus's, until it goes */
+		r = the_splash_gone (u);
 	}
 	return r;
 }

@@ -62,6 +62,10 @@ std::shared_ptr<AutomationTimeAxisView> first_track_fader_lane ();
  * user shows it; waits until the lane is at least `height` pixels high. */
 ::testing::AssertionResult show_first_track_fader_lane (User&, int height = 30);
 
+/* A click on the first track's "A" button (the master bus's row, above the
+ * tracks, has one too). */
+::testing::AssertionResult click_first_track_automation_button (User&);
+
 /* GUI thread: where a lane is on the screen, across the canvas (empty
  * while it is hidden), and the point of it at a time (in samples) and a
  * height (a fraction of the lane's height from its top). */
