@@ -176,11 +176,7 @@ rec_cues_rounds (User& u, std::string const& seen)
 		if (before_the_clip) {
 			/* 15 s typed into the big clock (timecode: its digits fill from
 			 * the right), half a bar before the bar line at 16 s */
-			ASSERT_TRUE (u.menu ({ "Window", "Big Clock" }));
-			ASSERT_TRUE (u.wait_for_window ("Big Clock"));
-			ASSERT_TRUE (u.click (Look::named ("big clock").in ("Big Clock")));
-			ASSERT_TRUE (u.type ("1500", "Big Clock"));
-			ASSERT_TRUE (u.key ("Return", "Big Clock"));
+			ASSERT_TRUE (type_into_the_big_clock (u, "1500"));
 			ASSERT_TRUE (u.wait_until ("the playhead at 15 s", [&] { return playhead () == 15 * rate; })) << playhead ();
 			ASSERT_TRUE (u.close_window ("Big Clock"));
 		}

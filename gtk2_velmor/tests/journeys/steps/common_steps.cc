@@ -61,6 +61,8 @@
 #include "pages/cues/trigger_strip.h"
 #include "pages/recorder_ui.h"
 #include "pages/trigger_page.h"
+#include "shared_widgets/audio_clock.h"
+#include "transport/big_clock_window.h"
 
 #include "journey_home.h"
 #include "look.h"
@@ -830,6 +832,49 @@ save_with_the_keys (User& u, int wait_ms)
 	::testing::AssertionResult r = u.key ("<Control>s");
 	if (r) {
 		r = u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, wait_ms);
+	}
+	return r;
+}
+
+::testing::AssertionResult
+type_into_the_big_clock (User& u, std::string const& digits)
+{
+	::testing::AssertionResult r = u.menu ({ "Window", "Big Clock" });
+	if (r) {
+		r = u.wait_for_window ("Big Clock");
+	}
+	Look const clock = Look::named ("big clock").in ("Big Clock");
+	if (r) {
+		r = u.wait_for (clock);
+	}
+	/* the window's focus and the clock's edit, as the program holds them */
+	auto editing = [&u] {
+		return u.gui ([] {
+			BigClockWindow* w = test_support::find_toplevel<BigClockWindow> ([] (BigClockWindow* b) { return b->get_mapped (); });
+			return w && gtk_window_has_toplevel_focus (GTK_WINDOW (w->gobj ())) && w->clock ().editing ();
+		});
+	};
+	for (int tries = 0; r && !editing (); ++tries) {
+		if (tries == 5) {
+			return ::testing::AssertionFailure () << "the big clock did not start an edit after " << tries << " clicks";
+		}
+		/* nothing typed: the window given the focus first, as the window
+		 * manager gives it a window clicked into */
+		r = u.type ("", "Big Clock");
+		if (r) {
+			r = u.click (clock);
+		}
+		/* an edit that a late focus change ends is over within a few looks */
+		int still = 0;
+		if (r) {
+			u.wait_until ("the big clock editing", [&] { return editing () ? ++still >= 3 : (still = 0, false); }, 2000);
+		}
+	}
+	if (r) {
+		r = u.type (digits, "Big Clock");
+	}
+	if (r) {
+		r = u.key ("Return", "Big Clock");
 	}
 	return r;
 }

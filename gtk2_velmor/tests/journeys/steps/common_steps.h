@@ -346,6 +346,12 @@ std::string write_two_takes (JourneyHome& home, std::string const& take);
 /* ... and waits until the main window's title no longer has the "*" of
  * unsaved changes */
 ::testing::AssertionResult save_with_the_keys_by_title (User&);
+/* Window > Big Clock, a click on its clock and `digits` typed there, then
+ * Return: the playhead moved as a user moves it with the big clock. The
+ * click comes once the window has the keyboard focus, and again while the
+ * clock is not editing: under a window manager the focus may come to the
+ * new window after the click, and a focus change ends a clock's edit. */
+::testing::AssertionResult type_into_the_big_clock (User&, std::string const& digits);
 
 /* From a saved session to a new one named `name`, as a user makes it: Ctrl+N,
  * the name typed into the "Session Setup" dialog, Return; waits until the

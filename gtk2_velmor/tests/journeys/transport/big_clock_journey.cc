@@ -21,15 +21,9 @@ TEST (Journeys, ATimeTypedIntoTheBigClockMovesThePlayhead)
 		ASSERT_EQ (0, playhead ());
 		VELMOR::samplecnt_t const rate = u.gui ([] { return program_session ()->nominal_sample_rate (); });
 
-		ASSERT_TRUE (u.menu ({ "Window", "Big Clock" }));
-		ASSERT_TRUE (u.wait_for_window ("Big Clock"));
-		Look const clock = Look::named ("big clock").in ("Big Clock");
-		ASSERT_TRUE (u.wait_for (clock));
 		/* a click starts an edit; the digits fill the time from its right end
 		 * (timecode: 00:00:05:00 is five seconds) */
-		ASSERT_TRUE (u.click (clock));
-		ASSERT_TRUE (u.type ("500", "Big Clock"));
-		ASSERT_TRUE (u.key ("Return", "Big Clock"));
+		ASSERT_TRUE (type_into_the_big_clock (u, "500"));
 		EXPECT_TRUE (u.wait_until ("the playhead at five seconds", [&] { return playhead () == 5 * rate; })) << playhead ();
 		ASSERT_TRUE (u.quit ());
 	};
@@ -51,13 +45,7 @@ TEST (Journeys, ASessionOpensWithTheTransportWhereThePlayheadWasLeft)
 	Steps const leaving = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "kept"));
 		VELMOR::samplecnt_t const rate = u.gui ([] { return program_session ()->nominal_sample_rate (); });
-		ASSERT_TRUE (u.menu ({ "Window", "Big Clock" }));
-		ASSERT_TRUE (u.wait_for_window ("Big Clock"));
-		Look const clock = Look::named ("big clock").in ("Big Clock");
-		ASSERT_TRUE (u.wait_for (clock));
-		ASSERT_TRUE (u.click (clock));
-		ASSERT_TRUE (u.type ("500", "Big Clock"));
-		ASSERT_TRUE (u.key ("Return", "Big Clock"));
+		ASSERT_TRUE (type_into_the_big_clock (u, "500"));
 		ASSERT_TRUE (u.wait_until ("the playhead at five seconds", [&] { return playhead (u) == 5 * rate; })) << playhead (u);
 		ASSERT_TRUE (save_with_the_keys_by_title (u));
 		ASSERT_TRUE (u.quit ());
