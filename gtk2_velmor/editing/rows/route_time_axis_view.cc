@@ -567,9 +567,6 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 		items.back ().set_sensitive (single);
 		items.push_back (SeparatorElem ());
 	}
-	/* a MIDI track's menu holds its fader, trim and mute, then its velocity
-	 * and MIDI data: not the panner's lanes */
-	const bool pan_lanes = !dynamic_cast<MidiTimeAxisView*> (&row);
 	auto add_item = [&] (MenuList& target, RouteTimeAxisView::AutomatableParameter const& p) {
 		target.push_back (CheckMenuElem (p.name));
 		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target.back ());
@@ -585,10 +582,8 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 	for (size_t i = 0; i < params.size ();) {
 		RouteTimeAxisView::AutomatableParameter const& p = params[i];
 		if (!p.processor) {
-			const uint32_t t = p.control->parameter ().type ();
-			if (pan_lanes || t < VELMOR::PanAzimuthAutomation || t > VELMOR::PanLFEAutomation) {
-				add_item (items, p);
-			}
+			/* fader, trim, mute, and what the panner automates when there is one */
+			add_item (items, p);
 			++i;
 			continue;
 		}

@@ -1,14 +1,23 @@
 /* "Save As": a name is one folder inside the chosen one; a path or ".." is no
- * answer (OK stays insensitive). */
+ * answer (OK stays insensitive). The folder chooser picks folders and starts
+ * in the default folder for sessions. */
 
 #include <algorithm>
 #include <functional>
+#include <string>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
 
 #include <gtest/gtest.h>
 #include <gtkmm/checkbutton.h>
 
+#include "velmor/config/rc_configuration.h"
+
 #include "dialogs/session/load_questions.h"
 
+#include "../common/program_fixture.h"
 #include "dialogs_test_env.h"
 
 TEST (SaveAsName, OnlyANameInsideTheChosenFolderIsAnAnswer)
@@ -74,4 +83,40 @@ TEST (SaveAsName, TheOptionsHangUnderEmptyAndAClearedNameWaits)
 	d.clear_name ();
 	EXPECT_EQ (d.new_name (), "");
 	EXPECT_FALSE (d.ok_sensitive ());
+}
+
+/* The folder chooser picks folders and starts in the default folder for new
+ * sessions, where the current session usually is: the current name is then
+ * taken and OK waits. Another folder re-runs the check and keeps the name. */
+TEST (SaveAsName, TheFolderChooserStartsInTheDefaultFolderForSessions)
+{
+	ASSERT_TRUE (dialogs_test::program ().app);
+	std::string const was = VELMOR::Config->get_default_session_parent_dir ();
+	std::string tmpl = Glib::build_filename (g_get_tmp_dir (), "praxel-saveas-XXXXXX");
+	ASSERT_TRUE (g_mkdtemp (&tmpl[0]));
+	std::string const sessions = tmpl;
+	std::string const elsewhere = Glib::build_filename (sessions, "elsewhere");
+	ASSERT_EQ (0, g_mkdir (Glib::build_filename (sessions, "gig").c_str (), 0755));
+	ASSERT_EQ (0, g_mkdir (elsewhere.c_str (), 0755));
+	VELMOR::Config->set_default_session_parent_dir (sessions);
+	{
+		SaveAsDialog d;
+		EXPECT_EQ (Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER, static_cast<Gtk::FileChooser&> (d.folder ()).get_action ());
+		EXPECT_TRUE (program_fixture::wait_for ([&d, &sessions] { return d.new_parent_folder () == sessions; }, 3000)) << d.new_parent_folder ();
+
+		d.set_name ("gig");
+		EXPECT_FALSE (d.ok_sensitive ()) << "a session of that name is in the folder";
+		d.set_name ("gig two");
+		EXPECT_TRUE (d.ok_sensitive ());
+
+		d.set_name ("gig");
+		d.folder ().set_current_folder (elsewhere);
+		EXPECT_TRUE (program_fixture::wait_for ([&d] { return d.ok_sensitive (); }, 3000)) << "the other folder has no \"gig\"";
+		EXPECT_EQ (elsewhere, d.new_parent_folder ());
+		EXPECT_EQ ("gig", d.new_name ());
+	}
+	VELMOR::Config->set_default_session_parent_dir (was);
+	g_rmdir (elsewhere.c_str ());
+	g_rmdir (Glib::build_filename (sessions, "gig").c_str ());
+	g_rmdir (sessions.c_str ());
 }

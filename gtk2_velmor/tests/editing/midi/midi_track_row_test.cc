@@ -37,6 +37,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -1139,27 +1140,6 @@ TEST_F (MidiTrackRowTest, ControllerMenuGroupsTheControllers)
 	settle ();
 }
 
-/* The automation button's menu of a MIDI track: the track's fader, trim
- * and mute, its velocity and MIDI data, and no lanes of a panner (a MIDI
- * track has no "Pan" or "Width" there, even where the route has the
- * controls). */
-TEST_F (MidiTrackRowTest, AutomationMenuHoldsNoPannerLanes)
-{
-	row->build_automation_action_menu (false);
-	ASSERT_TRUE (row->automation_menu ());
-	std::vector<std::string> labels;
-	for (Gtk::MenuItem& i : row->automation_menu ()->items ()) {
-		labels.push_back (i.get_label ());
-	}
-	auto has = [&labels] (std::string const& l) { return std::find (labels.begin (), labels.end (), l) != labels.end (); };
-	for (const char* l : { "Show All Automation", "Fader", "Trim", "Mute", "Velocity", "Bender", "Controllers" }) {
-		EXPECT_TRUE (has (l)) << l;
-	}
-	for (const char* l : { "Pan", "Width" }) {
-		EXPECT_FALSE (has (l)) << l;
-	}
-}
-
 /* The MIDI entries of the automation menu follow the channels the track
  * plays: one item for one channel, a submenu with all-channel entries for
  * several, a note for none; the controller lanes follow the mask when it
@@ -1888,6 +1868,86 @@ TEST_F (MidiTrackRowTest, PluginProvidedComesFirstForAnInstrumentWithNamesOfItsO
 	std::vector<std::string> const after = row->midnam_model_selector ().item_texts ();
 	EXPECT_TRUE (after.empty () || after.front () != "Plugin Provided");
 	row->model_changed ("Generic");
+	settle ();
+}
+
+/* The automation button's menu of a MIDI track starts with what every
+ * row's holds: fader, trim and mute, and the panner's "Pan" and "Width"
+ * where the track has a panner (an instrument sounding into stereo outs),
+ * then its velocity and MIDI data. A track that pans nothing offers no pan
+ * entries; the pan entry shows the track's pan lane. */
+TEST_F (MidiTrackRowTest, AutomationMenuOffersThePannersLanesOfATrackThatPans)
+{
+	auto labels_of = [] (MidiTimeAxisView* r) {
+		r->build_automation_action_menu (false);
+		std::vector<std::string> labels;
+		if (r->automation_menu ()) {
+			for (Gtk::MenuItem& i : r->automation_menu ()->items ()) {
+				labels.push_back (i.get_label ());
+			}
+		}
+		return labels;
+	};
+	auto has = [] (std::vector<std::string> const& labels, std::string const& l) { return std::find (labels.begin (), labels.end (), l) != labels.end (); };
+
+	/* the suite's track plays MIDI out: nothing to pan */
+	ASSERT_FALSE (track->panner ());
+	{
+		std::vector<std::string> const labels = labels_of (row);
+		for (const char* l : { "Show All Automation", "Fader", "Trim", "Mute", "Velocity", "Bender", "Controllers" }) {
+			EXPECT_TRUE (has (labels, l)) << l;
+		}
+		for (const char* l : { "Pan", "Width" }) {
+			EXPECT_FALSE (has (labels, l)) << l << " on a track without a panner";
+		}
+	}
+
+	/* a track with stereo outs and an instrument that sounds into them */
+	VELMOR::MidiTrackList tl = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::AUDIO, 2), false,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Panned Keys",
+	                                                    VELMOR::PresentationInfo::max_order, VELMOR::Normal, false);
+	ASSERT_EQ (1u, tl.size ());
+	std::shared_ptr<VELMOR::MidiTrack> synth = tl.front ();
+	ASSERT_EQ (0, synth->add_processor (std::shared_ptr<VELMOR::Processor> (new VELMOR::PluginInsert (*session, std::shared_ptr<VELMOR::Plugin> (new NamingInstrument (*session, false)))), VELMOR::PreFader));
+	const std::string name = synth->name ();
+	ASSERT_TRUE (program_fixture::wait_for ([&name] { return midi_test::midi_row_of (name) != nullptr; }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&synth] { return (bool) synth->panner (); }, 5000)) << "the instrument's stereo is panned";
+	MidiTimeAxisView* synth_row = midi_test::midi_row_of (name);
+	settle ();
+
+	std::vector<std::string> const labels = labels_of (synth_row);
+	auto at = [&labels] (std::string const& l) { return std::find (labels.begin (), labels.end (), l) - labels.begin (); };
+	for (const char* l : { "Fader", "Trim", "Mute", "Pan", "Width", "Velocity", "Bender" }) {
+		EXPECT_TRUE (has (labels, l)) << l;
+	}
+	/* the row's own lanes first, the MIDI ones after them */
+	EXPECT_LT (at ("Mute"), at ("Pan"));
+	EXPECT_LT (at ("Pan"), at ("Width"));
+	EXPECT_LT (at ("Width"), at ("Velocity"));
+
+	std::shared_ptr<VELMOR::AutomationControl> az = synth->pan_azimuth_control ();
+	ASSERT_TRUE (az);
+	std::shared_ptr<AutomationTimeAxisView> before = synth_row->automation_child (az->id ());
+	ASSERT_TRUE (!before || !before->marked_for_display ()) << "the pan lane starts hidden";
+	Gtk::CheckMenuItem* pan = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (*synth_row->automation_menu (), "Pan"));
+	ASSERT_TRUE (pan);
+	EXPECT_FALSE (pan->get_active ());
+	pan->activate ();
+	settle ();
+	std::shared_ptr<AutomationTimeAxisView> lane = synth_row->automation_child (az->id ());
+	ASSERT_TRUE (lane) << "the pan entry makes the lane";
+	EXPECT_TRUE (lane->marked_for_display ());
+	EXPECT_EQ (az, lane->control ());
+	/* the next menu shows it checked; unchecking hides it */
+	labels_of (synth_row);
+	pan = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (*synth_row->automation_menu (), "Pan"));
+	ASSERT_TRUE (pan);
+	EXPECT_TRUE (pan->get_active ());
+	pan->activate ();
+	settle ();
+	EXPECT_FALSE (lane->marked_for_display ());
+
+	session->remove_route (synth);
 	settle ();
 }
 
