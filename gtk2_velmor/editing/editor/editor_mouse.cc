@@ -601,6 +601,20 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 
 	case MouseRange:
+		if (type == RegionViewNameHighlight && rv && ev->button.button == 1) {
+			/* a region's name bar trims the region, as with the grab tool
+			 * (a locked region's edges stay) */
+			if (!rv->region ()->locked ()) {
+				/* the range tool selects no regions: the one pressed, unless
+				 * it is among the selected ones */
+				std::list<RegionView*> views = selected_in_layer_order (*selection);
+				if (std::find (views.begin (), views.end (), rv) == views.end ()) {
+					views = { rv };
+				}
+				_drags->set (new TrimDrag (*this, item, rv, views, td, false), ev);
+			}
+			return true;
+		}
 		if (type == StreamItem || type == SelectionItem || type == AutomationTrackItem || (rv && type != NoItem)) {
 			TimeAxisView* row = tv ? tv : (rv ? &rv->get_time_axis_view () : 0);
 			/* a press inside a range of a selected row is a press on that range */
