@@ -167,7 +167,7 @@ MixerStripPanes::redisplay_track_list ()
 {
 	std::shared_ptr<Stripable> const spilled = _mixer._spilled.lock ();
 	Gtk::Adjustment* hadj = _mixer._strip_scroller.get_hadjustment ();
-	if (spilled && _saved_strip_scroll <= 0 && hadj) {
+	if (spilled && !_saved_strip_scroll && hadj) {
 		/* before the spill's few strips take the pane's width */
 		_saved_strip_scroll = hadj->get_value ();
 		_scroll_restore.disconnect ();
@@ -235,11 +235,11 @@ MixerStripPanes::redisplay_track_list ()
 	/* no group tabs over a spill */
 	_mixer._group_tabs->set_sensitive (!spill);
 	_mixer._group_tabs->set_dirty ();
-	if (!spill && _saved_strip_scroll > 0 && hadj) {
+	if (!spill && _saved_strip_scroll && hadj) {
 		/* the pane grows back to all its strips only when it is laid out
 		 * again: the position once that is done, as far as the pane goes */
-		double const v = _saved_strip_scroll;
-		_saved_strip_scroll = 0;
+		double const v = *_saved_strip_scroll;
+		_saved_strip_scroll.reset ();
 		restore_strip_scroll (v);
 		_scroll_restore.disconnect ();
 		_scroll_restore = Glib::signal_idle ().connect ([this, v] () {

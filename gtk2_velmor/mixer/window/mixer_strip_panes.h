@@ -14,6 +14,7 @@
  * `Mixer_UI`, GUI thread only. */
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gdk/gdk.h>
@@ -76,14 +77,15 @@ public:
 	/* presses and releases on the empty areas of the panes */
 	bool strip_scroller_button_event (GdkEventButton*);
 
-	/* the strips pane's scroll position kept while a spill shows (0: none) */
-	double saved_strip_scroll () const { return _saved_strip_scroll; }
+	/* the strips pane's scroll position kept while a spill shows (none
+	 * while no spill shows); 0 is a position like any other */
+	std::optional<double> saved_strip_scroll () const { return _saved_strip_scroll; }
 
 private:
 	Mixer_UI& _mixer;
 	/* where the strips pane was scrolled to when the spill began: back
 	 * there once the spill ends and the strips are laid out again */
-	double _saved_strip_scroll = 0;
+	std::optional<double> _saved_strip_scroll;
 	sigc::connection _scroll_restore;
 	sigc::connection _in_view_idle;
 	void restore_strip_scroll (double);

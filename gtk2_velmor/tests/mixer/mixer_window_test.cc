@@ -938,37 +938,46 @@ TEST_F (MixerWindowTest, SceneButtonsStoreByNameRecallAfterAskingAndMomentarily)
 	}
 }
 
-/* A double click on a stored scene's name asks for a new name; on a slot
- * without a scene, and a single click, it does nothing. */
-TEST_F (MixerWindowTest, DoubleClickOnASceneNameRenamesIt)
+/* A double click or the edit click (as the user's keyboard settings make
+ * it) on a stored scene's name asks for a new name; on a slot without a
+ * scene, and a single click, it does nothing. */
+TEST_F (MixerWindowTest, DoubleClickOrEditClickOnASceneNameRenamesIt)
 {
 	add_tracks (1);
 	bind_mixer ();
 	_mixer->store_mixer_scene (4, "verse");
 	ASSERT_EQ (_mixer->scene_label_text (4), "verse");
+	guint const edit_button = Zedor2ezu::Keyboard::edit_but;
+	guint const edit_state = Zedor2ezu::Keyboard::edit_mod;
 	struct Case {
 		char const* what;
 		int slot;
+		guint button;
+		guint state;
 		GdkEventType type;
 		bool asks;
 		char const* name;
 	} const cases[] = {
-		{ "a single click", 4, GDK_BUTTON_PRESS, false, "verse" },
-		{ "a slot without a scene", 5, GDK_2BUTTON_PRESS, false, "" },
-		{ "a double click", 4, GDK_2BUTTON_PRESS, true, "bridge" },
+		{ "a single click", 4, 1, 0, GDK_BUTTON_PRESS, false, "verse" },
+		{ "a slot without a scene", 5, 1, 0, GDK_2BUTTON_PRESS, false, "" },
+		{ "the edit click on a slot without a scene", 5, edit_button, edit_state, GDK_BUTTON_PRESS, false, "" },
+		{ "the edit button without its modifier", 4, edit_button, 0, GDK_BUTTON_PRESS, false, "verse" },
+		{ "the edit click", 4, edit_button, edit_state, GDK_BUTTON_PRESS, true, "chorus" },
+		{ "a double click", 4, 1, 0, GDK_2BUTTON_PRESS, true, "bridge" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		Gtk::EventBox* box = _mixer->scene_label_box (c.slot);
 		ASSERT_TRUE (box);
+		std::string const name = c.name;
 		StripsTest::DialogScript script ({
-		        { "Scene name", [] (Gtk::Dialog& d) {
+		        { "Scene name", [name] (Gtk::Dialog& d) {
 			         EXPECT_EQ (d.get_title (), "Rename Scene");
-			         static_cast<VelmorWidgets::Prompter&> (d).entry ().set_text ("bridge");
+			         static_cast<VelmorWidgets::Prompter&> (d).entry ().set_text (name);
 			         d.response (Gtk::RESPONSE_ACCEPT);
 		         } },
 		});
-		EXPECT_EQ (StripsTest::press (*box, 1, 0, -1, -1, c.type), c.asks);
+		EXPECT_EQ (StripsTest::press (*box, c.button, c.state, -1, -1, c.type), c.asks);
 		drain ();
 		EXPECT_EQ (script.done (), c.asks ? 1u : 0u);
 		EXPECT_EQ (_mixer->scene_label_text (c.slot), c.name);
@@ -1639,6 +1648,35 @@ TEST_F (MixerWindowTest, TheStripsPaneScrollsBackWhereItWasAfterASpill)
 	drain ();
 	_mixer->show_spill (std::shared_ptr<Stripable> ());
 	EXPECT_TRUE (run_until ([&] { return h.get_value () == half; })) << h.get_value ();
+}
+
+/* A spill begun with the pane at its start keeps that start: the pane
+ * scrolled during the spill and packed again comes back to 0, not to where
+ * the spill was scrolled to. */
+TEST_F (MixerWindowTest, ASpillBegunAtTheStartOfThePaneEndsThere)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (12);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	for (std::shared_ptr<AudioTrack> const& a : t) {
+		a->assign (vca);
+	}
+	bind_mixer ();
+	Gtk::Adjustment& h = *_mixer->strip_scroller ().get_hadjustment ();
+	ASSERT_TRUE (run_until ([&] { return h.get_upper () - h.get_page_size () > 200; })) << "the strips do not overflow the pane";
+	h.set_value (0);
+	drain ();
+
+	_mixer->show_spill (vca);
+	ASSERT_TRUE (run_until ([&] { return h.get_upper () - h.get_page_size () > 200; })) << "the spill's strips do not overflow the pane";
+	double const during = std::floor ((h.get_upper () - h.get_page_size ()) / 2);
+	h.set_value (during);
+	drain ();
+	/* the spill's strips packed again while it shows */
+	_mixer->redisplay_track_list ();
+	drain ();
+	ASSERT_EQ (h.get_value (), during);
+	_mixer->show_spill (std::shared_ptr<Stripable> ());
+	EXPECT_TRUE (run_until ([&] { return h.get_value () == 0; })) << h.get_value () << " in place of 0";
 }
 
 /* The strips pane's strips make their console sections when they first come

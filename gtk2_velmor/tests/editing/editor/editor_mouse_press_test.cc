@@ -6,6 +6,7 @@
  * tool's range over regions. */
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,17 @@
 #include "editing/drags/region_move_drag.h"
 #include "editing/drags/rubberband_select_drag.h"
 #include "editing/drags/trim_drag.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
+#include "editing/automation/control_point_dialog.h"
+#include "editing/automation/automation_time_axis_view.h"
 #include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/metric_marker.h"
 #include "editing/tempo/tempo_dialog.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/regions/region_view.h"
+#include "editing/regions/time_axis_view_item.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 
@@ -330,6 +336,82 @@ TEST_F (EditorMousePressTest, EditClickOpensTheClickedRegionsEditor)
 	rv->region_editor_window ()->hide ();
 }
 
+/* The edit click (as the user's keyboard settings make it) on an
+ * automation point, pressed and released on the point, opens that point's
+ * value dialog; its answer changes that point only, as one undo step. The
+ * edit button without its modifier opens no dialog. */
+TEST_F (EditorMousePressTest, EditClickOnAnAutomationPointOpensItsValueDialog)
+{
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	rtv->show_automation (route->gain_control (), true);
+	std::shared_ptr<AutomationTimeAxisView> lane = rtv->gain_automation_row ();
+	ASSERT_TRUE (lane && lane->line ());
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->clear ();
+	for (int n = 1; n <= 3; ++n) {
+		list->add (timepos_t (n * sr), route->gain_control ()->interface_to_internal (0.25 * n), false, false);
+	}
+	AutomationLine& line = *lane->line ();
+	ASSERT_TRUE (wait_for ([&] { return line.npoints () == 3 && lane->canvas_display ()->visible (); }));
+	ASSERT_TRUE (editor_test::settle ());
+	std::vector<double> before;
+	for (auto const& e : list->events ()) {
+		before.push_back (e->value);
+	}
+
+	/* each dialog that shows: the point it edits, then -20 dB applied */
+	int asked = 0;
+	sigc::connection poll = Glib::signal_timeout ().connect (
+	        [&] () {
+		        for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			        ControlPointDialog* d = dynamic_cast<ControlPointDialog*> (w);
+			        if (d && d->is_visible ()) {
+				        ++asked;
+				        d->value_entry ().set_text ("-20");
+				        d->response (Gtk::RESPONSE_ACCEPT);
+			        }
+		        }
+		        return true;
+	        },
+	        20);
+	const guint but = Zedor2ezu::Keyboard::edit_but;
+	const guint mod = Zedor2ezu::Keyboard::edit_mod;
+	ControlPoint* const middle = line.nth (1);
+	ASSERT_TRUE (middle);
+	const Duple at = line.canvas_group ()->item_to_window (Duple (middle->get_x (), middle->get_y ()), false);
+	/* the pointer over the lane shows its points */
+	editor_test::canvas_button (GDK_MOTION_NOTIFY, at, 0, 0, clock_ms, 10);
+	editor ()->set_entered_track (lane.get ());
+	ASSERT_TRUE (wait_for ([middle] { return middle->item () && middle->visible (); })) << (bool) middle->item ();
+	const uint32_t depth = session ()->undo_depth ();
+
+	/* the edit button alone is the point's menu, no dialog */
+	click (at, but, 0);
+	EXPECT_TRUE (editor_test::settle ());
+	EXPECT_EQ (0, asked);
+	if (editor ()->control_point_menu ()) {
+		editor ()->control_point_menu ()->popdown ();
+	}
+
+	click (at, but, mod);
+	EXPECT_TRUE (wait_for ([&] { return asked == 1; }, 5000)) << "no value dialog";
+	poll.disconnect ();
+	ASSERT_EQ (3u, list->events ().size ());
+	std::vector<double> after;
+	for (auto const& e : list->events ()) {
+		after.push_back (e->value);
+	}
+	EXPECT_DOUBLE_EQ (before[0], after[0]);
+	EXPECT_NEAR (std::pow (10.0, -20.0 / 20.0), after[1], 1e-4) << "the clicked point";
+	EXPECT_DOUBLE_EQ (before[2], after[2]);
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+
+	editor ()->set_entered_track (0);
+	editor ()->get_selection ().clear_points ();
+	list->clear ();
+	rtv->show_automation (route->gain_control (), false);
+}
+
 /* The edit click on a tempo, a time signature or a bars-and-beats
  * marker, pressed and released on the marker itself, opens that marker's
  * dialog and no other (a cancelled one changes nothing). */
@@ -604,6 +686,56 @@ TEST_F (EditorMousePressTest, RegionBodyPressMovesOnlyWhereTheToolMovesRegions)
 /* A locked region's trim handles (its edges, and the corners that trim under
  * the fades) start no trim: the edges stay and nothing is recorded;
  * unlocked, the same press trims. */
+/* With the range tool a press on a region's name bar trims the region, as
+ * the grab tool's does, and sweeps no range; a locked region's stays. */
+TEST_F (EditorMousePressTest, RangeToolOnARegionsNameBarTrimsIt)
+{
+	/* region views with a name bar */
+	UIConfiguration::instance ().set_show_name_highlight (true);
+	TimeAxisViewItem::set_constant_heights ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	for (bool locked : { true, false }) {
+		SCOPED_TRACE (locked ? "locked" : "unlocked");
+		pl->clear ();
+		ASSERT_TRUE (shows_views (0));
+		a = piece (sr / 4, sr, sr / 2);
+		ASSERT_TRUE (shows_views (1));
+		ASSERT_GT (TimeAxisViewItem::NAME_HIGHLIGHT_SIZE, 0);
+		a->set_locked (locked);
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().clear_time ();
+		RegionView* rv = view_of (a);
+		ASSERT_TRUE (rv);
+		/* a quarter in from the left, in the middle of the name bar */
+		const Duple from = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 4, rv->height () - 0.5 * TimeAxisViewItem::NAME_HIGHLIGHT_SIZE));
+		{
+			GdkEvent ev = {};
+			ev.button.type = GDK_BUTTON_PRESS;
+			ev.button.x = from.x;
+			ev.button.y = from.y;
+			ASSERT_EQ (RegionViewNameHighlight, editor ()->region_item_type_at (rv, &ev));
+		}
+		const Duple to (from.x + 40, from.y);
+		const uint32_t depth = session ()->undo_depth ();
+		press (from);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), GDK_BUTTON1_MASK, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, GDK_BUTTON1_MASK, clock_ms);
+		const bool trimming = !editor ()->drags ()->drags ().empty () && dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
+		release (to);
+		EXPECT_EQ (!locked, trimming);
+		EXPECT_EQ (locked, a->length ().samples () == sr);
+		EXPECT_EQ (locked ? depth : depth + 1, session ()->undo_depth ());
+		EXPECT_TRUE (editor ()->get_selection ().time.empty ()) << "a range swept";
+		a->set_locked (false);
+	}
+	/* the views made again without one */
+	editor ()->set_mouse_mode (MouseObject, true);
+	UIConfiguration::instance ().set_show_name_highlight (false);
+	TimeAxisViewItem::set_constant_heights ();
+	pl->clear ();
+	ASSERT_TRUE (shows_views (0));
+}
+
 TEST_F (EditorMousePressTest, LockedRegionsEdgesStartNoTrim)
 {
 	struct Case {
