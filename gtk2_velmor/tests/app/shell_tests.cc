@@ -3369,3 +3369,36 @@ TEST_F (Shell, StatusIndicatorsNeverHeightenTheMenuRow)
 	EXPECT_GT (dsp.get_allocation ().get_height (), 0);
 	app->update_cpu_load ();
 }
+
+/* Every engine option, then every GUI option, is applied once while the
+ * editor's rows are held (many options touch them: they are laid out once,
+ * afterwards); a hold someone else keeps outlasts the mapping. */
+TEST_F (Shell, OptionsAreMappedWithTheEditorsRowsHeld)
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+	ASSERT_FALSE (ed->track_list_suspended ());
+
+	std::vector<std::string> order;
+	std::vector<std::string> unheld;
+	auto seen = [&order] (std::string const& k) { return std::find (order.begin (), order.end (), k) - order.begin (); };
+	app->map_all_parameters ([&] (std::string p) {
+		order.push_back (p);
+		if (!ed->track_list_suspended ()) {
+			unheld.push_back (p);
+		}
+	});
+	EXPECT_TRUE (unheld.empty ()) << "applied with the rows free: " << ::testing::PrintToString (unheld);
+	EXPECT_FALSE (ed->track_list_suspended ()) << "the rows are let go afterwards";
+	ASSERT_LT (seen ("sync-source"), (long) order.size ()) << "an engine option";
+	ASSERT_LT (seen ("preview-video-frame-on-drag"), (long) order.size ()) << "a GUI option";
+	EXPECT_LT (seen ("sync-source"), seen ("preview-video-frame-on-drag")) << "the engine's options first";
+	EXPECT_EQ (1, std::count (order.begin (), order.end (), "sync-source"));
+
+	/* inside another hold: still held when the mapping ends */
+	ed->enter_track_list_suspension ();
+	app->map_all_parameters ([] (std::string) {});
+	EXPECT_TRUE (ed->track_list_suspended ());
+	ed->leave_track_list_suspension ();
+	EXPECT_FALSE (ed->track_list_suspended ());
+}
