@@ -100,6 +100,7 @@
 #include "scripting/lua_window.h"
 #include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
+#include "plugins/selector/instrument_selector.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/locations/location_ui.h"
 #include "editing/locations/location_ui_window.h"
@@ -3401,4 +3402,24 @@ TEST_F (Shell, OptionsAreMappedWithTheEditorsRowsHeld)
 	EXPECT_TRUE (ed->track_list_suspended ());
 	ed->leave_track_list_suspension ();
 	EXPECT_FALSE (ed->track_list_suspended ());
+}
+
+/* The application object's end tells the instrument selectors still open
+ * to let go of the plug-ins they list, before the plug-in manager and the
+ * engine go (in a program of its own: the object is gone afterwards). */
+TEST_F (Shell, ItsEndTellsInstrumentSelectorsToLetGo)
+{
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	EXPECT_EXIT (
+	    {
+		    /* kept past the object's end, as a dialog still open would be */
+		    InstrumentSelector* sel = new InstrumentSelector (InstrumentSelector::ListWithNone);
+		    const bool listed = !sel->texts ().empty ();
+		    int told = 0;
+		    InstrumentSelector::DropPluginInfoPtr.connect ([&told] { ++told; });
+		    delete app;
+		    std::cerr << "listed " << listed << " told " << told << " left " << sel->texts ().size () << std::endl;
+		    _exit (listed && told == 1 && sel->texts ().empty () ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode (0), "listed 1 told 1 left 0");
 }
