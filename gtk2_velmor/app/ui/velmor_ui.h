@@ -27,6 +27,7 @@
  * velmor_ui_startup*.cc and velmor_ui_session*.cc. */
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <list>
 #include <map>
@@ -349,6 +350,9 @@ public:
 	/* follows the engine's running, stopping and halting (the status row, dialogs) */
 	void attach_to_engine ();
 	void post_engine ();
+	/* hands every engine option, then every GUI option, to pc once, with
+	 * the editor's rows held until the end */
+	void map_all_parameters (std::function<void (std::string)> pc);
 	void engine_running (uint32_t cnt);
 	void show_engine_running ();
 	void engine_stopped ();

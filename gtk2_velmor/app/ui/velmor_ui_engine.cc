@@ -268,32 +268,38 @@ VELMOR_UI::post_engine ()
 		if (secondary_clock) {
 			secondary_clock->set_mode (AudioClock::Timecode);
 		}
-		/* every option is applied once here, many of them touching the
-		 * editor's rows: the rows are redisplayed once, afterwards */
-		struct RowsHeld {
-			PublicEditor* const ed = PublicEditor::instance ();
-			RowsHeld ()
-			{
-				if (ed) {
-					ed->enter_track_list_suspension ();
-				}
-			}
-			~RowsHeld ()
-			{
-				if (ed) {
-					ed->leave_track_list_suspension ();
-				}
-			}
-		} rows_held;
 		if (VELMOR::Config) {
 			VELMOR::Config->ParameterChanged.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
 			                                         [this] (std::string p) { parameter_changed (p); }, this);
-			std::function<void (std::string)> pc = [this] (std::string p) { parameter_changed (p); };
-			VELMOR::Config->map_parameters (pc);
 		}
-		std::function<void (std::string)> pc = [this] (std::string p) { parameter_changed (p); };
-		UIConfiguration::instance ().map_parameters (pc);
+		map_all_parameters ([this] (std::string p) { parameter_changed (p); });
 	}
+}
+
+void
+VELMOR_UI::map_all_parameters (std::function<void (std::string)> pc)
+{
+	/* every option is applied once here, many of them touching the
+	 * editor's rows: the rows are redisplayed once, afterwards */
+	struct RowsHeld {
+		PublicEditor* const ed = PublicEditor::instance ();
+		RowsHeld ()
+		{
+			if (ed) {
+				ed->enter_track_list_suspension ();
+			}
+		}
+		~RowsHeld ()
+		{
+			if (ed) {
+				ed->leave_track_list_suspension ();
+			}
+		}
+	} rows_held;
+	if (VELMOR::Config) {
+		VELMOR::Config->map_parameters (pc);
+	}
+	UIConfiguration::instance ().map_parameters (pc);
 }
 
 /* One disk-speed message at a time; it goes away with its response. */

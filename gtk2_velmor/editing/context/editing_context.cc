@@ -2166,6 +2166,7 @@ EditingContext::set_action_defaults ()
 	activate (draw_velocity_actions, -1);
 	activate (draw_channel_actions, -1);
 	if (no_draw_chord_action) {
+		no_draw_chord_action->set_active (false);
 		no_draw_chord_action->set_active (true);
 	}
 }

@@ -100,6 +100,7 @@
 #include "scripting/lua_window.h"
 #include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
+#include "plugins/selector/instrument_selector.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/locations/location_ui.h"
 #include "editing/locations/location_ui_window.h"
@@ -3368,4 +3369,57 @@ TEST_F (Shell, StatusIndicatorsNeverHeightenTheMenuRow)
 	EXPECT_TRUE (dsp.get_mapped ());
 	EXPECT_GT (dsp.get_allocation ().get_height (), 0);
 	app->update_cpu_load ();
+}
+
+/* Every engine option, then every GUI option, is applied once while the
+ * editor's rows are held (many options touch them: they are laid out once,
+ * afterwards); a hold someone else keeps outlasts the mapping. */
+TEST_F (Shell, OptionsAreMappedWithTheEditorsRowsHeld)
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+	ASSERT_FALSE (ed->track_list_suspended ());
+
+	std::vector<std::string> order;
+	std::vector<std::string> unheld;
+	auto seen = [&order] (std::string const& k) { return std::find (order.begin (), order.end (), k) - order.begin (); };
+	app->map_all_parameters ([&] (std::string p) {
+		order.push_back (p);
+		if (!ed->track_list_suspended ()) {
+			unheld.push_back (p);
+		}
+	});
+	EXPECT_TRUE (unheld.empty ()) << "applied with the rows free: " << ::testing::PrintToString (unheld);
+	EXPECT_FALSE (ed->track_list_suspended ()) << "the rows are let go afterwards";
+	ASSERT_LT (seen ("sync-source"), (long) order.size ()) << "an engine option";
+	ASSERT_LT (seen ("preview-video-frame-on-drag"), (long) order.size ()) << "a GUI option";
+	EXPECT_LT (seen ("sync-source"), seen ("preview-video-frame-on-drag")) << "the engine's options first";
+	EXPECT_EQ (1, std::count (order.begin (), order.end (), "sync-source"));
+
+	/* inside another hold: still held when the mapping ends */
+	ed->enter_track_list_suspension ();
+	app->map_all_parameters ([] (std::string) {});
+	EXPECT_TRUE (ed->track_list_suspended ());
+	ed->leave_track_list_suspension ();
+	EXPECT_FALSE (ed->track_list_suspended ());
+}
+
+/* The application object's end tells the instrument selectors still open
+ * to let go of the plug-ins they list, before the plug-in manager and the
+ * engine go (in a program of its own: the object is gone afterwards). */
+TEST_F (Shell, ItsEndTellsInstrumentSelectorsToLetGo)
+{
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	EXPECT_EXIT (
+	    {
+		    /* kept past the object's end, as a dialog still open would be */
+		    InstrumentSelector* sel = new InstrumentSelector (InstrumentSelector::ListWithNone);
+		    const bool listed = !sel->texts ().empty ();
+		    int told = 0;
+		    InstrumentSelector::DropPluginInfoPtr.connect ([&told] { ++told; });
+		    delete app;
+		    std::cerr << "listed " << listed << " told " << told << " left " << sel->texts ().size () << std::endl;
+		    _exit (listed && told == 1 && sel->texts ().empty () ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode (0), "listed 1 told 1 left 0");
 }

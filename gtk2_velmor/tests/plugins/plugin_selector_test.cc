@@ -1086,3 +1086,25 @@ TEST_F (PluginSelectorTest, InstrumentSelectorTellsOfAChangeOfChoiceOnly)
 	EXPECT_FALSE (selector.selected_instrument ());
 	pm.set_status (chosen->type, chosen->unique_id, PluginManager::Normal);
 }
+
+/* When the program ends every instrument selector lets go of the plug-in
+ * descriptions its rows hold (the plug-in manager and the engine go after
+ * it): its list is empty and it chooses nothing. */
+TEST_F (PluginSelectorTest, InstrumentSelectorsLetGoOfThePluginsWhenTheProgramEnds)
+{
+	InstrumentSelector a (InstrumentSelector::ListWithNone);
+	InstrumentSelector b (InstrumentSelector::ListForNewTrack);
+	ASSERT_GT (a.texts ().size (), 1u) << "no instrument to list";
+	a.set_active (1);
+	PluginInfoPtr chosen = a.selected_instrument ();
+	ASSERT_TRUE (chosen);
+	const long held = chosen.use_count ();
+
+	InstrumentSelector::DropPluginInfoPtr ();
+	EXPECT_TRUE (a.texts ().empty ());
+	EXPECT_TRUE (b.texts ().empty ());
+	EXPECT_FALSE (a.selected_instrument ());
+	EXPECT_FALSE (b.selected_instrument ());
+	EXPECT_EQ ("", a.selected_instrument_name ());
+	EXPECT_EQ (held - 2, chosen.use_count ()) << "a row of each selector still holds it";
+}

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "velmor/media/playlist.h"
+#include "velmor/media/audioregion.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/filename_extensions.h"
@@ -276,6 +277,22 @@ TEST_F (VideoEditorTest, TheVideoRulerShowsThumbnailsWhileItIsShown)
 	EXPECT_TRUE (vtl->frames ().empty ());
 }
 
+/* A change of the session's pull-up lays the video ruler out again (its
+ * frames stand at the pulled timecode); a change of the timecode format
+ * alone leaves it. */
+TEST_F (VideoEditorTest, APullupChangeLaysTheVideoRulerOutAgain)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed);
+	auto queued = [ed] { return (ed->pending_visual_change_record ().pending & EditingContext::VisualChange::VideoTimeline) != 0; };
+	ASSERT_TRUE (wait_for ([&] { return !queued (); }, 5000));
+	app->session_parameter_changed ("timecode-format");
+	EXPECT_FALSE (queued ());
+	app->session_parameter_changed ("video-pullup");
+	EXPECT_TRUE (queued ());
+	EXPECT_TRUE (wait_for ([&] { return !queued (); }, 5000)) << "and laid out";
+}
+
 /* the frames the monitor was told to seek to, in order */
 std::vector<long>
 seeks ()
@@ -407,6 +424,41 @@ TEST_F (VideoEditorTest, DragsTakeTheMonitorAlong)
 		ASSERT_FALSE (s.empty ());
 		EXPECT_EQ (frame_at (e0), s.front ());
 		EXPECT_EQ (e0 - 60 * spp, region->position_sample () + region->length_samples ());
+		ASSERT_TRUE (editor_test::settle ());
+	}
+
+	/* its fades dragged: the frame at the fade-in's end, at the fade-out's
+	 * start; both follow the pointer's sample */
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (region);
+	ASSERT_TRUE (ar);
+	auto sample_under = [ed, spp] (VelmorCanvas::Duple const& w) {
+		return (VELMOR::samplepos_t) std::round (w.x + ed->horizontal_adjustment.get_value ()) * spp;
+	};
+	{
+		SCOPED_TRACE ("fade in");
+		const VELMOR::samplepos_t p = ar->position_sample ();
+		const VELMOR::samplecnt_t fi = ar->fade_in_length ();
+		/* the handle stands at least a trim edge's width inside the region */
+		const VelmorCanvas::Duple at = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (std::max (fi / (double) spp, 8.0), 3));
+		const VELMOR::samplepos_t to = sample_under (VelmorCanvas::Duple (at.x + 30, at.y));
+		std::vector<long> const s = drag (at, 30, frame_at (to));
+		ASSERT_FALSE (s.empty ());
+		EXPECT_EQ (frame_at (p + fi), s.front ()) << "the grab shows the fade-in's end";
+		EXPECT_EQ (frame_at (to), s.back ());
+		EXPECT_EQ (to - p, ar->fade_in_length ());
+		ASSERT_TRUE (editor_test::settle ());
+	}
+	{
+		SCOPED_TRACE ("fade out");
+		const VELMOR::samplepos_t last = ar->position_sample () + ar->length_samples () - 1;
+		const VELMOR::samplecnt_t fo = ar->fade_out_length ();
+		const VelmorCanvas::Duple at = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (std::min (rv->width () - fo / (double) spp, rv->width () - 8.0), 3));
+		const VELMOR::samplepos_t to = sample_under (VelmorCanvas::Duple (at.x - 30, at.y));
+		std::vector<long> const s = drag (at, -30, frame_at (to));
+		ASSERT_FALSE (s.empty ());
+		EXPECT_EQ (frame_at (last - fo), s.front ()) << "the grab shows the fade-out's start";
+		EXPECT_EQ (frame_at (to), s.back ());
+		EXPECT_EQ (last - to, ar->fade_out_length ());
 		ASSERT_TRUE (editor_test::settle ());
 	}
 

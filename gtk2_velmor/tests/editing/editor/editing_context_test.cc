@@ -82,6 +82,8 @@ public:
 	void set_left_now (samplepos_t s) { _leftmost_sample = s; }
 	void set_width (double w) { _canvas_width = _visible_canvas_width = w; }
 	void set_bbt_scale (int s) { bbt_ruler_scale = s; }
+	/* a chord left behind while "No Chord" stays on */
+	void set_chord_now (std::string const& c) { _current_chord = c; }
 	/* a press of a mouse button on the snap button */
 	bool press_snap_button (guint button)
 	{
@@ -666,4 +668,48 @@ TEST_F (EditingContextTest, DefaultsRunTheirHandlers)
 	EXPECT_EQ (GridTypeBeat, ctx->grid_type ());
 	EXPECT_EQ (SnapMagnetic, ctx->snap_mode ());
 	EXPECT_EQ (MouseObject, ctx->current_mouse_mode ());
+}
+
+/* The note-drawing defaults (length, velocity and channel "Auto", no
+ * chord) run their handlers too where their actions are on already: the
+ * drop-downs read "Auto" again and a chord left behind is dropped. */
+TEST_F (EditingContextTest, DrawDefaultsRunTheirHandlers)
+{
+	ctx->register_midi_actions (0, ctx->editor_name ());
+	ctx->set_action_defaults ();
+	ASSERT_EQ (GridTypeNone, ctx->draw_length ());
+	ASSERT_EQ (-1, ctx->draw_velocity ());
+	ASSERT_EQ (-1, ctx->draw_channel ());
+	ASSERT_TRUE (ctx->no_draw_chord ());
+	ASSERT_TRUE (ctx->no_draw_chord ()->get_active ());
+
+	ctx->draw_length_selector.set_text ("stale");
+	ctx->draw_velocity_selector.set_text ("stale");
+	ctx->draw_channel_selector.set_text ("stale");
+	ctx->set_chord_now ("Major");
+	const int saves = ctx->saves;
+	ctx->set_action_defaults ();
+	EXPECT_EQ ("Auto", ctx->draw_length_selector.get_text ());
+	EXPECT_EQ ("Auto", ctx->draw_velocity_selector.get_text ());
+	EXPECT_EQ ("Auto", ctx->draw_channel_selector.get_text ());
+	EXPECT_EQ ("", ctx->current_draw_chord ()) << "no chord is drawn";
+	EXPECT_TRUE (ctx->no_draw_chord ()->get_active ());
+	EXPECT_GT (ctx->saves, saves);
+
+	/* from other choices the defaults come back the same */
+	ctx->set_draw_length (GridTypeBeatDiv4);
+	ctx->set_draw_velocity (100);
+	ctx->set_draw_channel (9);
+	ASSERT_TRUE (ctx->draw_chord_action (0));
+	ctx->draw_chord_action (0)->set_active (true);
+	ASSERT_FALSE (ctx->no_draw_chord ()->get_active ());
+	ctx->set_action_defaults ();
+	EXPECT_EQ (GridTypeNone, ctx->draw_length ());
+	EXPECT_EQ (-1, ctx->draw_velocity ());
+	EXPECT_EQ (-1, ctx->draw_channel ());
+	EXPECT_EQ ("Auto", ctx->draw_length_selector.get_text ());
+	EXPECT_EQ ("Auto", ctx->draw_velocity_selector.get_text ());
+	EXPECT_EQ ("Auto", ctx->draw_channel_selector.get_text ());
+	EXPECT_TRUE (ctx->no_draw_chord ()->get_active ());
+	EXPECT_EQ ("", ctx->current_draw_chord ());
 }
