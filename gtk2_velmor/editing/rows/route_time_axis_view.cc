@@ -287,6 +287,8 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	int col = 0;
 	if (trk && rec_enable_button) {
 		controls_table.attach (*rec_enable_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		/* the header's short tip; a MIDI track's right-click starts step entry */
+		VelmorWidgets::set_tooltip (*rec_enable_button, is_midi_track () ? _("Record (Right-click for Step Edit)") : _("Record"));
 	}
 	++col;
 	controls_table.attach (*mute_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
@@ -308,7 +310,8 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	lower->pack_start (route_group_button, false, false);
 
 	gain_slider = new HSliderController (rt->gain_control (), 100, 14);
-	gain_slider->set_name ("GainFader");
+	/* the theme styles the fader by the kind of route */
+	gain_slider->set_name (!trk ? "AudioBusFader" : is_midi_track () ? "MidiTrackFader" : "AudioTrackFader");
 	VelmorWidgets::set_tooltip (*gain_slider, _("Gain"));
 	meter = new FastMeter (10, 4, FastMeter::Horizontal, 100);
 	meter->set_name ("meter");
@@ -1202,9 +1205,10 @@ RouteTimeAxisView::automatable_parameters () const
 	}
 
 	for (std::shared_ptr<VELMOR::Processor> const& proc : _route->processors ()) {
-		/* the user's plug-ins; the console's own stages are automated from the strip */
-		if (!std::dynamic_pointer_cast<VELMOR::PluginInsert> (proc) || !proc->display_to_user () ||
-		    proc->channel_strip_type () != VELMOR::Processor::NotChannelStrip) {
+		/* the user's plug-ins and the master's limiter; the console's other
+		 * stages are automated from the strip */
+		if (!std::dynamic_pointer_cast<VELMOR::PluginInsert> (proc) ||
+		    (proc->channel_strip_type () != VELMOR::Processor::Limiter && !proc->display_to_user ())) {
 			continue;
 		}
 		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (proc);

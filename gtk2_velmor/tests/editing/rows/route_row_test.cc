@@ -189,6 +189,38 @@ TEST_F (RouteRowTest, HeaderNamesTipsAndNumber)
 	EXPECT_TRUE (wait_for ([row] { return !row->number_label.get_visible (); }));
 }
 
+/* The header's record button and fader by the kind of route: a MIDI
+ * track's record tip tells of step entry, a bus has no record button, and
+ * the fader carries the kind's style name. */
+TEST_F (RouteRowTest, RecordTipAndFaderNameFollowTheKindOfRoute)
+{
+	RouteTimeAxisView* keys = row_of (midi_name);
+	ASSERT_TRUE (keys);
+	struct Case {
+		char const* what;
+		RouteTimeAxisView* row;
+		char const* record_tip;
+		char const* fader;
+	};
+	const Case cases[] = {
+		{ "audio track", monos[0], "Record", "AudioTrackFader" },
+		{ "MIDI track", keys, "Record (Right-click for Step Edit)", "MidiTrackFader" },
+		{ "bus", bus, nullptr, "AudioBusFader" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (c.row->gpm_gain_slider ());
+		EXPECT_EQ (c.fader, std::string (c.row->gpm_gain_slider ()->get_name ()));
+		if (c.record_tip) {
+			ASSERT_TRUE (c.row->rec_enable_button);
+			EXPECT_EQ (&c.row->get_controls_table (), c.row->rec_enable_button->get_parent ());
+			EXPECT_EQ (c.record_tip, tip_of (*c.row->rec_enable_button));
+		} else {
+			EXPECT_TRUE (!c.row->rec_enable_button || c.row->rec_enable_button->get_parent () != &c.row->get_controls_table ());
+		}
+	}
+}
+
 /* The playlist button names the take of a group that selects together,
  * else the playlist; names are escaped. */
 TEST_F (RouteRowTest, PlaylistTipNamesTheTakeOfTheGroup)
