@@ -207,6 +207,11 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-drags", "praxel-drags-test", tmpdir, app, session, 1200, 900));
+		/* the editor's mixer strip off, before there is a row for it: the
+		 * tests that want it turn it on */
+		Glib::RefPtr<Gtk::ToggleAction> strip = ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false);
+		ASSERT_TRUE (strip);
+		strip->set_active (false);
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
