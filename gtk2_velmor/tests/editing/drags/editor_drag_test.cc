@@ -215,6 +215,11 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-drags", "praxel-drags-test", tmpdir, app, session, 1200, 900));
+		/* the editor's mixer strip off, before there is a row for it: the
+		 * tests that want it turn it on */
+		Glib::RefPtr<Gtk::ToggleAction> strip = ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false);
+		ASSERT_TRUE (strip);
+		strip->set_active (false);
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
@@ -687,6 +692,47 @@ TEST_F (EditorDragTest, RangeToolReleaseFollowsEditsAndZooms)
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
 	sel.clear ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* With the selection soloed and the transport rolling, a range swept with
+ * the range tool plays at once, soloed, from its start; "follow-edits"
+ * stays off. */
+TEST_F (EditorDragTest, RangeSweptWhileTheSelectionSolosPlaysTheNewRange)
+{
+	RouteTimeAxisView* a = import_stereo ("SoloSweepA", 48000);
+	RouteTimeAxisView* b = import_stereo ("SoloSweepB", 48000);
+	ASSERT_TRUE (a && b);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = session->sample_rate ();
+	Selection& sel = editor ()->get_selection ();
+	UIConfiguration::instance ().set_follow_edits (false);
+	editor ()->set_mouse_mode (MouseRange, true);
+	sel.clear ();
+	sel.clear_time ();
+	sel.set (a);
+	VELMOR::StripableList soloed { a->route () };
+	session->solo_selection (soloed, true);
+	ASSERT_TRUE (session->solo_selection_active ());
+	/* rolling well after where the range goes */
+	session->request_locate (30 * sr, false, VELMOR::MustRoll);
+	ASSERT_TRUE (wait_for ([sr] { return session->transport_rolling () && session->transport_sample () >= 30 * sr; }, 10000));
+
+	drag (on_row (a, 6 * sr), on_row (a, 7 * sr));
+	ASSERT_EQ (1u, sel.time.size ());
+	const samplepos_t start = sel.time.start_sample ();
+	EXPECT_NEAR (6 * sr, start, editor ()->samples_per_pixel ());
+	EXPECT_TRUE (wait_for ([start, sr] { return session->transport_sample () >= start && session->transport_sample () < start + 2 * sr; }, 10000))
+	        << "at " << session->transport_sample ();
+	EXPECT_TRUE (session->solo_selection_active ());
+	EXPECT_TRUE (a->route ()->soloed ());
+	EXPECT_FALSE (b->route ()->soloed ());
+
+	session->solo_selection (soloed, false);
+	session->request_stop (false, false, VELMOR::TRS_UI);
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 10000));
+	sel.clear ();
+	sel.clear_time ();
 	editor ()->set_mouse_mode (MouseObject, true);
 }
 
@@ -4361,6 +4407,44 @@ TEST_F (EditorDragTest, DragWithinAStackedRowChangesTheLayer)
 	EXPECT_EQ (0u, low->layer ());
 	EXPECT_EQ (1u, high->layer ());
 	a->set_layer_display (StreamView::Overlaid);
+}
+
+/* A region moved along its row under a higher one comes back from the
+ * drag's own layer below it again: the row's views are stacked by layer,
+ * whatever way they went through the drag. */
+TEST_F (EditorDragTest, AMovedRegionIsRestackedUnderTheHigherOne)
+{
+	RouteTimeAxisView* a = import_stereo ("Restack", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> low = only_region (a);
+	ASSERT_TRUE (low);
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	a->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (0u, low->layer ());
+	ASSERT_EQ (1u, high->layer ());
+	RegionView* lv = view_of (a, low);
+	RegionView* hv = view_of (a, high);
+	ASSERT_TRUE (lv && hv);
+	/* where each view's group lies among the row's items, bottom first */
+	auto place = [a] (RegionView* rv) {
+		std::list<VelmorCanvas::Item*> const& items = a->view ()->region_container ()->items ();
+		return std::distance (items.begin (), std::find (items.begin (), items.end (), rv->get_canvas_group ()));
+	};
+	ASSERT_LT (place (lv), place (hv));
+
+	/* the low region's left part, 20 pixels later: still under the high one */
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const Duple from = on_view (lv, 0.1, 0.5);
+	drag (from, Duple (from.x + 20, from.y));
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (48000 + 20 * spp, low->position_sample ());
+	EXPECT_EQ (0u, low->layer ());
+	EXPECT_EQ (1u, high->layer ());
+	ASSERT_EQ (lv, view_of (a, low));
+	EXPECT_LT (place (lv), place (hv)) << "the moved view is drawn over the region above it";
+	editor ()->undo ();
+	ASSERT_TRUE (settle ());
 }
 
 /* A transient's line dragged sideways with the object tool takes the

@@ -238,6 +238,93 @@ TEST_F (RouteRowTest, TheMasterRowHasNoSoloNumberOrGroup)
 	EXPECT_TRUE (wait_for ([this] { return !monos[0]->number_label.get_visible (); }));
 }
 
+/* The header's record button and fader by the kind of route: a MIDI
+ * track's record tip tells of step entry, a bus has no record button, and
+ * the fader carries the kind's style name. */
+TEST_F (RouteRowTest, RecordTipAndFaderNameFollowTheKindOfRoute)
+{
+	RouteTimeAxisView* keys = row_of (midi_name);
+	ASSERT_TRUE (keys);
+	struct Case {
+		char const* what;
+		RouteTimeAxisView* row;
+		char const* record_tip;
+		char const* fader;
+	};
+	const Case cases[] = {
+		{ "audio track", monos[0], "Record", "AudioTrackFader" },
+		{ "MIDI track", keys, "Record (Right-click for Step Edit)", "MidiTrackFader" },
+		{ "bus", bus, nullptr, "AudioBusFader" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (c.row->gpm_gain_slider ());
+		EXPECT_EQ (c.fader, std::string (c.row->gpm_gain_slider ()->get_name ()));
+		if (c.record_tip) {
+			ASSERT_TRUE (c.row->rec_enable_button);
+			EXPECT_EQ (&c.row->get_controls_table (), c.row->rec_enable_button->get_parent ());
+			EXPECT_EQ (c.record_tip, tip_of (*c.row->rec_enable_button));
+		} else {
+			EXPECT_TRUE (!c.row->rec_enable_button || c.row->rec_enable_button->get_parent () != &c.row->get_controls_table ());
+		}
+	}
+}
+
+/* The header's level meter: a bar per channel of the route's meter at the
+ * header's right edge, a lone channel's wider, as long as the row is high
+ * less a margin; gone while "show-track-meters" is off. */
+TEST_F (RouteRowTest, HeaderMeterHasABarPerChannelAsHighAsTheRow)
+{
+	RouteTimeAxisView* mono = monos[0];
+	UIConfiguration& ui = UIConfiguration::instance ();
+	ASSERT_TRUE (ui.get_show_track_meters ());
+	ASSERT_TRUE (mono->level_meter () && rtv->level_meter ());
+	ASSERT_TRUE (wait_for ([this, mono] { return mono->level_meter ()->n_bars_packed () == 1 && rtv->level_meter ()->n_bars_packed () == 2; }))
+	        << mono->level_meter ()->n_bars_packed () << " and " << rtv->level_meter ()->n_bars_packed () << " bars";
+	auto bar_size = [] (RouteTimeAxisView* row) { return row->level_meter ()->bar (0)->size_request (); };
+	EXPECT_GT (bar_size (mono).width, bar_size (rtv).width) << "a lone channel's bar is the wider";
+	EXPECT_TRUE (mono->level_meter ()->get_visible ());
+	EXPECT_FALSE (mono->level_meter ()->is_ancestor (mono->get_controls_table ())) << "beside the buttons, not among them";
+
+	const uint32_t h = mono->current_height ();
+	const int len = bar_size (mono).height;
+	mono->set_height (h + 40);
+	EXPECT_EQ (len + 40, bar_size (mono).height) << "the bars follow the row's height";
+	EXPECT_LT (bar_size (mono).height, (int) mono->current_height ());
+	mono->set_height (h);
+	EXPECT_EQ (len, bar_size (mono).height);
+
+	ui.set_show_track_meters (false);
+	EXPECT_TRUE (wait_for ([mono] { return !mono->level_meter ()->get_visible (); }));
+	ui.set_show_track_meters (true);
+	EXPECT_TRUE (wait_for ([mono] { return mono->level_meter ()->get_visible () && mono->level_meter ()->n_bars_packed () == 1; }));
+
+	/* four channels: two bars while the editor shows stereo meters only */
+	VELMOR::RouteList quad = session->new_audio_route (4, 4, 0, 1, "Quad", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, quad.size ());
+	const std::string qn = quad.front ()->name ();
+	RouteTimeAxisView* q = nullptr;
+	ASSERT_TRUE (wait_for ([&q, qn] { return (q = row_of (qn)) != nullptr; }));
+	auto shown = [q] () {
+		size_t n = 0;
+		for (size_t i = 0; q->level_meter ()->bar (i); ++i) {
+			n += q->level_meter ()->bar_packed (i) && q->level_meter ()->bar (i)->get_visible () ? 1 : 0;
+		}
+		return n;
+	};
+	const bool stereo_only = ui.get_editor_stereo_only_meters ();
+	ui.set_editor_stereo_only_meters (true);
+	EXPECT_TRUE (wait_for ([shown] { return shown () == 2; })) << shown () << " bars";
+	/* a new height lays the bars out again: still two */
+	q->set_height (q->current_height () + 20);
+	EXPECT_EQ (2u, shown ());
+	ui.set_editor_stereo_only_meters (false);
+	EXPECT_TRUE (wait_for ([shown] { return shown () == 4; })) << shown () << " bars";
+	ui.set_editor_stereo_only_meters (stereo_only);
+	session->remove_route (quad.front ());
+	ASSERT_TRUE (settle ());
+}
+
 /* The playlist button names the take of a group that selects together,
  * else the playlist; names are escaped. */
 TEST_F (RouteRowTest, PlaylistTipNamesTheTakeOfTheGroup)

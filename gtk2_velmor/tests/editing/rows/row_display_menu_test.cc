@@ -6,6 +6,8 @@
  * automation menu. */
 
 #include <algorithm>
+#include <memory>
+#include <set>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
@@ -16,8 +18,11 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "canvas/canvas.h"
+
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/plugins/channel_strip.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/mixer/track.h"
@@ -26,6 +31,7 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
+#include "editing/rows/audio_time_axis_view.h"
 #include "editing/rows/route_time_axis_view.h"
 
 #include "../../common/program_fixture.h"
@@ -277,4 +283,53 @@ TEST_F (RowDisplayMenuTest, ProcessorAutomationHoldsEachPluginsLanes)
 	EXPECT_FALSE (procs->get_sensitive ());
 	editor ()->get_selection ().clear ();
 	a->route ()->remove_processor (insert);
+}
+
+/* The master's limiter, a stage of the console, is offered under "Processor
+ * automation" with its parameters; the console's other stages, on the
+ * master and on a track, are not. */
+TEST_F (RowDisplayMenuTest, MastersLimiterIsAmongTheProcessorLanes)
+{
+	/* the editor's row of the master, else one of our own */
+	RouteTimeAxisView* master = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && r->route () && r->route ()->is_master ()) {
+			master = r;
+		}
+	}
+	std::unique_ptr<AudioTimeAxisView> own;
+	if (!master) {
+		ASSERT_TRUE (session->master_out ());
+		own.reset (new AudioTimeAxisView (*editor (), session, *editor ()->get_canvas ()));
+		own->set_route (session->master_out ());
+		master = own.get ();
+	}
+	VELMOR::ChannelStrip* strip = master->route ()->channel_strip ();
+	ASSERT_TRUE (strip);
+	std::shared_ptr<VELMOR::PluginInsert> limiter = strip->insert (VELMOR::Processor::Limiter);
+	ASSERT_TRUE (limiter) << "the console's processors did not load";
+	ASSERT_TRUE (strip->insert (VELMOR::Processor::Compressor));
+
+	std::set<std::shared_ptr<VELMOR::Processor>> offered;
+	bool enable = false;
+	for (RouteTimeAxisView::AutomatableParameter const& p : master->automatable_parameters ()) {
+		if (p.processor) {
+			offered.insert (p.processor);
+			enable = enable || (p.processor == limiter && p.name == "Limiter Enable");
+		}
+	}
+	EXPECT_EQ (std::set<std::shared_ptr<VELMOR::Processor>> { limiter }, offered);
+	EXPECT_TRUE (enable);
+
+	master->build_automation_action_menu (false);
+	Gtk::MenuItem* procs = editor_test::menu_item (*master->automation_menu (), "Processor automation");
+	ASSERT_TRUE (procs && procs->get_submenu ());
+	ASSERT_EQ (1u, procs->get_submenu ()->items ().size ());
+	EXPECT_EQ (limiter->display_name (), procs->get_submenu ()->items ()[0].get_label ());
+
+	/* a track's console stages stay out */
+	for (RouteTimeAxisView::AutomatableParameter const& p : a->automatable_parameters ()) {
+		EXPECT_FALSE (p.processor) << p.group << " " << p.name;
+	}
 }

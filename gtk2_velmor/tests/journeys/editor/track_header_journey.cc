@@ -1,5 +1,6 @@
 /* A track's header as an engineer meets it: the tone imported with a
- * second track beside it; the playlist button's tip names the playlist;
+ * second track beside it; the playlist button's tip names the playlist,
+ * the record button's says "Record";
  * "Active" unticked in the header's menu leaves only "(tone)" in the
  * header, and the saved session holds the track inactive; from the same
  * header's menu it is active again with its buttons back. Ctrl+Shift on the
@@ -54,6 +55,12 @@ Gtk::Widget&
 playlist_button_of (RouteTimeAxisView& r)
 {
 	return r.playlist_button;
+}
+
+Gtk::Widget&
+record_button_of (RouteTimeAxisView& r)
+{
+	return *r.rec_enable_button;
 }
 
 Gtk::Widget&
@@ -131,6 +138,13 @@ TEST (Journeys, TrackHeaderFollowsItsRouteAndPagesALargePlugin)
 		u.move_pointer (Point { p_button.centre ().x + 1, p_button.centre ().y });
 		u.move_pointer (p_button.centre ());
 		ASSERT_TRUE (u.wait_until ("the playlist's tip", [&] { return shown_tooltip (u) == "Playlist: " + playlist; }, 10000))
+		        << "the tip reads \"" << shown_tooltip (u) << "\"";
+		/* and the record button says what it does */
+		Area const r_button = u.gui ([] { return header_part (record_button_of); });
+		ASSERT_FALSE (r_button.empty ());
+		u.move_pointer (Point { r_button.centre ().x + 1, r_button.centre ().y });
+		u.move_pointer (r_button.centre ());
+		EXPECT_TRUE (u.wait_until ("the record button's tip", [&] { return shown_tooltip (u) == "Record"; }, 10000))
 		        << "the tip reads \"" << shown_tooltip (u) << "\"";
 
 		/* inactive from the header's menu: only its name in brackets */
