@@ -1437,10 +1437,14 @@ private:
 	void rebuild_process_view ();
 	void release_process_views (bool all);
 
-	/* latency */
-	samplecnt_t _worst_output_latency;
-	samplecnt_t _worst_input_latency;
-	samplecnt_t _worst_route_latency;
+	/* latency: the figures are read by the process thread as they are updated */
+	std::atomic<samplecnt_t> _worst_output_latency;
+	std::atomic<samplecnt_t> _worst_input_latency;
+	std::atomic<samplecnt_t> _worst_route_latency;
+	/* one update at a time: the backend's latency notice comes on its own thread,
+	 * beside the butler's and the GUI's (recursive: a route whose latency changes
+	 * during an update asks for another) */
+	std::recursive_mutex _latency_update_lock;
 
 	/* buffers of the process thread */
 	BufferSet _scratch_buffers;
