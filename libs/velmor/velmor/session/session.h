@@ -1230,6 +1230,7 @@ private:
 	bool _chase_rolling = false; ///< the transport rolls because the master does
 	void realtime_locate (bool for_loop_end);
 	void ensure_buffers (ChanCount howmany = ChanCount ());
+	void ensure_buffers (ChanCount howmany, pframes_t block);
 	void set_sample_rate (samplecnt_t);
 
 	AudioEngine& _engine;
@@ -1303,7 +1304,8 @@ private:
 
 	samplecnt_t _base_sample_rate;
 	samplecnt_t _current_sample_rate;
-	pframes_t current_block_size;
+	/* read by the process threads; set once the buffers are as large */
+	std::atomic<pframes_t> current_block_size;
 
 	/* routes: replaced, never edited in place (the process thread reads them) */
 	mutable std::mutex _route_lock;
