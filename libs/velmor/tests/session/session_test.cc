@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -94,31 +95,65 @@ TEST_F (SessionTest, NewSessionMakesFolderStateFileAndMaster)
 	EXPECT_EQ (Session::get_info_from_path (p + "/none" + statefile_suffix, sr, fmt, version, nullptr), -1);
 }
 
-/* The buffers are sized from two threads at once when the engine starts: the
- * engine's own and the backend's (its notice of the period, late on a loaded
- * machine), each for the period, each making room for the channels there are
- * and a few more. Sized together, with cycles running, they hold what both
- * made room for, and the cycles run on with them. */
+/* The buffers are sized from two threads at once: the backend's notice of a
+ * new period (from its own thread, late on a loaded machine), here each larger
+ * than the last, and the tracks being added meanwhile, each of more channels
+ * than the last. Sized together, with cycles running, they are as large as the
+ * larger asked for, with room for every channel, and the cycles run on. */
 TEST_F (SessionTest, BuffersSizedFromTwoThreadsAtOnceStayWhole)
 {
 	new_session ("grow");
-	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "T", PresentationInfo::max_order);
-	ASSERT_EQ (tl.size (), 1u);
 	const samplecnt_t before = _engine->processed_samples ();
 	const pframes_t period = _engine->samples_per_cycle ();
-	const uint32_t channels = _session->max_channels ().n_audio ();
-	const int n = 100;
-	auto sizer = [&] () {
-		for (int i = 0; i < n; ++i) {
-			_session->set_block_size (period);
+	const pframes_t step = 64;
+	std::atomic<bool> adding { true };
+	std::atomic<int> sized { 0 };
+	std::thread backend_side ([&] () {
+		for (int i = 0; adding || i < 100; ++i) {
+			_session->set_block_size (8192 + (pframes_t) i * step);
+			sized = i + 1;
 		}
-	};
-	std::thread backend_side (sizer);
-	sizer ();
+	});
+	uint32_t widest = 0;
+	for (uint32_t w = 4; w <= 32; w += 4) {
+		AudioTrackList tl = _session->new_audio_track (w, 2, nullptr, 1, "T", PresentationInfo::max_order);
+		ASSERT_EQ (tl.size (), 1u);
+		widest = w;
+	}
+	adding = false;
 	backend_side.join ();
-	EXPECT_GE (_session->max_channels ().n_audio (), channels);
-	EXPECT_GE (_session->get_scratch_buffers ().audio_capacity (), (size_t) period);
+	const size_t largest = 8192 + (size_t) (sized - 1) * step;
+	EXPECT_GE (_session->get_scratch_buffers ().audio_capacity (), largest);
+	EXPECT_GE (_session->get_route_buffers ().audio_capacity (), largest);
+	EXPECT_GE (_session->max_channels ().n_audio (), widest);
+	_session->set_block_size (period);
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > before + 48000; }, 20000));
+}
+
+/* The period is set again at every start of the engine and every notice of it:
+ * the same period leaves the buffers as they were, however often it comes,
+ * and a larger one makes them larger only. */
+TEST_F (SessionTest, APeriodSetAgainLeavesTheBuffersAsTheyAre)
+{
+	new_session ("again");
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 1, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	const pframes_t period = _engine->samples_per_cycle ();
+	_session->set_block_size (period);
+	const ChanCount channels = _session->max_channels ();
+	const size_t capacity = _session->get_scratch_buffers ().audio_capacity ();
+	for (int i = 0; i < 50; ++i) {
+		_session->set_block_size (period);
+	}
+	EXPECT_EQ (_session->max_channels (), channels);
+	EXPECT_EQ (_session->get_scratch_buffers ().audio_capacity (), capacity);
+	_session->set_block_size (16384);
+	EXPECT_EQ (_session->max_channels (), channels);
+	EXPECT_GE (_session->get_route_buffers ().audio_capacity (), 16384u);
+	EXPECT_EQ (_session->get_block_size (), 16384u);
+	_session->set_block_size (period);
+	EXPECT_EQ (_session->max_channels (), channels);
+	EXPECT_EQ (_session->get_block_size (), period);
 }
 
 /* The main outs (the master's, or the monitor section's once there is one)

@@ -416,7 +416,7 @@ MidiPort::MidiPort (PortManager& m, std::string const& name, PortFlags f)
 	: Port (m, name, DataType::MIDI, f)
 	, _buffer (new MidiBuffer (32768))
 	, _have_buffer (false)
-	, _fetch_pending (false)
+	, _fetch (FetchDone)
 	, _cycle_nframes (0)
 	, _input_active (true)
 {
@@ -447,13 +447,12 @@ MidiPort::cycle_start (pframes_t nframes)
 	_have_buffer = true;
 	_cycle_nframes = nframes;
 	/* inputs read their events when first asked, after the routes before them ran */
-	_fetch_pending = receives_input ();
+	_fetch.store (receives_input () ? FetchPending : FetchDone, std::memory_order_release);
 }
 
 void
 MidiPort::fetch_input (pframes_t nframes)
 {
-	_fetch_pending = false;
 	/* only within a cycle: the cycle's backend, not a reference taken under the
 	 * shared pointer's lock, which the other threads asking the ports contend for */
 	AudioBackend* be = _manager.cycle_backend ();
@@ -504,19 +503,31 @@ MidiPort::cycle_end (pframes_t nframes)
 				}
 			}
 		}
-	} else if (_fetch_pending && _trace.load (std::memory_order_relaxed)) {
+	} else if (_fetch.load (std::memory_order_acquire) == FetchPending && _trace.load (std::memory_order_relaxed)) {
 		/* nobody read the input this cycle; the tracer still sees what came in */
 		fetch_input (nframes);
 	}
 	_have_buffer = false;
-	_fetch_pending = false;
+	_fetch.store (FetchDone, std::memory_order_release);
 }
 
 MidiBuffer&
 MidiPort::get_midi_buffer (pframes_t)
 {
-	if (_fetch_pending) {
-		fetch_input (_cycle_nframes);
+	uint8_t f = _fetch.load (std::memory_order_acquire);
+	if (f != FetchDone) {
+		uint8_t pending = FetchPending;
+		if (f == FetchPending && _fetch.compare_exchange_strong (pending, FetchRunning, std::memory_order_acquire)) {
+			fetch_input (_cycle_nframes);
+			_fetch.store (FetchDone, std::memory_order_release);
+		} else {
+			/* another process thread reads the events in: a moment's wait */
+			while (_fetch.load (std::memory_order_acquire) != FetchDone) {
+#if defined(__x86_64__) || defined(__i386__)
+				__builtin_ia32_pause ();
+#endif
+			}
+		}
 	}
 	if (!_have_buffer) {
 		_buffer->clear ();

@@ -191,7 +191,11 @@ protected:
 	void fetch_input (pframes_t);
 	MidiBuffer* _buffer;
 	bool _have_buffer;
-	bool _fetch_pending;
+	/* An input's fetch of the cycle: pending from cycle_start, then done once, by
+	 * whichever process thread asks first (routes and cue inputs on several graph
+	 * threads may read one port at once); the others wait for it to be done. */
+	enum Fetch : uint8_t { FetchDone, FetchPending, FetchRunning };
+	std::atomic<uint8_t> _fetch;
 	pframes_t _cycle_nframes;
 	bool _input_active;
 	typedef std::function<void (uint8_t const*, size_t, pframes_t)> Trace;

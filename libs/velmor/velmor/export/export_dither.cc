@@ -60,7 +60,8 @@ jump (bool triangular)
 	return triangular ? two : one;
 }
 
-#if defined(__x86_64__) && defined(__linux__)
+/* the thread checker's runtime is not yet up when the clones' resolvers run at load */
+#if defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_THREAD__)
 #define DITHER_LOOP __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define DITHER_LOOP

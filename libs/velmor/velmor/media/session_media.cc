@@ -492,6 +492,8 @@ SessionMedia::auditioner (bool create) const
 
 /* ---- Session, media part */
 
+/* (made in the session's constructor, before the engine has the session: never
+ * changed while cycles run) */
 void
 Session::media_process_cycle (pframes_t nframes, samplepos_t start, bool rolling)
 {

@@ -46,7 +46,8 @@ peak_step (v8sf& pk, Sample const* p, v8sf const& over)
 }
 } // namespace
 
-#if defined(__x86_64__) && defined(__linux__)
+/* the thread checker's runtime is not yet up when the clones' resolvers run at load */
+#if defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_THREAD__)
 #define VELMOR_SAMPLE_LOOP __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define VELMOR_SAMPLE_LOOP

@@ -1230,6 +1230,7 @@ private:
 	bool _chase_rolling = false; ///< the transport rolls because the master does
 	void realtime_locate (bool for_loop_end);
 	void ensure_buffers (ChanCount howmany = ChanCount ());
+	void ensure_buffers (ChanCount howmany, pframes_t block);
 	void set_sample_rate (samplecnt_t);
 
 	AudioEngine& _engine;
@@ -1303,7 +1304,8 @@ private:
 
 	samplecnt_t _base_sample_rate;
 	samplecnt_t _current_sample_rate;
-	pframes_t current_block_size;
+	/* read by the process threads; set once the buffers are as large */
+	std::atomic<pframes_t> current_block_size;
 
 	/* routes: replaced, never edited in place (the process thread reads them) */
 	mutable std::mutex _route_lock;
@@ -1437,10 +1439,14 @@ private:
 	void rebuild_process_view ();
 	void release_process_views (bool all);
 
-	/* latency */
-	samplecnt_t _worst_output_latency;
-	samplecnt_t _worst_input_latency;
-	samplecnt_t _worst_route_latency;
+	/* latency: the figures are read by the process thread as they are updated */
+	std::atomic<samplecnt_t> _worst_output_latency;
+	std::atomic<samplecnt_t> _worst_input_latency;
+	std::atomic<samplecnt_t> _worst_route_latency;
+	/* one update at a time: the backend's latency notice comes on its own thread,
+	 * beside the butler's and the GUI's (recursive: a route whose latency changes
+	 * during an update asks for another) */
+	std::recursive_mutex _latency_update_lock;
 
 	/* buffers of the process thread */
 	BufferSet _scratch_buffers;

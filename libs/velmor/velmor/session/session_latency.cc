@@ -2,6 +2,7 @@
  * aligns everything a route feeds, and the worst input/output figures. */
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "velmor/session/session.h"
@@ -24,6 +25,7 @@ Session::update_latency_compensation (bool)
 	if (deletion_in_progress ()) {
 		return;
 	}
+	std::unique_lock<std::recursive_mutex> one_at_a_time (_latency_update_lock);
 	/* the process order and its edges by position, as the last sort left them:
 	 * each edge is visited twice below, so the update grows with routes plus
 	 * connections */
@@ -73,9 +75,12 @@ Session::update_latency_compensation (bool)
 	}
 	_worst_route_latency = worst;
 	_worst_output_latency = _master_out ? _master_out->output ()->connected_latency (true) : 0;
-	_worst_input_latency = 0;
+	samplecnt_t worst_in = 0;
 	for (auto const& r : *order) {
-		_worst_input_latency = std::max<samplecnt_t> (_worst_input_latency, r->input ()->connected_latency (false));
+		worst_in = std::max<samplecnt_t> (worst_in, r->input ()->connected_latency (false));
 	}
+	_worst_input_latency = worst_in;
+	/* (those told may ask for the figures, or for another update, from any thread) */
+	one_at_a_time.unlock ();
 	LatencyUpdated ();
 }

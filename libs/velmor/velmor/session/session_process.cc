@@ -65,14 +65,23 @@ one_grower ()
 }
 }
 
+/* the channels the buffer sets hold beyond what was asked for */
+static const ChanCount spare_channels (DataType::AUDIO, 2);
+
 void
 Session::ensure_buffers (ChanCount howmany)
 {
+	ensure_buffers (howmany, current_block_size);
+}
+
+void
+Session::ensure_buffers (ChanCount howmany, pframes_t block)
+{
 	auto const growing = one_grower ();
 	/* made here, outside the process thread; a few channels more than asked for */
-	const size_t cap = std::max<size_t> (8192, current_block_size);
+	const size_t cap = std::max<size_t> (8192, block);
 	ChanCount c = ChanCount::max (howmany, ChanCount (DataType::AUDIO, 2) + ChanCount (DataType::MIDI, 1));
-	c = c + ChanCount (DataType::AUDIO, 2);
+	c = c + spare_channels;
 	BufferSet* const sets[] = { &_scratch_buffers, &_mix_buffers, &_noinplace_buffers, &_route_buffers };
 	bool fits = true;
 	for (BufferSet* b : sets) {
@@ -164,8 +173,11 @@ Session::set_block_size (pframes_t n)
 		 * over the routes: a route being set up holds its own lock as it asks
 		 * for buffers) */
 		auto const sizing = one_grower ();
+		/* what the sets hold now, less the spare channels they add: a period
+		 * set again and again leaves them as they are. The cycles are told of
+		 * the size once the buffers are as large. */
+		ensure_buffers (max_channels () - spare_channels, n);
 		current_block_size = n;
-		ensure_buffers (max_channels ());
 	}
 	auto const held = get_routes ();
 	for (auto const& r : *held) {

@@ -321,6 +321,9 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 		throw SessionException ("The snapshot name \"" + _current_snapshot_name + "\" holds characters a file name cannot have");
 	}
 	_session_dir.reset (new SessionDirectory (_path));
+	/* the media layer is there before the engine can run a cycle of the session,
+	 * which reads it without a lock */
+	(void) media ();
 	_vca_manager = new VCAManager (*this);
 	_selection = new CoreSelection (*this);
 	_selection->SelectionChanged.connect_same_thread (_session_connections, [this] () { follow_midi_selection (); });
