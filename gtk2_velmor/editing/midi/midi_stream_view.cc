@@ -395,6 +395,10 @@ MidiStreamView::setup_rec_box ()
 			std::shared_ptr<VELMOR::MidiRegion> region;
 			if (src) {
 				ZELT::PropertyList plist;
+				/* every pass's view starts at its file's start: the live notes
+				 * are measured from the capture's start on the timeline (a loop's
+				 * passes too), and a capture re-engaged after a punch-out has a
+				 * file of its own */
 				plist.add (VELMOR::Properties::start, timepos_t (Temporal::Beats ()));
 				plist.add (VELMOR::Properties::length, timecnt_t (Temporal::Beats::ticks (1), timepos_t (Temporal::Beats ())));
 				plist.add (VELMOR::Properties::name, std::string ());

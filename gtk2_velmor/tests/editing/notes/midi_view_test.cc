@@ -38,6 +38,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/keyboard.h"
@@ -779,6 +780,134 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 		}
 		return false;
 	}, 10000));
+}
+
+/* A loop recorded for two rounds: each pass grows a view of its own that
+ * shows the notes played in it where they were played, and after the stop
+ * the take's regions (one per pass, end to end in one file) hold the notes
+ * at the same places. */
+TEST_F (MidiViewTest, LoopRecordShowsEachPassItsOwnNotesWhereTheyWerePlayed)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	track->input ()->disconnect (this);
+	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	lane->apply_note_range (48, 72, true);
+
+	const samplepos_t sr = session->sample_rate ();
+	const samplepos_t loop_start = sr / 2, loop_end = loop_start + 2 * sr;
+	VELMOR::Location* loop = new VELMOR::Location (*session, timepos_t (loop_start), timepos_t (loop_end), "Loop", VELMOR::Location::IsAutoLoop);
+	session->locations ()->add (loop, false);
+	program_fixture::iterate_for (50);
+
+	session->maybe_enable_record ();
+	session->request_locate (loop_start, false, VELMOR::MustStop);
+	ASSERT_TRUE (program_fixture::wait_for ([=] { return session->transport_sample () == loop_start; }, 5000));
+	session->request_play_loop (true);
+	if (!session->transport_rolling ()) {
+		session->request_roll ();
+	}
+	auto rec_views = [this] () {
+		std::vector<MidiRegionView*> v;
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->recording ()) {
+				v.push_back (dynamic_cast<MidiRegionView*> (rv));
+			}
+		}
+		return v;
+	};
+	/* a note played inside the pass, at least half a second before its end:
+	 * where the transport was when it went in */
+	auto play = [&] (uint8_t note, size_t pass) {
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			const samplepos_t t = session->transport_sample ();
+			return rec_views ().size () == pass && t > loop_start + sr / 4 && t < loop_end - sr;
+		}, 10000)) << "pass " << pass << ": " << rec_views ().size () << " growing views, " << lane->rec_boxes ().size () << " boxes, at " << session->transport_sample () << " looping " << session->get_play_loop ();
+		const samplepos_t at = session->transport_sample ();
+		const uint8_t on[3] = { 0x90, note, 100 };
+		dummy->inject_midi (0, on, 3);
+		/* the pass under way: the one growing view that takes notes */
+		MidiRegionView* rv = nullptr;
+		for (MidiRegionView* v : rec_views ()) {
+			if (v->writing ()) {
+				EXPECT_FALSE (rv) << "one view writes at a time";
+				rv = v;
+			}
+		}
+		if (!rv) {
+			ADD_FAILURE () << "no view writes in pass " << pass;
+			return (samplepos_t) 0;
+		}
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) != nullptr; }, 10000)) << "pass " << pass;
+		const uint8_t off[3] = { 0x80, note, 0 };
+		dummy->inject_midi (0, off, 3);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) == nullptr; }, 10000)) << "pass " << pass;
+		return at;
+	};
+	const samplepos_t first_at = play (60, 1);
+	const samplepos_t second_at = play (67, 2);
+	ASSERT_FALSE (HasFailure ());
+	EXPECT_TRUE (session->transport_rolling ()) << "both passes before the stop";
+
+	const double spp = editor ()->samples_per_pixel ();
+	/* a cycle or two may pass between the reading and the note */
+	const double slack = 4096.0 / spp + 1;
+	auto note_x = [&] (MidiView* v, int note) {
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == note) {
+				return v->midi_region ()->position_sample () / spp + e.second->x0 ();
+			}
+		}
+		return -1.0;
+	};
+	/* each pass's view holds its own note alone */
+	auto by_note = [] (std::vector<MidiRegionView*> const& views) {
+		std::map<int, MidiRegionView*> m;
+		for (MidiRegionView* v : views) {
+			EXPECT_EQ (1u, v->events ().size ());
+			for (auto const& e : v->events ()) {
+				m[e.first->note ()] = v;
+			}
+		}
+		return m;
+	};
+	std::map<int, MidiRegionView*> live = by_note (rec_views ());
+	ASSERT_EQ (2u, rec_views ().size ());
+	ASSERT_EQ (2u, live.size ());
+	ASSERT_TRUE (live.count (60) && live.count (67));
+	EXPECT_NEAR (first_at / spp, note_x (live[60], 60), slack);
+	EXPECT_NEAR (second_at / spp, note_x (live[67], 67), slack);
+	EXPECT_TRUE (live[67]->events ().begin ()->second->item ()->visible ()) << "the second pass's note is drawn";
+
+	session->request_play_loop (false);
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false);
+
+	/* the take: a region per pass, both from the loop's start */
+	std::vector<MidiRegionView*> takes;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		takes.clear ();
+		for (RegionView* rv : lane->region_views ()) {
+			MidiRegionView* m = dynamic_cast<MidiRegionView*> (rv);
+			if (m && !m->recording ()) {
+				takes.push_back (m);
+			}
+		}
+		return takes.size () == 2 && takes[0]->events ().size () == 1 && takes[1]->events ().size () == 1;
+	}, 10000));
+	std::map<int, MidiRegionView*> taken = by_note (takes);
+	ASSERT_TRUE (taken.count (60) && taken.count (67));
+	EXPECT_EQ (loop_start, taken[60]->midi_region ()->position_sample ());
+	EXPECT_EQ (loop_start, taken[67]->midi_region ()->position_sample ());
+	EXPECT_EQ (taken[60]->midi_region ()->midi_source (0), taken[67]->midi_region ()->midi_source (0)) << "one file for the loop's passes";
+	EXPECT_LT (taken[60]->midi_region ()->start (), taken[67]->midi_region ()->start ()) << "the passes end to end in it";
+	EXPECT_NEAR (first_at / spp, note_x (taken[60], 60), slack);
+	EXPECT_NEAR (second_at / spp, note_x (taken[67], 67), slack);
+
+	session->locations ()->remove (loop);
 }
 
 /* A paste into the lane goes into the region at or last before the paste
