@@ -434,7 +434,12 @@ MidiStreamView::update_rec_regions ()
 		return;
 	}
 	std::shared_ptr<VELMOR::Region> r = rec_regions.back ().first;
-	const samplecnt_t len = t->current_capture_end () - t->current_capture_start ();
+	samplecnt_t len = t->current_capture_end () - t->current_capture_start ();
+	/* a loop's later pass reaches only as far as the transport has got in
+	 * it: the capture's length holds the earlier passes too */
+	if (VELMOR::Session* s = _trackview.session ()) {
+		len = std::min (len, s->transport_sample () - t->current_capture_start ());
+	}
 	if (len > 0 && len != r->length_samples ()) {
 		r->set_length (timecnt_t (timepos_t (len), r->position ()));
 	}

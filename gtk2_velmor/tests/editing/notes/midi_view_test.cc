@@ -879,6 +879,9 @@ TEST_F (MidiViewTest, LoopRecordShowsEachPassItsOwnNotesWhereTheyWerePlayed)
 	EXPECT_NEAR (first_at / spp, note_x (live[60], 60), slack);
 	EXPECT_NEAR (second_at / spp, note_x (live[67], 67), slack);
 	EXPECT_TRUE (live[67]->events ().begin ()->second->item ()->visible ()) << "the second pass's note is drawn";
+	/* the second pass's view reaches no further than the loop */
+	EXPECT_LE ((live[67]->midi_region ()->position_sample () + live[67]->midi_region ()->length_samples ()), loop_end);
+	EXPECT_GT ((live[67]->midi_region ()->position_sample () + live[67]->midi_region ()->length_samples ()), second_at);
 
 	session->request_play_loop (false);
 	session->request_stop ();
