@@ -440,6 +440,11 @@ MidiStreamView::update_rec_regions ()
 	if (VELMOR::Session* s = _trackview.session ()) {
 		len = std::min (len, s->transport_sample () - t->current_capture_start ());
 	}
+	/* recording engaged again while rolling: the pass was set up before the
+	 * engine began its capture, at the start of the one before */
+	if (len > 0 && r->position ().beats () != timepos_t (t->current_capture_start ()).beats ()) {
+		r->set_position (timepos_t (t->current_capture_start ()));
+	}
 	if (len > 0 && len != r->length_samples ()) {
 		r->set_length (timecnt_t (timepos_t (len), r->position ()));
 	}
