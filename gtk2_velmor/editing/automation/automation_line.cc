@@ -236,8 +236,8 @@ ControlPoint::visible () const
 void
 ControlPoint::set_selected (bool yn)
 {
+	/* the line recolours its points once the whole selection is marked */
 	Selectable::set_selected (yn);
-	set_color ();
 }
 
 void
@@ -839,18 +839,25 @@ AutomationLine::set_selected_points (PointSelection const& ps)
 		}
 	}
 	update_visibility ();
+	/* selecting does not recolour a point by itself: the points take their
+	 * colours here, with the line's own */
+	set_line_color (_line_color_name);
+	for (ControlPoint* p : _points) {
+		p->set_color ();
+	}
 }
 
 double
 AutomationLine::x_of_time (Temporal::timepos_t const& t) const
 {
 	if (!_limited) {
-		return std::round (t.samples () / _samples_per_pixel);
+		/* unrounded: points less than a pixel apart keep their order */
+		return t.samples () / _samples_per_pixel;
 	}
 	/* from the left edge of the shown part, through the tempo map */
 	const Temporal::timepos_t origin = get_origin ();
 	const samplepos_t left = (origin + _offset).samples ();
-	return std::round (((origin + t).samples () - left) / _samples_per_pixel);
+	return ((origin + t).samples () - left) / _samples_per_pixel;
 }
 
 Temporal::timepos_t
@@ -858,12 +865,13 @@ AutomationLine::time_of_x (double x) const
 {
 	const Temporal::TimeDomain td = _list->time_domain ();
 	if (!_limited) {
-		const Temporal::timepos_t a ((samplepos_t) std::max (0.0, std::trunc (x * _samples_per_pixel)));
+		/* to the nearest sample: a point's unrounded place leads back to its own time */
+		const Temporal::timepos_t a ((samplepos_t) std::max (0.0, std::round (x * _samples_per_pixel)));
 		return td == Temporal::BeatTime ? Temporal::timepos_t (a.beats ()) : a;
 	}
 	const Temporal::timepos_t origin = get_origin ();
 	const samplepos_t left = (origin + _offset).samples ();
-	const Temporal::timepos_t at ((samplepos_t) std::max ((samplepos_t) 0, left + (samplepos_t) std::trunc (x * _samples_per_pixel)));
+	const Temporal::timepos_t at ((samplepos_t) std::max ((samplepos_t) 0, left + (samplepos_t) std::round (x * _samples_per_pixel)));
 	const Temporal::timecnt_t d = origin.distance (at);
 	if (d.is_negative ()) {
 		return Temporal::timepos_t (td);
@@ -1516,10 +1524,12 @@ AutomationLine::text_edit_control_point (ControlPoint& cp, bool grab_focus)
 bool
 AutomationLine::value_typeable () const
 {
-	/* levels, pans, MIDI data, fades, sends and their switches: what has a
+	/* levels, pans, MIDI data, fades, sends and their switches, the
+	 * surround panner's position, elevation and stereo modes: what has a
 	 * value a user types; not plug-in parameters (their own editors have
 	 * entries), solo and mute, program changes, system exclusive, record
-	 * arming, the surround panner's zone and elevation modes */
+	 * arming, the surround panner's zones and ramp, note velocities (the
+	 * velocity lane edits those) */
 	switch ((VELMOR::AutomationType) _desc.type) {
 	case VELMOR::GainAutomation:
 	case VELMOR::PanAzimuthAutomation:
@@ -1531,7 +1541,6 @@ AutomationLine::value_typeable () const
 	case VELMOR::MidiPitchBenderAutomation:
 	case VELMOR::MidiChannelPressureAutomation:
 	case VELMOR::MidiNotePressureAutomation:
-	case VELMOR::MidiVelocityAutomation:
 	case VELMOR::FadeInAutomation:
 	case VELMOR::FadeOutAutomation:
 	case VELMOR::EnvelopeAutomation:
@@ -1548,13 +1557,14 @@ AutomationLine::value_typeable () const
 	case VELMOR::PanSurroundZ:
 	case VELMOR::PanSurroundSize:
 	case VELMOR::PanSurroundSnap:
-	case VELMOR::PanSurroundRamp:
+	case VELMOR::PanSurroundElevationEnable:
 	case VELMOR::SendLevelAutomation:
 	case VELMOR::SendEnableAutomation:
 	case VELMOR::SendAzimuthAutomation:
 	case VELMOR::BusSendPanEnable:
 	case VELMOR::BusSendPoint:
 	case VELMOR::MasterSendEnable:
+	case VELMOR::PanSurroundStereoMode:
 		return true;
 	default:
 		return false;

@@ -395,6 +395,10 @@ MidiStreamView::setup_rec_box ()
 			std::shared_ptr<VELMOR::MidiRegion> region;
 			if (src) {
 				ZELT::PropertyList plist;
+				/* every pass's view starts at its file's start: the live notes
+				 * are measured from the capture's start on the timeline (a loop's
+				 * passes too), and a capture re-engaged after a punch-out has a
+				 * file of its own */
 				plist.add (VELMOR::Properties::start, timepos_t (Temporal::Beats ()));
 				plist.add (VELMOR::Properties::length, timecnt_t (Temporal::Beats::ticks (1), timepos_t (Temporal::Beats ())));
 				plist.add (VELMOR::Properties::name, std::string ());
@@ -430,7 +434,17 @@ MidiStreamView::update_rec_regions ()
 		return;
 	}
 	std::shared_ptr<VELMOR::Region> r = rec_regions.back ().first;
-	const samplecnt_t len = t->current_capture_end () - t->current_capture_start ();
+	samplecnt_t len = t->current_capture_end () - t->current_capture_start ();
+	/* a loop's later pass reaches only as far as the transport has got in
+	 * it: the capture's length holds the earlier passes too */
+	if (VELMOR::Session* s = _trackview.session ()) {
+		len = std::min (len, s->transport_sample () - t->current_capture_start ());
+	}
+	/* recording engaged again while rolling: the pass was set up before the
+	 * engine began its capture, at the start of the one before */
+	if (len > 0 && r->position ().beats () != timepos_t (t->current_capture_start ()).beats ()) {
+		r->set_position (timepos_t (t->current_capture_start ()));
+	}
 	if (len > 0 && len != r->length_samples ()) {
 		r->set_length (timecnt_t (timepos_t (len), r->position ()));
 	}

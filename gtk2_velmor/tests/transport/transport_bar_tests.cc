@@ -772,6 +772,47 @@ TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
 		EXPECT_TRUE (alert.get_active ());
 		EXPECT_EQ (alert.get_text (), "Feedback");
 	}
+
+	/* on screen the blink is the body's colour: its own active colour in
+	 * one phase, the theme's "feedback alert: alt active" in the other (a
+	 * lit button of that colour beside it is drawn the same) */
+	auto body_at = [] (VelmorWidgets::VelmorButton& b) {
+		iterate_for (20);
+		const int ox = b.get_has_window () ? 0 : b.get_allocation ().get_x ();
+		const int oy = b.get_has_window () ? 0 : b.get_allocation ().get_y ();
+		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (b.get_window ()), ox + 4, oy + b.get_height () / 2, 1, 1);
+		guint8 const* p = pb->get_pixels ();
+		return (p[0] << 16) | (p[1] << 8) | p[2];
+	};
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return alert.get_height () > 1; }, 3000)) << "the alert shown is laid out";
+	Gtk::Window rw;
+	VelmorWidgets::VelmorButton ref;
+	ref.set_name ("feedback alert");
+	ref.set_text (alert.get_text ());
+	ref.set_size_request (alert.get_width (), alert.get_height ());
+	ref.set_active (true);
+	ref.set_active_color (uic.color ("feedback alert: alt active"));
+	rw.add (ref);
+	/* apart from the bar: a covered window reads back what covers it */
+	rw.move (900, 500);
+	rw.show_all ();
+	VelmorWidgets::VelmorButton plain;
+	plain.set_name ("feedback alert");
+	plain.set_text (alert.get_text ());
+	plain.set_size_request (alert.get_width (), alert.get_height ());
+	plain.set_active (true);
+	Gtk::Window pw;
+	pw.add (plain);
+	pw.move (900, 700);
+	pw.show_all ();
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return ref.get_height () == alert.get_height () && plain.get_height () == alert.get_height (); }, 3000));
+	ASSERT_NE (body_at (ref), body_at (plain)) << "the theme's alternate colour is its own";
+	bar.blink_handler (false);
+	EXPECT_EQ (body_at (ref), body_at (alert)) << "the off phase in the alternate colour";
+	bar.blink_handler (true);
+	EXPECT_EQ (body_at (plain), body_at (alert)) << "the on phase in the button's own colour";
+	bar.blink_handler (false);
+	EXPECT_EQ (body_at (ref), body_at (alert));
 	bar.successful_graph_sort ();
 	bar.blink_handler (true);
 	EXPECT_FALSE (alert.get_visible ());

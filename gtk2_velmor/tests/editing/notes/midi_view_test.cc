@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -32,12 +33,14 @@
 #include "velmor/control/controls.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/io.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/keyboard.h"
@@ -779,6 +782,228 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 		}
 		return false;
 	}, 10000));
+}
+
+/* A loop recorded for two rounds: each pass grows a view of its own that
+ * shows the notes played in it where they were played, and after the stop
+ * the take's regions (one per pass, end to end in one file) hold the notes
+ * at the same places. */
+TEST_F (MidiViewTest, LoopRecordShowsEachPassItsOwnNotesWhereTheyWerePlayed)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	track->input ()->disconnect (this);
+	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	lane->apply_note_range (48, 72, true);
+
+	const samplepos_t sr = session->sample_rate ();
+	const samplepos_t loop_start = sr / 2, loop_end = loop_start + 2 * sr;
+	VELMOR::Location* loop = new VELMOR::Location (*session, timepos_t (loop_start), timepos_t (loop_end), "Loop", VELMOR::Location::IsAutoLoop);
+	session->locations ()->add (loop, false);
+	program_fixture::iterate_for (50);
+
+	session->maybe_enable_record ();
+	session->request_locate (loop_start, false, VELMOR::MustStop);
+	ASSERT_TRUE (program_fixture::wait_for ([=] { return session->transport_sample () == loop_start; }, 5000));
+	session->request_play_loop (true);
+	if (!session->transport_rolling ()) {
+		session->request_roll ();
+	}
+	auto rec_views = [this] () {
+		std::vector<MidiRegionView*> v;
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->recording ()) {
+				v.push_back (dynamic_cast<MidiRegionView*> (rv));
+			}
+		}
+		return v;
+	};
+	/* a note played inside the pass, at least half a second before its end:
+	 * where the transport was when it went in */
+	auto play = [&] (uint8_t note, size_t pass) {
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			const samplepos_t t = session->transport_sample ();
+			return rec_views ().size () == pass && t > loop_start + sr / 4 && t < loop_end - sr;
+		}, 10000)) << "pass " << pass << ": " << rec_views ().size () << " growing views, " << lane->rec_boxes ().size () << " boxes, at " << session->transport_sample () << " looping " << session->get_play_loop ();
+		const samplepos_t at = session->transport_sample ();
+		const uint8_t on[3] = { 0x90, note, 100 };
+		dummy->inject_midi (0, on, 3);
+		/* the pass under way: the one growing view that takes notes */
+		MidiRegionView* rv = nullptr;
+		for (MidiRegionView* v : rec_views ()) {
+			if (v->writing ()) {
+				EXPECT_FALSE (rv) << "one view writes at a time";
+				rv = v;
+			}
+		}
+		if (!rv) {
+			ADD_FAILURE () << "no view writes in pass " << pass;
+			return (samplepos_t) 0;
+		}
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) != nullptr; }, 10000)) << "pass " << pass;
+		const uint8_t off[3] = { 0x80, note, 0 };
+		dummy->inject_midi (0, off, 3);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) == nullptr; }, 10000)) << "pass " << pass;
+		return at;
+	};
+	const samplepos_t first_at = play (60, 1);
+	const samplepos_t second_at = play (67, 2);
+	ASSERT_FALSE (HasFailure ());
+	EXPECT_TRUE (session->transport_rolling ()) << "both passes before the stop";
+
+	const double spp = editor ()->samples_per_pixel ();
+	/* a cycle or two may pass between the reading and the note */
+	const double slack = 4096.0 / spp + 1;
+	auto note_x = [&] (MidiView* v, int note) {
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == note) {
+				return v->midi_region ()->position_sample () / spp + e.second->x0 ();
+			}
+		}
+		return -1.0;
+	};
+	/* each pass's view holds its own note alone */
+	auto by_note = [] (std::vector<MidiRegionView*> const& views) {
+		std::map<int, MidiRegionView*> m;
+		for (MidiRegionView* v : views) {
+			EXPECT_EQ (1u, v->events ().size ());
+			for (auto const& e : v->events ()) {
+				m[e.first->note ()] = v;
+			}
+		}
+		return m;
+	};
+	std::map<int, MidiRegionView*> live = by_note (rec_views ());
+	ASSERT_EQ (2u, rec_views ().size ());
+	ASSERT_EQ (2u, live.size ());
+	ASSERT_TRUE (live.count (60) && live.count (67));
+	EXPECT_NEAR (first_at / spp, note_x (live[60], 60), slack);
+	EXPECT_NEAR (second_at / spp, note_x (live[67], 67), slack);
+	EXPECT_TRUE (live[67]->events ().begin ()->second->item ()->visible ()) << "the second pass's note is drawn";
+	/* the second pass's view grows past its note, and no further than the loop */
+	auto end_of = [] (MidiRegionView* v) { return v->midi_region ()->position_sample () + v->midi_region ()->length_samples (); };
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return end_of (live[67]) > second_at; }, 5000)) << end_of (live[67]) << " for a note at " << second_at;
+	EXPECT_LE (end_of (live[67]), loop_end);
+
+	session->request_play_loop (false);
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false);
+
+	/* the take: a region per pass, both from the loop's start */
+	std::vector<MidiRegionView*> takes;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		takes.clear ();
+		for (RegionView* rv : lane->region_views ()) {
+			MidiRegionView* m = dynamic_cast<MidiRegionView*> (rv);
+			if (m && !m->recording ()) {
+				takes.push_back (m);
+			}
+		}
+		return takes.size () == 2 && takes[0]->events ().size () == 1 && takes[1]->events ().size () == 1;
+	}, 10000));
+	std::map<int, MidiRegionView*> taken = by_note (takes);
+	ASSERT_TRUE (taken.count (60) && taken.count (67));
+	EXPECT_EQ (loop_start, taken[60]->midi_region ()->position_sample ());
+	EXPECT_EQ (loop_start, taken[67]->midi_region ()->position_sample ());
+	EXPECT_EQ (taken[60]->midi_region ()->midi_source (0), taken[67]->midi_region ()->midi_source (0)) << "one file for the loop's passes";
+	EXPECT_LT (taken[60]->midi_region ()->start (), taken[67]->midi_region ()->start ()) << "the passes end to end in it";
+	EXPECT_NEAR (first_at / spp, note_x (taken[60], 60), slack);
+	EXPECT_NEAR (second_at / spp, note_x (taken[67], 67), slack);
+
+	session->locations ()->remove (loop);
+}
+
+/* Recording stopped and started again while the transport rolls: the
+ * second capture writes a file of its own, and its growing view shows the
+ * notes played in it where they were played. */
+TEST_F (MidiViewTest, RecordingEngagedAgainWhileRollingShowsItsNotesInANewView)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	track->input ()->disconnect (this);
+	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	lane->apply_note_range (48, 72, true);
+	const samplepos_t sr = session->sample_rate ();
+
+	session->maybe_enable_record ();
+	session->request_locate (0, false, VELMOR::MustStop);
+	program_fixture::iterate_for (100);
+	session->request_roll ();
+	auto writing_view = [this] () -> MidiRegionView* {
+		for (RegionView* rv : lane->region_views ()) {
+			MidiRegionView* m = dynamic_cast<MidiRegionView*> (rv);
+			if (m && m->recording () && m->writing ()) {
+				return m;
+			}
+		}
+		return nullptr;
+	};
+	auto play = [&] (uint8_t note) {
+		MidiRegionView* rv = nullptr;
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return (rv = writing_view ()) != nullptr; }, 10000)) << int (note);
+		if (!rv) {
+			return (samplepos_t) -1;
+		}
+		const samplepos_t at = session->transport_sample ();
+		const uint8_t on[3] = { 0x90, note, 100 };
+		dummy->inject_midi (0, on, 3);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) != nullptr; }, 10000)) << int (note);
+		const uint8_t off[3] = { 0x80, note, 0 };
+		dummy->inject_midi (0, off, 3);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) == nullptr; }, 10000)) << int (note);
+		return at;
+	};
+	ASSERT_TRUE (program_fixture::wait_for ([=] { return session->transport_sample () > sr / 4; }, 10000));
+	const samplepos_t first_at = play (60);
+	/* out, and in again a little later */
+	session->disable_record (false);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->record_status () != VELMOR::Session::Recording; }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !track->disk_writer ()->capture_unfinished (); }, 10000));
+	const samplepos_t out_at = session->transport_sample ();
+	ASSERT_TRUE (program_fixture::wait_for ([=] { return session->transport_sample () > out_at + sr / 4; }, 10000));
+	session->maybe_enable_record ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->record_status () == VELMOR::Session::Recording; }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return track->current_capture_start () > out_at; }, 10000));
+	const samplepos_t second_at = play (67);
+	ASSERT_FALSE (HasFailure ());
+
+	const double spp = editor ()->samples_per_pixel ();
+	const double slack = 4096.0 / spp + 1;
+	MidiRegionView* live = writing_view ();
+	ASSERT_TRUE (live);
+	ASSERT_EQ (1u, live->events ().size ()) << "the second capture's view shows its own note";
+	EXPECT_EQ (67, live->events ().begin ()->first->note ());
+	/* set up before the engine began the capture, the view goes where it began */
+	/* (in musical time: to a sample or two) */
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return std::llabs (live->midi_region ()->position_sample () - track->current_capture_start ()) <= 4; }, 5000))
+	        << live->midi_region ()->position_sample () << " for a capture from " << track->current_capture_start ();
+	EXPECT_NEAR (second_at / spp, live->midi_region ()->position_sample () / spp + live->events ().begin ()->second->x0 (), slack);
+
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false);
+	/* two takes, each with its note where it was played */
+	std::map<int, MidiRegionView*> taken;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		taken.clear ();
+		for (RegionView* rv : lane->region_views ()) {
+			MidiRegionView* m = dynamic_cast<MidiRegionView*> (rv);
+			if (m && !m->recording () && m->events ().size () == 1) {
+				taken[m->events ().begin ()->first->note ()] = m;
+			}
+		}
+		return taken.count (60) && taken.count (67);
+	}, 10000));
+	EXPECT_NE (taken[60]->midi_region ()->midi_source (0), taken[67]->midi_region ()->midi_source (0)) << "a file for each capture";
+	for (auto const& c : { std::make_pair (60, first_at), std::make_pair (67, second_at) }) {
+		MidiRegionView* m = taken[c.first];
+		EXPECT_NEAR (c.second / spp, m->midi_region ()->position_sample () / spp + m->events ().begin ()->second->x0 (), slack) << c.first;
+	}
 }
 
 /* A paste into the lane goes into the region at or last before the paste

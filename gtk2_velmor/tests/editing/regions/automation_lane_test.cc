@@ -12,6 +12,7 @@
 #include <thread>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include <glibmm/miscutils.h>
 
@@ -922,7 +923,8 @@ TEST_F (AutomationLaneTest, DenseLaneDrawsASquareForEveryPoint)
 		ASSERT_TRUE (cp->item ()) << i;
 		const VelmorCanvas::Rect r = cp->item ()->get ();
 		if (cp->shape () == ControlPoint::Full) {
-			EXPECT_DOUBLE_EQ ((r.x0 + r.x1) / 2, cp->get_x ()) << i;
+			/* centred on a point that lies between pixels, to the double's precision */
+			EXPECT_NEAR ((r.x0 + r.x1) / 2, cp->get_x (), 1e-9) << i;
 		}
 		EXPECT_DOUBLE_EQ ((r.y0 + r.y1) / 2, cp->get_y ()) << i;
 		EXPECT_GT (r.width (), 0) << i;
@@ -2009,32 +2011,34 @@ TEST_F (AutomationLaneTest, LineFollowsTheLawHeightAndEdgesOfItsList)
 	EXPECT_NEAR (1000.0, fl.view_to_model_fraction (fl.model_to_view_fraction (1000.0)), 0.05);
 	EXPECT_FALSE (fl.value_typeable ()) << "a plug-in parameter";
 	EXPECT_TRUE (gain->line ()->value_typeable ()) << "the fader";
-	/* which kinds of value a point's entry takes, by the parameter's kind
-	 * (not by where it happens to sit in the engine's numbering) */
-	struct {
-		VELMOR::AutomationType type;
-		bool typeable;
-	} const kinds[] = {
-		{ VELMOR::PanWidthAutomation, true },
-		{ VELMOR::MidiCCAutomation, true },
-		{ VELMOR::MidiVelocityAutomation, true },
-		{ VELMOR::SendLevelAutomation, true },
-		{ VELMOR::PanSurroundRamp, true },
-		{ VELMOR::MasterSendEnable, true },
-		{ VELMOR::SoloAutomation, false },
-		{ VELMOR::MuteAutomation, false },
-		{ VELMOR::MidiPgmChangeAutomation, false },
-		{ VELMOR::RecEnableAutomation, false },
-		{ VELMOR::PanSurroundElevationEnable, false },
-		{ VELMOR::PanSurroundZones, false },
-		{ VELMOR::PanSurroundStereoMode, false },
+	/* which kinds of value a point's entry takes, by the parameter's kind:
+	 * every kind the engine knows, those listed typeable and no other */
+	const std::set<VELMOR::AutomationType> typeable = {
+		VELMOR::GainAutomation, VELMOR::PanAzimuthAutomation, VELMOR::PanElevationAutomation,
+		VELMOR::PanWidthAutomation, VELMOR::PanFrontBackAutomation, VELMOR::PanLFEAutomation,
+		VELMOR::MidiCCAutomation, VELMOR::MidiPitchBenderAutomation, VELMOR::MidiChannelPressureAutomation,
+		VELMOR::MidiNotePressureAutomation, VELMOR::FadeInAutomation, VELMOR::FadeOutAutomation,
+		VELMOR::EnvelopeAutomation, VELMOR::TrimAutomation, VELMOR::PhaseAutomation,
+		VELMOR::MonitoringAutomation, VELMOR::BusSendLevel, VELMOR::BusSendEnable,
+		VELMOR::MainOutVolume, VELMOR::SurroundSendLevel, VELMOR::InsertReturnLevel,
+		VELMOR::PanSurroundX, VELMOR::PanSurroundY, VELMOR::PanSurroundZ,
+		VELMOR::PanSurroundSize, VELMOR::PanSurroundSnap, VELMOR::PanSurroundElevationEnable,
+		VELMOR::SendLevelAutomation, VELMOR::SendEnableAutomation, VELMOR::SendAzimuthAutomation,
+		VELMOR::BusSendPanEnable, VELMOR::BusSendPoint, VELMOR::MasterSendEnable,
+		VELMOR::PanSurroundStereoMode,
 	};
-	for (auto const& k : kinds) {
+	/* the velocity lane edits velocities; the zones and the ramp are
+	 * chosen, not typed */
+	for (VELMOR::AutomationType t : { VELMOR::MidiVelocityAutomation, VELMOR::PanSurroundZones, VELMOR::PanSurroundRamp, VELMOR::SoloAutomation, VELMOR::MuteAutomation, VELMOR::MidiPgmChangeAutomation, VELMOR::RecEnableAutomation }) {
+		EXPECT_EQ (0u, typeable.count (t));
+	}
+	for (int k = VELMOR::NullAutomation; k <= VELMOR::MidiVelocityAutomation; ++k) {
+		const VELMOR::AutomationType t = (VELMOR::AutomationType) k;
 		VELMOR::ParameterDescriptor d;
-		d.type = k.type;
-		auto klist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (k.type), d);
+		d.type = t;
+		auto klist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (t), d);
 		EditorAutomationLine kl ("kind", rtv, parent, klist, d);
-		EXPECT_EQ (k.typeable, kl.value_typeable ()) << VELMOR::EventTypeMap::instance ().to_symbol (Noktal::Parameter (k.type));
+		EXPECT_EQ (typeable.count (t) == 1, kl.value_typeable ()) << k << " " << VELMOR::EventTypeMap::instance ().to_symbol (Noktal::Parameter (t));
 	}
 
 	struct {
@@ -2077,6 +2081,26 @@ TEST_F (AutomationLaneTest, LineFollowsTheLawHeightAndEdgesOfItsList)
 	pl.drag_motion (timecnt_t ((samplepos_t) 100000), f, false, false);
 	EXPECT_EQ (120000 - 1, last->drag_when ().samples ());
 	pl.end_drag_aborted ();
+
+	/* points less than a pixel apart keep their order and their own
+	 * places, and each place leads back to its point's time */
+	const double zoom = 300;
+	auto clist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PanAzimuthAutomation), pan);
+	for (samplepos_t at : { 48000, 48100, 48200, 48299 }) {
+		clist->fast_simple_add (timepos_t (at), pan.lower);
+	}
+	EditorAutomationLine cl ("close", rtv, parent, clist, pan);
+	cl.set_height (100);
+	cl.set_samples_per_pixel (zoom);
+	ASSERT_EQ (4u, cl.npoints ());
+	for (uint32_t n = 0; n < 4; ++n) {
+		const samplepos_t at = cl.nth (n)->model ()->when.samples ();
+		EXPECT_DOUBLE_EQ (at / zoom, cl.nth (n)->get_x ()) << n;
+		EXPECT_EQ (at, cl.time_of_x (cl.nth (n)->get_x ()).samples ()) << n;
+		if (n) {
+			EXPECT_LT (cl.nth (n - 1)->get_x (), cl.nth (n)->get_x ()) << n;
+		}
+	}
 
 	/* a list switched to linear from its logarithmic default is drawn
 	 * evenly over its range; a range of no width leaves its values
@@ -2218,11 +2242,26 @@ TEST_F (AutomationLaneTest, PointShapesAndLineColours)
 	EXPECT_EQ (line.get_line_fill_color (), mid->item ()->fill_color ());
 	line.set_colors ();
 	EXPECT_EQ (c & 0xffffff00, line.get_line_fill_color ()) << "the default fill modifier, unknown to the theme";
+	/* selecting alone keeps the colours; the line's colour pass, or the
+	 * line marking a selection, shows it */
 	mid->set_selected (true);
+	EXPECT_EQ (c, mid->item ()->outline_color ());
+	EXPECT_EQ (line.get_line_fill_color (), mid->item ()->fill_color ());
 	mid->set_color ();
 	EXPECT_EQ (ui.color ("control point selected outline"), mid->item ()->outline_color ());
 	EXPECT_EQ (ui.color ("control point selected fill"), mid->item ()->fill_color ());
 	mid->set_selected (false);
+	EXPECT_EQ (ui.color ("control point selected outline"), mid->item ()->outline_color ());
+	line.set_selected_points (PointSelection ());
+	EXPECT_EQ (c, mid->item ()->outline_color ()) << "deselected by the line";
+	PointSelection just_mid;
+	just_mid.push_back (mid);
+	line.set_selected_points (just_mid);
+	EXPECT_TRUE (mid->selected ());
+	EXPECT_EQ (ui.color ("control point selected outline"), mid->item ()->outline_color ()) << "selected by the line";
+	EXPECT_EQ (ui.color ("control point selected fill"), mid->item ()->fill_color ());
+	EXPECT_EQ (c, line.nth (0)->item ()->outline_color ());
+	line.set_selected_points (PointSelection ());
 	line.set_control_points_inherit_color (false);
 	EXPECT_EQ (ui.color ("control point outline"), mid->item ()->outline_color ());
 	EXPECT_EQ (ui.color ("control point fill"), mid->item ()->fill_color ());
