@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -1298,4 +1299,57 @@ TEST_F (TriggerBoxTest, EditedMidiClipsLeaveTheirOriginalsAlone)
 	const size_t notes_on_track = on_track->model ()->notes ().size ();
 	add_note (copy, 72);
 	EXPECT_EQ (on_track->model ()->notes ().size (), notes_on_track);
+}
+
+/* A slot's stretch changed again and again from another thread while the
+ * clip is banged and played by the engine's cycles: every new stretch reaches
+ * the process thread whole, what plays stays the clip's sound, and the slot
+ * ends up with the length its last tempo asks for. */
+TEST_F (TriggerBoxTest, StretchChangedOverAndOverWhileTheClipPlays)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("restretch");
+	std::shared_ptr<Tap> out = tap (t, 48000 * 20);
+	std::vector<float> sine (115200);
+	for (size_t i = 0; i < sine.size (); ++i) {
+		sine[i] = 0.5f * (float) sin (2 * M_PI * 440.0 * i / 48000.0);
+	}
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("churn100", sine, 2)), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (0);
+	tr->set_stretchable (true);
+	ASSERT_EQ (tr->data_length (), 96000);
+
+	roll_from (0);
+	std::atomic<bool> done (false);
+	std::thread editor ([&] {
+		const Trigger::StretchMode modes[] = { Trigger::Crisp, Trigger::Mixed, Trigger::Smooth };
+		for (int i = 0; i < 24; ++i) {
+			tr->set_stretch_mode (modes[i % 3]);
+			tr->set_segment_tempo (i % 2 ? 90.0 : 110.0);
+			tr->set_stretchable (i % 5 != 4);
+			tr->set_stretchable (true);
+		}
+		tr->set_segment_tempo (100.0);
+		done.store (true);
+	});
+	while (!done.load ()) {
+		tr->bang ();
+		VelmorTest::wait_for ([&] { return done.load (); }, 20);
+	}
+	editor.join ();
+	stop ();
+
+	EXPECT_EQ (tr->data_length (), 96000) << "the last tempo's stretch";
+	for (uint32_t c = 0; c < 2; ++c) {
+		for (size_t i = 0; i < out->data[c].size (); ++i) {
+			ASSERT_TRUE (std::isfinite (out->data[c][i]) && std::fabs (out->data[c][i]) <= 1.f) << "channel " << c << " at " << i;
+		}
+	}
+	/* and it plays as it should once the changes are over */
+	out->watch (tr);
+	roll_from (0);
+	tr->bang ();
+	ASSERT_TRUE (wait_running (tr, *out));
+	ASSERT_TRUE (wait_state (tr, Trigger::Stopped, 8000));
+	stop ();
+	EXPECT_NEAR (measured_hz (out->data[0], 48000 + 9600, 96000 + 48000 - 9600, 48000), 440.0, 440.0 * 0.01);
 }

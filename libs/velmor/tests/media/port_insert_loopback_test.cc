@@ -118,3 +118,57 @@ TEST_F (PortInsertLoopbackTest, SendPolarityInvertsWhatReturns)
 	EXPECT_TRUE (ins->send_polarity_control ()->inverted (1));
 	delete &saved;
 }
+
+/* An insert switched off while the transport rolls sends nothing from then on:
+ * what comes back on its return port is silence, not the last block it sent
+ * over and over. The switch comes from this thread while the cycles run. */
+TEST_F (PortInsertLoopbackTest, DeactivatedWhileRollingSendsSilence)
+{
+	new_session ("insert-off");
+	const std::vector<float> sig = MediaTest::test_signal (48000, 96000, 91, 0.4f);
+
+	std::shared_ptr<AudioTrack> player = track_playing ({ sig, sig }, "player", 1000);
+	player->output ()->disconnect (this);
+	std::shared_ptr<PortInsert> ins (new PortInsert (*_session, player->pannable (), player->mute_master ()));
+	ASSERT_EQ (player->add_processor (ins, PreFader), 0);
+	ASSERT_TRUE (ins->active ());
+	ins->output ()->disconnect (this);
+	ins->input ()->disconnect (this);
+	ASSERT_EQ (ins->output ()->connect (ins->output ()->audio (0), "system:playback_3", this), 0);
+	ASSERT_EQ (ins->input ()->connect (ins->input ()->audio (0), "system:capture_3", this), 0);
+
+	AudioTrackList tl = _session->new_audio_track (1, 2, 0, 1, "taker", PresentationInfo::max_order);
+	std::shared_ptr<AudioTrack> taker = tl.front ();
+	taker->input ()->disconnect (this);
+	taker->input ()->connect (taker->input ()->audio (0), "system:capture_3", this);
+	taker->output ()->disconnect (this);
+
+	taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (taker->record_enabled ());
+	ASSERT_NO_FATAL_FAILURE (roll_recording_from_start (20000, 20, 20000));
+	ins->deactivate ();
+	const samplepos_t off_at = _session->transport_sample ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > off_at + 40000; }, 20000));
+	_session->request_stop ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (taker->disk_writer ()->wait_until_finished (10000));
+	taker->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+
+	std::vector<std::shared_ptr<AudioFileSource>> srcs = taker->disk_writer ()->last_capture_sources ();
+	ASSERT_EQ (srcs.size (), 1u);
+	std::vector<std::vector<float>> file = MediaTest::read_sound_file (srcs[0]->path ());
+	ASSERT_EQ (file.size (), 1u);
+	ASSERT_GT (file[0].size (), (size_t) off_at + 30000);
+
+	size_t heard = 0;
+	for (size_t i = 2000; i < 15000; ++i) {
+		heard += file[0][i] != 0.f;
+	}
+	EXPECT_GT (heard, 10000u) << "the signal came back while the insert was on";
+	/* a few cycles after the switch (the take's start lies before the roll's) */
+	size_t after = 0;
+	for (size_t i = (size_t) off_at + 10000; i < (size_t) off_at + 30000; ++i) {
+		after += file[0][i] != 0.f;
+	}
+	EXPECT_EQ (after, 0u) << "the switched-off insert still sent";
+}

@@ -310,7 +310,9 @@ Trigger::playable_audio () const
 	}
 
 	const uint32_t nch = (uint32_t) raw->size ();
-	RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessOffline;
+	/* on the calling thread only: the stretcher's own worker threads would share
+	 * ring buffers with this one for a job that is over before it returns */
+	RubberBandStretcher::Options options = RubberBandStretcher::OptionProcessOffline | RubberBandStretcher::OptionThreadingNever;
 	switch (_stretch_mode.load ()) {
 	case Crisp:
 		options |= RubberBandStretcher::OptionTransientsCrisp | RubberBandStretcher::OptionDetectorPercussive;

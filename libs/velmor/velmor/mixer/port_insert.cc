@@ -115,8 +115,9 @@ PortInsert::activate ()
 void
 PortInsert::deactivate ()
 {
+	/* the process thread silences the send from its next cycle on (run ()):
+	 * the send's buffers are the cycle's, not this thread's to write */
 	IOProcessor::deactivate ();
-	if (_output) _output->silence (_session.get_block_size ());
 }
 
 void
@@ -131,6 +132,11 @@ PortInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	if (_output->n_ports ().n_total () == 0) {
 		return;
 	}
+	if (!_pending_active) {
+		/* deactivated: the signal passes unchanged and nothing is sent */
+		_output->silence (nframes);
+		return;
+	}
 	if (_latency_detect) {
 		if (_input->n_ports ().n_audio () && _output->n_ports ().n_audio ()) {
 			AudioBuffer& outbuf = _output->audio (0)->get_audio_buffer (nframes);
@@ -141,11 +147,6 @@ PortInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	} else if (_latency_flush_samples > 0) {
 		_output->silence (nframes);
 		_latency_flush_samples = std::max<samplecnt_t> (0, _latency_flush_samples - nframes);
-		return;
-	}
-	if (!_pending_active) {
-		/* deactivated: the signal passes unchanged and nothing is sent */
-		_output->silence (nframes);
 		return;
 	}
 	const gain_t sg = _send_gain_control->effective_gain ();

@@ -560,7 +560,9 @@ Route::publish_process_list ()
 	b->serial = ++serials;
 	for (auto const& p : b->held) {
 		/* (a bypassed plug-in insert still gives out the channels it was configured for) */
-		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter || dynamic_cast<PluginInsert*> (p.get ()) || dynamic_cast<UnknownProcessor*> (p.get ()), p->run_state () };
+		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter || dynamic_cast<PluginInsert*> (p.get ()) || dynamic_cast<UnknownProcessor*> (p.get ())
+		                                     /* an inactive insert keeps its send silent from here */
+		                                     || dynamic_cast<PortInsert*> (p.get ()), p->run_state () };
 	}
 	b->held_input = _input;
 	b->input = _input.get ();
