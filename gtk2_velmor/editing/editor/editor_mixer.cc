@@ -69,7 +69,9 @@ Editor::create_editor_mixer ()
 	if (_editor_mixer_strip || !_session) {
 		return;
 	}
-	_editor_mixer_strip = new MixerStrip (*Mixer_UI::instance (), _session, std::shared_ptr<Route> (), false);
+	/* the strip needs the mixer, not its strips: those wait until the
+	 * mixer is first shown */
+	_editor_mixer_strip = new MixerStrip (*Mixer_UI::instance_without_strips (), _session, std::shared_ptr<Route> (), false);
 	_editor_mixer_strip->StripWidthChanged.connect ([this] () {
 		_editor_mixer_strip_width = _editor_mixer_strip->get_width_enum ();
 	});

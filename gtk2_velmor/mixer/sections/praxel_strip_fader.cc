@@ -216,9 +216,10 @@ PraxelStripFader::bind_widgets ()
 		d.toggled = true;
 		d.lower = 0;
 		d.upper = 1;
-		d.normal = 0;
+		/* it starts where the analyzer stands: setting it after would mark a
+		 * session just opened as changed (the master is always analysed) */
+		d.normal = RTAManager::instance ()->attached (r) ? 1 : 0;
 		_rta_control.reset (new AutomationControl (r->session (), p, d));
-		_rta_control->set_value (0, ZELT::Controllable::NoGroup);
 		_rta_control->Changed.connect_same_thread (_rta_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { rta_control_changed (); });
 		bind_control (rta, _rta_control);
 		handle_gui_changes ("rta");

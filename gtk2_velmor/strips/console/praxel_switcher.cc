@@ -46,7 +46,9 @@ PraxelSwitcherWidget::HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSign
 bool
 PraxelSwitcherWidget::lit () const
 {
-	return Mixer_UI::instance ()->visible_elements () & (uint64_t (1) << _strip_elem);
+	/* drawn in the editor's strip too: reading the mixer's settings must
+	 * not make the mixer's strips before it is shown */
+	return Mixer_UI::instance_without_strips ()->visible_elements () & (uint64_t (1) << _strip_elem);
 }
 
 bool

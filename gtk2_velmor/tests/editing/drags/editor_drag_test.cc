@@ -215,11 +215,20 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-drags", "praxel-drags-test", tmpdir, app, session, 1200, 900));
-		/* the editor's mixer strip off, before there is a row for it: the
-		 * tests that want it turn it on */
+		/* the editor's mixer strip off, and none made: the master's row
+		 * brought one when the session came, so the session comes again
+		 * with the editor's state saved with the strip off. The tests that
+		 * want it turn it on */
 		Glib::RefPtr<Gtk::ToggleAction> strip = ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false);
 		ASSERT_TRUE (strip);
 		strip->set_active (false);
+		app->save_state ("", false);
+		editor ()->set_session (nullptr);
+		program_fixture::iterate_for (100);
+		editor ()->set_session (session);
+		program_fixture::iterate_for (300);
+		ASSERT_FALSE (strip->get_active ());
+		ASSERT_FALSE (editor ()->editor_mixer_strip ());
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
