@@ -253,6 +253,9 @@ protected:
 	void SetUp () override
 	{
 		ASSERT_TRUE (editor ());
+		/* a user's session has been idle long before they export: the
+		 * editor's first idle (and the notice it may show) is over */
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->first_idle_done (); }, 30000));
 		if (!session ()->locations ()->session_range_location ()) {
 			session ()->set_session_extents (timepos_t (0), timepos_t (quick_at + 48000 * 3));
 		}

@@ -83,6 +83,11 @@ TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
 		ASSERT_TRUE (title_starts_with (u, "mix"));
 		ASSERT_TRUE (tone_across_the_timeline (u));
 		ASSERT_TRUE (the_splash_gone (u));
+		/* on a busy machine the first start's plug-in scan (its window over
+		 * the middle of the canvas) and the editor's first idle (its "Please
+		 * wait" notice) may come only now: the clicks and grabs follow them */
+		ASSERT_TRUE (the_plugin_scan_over (u));
+		ASSERT_TRUE (u.wait_until ("the editor's first idle", [&] { return u.gui ([] { return program_editor ()->first_idle_done (); }); }));
 		ASSERT_TRUE (show_first_track_fader_lane (u));
 		pixel = u.gui ([] { return (samplepos_t) program_editor ()->get_current_zoom (); });
 		auto at = [&] (samplepos_t when, double from_top) { return u.gui ([when, from_top] { return lane_point (first_track_fader_lane (), when, from_top); }); };
