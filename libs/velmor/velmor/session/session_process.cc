@@ -14,6 +14,7 @@
 #include "temporal/tempo.h"
 #include "temporal/timecode.h"
 
+#include "velmor/util/utils.h"
 #include "velmor/session/undo_step_observer.h"
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/session/scene_changer.h"
@@ -1637,14 +1638,7 @@ Session::butler_thread ()
 	auto last_capture_state = last_autosave - std::chrono::seconds (10);
 	while (_butler_run) {
 		const int ms = Config ? std::max (5, (int) Config->get_automation_interval_msecs ()) : 30;
-		struct timespec deadline;
-		clock_gettime (CLOCK_MONOTONIC, &deadline);
-		deadline.tv_sec += ms / 1000;
-		deadline.tv_nsec += (long) (ms % 1000) * 1000000;
-		if (deadline.tv_nsec >= 1000000000) {
-			deadline.tv_sec += 1;
-			deadline.tv_nsec -= 1000000000;
-		}
+		const struct timespec deadline = deadline_after (CLOCK_MONOTONIC, std::chrono::milliseconds (ms));
 		/* a summons posted during the last round is still counted: no wait then */
 		while (sem_clockwait (&_butler_summons.sem, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
 		}
