@@ -270,10 +270,10 @@ public:
 	 * list's row order is not written to the engine, and the route group
 	 * list's row changes are not the user's, as while it is filled again.
 	 * StripsArriving holds all three for its life; whoever holds it then
-	 * packs the strips and fills the group list again. */
+	 * packs the strips and fills the group list again. GroupRebuild holds
+	 * the third. */
 	bool track_list_redisplay_suppressed () const { return _no_track_list_redisplay; }
 	bool track_reorder_ignored () const { return _ignore_track_reorder; }
-	void set_group_rebuild_in_progress (bool yn) { _in_group_rebuild_or_clear = yn; }
 	bool group_rebuild_in_progress () const { return _in_group_rebuild_or_clear; }
 	/* the three flags above raised while it lives, and as they were again
 	 * on every way out */
@@ -290,6 +290,19 @@ public:
 	private:
 		ZELT::Unwinder<bool> _redisplay;
 		ZELT::Unwinder<bool> _reorder;
+		ZELT::Unwinder<bool> _groups;
+	};
+	/* the group list's rebuild flag raised while it lives, and as it was
+	 * again on every way out */
+	class GroupRebuild
+	{
+	public:
+		explicit GroupRebuild (Mixer_UI& m)
+			: _groups (m._in_group_rebuild_or_clear, true)
+		{
+		}
+
+	private:
 		ZELT::Unwinder<bool> _groups;
 	};
 	void set_sidebar_page (int);
