@@ -281,21 +281,7 @@ VELMOR_UI::map_all_parameters (std::function<void (std::string)> pc)
 {
 	/* every option is applied once here, many of them touching the
 	 * editor's rows: the rows are redisplayed once, afterwards */
-	struct RowsHeld {
-		PublicEditor* const ed = PublicEditor::instance ();
-		RowsHeld ()
-		{
-			if (ed) {
-				ed->enter_track_list_suspension ();
-			}
-		}
-		~RowsHeld ()
-		{
-			if (ed) {
-				ed->leave_track_list_suspension ();
-			}
-		}
-	} rows_held;
+	PublicEditor::TrackListSuspension rows_held;
 	if (VELMOR::Config) {
 		VELMOR::Config->map_parameters (pc);
 	}

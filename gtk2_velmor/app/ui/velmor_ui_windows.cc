@@ -1137,15 +1137,21 @@ VELMOR_UI::import_strips ()
 	 * the mixer packs its strips and fills its lists, after the last one */
 	PublicEditor::TrackListSuspension hold;
 	Mixer_UI* m = Mixer_UI::instance ();
+	/* raised until the group list is filled again below, and lowered on
+	 * every way out */
+	Mixer_UI::GroupRebuild regrouping (*m);
 	{
 		Mixer_UI::StripsArriving arriving (*m);
 		VELMOR::PresentationInfo::suspend_change_signal ();
 		d.do_import ();
 		VELMOR::PresentationInfo::unsuspend_change_signal ();
 	}
-	/* the strips packed in the order the engine now gives them */
+	/* the strips packed in the order the engine now gives them; a second
+	 * time for the strips the first pass showed */
 	m->redisplay_track_list ();
-	/* the group list filled again with the groups the strips brought */
+	m->redisplay_track_list ();
+	/* the group list filled again with the groups the strips brought, its
+	 * row changes still not the user's */
 	m->route_groups_changed ();
 }
 

@@ -59,8 +59,6 @@ public:
 	void show ();
 	void hide ();
 	bool visible () const;
-	/* Drops the square (the point stays, with its place). */
-	void release_item ();
 	/* Forgets the square without deleting it (its container goes as a whole). */
 	void forget_item () { _item = 0; }
 	/* The y the line worked out for a value at a height: false (and y set)
@@ -119,4 +117,6 @@ private:
 	 * only when it shows again) */
 	bool _item_placed = false;
 	void place_item ();
+	/* Drops the square (the point stays, with its place). */
+	void release_item ();
 };

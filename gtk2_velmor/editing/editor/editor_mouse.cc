@@ -584,7 +584,12 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	if ((type == StartSelectionTrimItem || type == EndSelectionTrimItem) && (mode == MouseRange || _join_object_range_state == 1)) {
 		/* a range's edge handle moves that edge, with the range tool and
 		 * with the smart tool's object half alike */
-		const uint32_t id = clicked_range_at (*this, ev, tv);
+		/* the range whose handle was pressed, as the press found it; worked
+		 * out from where the press fell only when none was */
+		uint32_t id = clicked_selection ();
+		if (!id || !selection->time.find (id)) {
+			id = clicked_range_at (*this, ev, tv);
+		}
 		set_clicked_selection (id);
 		_drags->set (new SelectionDrag (*this, item, type == StartSelectionTrimItem ? SelectionDrag::SelectionStartTrim : SelectionDrag::SelectionEndTrim, tv, id), ev);
 		return true;
@@ -1557,15 +1562,13 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && (effective_mouse_mode () == MouseRange || get_smart_mode ())) {
 		/* on a range's edge handle: that edge */
 		VelmorCanvas::Item* under = _track_canvas->current_item ();
-		for (VELMOR::TimelineRange const& tr : selection->time) {
-			if (!under) {
-				break;
-			}
-			if (under == rtv->selection_trim (tr.id, true)) {
-				return button_press_handler (under, ev, StartSelectionTrimItem, 0, rtv, 0);
-			}
-			if (under == rtv->selection_trim (tr.id, false)) {
-				return button_press_handler (under, ev, EndSelectionTrimItem, 0, rtv, 0);
+		if (under) {
+			for (VELMOR::TimelineRange const& tr : selection->time) {
+				const bool start = under == rtv->selection_trim (tr.id, true);
+				if (start || under == rtv->selection_trim (tr.id, false)) {
+					set_clicked_selection (tr.id);
+					return button_press_handler (under, ev, start ? StartSelectionTrimItem : EndSelectionTrimItem, 0, rtv, 0);
+				}
 			}
 		}
 	}

@@ -190,11 +190,7 @@ MidiStreamView::color_handler ()
 	} else {
 		canvas_rect->set_fill_color (ui.color ("midi bus base"));
 	}
-	for (RegionView* rv : _region_views) {
-		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
-			mrv->color_handler ();
-		}
-	}
+	/* the region views follow the theme themselves */
 }
 
 void

@@ -62,6 +62,12 @@
 
 using namespace VelmorWidgets;
 
+namespace {
+/* the header's record, mute and solo buttons, and a place kept for one */
+const int header_button_width = 22;
+const int header_button_height = 18;
+}
+
 StripableTimeAxisView::StripableTimeAxisView (PublicEditor& ed, VELMOR::Session* s, VelmorCanvas::Canvas& canvas)
 	: TimeAxisView (s, ed, 0, canvas)
 	, _canvas (canvas)
@@ -94,11 +100,6 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	delete gain_slider;
 	delete meter;
 	delete automation_action_menu;
-	if (solo_button && !solo_button->get_parent ()) {
-		/* the master's, never put in the header */
-		delete solo_button;
-		solo_button = 0;
-	}
 }
 
 int64_t
@@ -295,7 +296,7 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	 * button's size, so that its mute button lines up with the tracks' */
 	auto place_keeper = [this] (int c) {
 		Gtk::Fixed* spacer = Gtk::manage (new Gtk::Fixed);
-		spacer->set_size_request (22, 18);
+		spacer->set_size_request (header_button_width, header_button_height);
 		controls_table.attach (*spacer, c, c + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	};
 	if (trk && rec_enable_button) {
@@ -309,14 +310,14 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	controls_table.attach (*mute_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	++col;
 	if (rt->is_master ()) {
-		/* every solo is heard through the master bus: it has none */
+		/* every solo is heard through the master bus: its solo button stays
+		 * hidden, the place kept beside it */
 		place_keeper (col);
-	} else {
-		controls_table.attach (*solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	}
+	controls_table.attach (*solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	for (VelmorButton* b : { rec_enable_button, mute_button, solo_button }) {
 		if (b) {
-			b->set_size_request (22, 18);
+			b->set_size_request (header_button_width, header_button_height);
 		}
 	}
 

@@ -66,40 +66,40 @@ MixerGroupList::MixerGroupList (Mixer_UI& m)
 void
 MixerGroupList::refill ()
 {
-	/* as it was again afterwards: strips loaded from a file hold it raised
-	 * while groups they bring fill the list */
-	bool const rebuilding = _mixer.group_rebuild_in_progress ();
-	_mixer.set_group_rebuild_in_progress (true);
-	_model->clear ();
 	Gtk::TreeModel::Path unnamed;
 	std::map<RouteGroup*, bool> hidden;
 	std::vector<RouteGroup*> turned;
-	if (_mixer.session ()) {
-		for (RouteGroup* g : _mixer.session ()->route_groups ()) {
-			hidden[g] = g->is_hidden ();
-			std::map<RouteGroup*, bool>::const_iterator was = _hidden.find (g);
-			if (was != _hidden.end () && was->second != g->is_hidden ()) {
-				turned.push_back (g);
-			}
-			Gtk::TreeModel::iterator i = _model->append ();
-			Gtk::TreeModel::Row row = *i;
-			row[_columns.shown] = !g->is_hidden ();
-			row[_columns.group] = g;
-			if (g->name ().empty ()) {
-				/* a group without a name is named at once */
-				row[_columns.label] = std::string (_("unnamed"));
-				unnamed = _model->get_path (i);
-			} else {
-				row[_columns.label] = g->name ();
+	{
+		/* as it was again afterwards: strips loaded from a file hold it
+		 * raised while groups they bring fill the list */
+		Mixer_UI::GroupRebuild rebuilding (_mixer);
+		_model->clear ();
+		if (_mixer.session ()) {
+			for (RouteGroup* g : _mixer.session ()->route_groups ()) {
+				hidden[g] = g->is_hidden ();
+				std::map<RouteGroup*, bool>::const_iterator was = _hidden.find (g);
+				if (was != _hidden.end () && was->second != g->is_hidden ()) {
+					turned.push_back (g);
+				}
+				Gtk::TreeModel::iterator i = _model->append ();
+				Gtk::TreeModel::Row row = *i;
+				row[_columns.shown] = !g->is_hidden ();
+				row[_columns.group] = g;
+				if (g->name ().empty ()) {
+					/* a group without a name is named at once */
+					row[_columns.label] = std::string (_("unnamed"));
+					unnamed = _model->get_path (i);
+				} else {
+					row[_columns.label] = g->name ();
+				}
 			}
 		}
+		if (!unnamed.empty ()) {
+			/* the name column has the focus: with the "Show" column focused the
+			 * toolkit would activate its toggle instead of editing the name */
+			_list.set_cursor (unnamed, *_list.get_column (1), *_list.get_column (1)->get_first_cell_renderer (), true);
+		}
 	}
-	if (!unnamed.empty ()) {
-		/* the name column has the focus: with the "Show" column focused the
-		 * toolkit would activate its toggle instead of editing the name */
-		_list.set_cursor (unnamed, *_list.get_column (1), *_list.get_column (1)->get_first_cell_renderer (), true);
-	}
-	_mixer.set_group_rebuild_in_progress (rebuilding);
 	_hidden.swap (hidden);
 	/* only a change of the flag: a group renamed or recoloured leaves the
 	 * strips its user hid one by one hidden */

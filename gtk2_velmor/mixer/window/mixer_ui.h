@@ -269,27 +269,38 @@ public:
 	 * are not packed again (redisplay_track_list does nothing), the strip
 	 * list's row order is not written to the engine, and the route group
 	 * list's row changes are not the user's, as while it is filled again.
-	 * StripsArriving holds all three for its life; whoever holds it then
-	 * packs the strips and fills the group list again. */
+	 * StripsArriving holds the first two for its life, GroupRebuild the
+	 * third; whoever holds them packs the strips and fills the group list
+	 * again (the group list's rebuild flag still raised as it is filled). */
 	bool track_list_redisplay_suppressed () const { return _no_track_list_redisplay; }
 	bool track_reorder_ignored () const { return _ignore_track_reorder; }
-	void set_group_rebuild_in_progress (bool yn) { _in_group_rebuild_or_clear = yn; }
 	bool group_rebuild_in_progress () const { return _in_group_rebuild_or_clear; }
-	/* the three flags above raised while it lives, and as they were again
-	 * on every way out */
+	/* the strip list's two flags raised while it lives, and as they were
+	 * again on every way out */
 	class StripsArriving
 	{
 	public:
 		explicit StripsArriving (Mixer_UI& m)
 			: _redisplay (m._no_track_list_redisplay, true)
 			, _reorder (m._ignore_track_reorder, true)
-			, _groups (m._in_group_rebuild_or_clear, true)
 		{
 		}
 
 	private:
 		ZELT::Unwinder<bool> _redisplay;
 		ZELT::Unwinder<bool> _reorder;
+	};
+	/* the group list's rebuild flag raised while it lives, and as it was
+	 * again on every way out */
+	class GroupRebuild
+	{
+	public:
+		explicit GroupRebuild (Mixer_UI& m)
+			: _groups (m._in_group_rebuild_or_clear, true)
+		{
+		}
+
+	private:
 		ZELT::Unwinder<bool> _groups;
 	};
 	void set_sidebar_page (int);

@@ -68,11 +68,22 @@ bool ProcessorBox::drop_moves = false;
 
 namespace {
 
+/* With failure dialogs turned off (unattended runs), the text goes to the log
+ * as a warning: true then, and no dialog is to be shown. */
+bool
+failure_logged_instead (std::string const& text)
+{
+	if (!getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
+		return false;
+	}
+	ZELT::warning << text << ZELT::endmsg;
+	return true;
+}
+
 void
 show_report (std::string const& title, std::string const& text)
 {
-	if (getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
-		ZELT::warning << text << ZELT::endmsg;
+	if (failure_logged_instead (text)) {
 		return;
 	}
 	VelmorDialog d (title, false, false);
@@ -1697,8 +1708,7 @@ ProcessorBox::drop_failed ()
 	std::string const text = _("Processor Drag/Drop failed. Probably because\n"
 	                           "the I/O configuration of the plugins could\n"
 	                           "not match the configuration of this track.");
-	if (getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
-		ZELT::warning << text << ZELT::endmsg;
+	if (failure_logged_instead (text)) {
 		return;
 	}
 	/* Not modal and not run: the drop handler returns at once (the drag is

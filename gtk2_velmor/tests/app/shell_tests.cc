@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -1573,11 +1574,22 @@ TEST_F (Shell, LoadedStripsReachThePagesOnceAfterTheLast)
 		bool groups_deaf;
 	};
 	std::vector<Arrival> arrivals;
+	/* how often each new strip was packed into the strip row */
+	std::map<VELMOR::Route*, int> packs;
+	std::vector<sigc::connection> pack_watch;
 	ZELT::ScopedConnection added;
 	/* after the pages' own handlers, which make the rows and strips */
-	session->RouteAdded.connect_same_thread (added, [&arrivals, mixer] (VELMOR::RouteList& rl) {
+	session->RouteAdded.connect_same_thread (added, [&arrivals, &packs, &pack_watch, mixer] (VELMOR::RouteList& rl) {
 		for (auto const& r : rl) {
 			MixerStrip* ms = mixer->strip_by_route (r);
+			if (ms) {
+				VELMOR::Route* const route = r.get ();
+				pack_watch.push_back (ms->signal_parent_changed ().connect ([&packs, ms, route] (Gtk::Widget*) {
+					if (ms->get_parent ()) {
+						++packs[route];
+					}
+				}));
+			}
 			/* the group list filled again while strips come, as a group
 			 * they bring has it filled */
 			mixer->route_groups_changed ();
@@ -1602,6 +1614,9 @@ TEST_F (Shell, LoadedStripsReachThePagesOnceAfterTheLast)
 	}, 50);
 	app->import_strips ();
 	added.disconnect ();
+	for (sigc::connection& c : pack_watch) {
+		c.disconnect ();
+	}
 
 	ASSERT_TRUE (accepted);
 	ASSERT_EQ (arrivals.size (), sources->size ());
@@ -1613,6 +1628,8 @@ TEST_F (Shell, LoadedStripsReachThePagesOnceAfterTheLast)
 		MixerStrip* ms = mixer->strip_by_route (a.route);
 		ASSERT_TRUE (ms);
 		EXPECT_TRUE (ms->get_parent ()) << "the strip was never packed";
+		/* the strip list is redisplayed twice after the last strip */
+		EXPECT_EQ (packs[a.route.get ()], 2) << "the strip was not packed by both redisplays after the load";
 	}
 	EXPECT_FALSE (PublicEditor::instance ()->track_list_suspended ());
 	EXPECT_FALSE (mixer->track_list_redisplay_suppressed ());

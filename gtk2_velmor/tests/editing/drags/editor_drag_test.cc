@@ -943,6 +943,52 @@ TEST_F (EditorDragTest, RangeToolCursorShowsANewRangeOrTheEdgeTrimmed)
 	editor ()->set_mouse_mode (MouseObject, true);
 }
 
+/* A range's edge handle trims that range, its edge pixels as the ones
+ * inside. */
+TEST_F (EditorDragTest, RangeToolHandlesTrimTheirRange)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeHandlePixels", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	struct Case {
+		const char* what;
+		bool on_end;   /* the end handle, else the start handle */
+		int pixel;     /* pixels from the range's edge, inwards */
+	} const cases[] = {
+		{ "end handle, last pixel inside", true, 1 },
+		{ "end handle, inside", true, 3 },
+		{ "start handle, first pixel", false, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		sel.clear_time ();
+		drag (on_row (a, 96000), on_row (a, 192000));
+		ASSERT_EQ (1u, sel.time.size ());
+		ASSERT_TRUE (settle ());
+		const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
+		/* the edge's own pixel, as the handle is drawn */
+		const double edge = editor ()->time_to_pixel (timepos_t (c.on_end ? end : start));
+		const samplepos_t at = (samplepos_t) ((c.on_end ? edge - c.pixel : edge + c.pixel) * spp);
+		const samplecnt_t by = c.on_end ? 48000 : -48000;
+		hover (on_row (a, at));
+		drag (on_row (a, at), on_row (a, at + by));
+		ASSERT_EQ (1u, sel.time.size ()) << "the press made a range of its own";
+		VELMOR::TimelineRange const* r = &sel.time.front ();
+		if (c.on_end) {
+			EXPECT_EQ (start, r->start ().samples ());
+			EXPECT_GT (r->end ().samples (), end + 24000) << "the end handle did not trim its range";
+		} else {
+			EXPECT_EQ (end, r->end ().samples ());
+			EXPECT_LT (r->start ().samples (), start - 24000) << "the start handle did not trim its range";
+		}
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
 /* Pressing a range's edge with the range tool brings that range over the
  * others on the row, with its trims over it: the end trim on top for its
  * start, the start trim on top for its end. Only a trim does this. */

@@ -204,14 +204,15 @@ TEST_F (RouteRowTest, TheMasterRowHasNoSoloNumberOrGroup)
 	           std::find (editor ()->get_track_views ().begin (), editor ()->get_track_views ().end (), row));
 	ASSERT_TRUE (wait_for ([row] { return row->get_controls_table ().get_mapped (); })) << "the master's row is not shown";
 
-	/* what sits in the header's first line, left to right */
+	/* what sits in the header's first line, left to right: the widget
+	 * shown in each cell (a hidden one stands beside it there) */
 	auto first_line = [] (RouteTimeAxisView* r) {
 		std::vector<Gtk::Widget*> cells (3, nullptr);
 		Gtk::Table& t = r->get_controls_table ();
 		for (Gtk::Widget* w : t.get_children ()) {
 			guint left = 0, top = 0;
 			gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &left, "top-attach", &top, NULL);
-			if (top == 0 && left < 3) {
+			if (top == 0 && left < 3 && w->get_visible ()) {
 				cells[left] = w;
 			}
 		}
@@ -221,7 +222,7 @@ TEST_F (RouteRowTest, TheMasterRowHasNoSoloNumberOrGroup)
 	EXPECT_EQ (row->mute_button, cells[1]);
 	ASSERT_TRUE (cells[2]) << "nothing where the solo button would be";
 	EXPECT_TRUE (dynamic_cast<Gtk::Fixed*> (cells[2])) << "the master has a solo button";
-	EXPECT_FALSE (row->solo_button && row->solo_button->get_parent ());
+	EXPECT_FALSE (row->solo_button && row->solo_button->get_visible ()) << "the master shows its solo button";
 	int w = 0, h = 0;
 	cells[2]->get_size_request (w, h);
 	int bw = 0, bh = 0;

@@ -6,6 +6,7 @@
 
 #include "zelt/strutils.h"
 
+#include "velmor/util/utils.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/backend/port_manager.h"
@@ -859,11 +860,7 @@ PortManager::wait_for_cycle_end (uint64_t serial, std::chrono::microseconds limi
 	if (!(serial & 1) || cycle_serial () != serial) {
 		return true;
 	}
-	struct timespec deadline;
-	clock_gettime (CLOCK_MONOTONIC, &deadline);
-	const int64_t ns = deadline.tv_nsec + std::max<int64_t> (0, std::chrono::duration_cast<std::chrono::nanoseconds> (limit).count ());
-	deadline.tv_sec += ns / 1000000000;
-	deadline.tv_nsec = ns % 1000000000;
+	const struct timespec deadline = deadline_after (CLOCK_MONOTONIC, limit);
 	/* counted in before looking again: either the cycle's end is seen here, or it posts */
 	_cycle_end_waiters.fetch_add (1, std::memory_order_seq_cst);
 	bool over;

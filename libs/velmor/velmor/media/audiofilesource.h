@@ -94,7 +94,7 @@ public:
 	/* the written data to disk now (sf_write_sync); 0 */
 	int flush ();
 	/* Stamps a broadcast-wave file being written: its origination date and
-	 * time (`when`, local time, and `now`) and its time reference (`pos`,
+	 * time (`when`, local time) and its time reference (`pos`,
 	 * the sample position it belongs at) in the header's broadcast chunk.
 	 * 0 when stamped; -1 for a file not being written, or of a header
 	 * format without that chunk (they are left as they are). */

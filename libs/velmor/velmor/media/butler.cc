@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "zelt/pthread_utils.h"
+#include "velmor/util/utils.h"
 #include "velmor/config/rc_configuration.h"
 
 #include "velmor/media/butler.h"
@@ -126,13 +127,7 @@ Butler::thread_main ()
 		 * the clients work (a locate, a start, an edit, a capture's end) wakes
 		 * the butler itself: a round now and then is enough. */
 		const bool standing = !more && _session.transport_stopped ();
-		struct timespec ts;
-		clock_gettime (CLOCK_REALTIME, &ts);
-		ts.tv_nsec += (standing ? 250 : 20) * 1000000;
-		if (ts.tv_nsec >= 1000000000) {
-			ts.tv_sec += 1;
-			ts.tv_nsec -= 1000000000;
-		}
+		const struct timespec ts = deadline_after (CLOCK_REALTIME, std::chrono::milliseconds (standing ? 250 : 20));
 		sem_timedwait (&_sem, &ts);
 		if (_quit) {
 			break;

@@ -1456,6 +1456,12 @@ private:
 	/* set while the buffers above (and the other process threads') grow: no cycle
 	 * runs the session meanwhile */
 	std::atomic<bool> _growing_buffers { false };
+	/* The buffers are sized by more than one thread at a time: the engine's
+	 * start and the backend's notice of its period (from the backend's own
+	 * thread, late on a loaded machine) both do. Two growing one set free each
+	 * other's buffers, and the first to end would let the cycles run on while
+	 * the other still moves them. */
+	std::recursive_mutex _grow_lock;
 	gain_t* _gain_automation_buffer;
 
 	/* click */

@@ -14,6 +14,7 @@
 #include "temporal/tempo.h"
 #include "temporal/timecode.h"
 
+#include "velmor/util/utils.h"
 #include "velmor/session/undo_step_observer.h"
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/session/scene_changer.h"
@@ -45,17 +46,10 @@ using namespace VELMOR;
 /* ---- buffers */
 
 namespace {
-/* The sessions' buffers are sized by more than one thread at a time: the
- * engine's start and the backend's notice of its period (from the backend's
- * own thread, late on a loaded machine) both do. Two growing one set free each
- * other's buffers, and the first to end would let the cycles run on while the
- * other still moves them. */
-std::recursive_mutex grow_lock;
-
 /* the lock, outside the process thread (which grows at once, while the others
  * wait for its cycle to end) */
 std::unique_lock<std::recursive_mutex>
-one_grower ()
+one_grower (std::recursive_mutex& grow_lock)
 {
 	std::unique_lock<std::recursive_mutex> lm (grow_lock, std::defer_lock);
 	if (!AudioEngine::in_cycle ()) {
@@ -77,7 +71,7 @@ Session::ensure_buffers (ChanCount howmany)
 void
 Session::ensure_buffers (ChanCount howmany, pframes_t block)
 {
-	auto const growing = one_grower ();
+	auto const growing = one_grower (_grow_lock);
 	/* made here, outside the process thread; a few channels more than asked for */
 	const size_t cap = std::max<size_t> (8192, block);
 	ChanCount c = ChanCount::max (howmany, ChanCount (DataType::AUDIO, 2) + ChanCount (DataType::MIDI, 1));
@@ -95,7 +89,7 @@ Session::ensure_buffers (ChanCount howmany, pframes_t block)
 	 * session sits out the cycles until they are grown; the cycle in progress
 	 * ends first, however long that takes. (The process thread itself, asking
 	 * for more in a cycle, grows them at once.) */
-	const bool hold = !AudioEngine::in_cycle ();
+	const bool hold = growing.owns_lock ();
 	if (hold) {
 		_growing_buffers = true;
 		_engine.wait_for_running_cycle ();
@@ -172,7 +166,7 @@ Session::set_block_size (pframes_t n)
 		/* the size and the buffers for it, as one asker left them (not held
 		 * over the routes: a route being set up holds its own lock as it asks
 		 * for buffers) */
-		auto const sizing = one_grower ();
+		auto const sizing = one_grower (_grow_lock);
 		/* what the sets hold now, less the spare channels they add: a period
 		 * set again and again leaves them as they are. The cycles are told of
 		 * the size once the buffers are as large. */
@@ -1644,14 +1638,7 @@ Session::butler_thread ()
 	auto last_capture_state = last_autosave - std::chrono::seconds (10);
 	while (_butler_run) {
 		const int ms = Config ? std::max (5, (int) Config->get_automation_interval_msecs ()) : 30;
-		struct timespec deadline;
-		clock_gettime (CLOCK_MONOTONIC, &deadline);
-		deadline.tv_sec += ms / 1000;
-		deadline.tv_nsec += (long) (ms % 1000) * 1000000;
-		if (deadline.tv_nsec >= 1000000000) {
-			deadline.tv_sec += 1;
-			deadline.tv_nsec -= 1000000000;
-		}
+		const struct timespec deadline = deadline_after (CLOCK_MONOTONIC, std::chrono::milliseconds (ms));
 		/* a summons posted during the last round is still counted: no wait then */
 		while (sem_clockwait (&_butler_summons.sem, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
 		}

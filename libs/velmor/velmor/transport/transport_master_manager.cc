@@ -358,9 +358,10 @@ TransportMasterManager::reset_transport_masters ()
 	if (!lm.owns_lock ()) {
 		return;
 	}
+	/* asked, not done: the masters' feed, next in the cycle, resets each once,
+	 * with a request already pending (one that also drops the position) */
 	for (auto const& m : _masters) {
-		m->reset_if_requested ();
-		m->reset (false);
+		m->request_reset (false);
 	}
 }
 

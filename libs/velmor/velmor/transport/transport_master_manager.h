@@ -70,7 +70,8 @@ public:
 	 * skips the cycle when the list is being changed). */
 	void pre_process_transport_masters (pframes_t nframes, samplepos_t now);
 	/* (process thread) every master starts listening afresh, its position
-	 * kept: after cycles that no outside timecode could follow */
+	 * kept: after cycles that no outside timecode could follow. Each is reset
+	 * by the next pre_process_transport_masters, which the caller runs next. */
 	void reset_transport_masters ();
 	/* Process thread: the current master, valid until the manager ends. */
 	TransportMaster* current_in_process_context () const { return _current_raw.load (std::memory_order_acquire); }

@@ -534,3 +534,14 @@ VELMOR::AnyTime::string_to (std::string const& str)
 	*this = t;
 	return true;
 }
+
+struct timespec
+VELMOR::deadline_after (clockid_t clock, std::chrono::nanoseconds after)
+{
+	struct timespec t;
+	clock_gettime (clock, &t);
+	const int64_t ns = (int64_t) t.tv_nsec + std::max<int64_t> (0, after.count ());
+	t.tv_sec += ns / 1000000000;
+	t.tv_nsec = ns % 1000000000;
+	return t;
+}

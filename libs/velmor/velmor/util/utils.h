@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "zelt/xml.h"
 
@@ -31,6 +34,10 @@ std::string bump_name_abc (std::string const& s);
 /* The name of a region made from a file: its base name without the suffix. */
 std::string region_name_from_path (std::string path, bool strip_channels, bool add_channel_suffix = false, uint32_t total = 0, uint32_t this_one = 0);
 bool path_is_paired (std::string path, std::string& pair_base);
+
+/* The time `after` from now on `clock`, for a timed wait (sem_clockwait,
+ * sem_timedwait); a negative `after` is now. */
+struct timespec deadline_after (clockid_t clock, std::chrono::nanoseconds after);
 
 /* The first node called `name` at any depth below (or at) `node`. */
 XMLNode* find_named_node (XMLNode const& node, std::string const& name);
