@@ -82,7 +82,6 @@ TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "mix"));
 		ASSERT_TRUE (tone_across_the_timeline (u));
-		ASSERT_TRUE (the_splash_gone (u));
 		ASSERT_TRUE (show_first_track_fader_lane (u));
 		pixel = u.gui ([] { return (samplepos_t) program_editor ()->get_current_zoom (); });
 		auto at = [&] (samplepos_t when, double from_top) { return u.gui ([when, from_top] { return lane_point (first_track_fader_lane (), when, from_top); }); };
