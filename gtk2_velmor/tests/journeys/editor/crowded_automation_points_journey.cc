@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "../../common/test_support.h"
 #include "editor_steps.h"
 #include "journey.h"
 
@@ -149,10 +148,7 @@ TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "mix" }, steps));
 
-	std::ifstream in (saved_path);
-	std::stringstream text;
-	text << in.rdbuf ();
-	std::vector<samplepos_t> const saved = saved_fader_times (text.str ());
+	std::vector<samplepos_t> const saved = saved_fader_times (test_support::read_file (saved_path));
 	for (samplepos_t when : { second, later }) {
 		EXPECT_TRUE (std::any_of (saved.begin (), saved.end (), [&] (samplepos_t t) { return std::llabs (t - when) <= second / 40; })) << when << " not saved";
 	}
