@@ -376,6 +376,14 @@ MasterRowHidden::~MasterRowHidden ()
 	set (false);
 }
 
+RouteTimeAxisView*
+master_row ()
+{
+	VELMOR::Session* s = editor () ? editor ()->session () : nullptr;
+	std::shared_ptr<VELMOR::Route> master = s ? s->master_out () : nullptr;
+	return master ? dynamic_cast<RouteTimeAxisView*> (editor ()->axis_view_by_stripable (master)) : nullptr;
+}
+
 void
 MasterRowHidden::set (bool yn)
 {
@@ -385,7 +393,7 @@ MasterRowHidden::set (bool yn)
 		return;
 	}
 	master->presentation_info ().set_hidden (yn);
-	TimeAxisView* row = dynamic_cast<TimeAxisView*> (editor ()->axis_view_by_stripable (master));
+	TimeAxisView* row = master_row ();
 	wait_for ([row, yn] { return !row || row->hidden () == yn; });
 	settle ();
 }

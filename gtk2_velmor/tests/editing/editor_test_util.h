@@ -72,6 +72,9 @@ bool wait_for (std::function<bool ()> cond, int msecs = 5000);
 /* Waits (at most `msecs`) until the editor has no idle work pending. */
 bool settle (int msecs = 3000);
 
+/* The row of the editor's session's master bus, or null. */
+RouteTimeAxisView* master_row ();
+
 /* While it lives, the master bus's row is hidden, for cases that lay out
  * the rows of their own tracks alone (the master's row comes first). */
 struct MasterRowHidden {

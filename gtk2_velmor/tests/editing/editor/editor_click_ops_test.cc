@@ -275,7 +275,7 @@ TEST_F (EditorClickOpsTest, VisibleOrderRangeSpansTheShownRows)
 	ASSERT_EQ (2u, rows.size ());
 	ASSERT_TRUE (editor_test::settle ());
 	/* the master bus's row is the top one */
-	TimeAxisView* top = dynamic_cast<TimeAxisView*> (editor ()->axis_view_by_stripable (session->master_out ()));
+	TimeAxisView* top = editor_test::master_row ();
 	ASSERT_TRUE (top);
 	ASSERT_LT (top->order (), rtv->order ());
 	int low = -1, high = -1;

@@ -198,7 +198,7 @@ TEST_F (RouteRowTest, TheMasterRowHasNoSoloNumberOrGroup)
 {
 	std::shared_ptr<VELMOR::Route> master = session->master_out ();
 	ASSERT_TRUE (master);
-	RouteTimeAxisView* row = dynamic_cast<RouteTimeAxisView*> (editor ()->axis_view_by_stripable (master));
+	RouteTimeAxisView* row = editor_test::master_row ();
 	ASSERT_TRUE (row) << "no row for the master bus";
 	EXPECT_NE (editor ()->get_track_views ().end (),
 	           std::find (editor ()->get_track_views ().begin (), editor ()->get_track_views ().end (), row));
