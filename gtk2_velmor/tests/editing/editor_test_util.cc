@@ -394,8 +394,12 @@ MasterRowHidden::set (bool yn)
 	}
 	master->presentation_info ().set_hidden (yn);
 	TimeAxisView* row = master_row ();
-	wait_for ([row, yn] { return !row || row->hidden () == yn; });
-	settle ();
+	if (!wait_for ([row, yn] { return !row || row->hidden () == yn; })) {
+		ADD_FAILURE () << "the master bus's row is still " << (yn ? "shown" : "hidden");
+	}
+	if (!settle ()) {
+		ADD_FAILURE () << "the editor did not settle once the master bus's row was " << (yn ? "hidden" : "shown again");
+	}
 }
 
 bool
