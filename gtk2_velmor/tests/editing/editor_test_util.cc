@@ -414,8 +414,8 @@ start_view (Editing::MouseMode mode)
 }
 
 std::shared_ptr<VELMOR::Region>
-add_piece (std::shared_ptr<VELMOR::Playlist> const& pl, std::shared_ptr<VELMOR::Region> const& material, Temporal::samplepos_t start,
-           Temporal::samplecnt_t len, Temporal::samplepos_t at)
+add_cut (std::shared_ptr<VELMOR::Playlist> const& pl, std::shared_ptr<VELMOR::Region> const& material, Temporal::samplepos_t start,
+         Temporal::samplecnt_t len, Temporal::samplepos_t at)
 {
 	ZELT::PropertyList plist;
 	plist.add (VELMOR::Properties::start, Temporal::timepos_t (start));
@@ -442,7 +442,7 @@ refill (RouteTimeAxisView* row, std::map<RouteTimeAxisView*, std::shared_ptr<VEL
 	pl->clear ();
 	std::vector<std::shared_ptr<VELMOR::Region>> made;
 	for (auto const& p : at) {
-		made.push_back (add_piece (pl, material[row], 0, p.second, p.first));
+		made.push_back (add_cut (pl, material[row], 0, p.second, p.first));
 	}
 	return made;
 }

@@ -46,7 +46,7 @@ public:
 	/* one piece of a second, half a second into the material, at 5 s */
 	RegionView* one_view ()
 	{
-		a = piece (sr / 2, sr, 5 * sr);
+		a = cut (sr / 2, sr, 5 * sr);
 		if (!shows_views (1)) {
 			return nullptr;
 		}
