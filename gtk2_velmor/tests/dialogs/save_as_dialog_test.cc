@@ -18,6 +18,7 @@
 #include "dialogs/session/load_questions.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 #include "dialogs_test_env.h"
 
 TEST (SaveAsName, OnlyANameInsideTheChosenFolderIsAnAnswer)
@@ -92,9 +93,9 @@ TEST (SaveAsName, TheFolderChooserStartsInTheDefaultFolderForSessions)
 {
 	ASSERT_TRUE (dialogs_test::program ().app);
 	std::string const was = VELMOR::Config->get_default_session_parent_dir ();
-	std::string tmpl = Glib::build_filename (g_get_tmp_dir (), "praxel-saveas-XXXXXX");
-	ASSERT_TRUE (g_mkdtemp (&tmpl[0]));
-	std::string const sessions = tmpl;
+	test_support::TempDir const tmp ("praxel-saveas");
+	ASSERT_FALSE (tmp.path.empty ());
+	std::string const sessions = tmp.path;
 	std::string const elsewhere = Glib::build_filename (sessions, "elsewhere");
 	ASSERT_EQ (0, g_mkdir (Glib::build_filename (sessions, "gig").c_str (), 0755));
 	ASSERT_EQ (0, g_mkdir (elsewhere.c_str (), 0755));
@@ -116,7 +117,4 @@ TEST (SaveAsName, TheFolderChooserStartsInTheDefaultFolderForSessions)
 		EXPECT_EQ ("gig", d.new_name ());
 	}
 	VELMOR::Config->set_default_session_parent_dir (was);
-	g_rmdir (elsewhere.c_str ());
-	g_rmdir (Glib::build_filename (sessions, "gig").c_str ());
-	g_rmdir (sessions.c_str ());
 }

@@ -376,6 +376,14 @@ MasterRowHidden::~MasterRowHidden ()
 	set (false);
 }
 
+RouteTimeAxisView*
+master_row ()
+{
+	VELMOR::Session* s = editor () ? editor ()->session () : nullptr;
+	std::shared_ptr<VELMOR::Route> master = s ? s->master_out () : nullptr;
+	return master ? dynamic_cast<RouteTimeAxisView*> (editor ()->axis_view_by_stripable (master)) : nullptr;
+}
+
 void
 MasterRowHidden::set (bool yn)
 {
@@ -385,9 +393,13 @@ MasterRowHidden::set (bool yn)
 		return;
 	}
 	master->presentation_info ().set_hidden (yn);
-	TimeAxisView* row = dynamic_cast<TimeAxisView*> (editor ()->axis_view_by_stripable (master));
-	wait_for ([row, yn] { return !row || row->hidden () == yn; });
-	settle ();
+	TimeAxisView* row = master_row ();
+	if (!wait_for ([row, yn] { return !row || row->hidden () == yn; })) {
+		ADD_FAILURE () << "the master bus's row is still " << (yn ? "shown" : "hidden");
+	}
+	if (!settle ()) {
+		ADD_FAILURE () << "the editor did not settle once the master bus's row was " << (yn ? "hidden" : "shown again");
+	}
 }
 
 bool
@@ -402,8 +414,8 @@ start_view (Editing::MouseMode mode)
 }
 
 std::shared_ptr<VELMOR::Region>
-add_piece (std::shared_ptr<VELMOR::Playlist> const& pl, std::shared_ptr<VELMOR::Region> const& material, Temporal::samplepos_t start,
-           Temporal::samplecnt_t len, Temporal::samplepos_t at)
+add_cut (std::shared_ptr<VELMOR::Playlist> const& pl, std::shared_ptr<VELMOR::Region> const& material, Temporal::samplepos_t start,
+         Temporal::samplecnt_t len, Temporal::samplepos_t at)
 {
 	ZELT::PropertyList plist;
 	plist.add (VELMOR::Properties::start, Temporal::timepos_t (start));
@@ -430,7 +442,7 @@ refill (RouteTimeAxisView* row, std::map<RouteTimeAxisView*, std::shared_ptr<VEL
 	pl->clear ();
 	std::vector<std::shared_ptr<VELMOR::Region>> made;
 	for (auto const& p : at) {
-		made.push_back (add_piece (pl, material[row], 0, p.second, p.first));
+		made.push_back (add_cut (pl, material[row], 0, p.second, p.first));
 	}
 	return made;
 }

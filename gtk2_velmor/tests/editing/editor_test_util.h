@@ -72,6 +72,9 @@ bool wait_for (std::function<bool ()> cond, int msecs = 5000);
 /* Waits (at most `msecs`) until the editor has no idle work pending. */
 bool settle (int msecs = 3000);
 
+/* The row of the editor's session's master bus, or null. */
+RouteTimeAxisView* master_row ();
+
 /* While it lives, the master bus's row is hidden, for cases that lay out
  * the rows of their own tracks alone (the master's row comes first). */
 struct MasterRowHidden {
@@ -89,10 +92,10 @@ private:
  * selected; then settle (). */
 bool start_view (Editing::MouseMode mode);
 
-/* A region "piece" of `len` samples from `start` samples into `material`,
- * added to `pl` at `at`. */
-std::shared_ptr<VELMOR::Region> add_piece (std::shared_ptr<VELMOR::Playlist> const& pl, std::shared_ptr<VELMOR::Region> const& material,
-                                           Temporal::samplepos_t start, Temporal::samplecnt_t len, Temporal::samplepos_t at);
+/* A region cut from `material`: `len` samples from `start` samples into
+ * it, named "piece", added to `pl` at `at`. */
+std::shared_ptr<VELMOR::Region> add_cut (std::shared_ptr<VELMOR::Playlist> const& pl, std::shared_ptr<VELMOR::Region> const& material,
+                                         Temporal::samplepos_t start, Temporal::samplecnt_t len, Temporal::samplepos_t at);
 
 /* Empties the playlist of `row` and fills it with pieces from the start of
  * its material, one (position, length) each; the material is the row's
@@ -207,7 +210,8 @@ uint32_t rgb_at (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y);
 /* How many pixels of the column x between y0 and y1 differ from `bg`. */
 int differing_in_column (Cairo::RefPtr<Cairo::ImageSurface> const&, int x, int y0, int y1, uint32_t bg);
 
-/* A suite whose cases lay out pieces of one track's material on its row:
+/* A suite whose cases lay out regions cut from one track's material on its row
+ * (`cut`):
  * `take_row` in SetUp finds the row, its playlist and the material (the
  * playlist's first region) and clears the editor's selection. */
 class TrackRowTest : public ::testing::Test
@@ -215,9 +219,9 @@ class TrackRowTest : public ::testing::Test
 public:
 	void take_row (std::string const& name);
 
-	std::shared_ptr<VELMOR::Region> piece (Temporal::samplepos_t start, Temporal::samplecnt_t len, Temporal::samplepos_t at)
+	std::shared_ptr<VELMOR::Region> cut (Temporal::samplepos_t start, Temporal::samplecnt_t len, Temporal::samplepos_t at)
 	{
-		return add_piece (pl, material, start, len, at);
+		return add_cut (pl, material, start, len, at);
 	}
 	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const;
 	void select (std::vector<std::shared_ptr<VELMOR::Region>> const& rs);

@@ -10,6 +10,7 @@
 #include "windows/work_area.h"
 
 #include "../common/folders_test_env.h"
+#include "../common/x_window_manager.h"
 
 /* last: the X headers define names the others use */
 #include <gdk/gdkx.h>
@@ -93,8 +94,7 @@ TEST (WorkAreaTest, KeepsAWindowWholeOnTheScreen)
 
 	/* a window not kept so is left where it is put (where no window manager
 	 * places windows itself) */
-	Display* dpy = gdk_x11_get_default_xdisplay ();
-	if (XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None) {
+	if (test_support::window_manager_runs (gdk_x11_get_default_xdisplay ())) {
 		return;
 	}
 	Gtk::Window free_window;
@@ -130,8 +130,7 @@ TEST (WorkAreaTest, AWindowIsNotMovedWhileThePointerIsGrabbed)
 	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window ()->get_width () == 400; }, 5000));
 	run_main_loop (300);
 	/* a window manager may keep a growing window on the screen itself */
-	Display* dpy = gdk_x11_get_default_xdisplay ();
-	if (XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) == None) {
+	if (!test_support::window_manager_runs (gdk_x11_get_default_xdisplay ())) {
 		Gdk::Rectangle held;
 		w.get_window ()->get_frame_extents (held);
 		EXPECT_EQ (before.get_x (), held.get_x ()) << "moved while the pointer was grabbed: " << frame_of (w);
@@ -186,7 +185,7 @@ announced_area ()
 TEST (WorkAreaTest, IsTheAreaTheWindowManagerAnnounces)
 {
 	Display* dpy = gdk_x11_get_default_xdisplay ();
-	bool const manager = XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
+	bool const manager = test_support::window_manager_runs (dpy);
 	Gtk::Window probe;
 	Glib::RefPtr<Gdk::Screen> screen = probe.get_screen ();
 	int const sw = screen->get_width (), sh = screen->get_height ();
@@ -270,8 +269,7 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 	Gtk::Window probe;
 	Gdk::Rectangle const area = WorkArea::of (probe);
 	int const left_x = area.get_x () + 120, left_y = area.get_y () + 140;
-	Display* dpy = gdk_x11_get_default_xdisplay ();
-	bool const manager = XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
+	bool const manager = test_support::window_manager_runs (gdk_x11_get_default_xdisplay ());
 	{
 		VelmorDialog first ("a dialog made anew");
 		first.set_size_request (300, 200);

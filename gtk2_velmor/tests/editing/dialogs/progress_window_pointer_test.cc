@@ -25,6 +25,7 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
+#include "../../common/x_window_manager.h"
 #include "../editor_suite.h"
 
 /* (Xlib after the toolkit's headers: its macros clash with their names) */
@@ -49,14 +50,6 @@ warp (int x, int y)
 	GdkDisplay* d = gdk_display_get_default ();
 	gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), x, y);
 	gdk_display_sync (d);
-}
-
-/* a window manager runs on the display (it owns the screen) */
-bool
-window_manager ()
-{
-	Display* dpy = gdk_x11_get_default_xdisplay ();
-	return XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
 }
 
 /* the pointer is over one of the program's main windows (the server's
@@ -179,7 +172,7 @@ TEST_F (ProgressWindowPointer, PointerFollowingActionsComeBackWhenTheWindowUnder
 		 * the frame, and the crossing the server sends once the frame has gone
 		 * is what tells of the canvas. Without one, the pointer is back on the
 		 * main window at once, and nothing more is handled before the check. */
-		if (window_manager ()) {
+		if (test_support::window_manager_runs (gdk_x11_get_default_xdisplay ())) {
 			ASSERT_TRUE (test_support::run_main_loop_until (over_main_window, 5000)) << "the window's frame went from under the pointer";
 			/* (what the server sent before it answered is in by now) */
 			test_support::drain_events ();

@@ -113,7 +113,7 @@ public:
 		ASSERT_TRUE (editor_test::start_view (MouseObject));
 		/* one second at one second */
 		pl->clear ();
-		a = piece (0, sr, sr);
+		a = cut (0, sr, sr);
 		ASSERT_TRUE (shows_views (1));
 	}
 
@@ -196,7 +196,7 @@ TEST_F (EditorClickOpsTest, EditClickOnTheNameBarRenamesTheRegion)
 	TimeAxisViewItem::set_constant_heights ();
 	pl->clear ();
 	ASSERT_TRUE (shows_views (0));
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	ASSERT_GT (TimeAxisViewItem::NAME_HIGHLIGHT_SIZE, 0);
 	struct Case {
@@ -263,7 +263,7 @@ TEST_F (EditorClickOpsTest, EditClickOnTheNameBarRenamesTheRegion)
 	TimeAxisViewItem::set_constant_heights ();
 	pl->clear ();
 	ASSERT_TRUE (shows_views (0));
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 }
 
@@ -275,7 +275,7 @@ TEST_F (EditorClickOpsTest, VisibleOrderRangeSpansTheShownRows)
 	ASSERT_EQ (2u, rows.size ());
 	ASSERT_TRUE (editor_test::settle ());
 	/* the master bus's row is the top one */
-	TimeAxisView* top = dynamic_cast<TimeAxisView*> (editor ()->axis_view_by_stripable (session->master_out ()));
+	TimeAxisView* top = editor_test::master_row ();
 	ASSERT_TRUE (top);
 	ASSERT_LT (top->order (), rtv->order ());
 	int low = -1, high = -1;

@@ -261,7 +261,7 @@ public:
 			samplepos_t at = sr / 10;
 			for (int i = 0; i < 14; ++i) {
 				const samplecnt_t len = (samplecnt_t) (sr * (0.002 + (rng () % 1000) / 700.0));
-				editor_test::add_piece (pl, material, (samplepos_t) (rng () % (sr / 2)), len, at);
+				editor_test::add_cut (pl, material, (samplepos_t) (rng () % (sr / 2)), len, at);
 				at += (samplepos_t) (len * ((rng () % 3) ? 1.1 : 0.6)) + (samplepos_t) (rng () % (sr / 3));
 			}
 			row->set_height (90);

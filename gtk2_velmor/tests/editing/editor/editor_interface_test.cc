@@ -852,7 +852,7 @@ TEST_F (EditorInterfaceTest, TrimHandlesTakeThePointerInTheObjectToolOnly)
 	motion_at (on_view (rv, in_end, 0.5));
 	EXPECT_FALSE (end->fill ());
 	/* and a view made in note editing starts so */
-	std::shared_ptr<VELMOR::Region> later = editor_test::add_piece (r[1]->playlist (), material[r[1]], 0, sr / 2, 6 * sr);
+	std::shared_ptr<VELMOR::Region> later = editor_test::add_cut (r[1]->playlist (), material[r[1]], 0, sr / 2, 6 * sr);
 	RegionView* made = nullptr;
 	ASSERT_TRUE (editor_test::wait_for ([&] { return (made = editor ()->regionview_from_region (later)) != nullptr; }));
 	ASSERT_TRUE (made->get_frame_handle_start ());

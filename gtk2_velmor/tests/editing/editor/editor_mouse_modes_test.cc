@@ -52,7 +52,7 @@ public:
 		editor ()->set_snap_mode (SnapOff);
 		editor ()->set_mouse_mode (MouseObject, true);
 		editor ()->get_selection ().clear ();
-		a = piece (0, sr, sr);
+		a = cut (0, sr, sr);
 		ASSERT_TRUE (shows_views (1));
 	}
 
@@ -281,7 +281,7 @@ TEST_F (EditorMouseModesTest, SmartModeTakesTheRangeToolInTheUpperHalf)
 	/* layers stacked: the halves are each region's own, so the upper
 	 * half of the lower layer's region (the row's lower half) is the
 	 * range tool's too */
-	std::shared_ptr<VELMOR::Region> over = piece (0, sr / 2, a->position_sample () + sr / 4);
+	std::shared_ptr<VELMOR::Region> over = cut (0, sr / 2, a->position_sample () + sr / 4);
 	ASSERT_TRUE (shows_views (2));
 	rtv->set_layer_display (StreamView::Stacked);
 	ASSERT_TRUE (wait_for ([&] { return rtv->view ()->layers () == 2 && view_of (a)->height () < rtv->current_height () * 0.6; }));

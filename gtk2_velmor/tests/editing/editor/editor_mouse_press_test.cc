@@ -138,7 +138,7 @@ public:
 TEST_F (EditorMousePressTest, RangeToolPressesMoveThePlayheadOnlyWhenEditsAreFollowed)
 {
 	const samplepos_t spp = editor ()->samples_per_pixel ();
-	a = piece (0, sr, sr / 2);
+	a = cut (0, sr, sr / 2);
 	ASSERT_TRUE (shows_views (1));
 	struct Case {
 		MouseMode mode;
@@ -242,7 +242,7 @@ TEST_F (EditorMousePressTest, PrimaryTertiaryClickHidesAMarkerInOneStep)
 
 TEST_F (EditorMousePressTest, NothingIsEditedByTheMouseWhileRecording)
 {
-	a = piece (0, sr, sr / 2);
+	a = cut (0, sr, sr / 2);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* rv = view_of (a);
 	ASSERT_TRUE (rv);
@@ -268,8 +268,8 @@ TEST_F (EditorMousePressTest, NothingIsEditedByTheMouseWhileRecording)
 
 TEST_F (EditorMousePressTest, TertiaryMiddleClickRaisesTheSelectedRegion)
 {
-	a = piece (0, sr, 0);
-	b = piece (0, sr, sr / 2);
+	a = cut (0, sr, 0);
+	b = cut (0, sr, sr / 2);
 	ASSERT_TRUE (shows_views (2));
 	ASSERT_LT (a->layer (), b->layer ());
 	RegionView* av = view_of (a);
@@ -299,8 +299,8 @@ TEST_F (EditorMousePressTest, TertiaryMiddleClickRaisesTheSelectedRegion)
  * regions a layer instead, as one undo step, and moves nothing. */
 TEST_F (EditorMousePressTest, SecondaryTertiaryMiddleClickLowersTheSelectedRegion)
 {
-	a = piece (0, sr, 0);
-	b = piece (0, sr, sr / 2);
+	a = cut (0, sr, 0);
+	b = cut (0, sr, sr / 2);
 	ASSERT_TRUE (shows_views (2));
 	ASSERT_LT (a->layer (), b->layer ());
 	RegionView* bv = view_of (b);
@@ -319,7 +319,7 @@ TEST_F (EditorMousePressTest, SecondaryTertiaryMiddleClickLowersTheSelectedRegio
 
 TEST_F (EditorMousePressTest, EditClickOpensTheClickedRegionsEditor)
 {
-	a = piece (0, sr, sr / 2);
+	a = cut (0, sr, sr / 2);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* rv = view_of (a);
 	ASSERT_TRUE (rv);
@@ -521,7 +521,7 @@ TEST_F (EditorMousePressTest, GridToolCursorTellsBarsBeatsAndTheRest)
 
 TEST_F (EditorMousePressTest, DrawToolOnARangeOverRegionsMovesTheirGainInsideIt)
 {
-	a = piece (0, sr, sr / 2);
+	a = cut (0, sr, sr / 2);
 	ASSERT_TRUE (shows_views (1));
 	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a));
 	ASSERT_TRUE (arv);
@@ -580,7 +580,7 @@ TEST_F (EditorMousePressTest, DrawToolOnARangeOverRegionsMovesTheirGainInsideIt)
  * on a region, on the row's empty lane and inside a time range. */
 TEST_F (EditorMousePressTest, AContextMenuEditsWhereItsClickWas)
 {
-	a = piece (0, sr, 0);
+	a = cut (0, sr, 0);
 	ASSERT_TRUE (shows_views (1));
 	Editor& e = *editor ();
 	UIConfiguration& ui = UIConfiguration::instance ();
@@ -658,7 +658,7 @@ TEST_F (EditorMousePressTest, RegionBodyPressMovesOnlyWhereTheToolMovesRegions)
 		SCOPED_TRACE (c.what);
 		pl->clear ();
 		ASSERT_TRUE (shows_views (0));
-		a = piece (0, sr, sr / 2);
+		a = cut (0, sr, sr / 2);
 		ASSERT_TRUE (shows_views (1));
 		editor ()->set_mouse_mode (c.mode, true);
 		editor ()->get_selection ().clear ();
@@ -698,7 +698,7 @@ TEST_F (EditorMousePressTest, RangeToolOnARegionsNameBarTrimsIt)
 		SCOPED_TRACE (locked ? "locked" : "unlocked");
 		pl->clear ();
 		ASSERT_TRUE (shows_views (0));
-		a = piece (sr / 4, sr, sr / 2);
+		a = cut (sr / 4, sr, sr / 2);
 		ASSERT_TRUE (shows_views (1));
 		ASSERT_GT (TimeAxisViewItem::NAME_HIGHLIGHT_SIZE, 0);
 		a->set_locked (locked);
@@ -754,7 +754,7 @@ TEST_F (EditorMousePressTest, LockedRegionsEdgesStartNoTrim)
 			SCOPED_TRACE (std::string (c.what) + (locked ? ", locked" : ", unlocked"));
 			pl->clear ();
 			ASSERT_TRUE (shows_views (0));
-			a = piece (sr / 4, sr, sr / 2);
+			a = cut (sr / 4, sr, sr / 2);
 			ASSERT_TRUE (shows_views (1));
 			a->set_locked (locked);
 			editor ()->get_selection ().clear ();
@@ -789,7 +789,7 @@ TEST_F (EditorMousePressTest, LockedRegionsEdgesStartNoTrim)
  * thing drawn on its stretch of the rulers, and its marks with it. */
 TEST_F (EditorMousePressTest, PeakReadoutLeavesTheMarkerBarsOnTop)
 {
-	a = piece (0, sr, sr / 2);
+	a = cut (0, sr, sr / 2);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* rv = view_of (a);
 	ASSERT_TRUE (rv);
@@ -831,7 +831,7 @@ TEST_F (EditorMousePressTest, PeakReadoutLeavesTheMarkerBarsOnTop)
  * selection as it is. */
 TEST_F (EditorMousePressTest, APressUnderTheRowsClearsTheSelectionAsOneStep)
 {
-	a = piece (0, sr, 0);
+	a = cut (0, sr, 0);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);
@@ -883,7 +883,7 @@ TEST_F (EditorMousePressTest, APressUnderTheRowsClearsTheSelectionAsOneStep)
  * history, except for a context click and in the note tool. */
 TEST_F (EditorMousePressTest, APressNoItemTookClearsTheSelectionAsOneStep)
 {
-	a = piece (0, sr, 0);
+	a = cut (0, sr, 0);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);

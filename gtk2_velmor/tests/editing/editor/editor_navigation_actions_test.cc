@@ -70,7 +70,7 @@ public:
 		editor ()->set_mouse_mode (MouseObject, true);
 		editor ()->get_selection ().clear ();
 		a = refill (rtv, { { sr, sr } }).front ();
-		b = piece (rtv, 3 * sr, sr);
+		b = cut (rtv, 3 * sr, sr);
 		b->set_sync_position (timepos_t (3 * sr + sr / 4));
 		refill (other, { { sr / 2, sr / 4 } });
 		editor_test::remove_locations (*session, [] (VELMOR::Location const& l) { return l.is_mark (); });
@@ -87,9 +87,9 @@ public:
 		return editor_test::refill (row, material, at);
 	}
 
-	std::shared_ptr<VELMOR::Region> piece (RouteTimeAxisView* row, samplepos_t at, samplecnt_t len)
+	std::shared_ptr<VELMOR::Region> cut (RouteTimeAxisView* row, samplepos_t at, samplecnt_t len)
 	{
-		return editor_test::add_piece (row->playlist (), material[row], 0, len, at);
+		return editor_test::add_cut (row->playlist (), material[row], 0, len, at);
 	}
 
 	static samplepos_t playhead () { return editor ()->playhead_cursor ()->current_sample (); }

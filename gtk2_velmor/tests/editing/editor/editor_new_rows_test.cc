@@ -88,14 +88,6 @@ side_list_names ()
 	return names;
 }
 
-/* the master bus's row, or null */
-RouteTimeAxisView*
-master_row ()
-{
-	std::shared_ptr<VELMOR::Route> master = session ? session->master_out () : nullptr;
-	return master ? dynamic_cast<RouteTimeAxisView*> (editor ()->axis_view_by_stripable (master)) : nullptr;
-}
-
 /* the current session saved and opened again by the program */
 ::testing::AssertionResult
 reopen ()
@@ -164,9 +156,9 @@ TEST_F (EditorNewRowsTest, NewRowsAreSelectedAsTheSessionHadTracksBefore)
 TEST_F (EditorNewRowsTest, TheMasterBusAndATrackBothGetRows)
 {
 	ASSERT_TRUE (session->master_out ());
-	ASSERT_TRUE (wait_for ([] { return master_row () != nullptr; })) << "no row for the master bus";
-	EXPECT_FALSE (master_row ()->is_track ());
-	EXPECT_FALSE (master_row ()->playlist ());
+	ASSERT_TRUE (wait_for ([] { return editor_test::master_row () != nullptr; })) << "no row for the master bus";
+	EXPECT_FALSE (editor_test::master_row ()->is_track ());
+	EXPECT_FALSE (editor_test::master_row ()->playlist ());
 
 	ASSERT_EQ (1u, session->new_audio_track (1, 2, 0, 1, "Take", VELMOR::PresentationInfo::max_order).size ());
 	ASSERT_TRUE (wait_for ([] { return editor ()->get_track_views ().size () == 2u; }));
@@ -184,8 +176,8 @@ TEST_F (EditorNewRowsTest, TheMasterBusAndATrackBothGetRows)
 
 	ASSERT_TRUE (reopen ());
 	ASSERT_TRUE (wait_for ([&] { return row_names () == both; })) << "the rows after opening the session again";
-	EXPECT_TRUE (master_row ());
-	EXPECT_TRUE (master_row ()->marked_for_display ());
+	EXPECT_TRUE (editor_test::master_row ());
+	EXPECT_TRUE (editor_test::master_row ()->marked_for_display ());
 	for (std::string const& n : selected_names ()) {
 		EXPECT_NE ("Master", n);
 	}
@@ -216,7 +208,7 @@ TEST_F (EditorNewRowsTest, TheStripOfARemovedRouteGoesToTheMasterRow)
 		ASSERT_EQ (2u, made.size ());
 		std::shared_ptr<VELMOR::Route> shown = made.front ();
 		ASSERT_TRUE (wait_for ([&] { return editor ()->axis_view_by_stripable (shown) != nullptr; }));
-		ASSERT_EQ (with_master, master_row () != nullptr);
+		ASSERT_EQ (with_master, editor_test::master_row () != nullptr);
 		editor ()->get_selection ().set (dynamic_cast<TimeAxisView*> (editor ()->axis_view_by_stripable (shown)));
 		toggle->set_active (true);
 		ASSERT_TRUE (wait_for ([&] { return editor ()->current_mixer_stripable () == shown; }));

@@ -311,7 +311,7 @@ TEST_F (EditorOverviewsTest, BackgroundRenderedOnlyWhenDirty)
 	ASSERT_NE (row, nullptr);
 	const size_t views = row->view ()->region_views ().size ();
 	std::shared_ptr<VELMOR::Region> first = row->playlist ()->region_list ().front ();
-	editor_test::add_piece (row->playlist (), first, 0, sr / 2, 3 * sr);
+	editor_test::add_cut (row->playlist (), first, 0, sr / 2, 3 * sr);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return row->view ()->region_views ().size () == views + 1; }, 5000));
 	ASSERT_TRUE (drawn ());
 	EXPECT_GT (s.background_renders (), n + 1);
@@ -333,8 +333,8 @@ TEST_F (EditorOverviewsTest, ARegionChangeDrawsOnlyItsRowsBandAgain)
 	/* a piece past the end of the row's region, where its moves show, and
 	 * one on another row far later, which keeps the session's extent */
 	const samplepos_t at = first->end_position ().samples () + sr;
-	std::shared_ptr<VELMOR::Region> r = editor_test::add_piece (row->playlist (), first, 0, sr / 4, at);
-	std::shared_ptr<VELMOR::Region> far = editor_test::add_piece (last->playlist (), first, 0, sr / 4, at + 20 * sr);
+	std::shared_ptr<VELMOR::Region> r = editor_test::add_cut (row->playlist (), first, 0, sr / 4, at);
+	std::shared_ptr<VELMOR::Region> far = editor_test::add_cut (last->playlist (), first, 0, sr / 4, at + 20 * sr);
 	ASSERT_TRUE (r && far);
 	ASSERT_TRUE (program_fixture::wait_for (
 	        [&] { return row->view ()->region_views ().size () == views + 1 && last->view ()->region_views ().size () == last_views + 1; }, 5000));

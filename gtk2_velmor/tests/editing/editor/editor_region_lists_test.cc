@@ -161,7 +161,7 @@ public:
 	EditorRegions& regions () { return *editor ()->region_list (); }
 	EditorSources& sources () { return *editor ()->source_list (); }
 
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t start, samplecnt_t len, samplepos_t at, std::string const& name = "piece")
+	std::shared_ptr<VELMOR::Region> cut (samplepos_t start, samplecnt_t len, samplepos_t at, std::string const& name = "piece")
 	{
 		ZELT::PropertyList plist;
 		plist.add (VELMOR::Properties::start, timepos_t (start));
@@ -222,7 +222,7 @@ TEST_F (EditorRegionListsTest, ThePagesAreInTheSidePane)
  * page only, and an imported file adds one there. */
 TEST_F (EditorRegionListsTest, RowsComeAndGoWithRegionsAndSources)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, sr, "listed-a");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, sr, "listed-a");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
 	EXPECT_FALSE (lists (sources (), a)) << "a region that is not whole-file is not a source row";
 
@@ -286,7 +286,7 @@ TEST_F (EditorRegionListsTest, ARemovedSourceLosesItsRows)
  * sources page it also marks the session modified. */
 TEST_F (EditorRegionListsTest, RenamingInPlace)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, sr, "to-rename");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, sr, "to-rename");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
 	editor ()->show_editor_list (true);
 
@@ -330,9 +330,9 @@ TEST_F (EditorRegionListsTest, RenamingInPlace)
  * and neither side answers the other's change back. */
 TEST_F (EditorRegionListsTest, SelectionIsSharedBothWaysWithoutEcho)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "sel-a");
-	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "sel-b");
-	std::shared_ptr<VELMOR::Region> c = piece (sr, sr / 2, 2 * sr, "sel-c");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 0, "sel-a");
+	std::shared_ptr<VELMOR::Region> b = cut (sr / 2, sr / 2, sr, "sel-b");
+	std::shared_ptr<VELMOR::Region> c = cut (sr, sr / 2, 2 * sr, "sel-c");
 	ASSERT_TRUE (wait_for ([&] { return view_of (a) && view_of (b) && view_of (c) && lists (regions (), c); }));
 
 	/* list to timeline */
@@ -517,7 +517,7 @@ TEST_F (EditorRegionListsTest, ASplitOfManyRegionsFreezesTheModels)
 {
 	std::vector<std::shared_ptr<VELMOR::Region>> rs;
 	for (int i = 0; i < 4; ++i) {
-		rs.push_back (piece (0, sr / 4, i * sr / 4 + sr, "split-me"));
+		rs.push_back (cut (0, sr / 4, i * sr / 4 + sr, "split-me"));
 	}
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), rs.back ()) && view_of (rs.back ()); }));
 	int inserted_while_shown = 0, inserted = 0;
@@ -552,8 +552,8 @@ TEST_F (EditorRegionListsTest, ASplitOfManyRegionsFreezesTheModels)
  * forgets regions no playlist uses and the list is rebuilt once. */
 TEST_F (EditorRegionListsTest, RemovingUnusedRegionsAsksFirst)
 {
-	std::shared_ptr<VELMOR::Region> used = piece (0, sr / 2, 0, "used");
-	std::shared_ptr<VELMOR::Region> unused = piece (sr / 2, sr / 2, sr, "unused");
+	std::shared_ptr<VELMOR::Region> used = cut (0, sr / 2, 0, "used");
+	std::shared_ptr<VELMOR::Region> unused = cut (sr / 2, sr / 2, sr, "unused");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), unused); }));
 	const ZELT::ID unused_id = unused->id ();
 	pl->remove_region (unused);
@@ -583,7 +583,7 @@ TEST_F (EditorRegionListsTest, RegionListCommandsAct)
 	const ActionManager::ActionList& sens = ActionManager::region_list_selection_sensitive_actions;
 	EXPECT_NE (sens.end (), std::find (sens.begin (), sens.end (), audition));
 
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "rl-aud");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 0, "rl-aud");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
 	/* nothing selected: nothing to audition */
 	audition->activate ();
@@ -595,7 +595,7 @@ TEST_F (EditorRegionListsTest, RegionListCommandsAct)
 	audition->activate ();
 	EXPECT_TRUE (wait_for ([] { return !session->is_auditioning (); }));
 
-	std::shared_ptr<VELMOR::Region> unused = piece (sr / 2, sr / 2, sr, "rl-unused");
+	std::shared_ptr<VELMOR::Region> unused = cut (sr / 2, sr / 2, sr, "rl-unused");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), unused); }));
 	const ZELT::ID unused_id = unused->id ();
 	pl->remove_region (unused);
@@ -615,8 +615,8 @@ TEST_F (EditorRegionListsTest, RegionListCommandsAct)
  * one-region target, nothing for another target. */
 TEST_F (EditorRegionListsTest, RegionsAreDraggedOutById)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "drag-a");
-	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "drag-b");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 0, "drag-a");
+	std::shared_ptr<VELMOR::Region> b = cut (sr / 2, sr / 2, sr, "drag-b");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a) && lists (regions (), b); }));
 	EXPECT_EQ (2, PublicEditor::zeltid_dragged_dt) << "no drag under way";
 	select_rows (regions (), { a, b });
@@ -862,8 +862,8 @@ TEST_F (EditorRegionListsTest, TheCanvasAnswersADragByWhatADropWouldDo)
  * unknown ids are skipped and a drop with none changes nothing. */
 TEST_F (EditorRegionListsTest, RegionsDroppedOnARowAreCopiedThere)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "drop-a");
-	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 4, sr, "drop-b");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 0, "drop-a");
+	std::shared_ptr<VELMOR::Region> b = cut (sr / 2, sr / 4, sr, "drop-b");
 	Editor* ed = editor ();
 	ed->horizontal_adjustment.set_value (0);
 	const double y = other->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5;
@@ -937,8 +937,8 @@ TEST_F (EditorRegionListsTest, RegionsDroppedOnARowAreCopiedThere)
 TEST_F (EditorRegionListsTest, ADroppedRegionSnapsAndRipples)
 {
 	Editor* ed = editor ();
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "dropped");
-	std::shared_ptr<VELMOR::Region> later = piece (sr, sr / 4, 4 * sr, "later");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 0, "dropped");
+	std::shared_ptr<VELMOR::Region> later = cut (sr, sr / 4, 4 * sr, "later");
 	const Editing::GridType was_grid = ed->grid_type ();
 	ed->set_samples_per_pixel (sr / 100);
 	ed->reset_x_origin (0);
@@ -1075,8 +1075,8 @@ TEST_F (EditorRegionListsTest, RegionsDroppedBelowTheRowsGetTracksOfTheirOwn)
 	Editor* ed = editor ();
 	ed->set_snap_mode (Editing::SnapOff);
 	ed->horizontal_adjustment.set_value (0);
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "below-a");
-	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 4, sr, "below-b");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 0, "below-a");
+	std::shared_ptr<VELMOR::Region> b = cut (sr / 2, sr / 4, sr, "below-b");
 	ASSERT_TRUE (editor_test::settle ());
 	const double x = 0.5 * sr / (double) ed->samples_per_pixel ();
 	/* (a little below the last row, which each drop moves down) */
@@ -1138,7 +1138,7 @@ TEST_F (EditorRegionListsTest, RegionsDroppedBelowTheRowsGetTracksOfTheirOwn)
  * original position keeps the mode of the row's last full update. */
 TEST_F (EditorRegionListsTest, PositionsFollowThePrimaryClock)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 3 * sr, "clocked");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 3 * sr, "clocked");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a); }));
 	MainClock* clock = app->primary ();
 	ASSERT_TRUE (clock);
@@ -1163,8 +1163,8 @@ TEST_F (EditorRegionListsTest, PositionsFollowThePrimaryClock)
  * takes its new place. */
 TEST_F (EditorRegionListsTest, AChangeWritesOnlyTheCellsItChanged)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 3 * sr, "cells-a");
-	std::shared_ptr<VELMOR::Region> b = piece (0, sr / 2, 5 * sr, "cells-b");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 3 * sr, "cells-a");
+	std::shared_ptr<VELMOR::Region> b = cut (0, sr / 2, 5 * sr, "cells-b");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a) && lists (regions (), b); }));
 	program_fixture::iterate_for (50);
 	RegionListBase::Columns const& cols = regions ().columns ();
@@ -1219,8 +1219,8 @@ TEST_F (EditorRegionListsTest, AChangeWritesOnlyTheCellsItChanged)
  * row, Tab with the tertiary modifier to the previous one. */
 TEST_F (EditorRegionListsTest, MiddleClickAuditionsAndTabSteps)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "aud-a");
-	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "aud-b");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 0, "aud-a");
+	std::shared_ptr<VELMOR::Region> b = cut (sr / 2, sr / 2, sr, "aud-b");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a) && lists (regions (), b); }));
 	editor ()->show_editor_list (true);
 	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
@@ -1294,7 +1294,7 @@ TEST_F (EditorRegionListsTest, ARecordingAddsItsSourceAndTake)
  * regions alive); opening it again lists them anew. */
 TEST_F (EditorRegionListsTest, TheListsFollowTheSessionAway)
 {
-	std::shared_ptr<VELMOR::Region> kept = piece (0, sr / 2, sr, "kept");
+	std::shared_ptr<VELMOR::Region> kept = cut (0, sr / 2, sr, "kept");
 	ASSERT_TRUE (wait_for ([&] { return lists (regions (), kept); }));
 	const ZELT::ID kept_id = kept->id ();
 	const size_t sources_before = sources ().n_rows ();
@@ -1331,7 +1331,7 @@ TEST_F (EditorRegionListsTest, TheListsFollowTheSessionAway)
  * neither the region made nor the selection filled it before. */
 TEST_F (EditorRegionListsTest, AListNotShownFillsWhenFirstShown)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "unseen-a");
+	std::shared_ptr<VELMOR::Region> a = cut (0, sr / 2, 0, "unseen-a");
 	ASSERT_TRUE (wait_for ([&] { return view_of (a) && lists (regions (), a); }));
 	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
 	editor ()->show_editor_list (false);
@@ -1340,7 +1340,7 @@ TEST_F (EditorRegionListsTest, AListNotShownFillsWhenFirstShown)
 	regions ().set_session (session);
 	EXPECT_TRUE (regions ().unfilled ()) << "not shown, the list waits";
 
-	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 2, sr, "unseen-b");
+	std::shared_ptr<VELMOR::Region> b = cut (sr / 2, sr / 2, sr, "unseen-b");
 	ASSERT_TRUE (wait_for ([&] { return view_of (b) != nullptr; }));
 	editor ()->get_selection ().set (view_of (b));
 	program_fixture::iterate_for (50);
@@ -1357,7 +1357,7 @@ TEST_F (EditorRegionListsTest, AListNotShownFillsWhenFirstShown)
 
 	/* from then on it follows as before, shown or not */
 	editor ()->show_editor_list (false);
-	std::shared_ptr<VELMOR::Region> c = piece (sr, sr / 2, 2 * sr, "unseen-c");
+	std::shared_ptr<VELMOR::Region> c = cut (sr, sr / 2, 2 * sr, "unseen-c");
 	ASSERT_TRUE (wait_for ([&] { return view_of (c) != nullptr; }));
 	program_fixture::iterate_for (50);
 	EXPECT_FALSE (regions ().unfilled ());

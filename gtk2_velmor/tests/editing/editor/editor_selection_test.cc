@@ -120,8 +120,8 @@ public:
 		for (int n = 0; n < 3; ++n) {
 			std::shared_ptr<VELMOR::Playlist> pl = row (n)->playlist ();
 			pl->clear ();
-			x[n] = piece (pl, sr);
-			y[n] = piece (pl, 3 * sr);
+			x[n] = cut (pl, sr);
+			y[n] = cut (pl, 3 * sr);
 		}
 		ASSERT_TRUE (wait_for ([] {
 			for (int n = 0; n < 3; ++n) {
@@ -135,7 +135,7 @@ public:
 		ASSERT_TRUE (wait_for ([] { return rows () == ""; }));
 	}
 
-	std::shared_ptr<VELMOR::Region> piece (std::shared_ptr<VELMOR::Playlist> const& pl, samplepos_t at)
+	std::shared_ptr<VELMOR::Region> cut (std::shared_ptr<VELMOR::Playlist> const& pl, samplepos_t at)
 	{
 		ZELT::PropertyList plist;
 		plist.add (VELMOR::Properties::start, timepos_t (0));
@@ -371,7 +371,7 @@ TEST_F (EditorSelectionTest, ClicksSelectRegionsWithTheirGroupsCounterparts)
 		  [] (EditorSelectionTest& t) { return t.click (t.x[0], true, VELMOR::SelectionAdd); }, false, "" },
 		{ "extend on one row: from the selected region to the clicked one", [] (EditorSelectionTest& t) {
 			  t.y[2]->set_position (timepos_t (6 * t.sr));
-			  t.piece (row (2)->playlist (), 4 * t.sr);
+			  t.cut (row (2)->playlist (), 4 * t.sr);
 			  t.select_regions ({ t.x[2] });
 		  },
 		  [] (EditorSelectionTest& t) { return t.click (t.y[2], true, VELMOR::SelectionExtend); }, true, "3x 3y" },

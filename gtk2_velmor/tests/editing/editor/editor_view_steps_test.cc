@@ -77,7 +77,7 @@ public:
 		editor ()->set_mouse_mode (MouseObject, true);
 		editor ()->get_selection ().clear ();
 		a = refill (v1, { { sr, sr } }).front ();
-		b = piece (v1, 3 * sr, sr);
+		b = cut (v1, 3 * sr, sr);
 		b->set_sync_position (timepos_t (3 * sr + sr / 4));
 		c = refill (v2, { { sr / 2, sr / 2 } }).front ();
 		for (const char* name : { "V3", "V4" }) {
@@ -102,9 +102,9 @@ public:
 		return editor_test::refill (row, material, at);
 	}
 
-	std::shared_ptr<VELMOR::Region> piece (RouteTimeAxisView* row, samplepos_t at, samplecnt_t len)
+	std::shared_ptr<VELMOR::Region> cut (RouteTimeAxisView* row, samplepos_t at, samplecnt_t len)
 	{
-		return editor_test::add_piece (row->playlist (), material[row], 0, len, at);
+		return editor_test::add_cut (row->playlist (), material[row], 0, len, at);
 	}
 
 	void select_regions (std::vector<std::shared_ptr<VELMOR::Region>> const& rs)
@@ -230,7 +230,7 @@ TEST_F (EditorViewStepsTest, BoundaryCacheHoldsTheChosenPointsOnce)
 		SCOPED_TRACE (k.what);
 		SetUp ();
 		if (k.region_at_zero) {
-			piece (row_of ("V3"), 0, sr / 4);
+			cut (row_of ("V3"), 0, sr / 4);
 		}
 		ui.set_snap_to_region_start (k.start);
 		ui.set_snap_to_region_end (k.end);
@@ -290,7 +290,7 @@ TEST_F (EditorViewStepsTest, SessionGuiExtentsSpanTheSessionAndTheRegions)
 			for (RouteTimeAxisView* row : { v1, v2 }) {
 				row->playlist ()->clear ();
 			}
-			piece (v1, 150 * sr, sr);
+			cut (v1, 150 * sr, sr);
 		}
 		session->set_session_extents (timepos_t (k.session_start), timepos_t (k.session_end));
 		const std::pair<timepos_t, timepos_t> ext = editor ()->session_gui_extents (k.with_slack);

@@ -100,8 +100,8 @@ public:
 		ASSERT_TRUE (material);
 		editor ()->get_selection ().clear ();
 		/* two pieces of the imported file, "A" at 1 s and "B" at 3 s */
-		a = piece (material, "A", sr);
-		b = piece (material, "B", 3 * sr);
+		a = cut (material, "A", sr);
+		b = cut (material, "B", 3 * sr);
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return view_of (a) && view_of (b); }, 5000));
 		show_props (true);
 	}
@@ -123,7 +123,7 @@ public:
 		ASSERT_TRUE (program_fixture::wait_for ([&box, yn] { return box.get_mapped () == yn; }, 5000));
 	}
 
-	std::shared_ptr<VELMOR::Region> piece (std::shared_ptr<VELMOR::Region> const& material, std::string const& name, samplepos_t at)
+	std::shared_ptr<VELMOR::Region> cut (std::shared_ptr<VELMOR::Region> const& material, std::string const& name, samplepos_t at)
 	{
 		ZELT::PropertyList plist;
 		plist.add (VELMOR::Properties::start, timepos_t (0));

@@ -424,7 +424,7 @@ public:
 		ASSERT_EQ (1u, first.size ());
 		std::shared_ptr<Playlist> pl = row_of ("Tone")->playlist ();
 		for (int k = 1; k < 4; ++k) {
-			editor_test::add_piece (pl, material[row_of ("Tone")], k * sec / 8, sec / 2, k * sec + sec / 4);
+			editor_test::add_cut (pl, material[row_of ("Tone")], k * sec / 8, sec / 2, k * sec + sec / 4);
 		}
 		ASSERT_EQ ((std::vector<std::string> { "0@1", "1@5", "2@9", "3@13" }), pieces ());
 		ASSERT_TRUE (wait_for ([this] { return section_names ().size () == 4; }));

@@ -94,10 +94,10 @@ public:
 		/* A 1 s at 1 s; B 1 s at 1.5 s over it, from 0.5 s into the file,
 		 * at half gain; C 0.5 s at 4 s */
 		pl->clear ();
-		a = piece (0, sr, sr);
-		b = piece (sr / 2, sr, sr * 3 / 2);
+		a = cut (0, sr, sr);
+		b = cut (sr / 2, sr, sr * 3 / 2);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (b)->set_scale_amplitude (0.5);
-		c = piece (sr / 4, sr / 2, 4 * sr);
+		c = cut (sr / 4, sr / 2, 4 * sr);
 		ASSERT_TRUE (shows_views (3));
 	}
 

@@ -129,7 +129,7 @@ public:
 	}
 
 	/* a region of `len` samples of the material at `at` on track i */
-	std::shared_ptr<VELMOR::Region> piece (int i, samplepos_t at, samplecnt_t len)
+	std::shared_ptr<VELMOR::Region> cut (int i, samplepos_t at, samplecnt_t len)
 	{
 		ZELT::PropertyList plist;
 		plist.add (VELMOR::Properties::start, timepos_t (0));
@@ -221,7 +221,7 @@ TEST_F (EditorCutPasteTest, AMarkerUnderThePointerGoesOnlyWithAnOpThatRemoves)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (int (c.op));
 		SetUp ();
-		std::shared_ptr<VELMOR::Region> r = piece (0, sr, sr);
+		std::shared_ptr<VELMOR::Region> r = cut (0, sr, sr);
 		mark (3 * sr);
 		VELMOR::Location* loc = nullptr;
 		for (VELMOR::Location* l : session->locations ()->list ()) {
@@ -290,11 +290,11 @@ TEST_F (EditorCutPasteTest, DuplicateRipplesEveryOtherTrackAndTheMarkersOnce)
 		SetUp ();
 		/* T1: a (1..2 s) and later x (6 s); T2: b (1.5..3 s) and later y (7 s);
 		 * T3 (not selected): z at 5 s; a mark at 5.5 s */
-		std::shared_ptr<VELMOR::Region> a = piece (0, sr, sr);
-		std::shared_ptr<VELMOR::Region> x = piece (0, 6 * sr, sr / 2);
-		std::shared_ptr<VELMOR::Region> b = piece (1, sr * 3 / 2, sr * 3 / 2);
-		std::shared_ptr<VELMOR::Region> y = piece (1, 7 * sr, sr / 2);
-		std::shared_ptr<VELMOR::Region> z = piece (2, 5 * sr, sr / 2);
+		std::shared_ptr<VELMOR::Region> a = cut (0, sr, sr);
+		std::shared_ptr<VELMOR::Region> x = cut (0, 6 * sr, sr / 2);
+		std::shared_ptr<VELMOR::Region> b = cut (1, sr * 3 / 2, sr * 3 / 2);
+		std::shared_ptr<VELMOR::Region> y = cut (1, 7 * sr, sr / 2);
+		std::shared_ptr<VELMOR::Region> z = cut (2, 5 * sr, sr / 2);
 		mark (sr * 11 / 2);
 		VELMOR::Config->set_edit_mode (c.edit);
 		VELMOR::Config->set_ripple_mode (c.ripple);
@@ -360,10 +360,10 @@ TEST_F (EditorCutPasteTest, PasteRipplesEveryOtherTrackAndTheMarkersOnce)
 		SCOPED_TRACE (int (c.ripple));
 		SetUp ();
 		/* copy a (T1, 1..2 s) and b (T2, 1.5..2.5 s): 1.5 s of material */
-		std::shared_ptr<VELMOR::Region> a = piece (0, sr, sr);
-		std::shared_ptr<VELMOR::Region> b = piece (1, sr * 3 / 2, sr);
-		std::shared_ptr<VELMOR::Region> x = piece (0, 8 * sr, sr / 2);
-		std::shared_ptr<VELMOR::Region> z = piece (2, 8 * sr, sr / 2);
+		std::shared_ptr<VELMOR::Region> a = cut (0, sr, sr);
+		std::shared_ptr<VELMOR::Region> b = cut (1, sr * 3 / 2, sr);
+		std::shared_ptr<VELMOR::Region> x = cut (0, 8 * sr, sr / 2);
+		std::shared_ptr<VELMOR::Region> z = cut (2, 8 * sr, sr / 2);
 		mark (9 * sr);
 		RegionSelection rs = views ({ a, b });
 		editor ()->get_selection ().set (rs);
@@ -417,13 +417,13 @@ TEST_F (EditorCutPasteTest, RegionOperationsFillTheCutBufferPerRow)
 		SCOPED_TRACE (int (c.op));
 		SetUp ();
 		/* something else in the buffer first: a copy of one region of T3 */
-		std::shared_ptr<VELMOR::Region> w = piece (2, 0, sr);
+		std::shared_ptr<VELMOR::Region> w = cut (2, 0, sr);
 		editor ()->get_selection ().set (views ({ w }));
 		editor ()->cut_copy (Copy);
 		editor ()->get_selection ().clear ();
-		std::shared_ptr<VELMOR::Region> a = piece (0, 2 * sr, sr);
-		std::shared_ptr<VELMOR::Region> a2 = piece (0, 4 * sr, sr);
-		std::shared_ptr<VELMOR::Region> b = piece (1, sr + sr / 2, sr);
+		std::shared_ptr<VELMOR::Region> a = cut (0, 2 * sr, sr);
+		std::shared_ptr<VELMOR::Region> a2 = cut (0, 4 * sr, sr);
+		std::shared_ptr<VELMOR::Region> b = cut (1, sr + sr / 2, sr);
 		/* a third to be buffered by the preceding cases' delete check */
 		if (c.op == Delete) {
 			editor ()->get_selection ().set (views ({ a, a2, b }));
@@ -469,10 +469,10 @@ TEST_F (EditorCutPasteTest, RegionOperationsFillTheCutBufferPerRow)
  * the part before it, and everything after moves up; one undo brings all back. */
 TEST_F (EditorCutPasteTest, RangeCutRipplingAllTrimsAndMovesTheMarkers)
 {
-	piece (0, 0, sr);
-	piece (0, 5 * sr, sr);
+	cut (0, 0, sr);
+	cut (0, 5 * sr, sr);
 	/* an unselected track's later material moves up with the cut track's */
-	std::shared_ptr<VELMOR::Region> z = piece (2, 5 * sr, sr);
+	std::shared_ptr<VELMOR::Region> z = cut (2, 5 * sr, sr);
 	mark (3 * sr);      /* inside the cut: goes */
 	mark (8 * sr);      /* after: moves up */
 	range (sr, 3 * sr); /* ends inside: keeps 1..2 s */
@@ -531,11 +531,11 @@ TEST_F (EditorCutPasteTest, RangeCutMovesLaterMaterialUpOnce)
 		SCOPED_TRACE (testing::Message () << int (c.op) << "/" << int (c.edit) << "/" << int (c.ripple));
 		SetUp ();
 		for (int i = 0; i < 2; ++i) {
-			piece (i, 0, sr);          /* before the range: stays */
-			piece (i, 3 * sr, 2 * sr); /* 4..5 s is left after the cut */
-			piece (i, 6 * sr, sr);     /* after it */
+			cut (i, 0, sr);          /* before the range: stays */
+			cut (i, 3 * sr, 2 * sr); /* 4..5 s is left after the cut */
+			cut (i, 6 * sr, sr);     /* after it */
 		}
-		piece (2, 6 * sr, sr);
+		cut (2, 6 * sr, sr);
 		select_rows ({ 0, 1 });
 		VELMOR::Config->set_edit_mode (c.edit);
 		VELMOR::Config->set_ripple_mode (c.ripple);
@@ -589,7 +589,7 @@ TEST_F (EditorCutPasteTest, ControlPointsAreCutCopiedAndDeleted)
 		}
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return lane->line () && lane->line ()->npoints () == 4; }, 5000));
 		const auto original = events ();
-		std::shared_ptr<VELMOR::Region> a = piece (1, 0, sr);
+		std::shared_ptr<VELMOR::Region> a = cut (1, 0, sr);
 		RegionSelection rs = views ({ a });
 		Selection& sel = editor ()->get_selection ();
 		sel.clear ();
@@ -660,7 +660,7 @@ TEST_F (EditorCutPasteTest, ControlPointsAreCutCopiedAndDeleted)
 /* What cut and copy can act on. */
 TEST_F (EditorCutPasteTest, CanCutCopyOnlyWithARangeARegionOrAPoint)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr);
+	std::shared_ptr<VELMOR::Region> a = cut (0, 0, sr);
 	RegionSelection rs = views ({ a });
 	mark (sr);
 	struct Case {
@@ -699,9 +699,9 @@ TEST_F (EditorCutPasteTest, ClickedRegionRemovalRipples)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (int (c.edit) * 10 + int (c.ripple));
 		SetUp ();
-		std::shared_ptr<VELMOR::Region> a = piece (0, sr, sr);
-		std::shared_ptr<VELMOR::Region> b = piece (0, 3 * sr, sr);
-		std::shared_ptr<VELMOR::Region> z = piece (2, 3 * sr, sr);
+		std::shared_ptr<VELMOR::Region> a = cut (0, sr, sr);
+		std::shared_ptr<VELMOR::Region> b = cut (0, 3 * sr, sr);
+		std::shared_ptr<VELMOR::Region> z = cut (2, 3 * sr, sr);
 		VELMOR::Config->set_edit_mode (c.edit);
 		VELMOR::Config->set_ripple_mode (c.ripple);
 		const std::vector<Layout> before = all ();
@@ -724,8 +724,8 @@ TEST_F (EditorCutPasteTest, ClickedRegionRemovalRipples)
  * off the editor's canvas. */
 TEST_F (EditorCutPasteTest, MousePasteGoesWhereThePointerIs)
 {
-	std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr / 2);
-	std::shared_ptr<VELMOR::Region> q = piece (2, 4 * sr, sr / 4);
+	std::shared_ptr<VELMOR::Region> a = cut (0, 0, sr / 2);
+	std::shared_ptr<VELMOR::Region> q = cut (2, 4 * sr, sr / 4);
 	editor ()->get_selection ().set (views ({ a }));
 	editor ()->cut_copy (Copy);
 	editor ()->get_selection ().clear ();
@@ -797,7 +797,7 @@ TEST_F (EditorCutPasteTest, DuplicatedRangesMoveTheSelectionAfterOneCopy)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (testing::Message () << c.times << " " << c.clicked_second);
 		SetUp ();
-		piece (0, 0, 2 * sr);
+		cut (0, 0, 2 * sr);
 		select_rows ({ 0 });
 		Selection& sel = editor ()->get_selection ();
 		sel.set (timepos_t (0), timepos_t (sr / 2));
@@ -863,7 +863,7 @@ TEST_F (EditorCutPasteTest, NoteToolsDeleteAndCutTheSelectedPoints)
 			list->add (timepos_t ((samplepos_t) (i + 1) * sr), 0.5, false, false);
 		}
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return lane->line () && lane->line ()->npoints () == 3; }, 5000));
-		std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr);
+		std::shared_ptr<VELMOR::Region> a = cut (0, 0, sr);
 		RegionSelection rs = views ({ a });
 		editor ()->set_mouse_mode (MouseContent, true);
 		Selection& sel = editor ()->get_selection ();
@@ -899,7 +899,7 @@ TEST_F (EditorCutPasteTest, DeleteAndCutOverAMarkerRemoveOnlyIt)
 	for (Case const& c : { Case { Delete, 1 }, Case { Cut, 0 } }) {
 		SCOPED_TRACE (int (c.op));
 		SetUp ();
-		std::shared_ptr<VELMOR::Region> a = piece (0, 0, sr);
+		std::shared_ptr<VELMOR::Region> a = cut (0, 0, sr);
 		mark (2 * sr);
 		mark (4 * sr);
 		VELMOR::Location* doomed = nullptr;

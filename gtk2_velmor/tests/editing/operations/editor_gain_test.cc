@@ -135,7 +135,7 @@ public:
 	void TearDown () override { editor ()->dialog_answer = nullptr; }
 
 	/* one of the three pieces of the file, at `at` seconds, selected with the others made so */
-	std::shared_ptr<VELMOR::AudioRegion> piece (Piece p, double at)
+	std::shared_ptr<VELMOR::AudioRegion> cut (Piece p, double at)
 	{
 		ZELT::PropertyList plist;
 		plist.add (VELMOR::Properties::start, timepos_t ((samplepos_t) p * 3 * rate));
@@ -203,7 +203,7 @@ TEST_F (EditorGainTest, NormaliseByPeakRmsLoudnessAndTruePeak)
 		pl->clear ();
 		std::vector<std::shared_ptr<VELMOR::AudioRegion>> rs;
 		for (size_t i = 0; i < k.pieces.size (); ++i) {
-			rs.push_back (piece (k.pieces[i], 4.0 * i));
+			rs.push_back (cut (k.pieces[i], 4.0 * i));
 		}
 		select (rs);
 		const uint32_t depth = session->undo_depth ();
@@ -244,7 +244,7 @@ TEST_F (EditorGainTest, NormaliseByPeakRmsLoudnessAndTruePeak)
  * next time; cancelling changes nothing. */
 TEST_F (EditorGainTest, TheNormaliseDialogRemembersAndDecides)
 {
-	std::shared_ptr<VELMOR::AudioRegion> a = piece (Pulse5, 0);
+	std::shared_ptr<VELMOR::AudioRegion> a = cut (Pulse5, 0);
 	select ({ a });
 	const uint32_t depth = session->undo_depth ();
 	int opened = 0;
@@ -279,7 +279,7 @@ TEST_F (EditorGainTest, TheNormaliseDialogRemembersAndDecides)
 	EXPECT_NEAR (db (a->scale_amplitude ()), -6 - db (0.5), 1e-3);
 	EXPECT_EQ (session->next_undo (), "normalize");
 
-	std::shared_ptr<VELMOR::AudioRegion> b = piece (Pulse9, 4);
+	std::shared_ptr<VELMOR::AudioRegion> b = cut (Pulse9, 4);
 	select ({ a, b });
 	editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
 		NormalizeDialog& nd = dynamic_cast<NormalizeDialog&> (d);
@@ -302,8 +302,8 @@ TEST_F (EditorGainTest, TheNormaliseDialogRemembersAndDecides)
  * peak target is "Normalize", Enter in the RMS or loudness target is not. */
 TEST_F (EditorGainTest, TheNormaliseDialogKeepsWhatWasTypedOnCancelAndEnterNormalizes)
 {
-	std::shared_ptr<VELMOR::AudioRegion> a = piece (Pulse5, 0);
-	std::shared_ptr<VELMOR::AudioRegion> b = piece (Pulse9, 4);
+	std::shared_ptr<VELMOR::AudioRegion> a = cut (Pulse5, 0);
+	std::shared_ptr<VELMOR::AudioRegion> b = cut (Pulse9, 4);
 	select ({ a, b });
 	const uint32_t depth = session->undo_depth ();
 	editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
@@ -427,7 +427,7 @@ TEST_F (EditorGainTest, GainStepsAndEnvelopeCommands)
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.undo_name);
 		pl->clear ();
-		std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4);
+		std::shared_ptr<VELMOR::AudioRegion> a = cut (Sine, 0), b = cut (Pulse5, 4);
 		k.setup (*a, *b);
 		auto state = [&] () {
 			XMLTree ta, tb;
@@ -469,7 +469,7 @@ TEST_F (EditorGainTest, AGainStepChangesAPlaylistsContentsOnce)
 	for (bool up : { true, false }) {
 		SCOPED_TRACE (up ? "boost" : "cut");
 		pl->clear ();
-		std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4), c = piece (Pulse9, 8);
+		std::shared_ptr<VELMOR::AudioRegion> a = cut (Sine, 0), b = cut (Pulse5, 4), c = cut (Pulse9, 8);
 		select ({ a, b, c });
 		const float was = b->scale_amplitude ();
 		int told = 0;
@@ -502,7 +502,7 @@ TEST_F (EditorGainTest, PolarityAndEnvelopeTogglesAreOffForMixedStates)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		pl->clear ();
-		std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4);
+		std::shared_ptr<VELMOR::AudioRegion> a = cut (Sine, 0), b = cut (Pulse5, 4);
 		a->set_scale_amplitude (c.a ? -1.f : 1.f);
 		b->set_scale_amplitude (c.b ? -0.5f : 0.5f);
 		a->set_envelope_active (c.a);
@@ -522,7 +522,7 @@ TEST_F (EditorGainTest, PolarityAndEnvelopeTogglesAreOffForMixedStates)
  * flips the regions as one undo step. */
 TEST_F (EditorGainTest, RegionTogglesShowTheSelection)
 {
-	std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4);
+	std::shared_ptr<VELMOR::AudioRegion> a = cut (Sine, 0), b = cut (Pulse5, 4);
 	a->set_muted (true);
 	a->set_envelope_active (true);
 	b->set_muted (false);

@@ -109,9 +109,9 @@ public:
 		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().tracks.empty (); }, 5000));
 		refill (sep);
 		refill (other);
-		a = piece (sep, 0, sr, sr);
-		b = piece (sep, sr / 2, sr, 3 * sr);
-		c = piece (other, 0, 2 * sr, sr);
+		a = cut (sep, 0, sr, sr);
+		b = cut (sep, sr / 2, sr, 3 * sr);
+		c = cut (other, 0, 2 * sr, sr);
 		ASSERT_TRUE (program_fixture::wait_for ([this] { return sep->view ()->region_views ().size () == 2 && other->view ()->region_views ().size () == 1; }, 5000));
 	}
 
@@ -125,7 +125,7 @@ public:
 		pl->clear ();
 	}
 
-	std::shared_ptr<VELMOR::Region> piece (RouteTimeAxisView* row, samplepos_t start, samplecnt_t len, samplepos_t at)
+	std::shared_ptr<VELMOR::Region> cut (RouteTimeAxisView* row, samplepos_t start, samplecnt_t len, samplepos_t at)
 	{
 		ZELT::PropertyList plist;
 		plist.add (VELMOR::Properties::start, timepos_t (start));
@@ -654,8 +654,8 @@ TEST_F (EditorRangeRegionsTest, BoundedPlaysRollFromTheStartAndStopAtTheEnd)
 		{ "play-selected-regions",
 		  [] (EditorRangeRegionsTest& t) {
 			  t.refill (t.sep);
-			  std::shared_ptr<VELMOR::Region> x = t.piece (t.sep, 0, t.s (0.05), t.s (1));
-			  std::shared_ptr<VELMOR::Region> y = t.piece (t.sep, 0, t.s (0.05), t.s (1.2));
+			  std::shared_ptr<VELMOR::Region> x = t.cut (t.sep, 0, t.s (0.05), t.s (1));
+			  std::shared_ptr<VELMOR::Region> y = t.cut (t.sep, 0, t.s (0.05), t.s (1.2));
 			  ASSERT_TRUE (program_fixture::wait_for ([&t] { return t.sep->view ()->region_views ().size () == 2; }, 5000));
 			  std::vector<RegionView*> v { t.view_of (t.sep, y), t.view_of (t.sep, x) };
 			  editor ()->get_selection ().set (v);

@@ -81,8 +81,8 @@ public:
 		editor ()->set_edit_point_preference (EditAtPlayhead);
 		ASSERT_NO_FATAL_FAILURE (take_row ("Edits"));
 		pl->clear ();
-		a = piece (0, sr, sr);
-		b = piece (sr / 2, sr, 3 * sr);
+		a = cut (0, sr, sr);
+		b = cut (sr / 2, sr, 3 * sr);
 		ASSERT_TRUE (shows_views (2));
 	}
 

@@ -123,8 +123,8 @@ public:
 		/* the small session: A 1 s long at 1 s, B 1 s long at 3 s taken
 		 * from half a second into the file, a mark at 3.5 s */
 		pl->clear ();
-		a = piece (0, sr, sr);
-		b = piece (sr / 2, sr, 3 * sr);
+		a = cut (0, sr, sr);
+		b = cut (sr / 2, sr, 3 * sr);
 		editor_test::remove_locations (*session, [] (VELMOR::Location const& l) { return l.is_mark (); });
 		session->locations ()->add (new VELMOR::Location (*session, timepos_t (3 * sr + sr / 2), timepos_t (3 * sr + sr / 2), "m", VELMOR::Location::IsMark));
 		ASSERT_TRUE (shows_views (2));
@@ -255,7 +255,7 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		{ "sequence regions",
 		  [] (EditorRegionOpsTest& t) {
 			  t.b->set_position (timepos_t (t.sr / 2));
-			  t.piece (0, t.sr, 6 * t.sr);
+			  t.cut (0, t.sr, 6 * t.sr);
 			  t.a->set_locked (true);
 			  std::vector<std::shared_ptr<VELMOR::Region>> all;
 			  for (auto const& r : t.pl->region_list ()) {
@@ -305,7 +305,7 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		/* crop: only the regions across the range's ends, on every track when none is selected */
 		{ "Crop Regions to Edit Range",
 		  [] (EditorRegionOpsTest& t) {
-			  t.piece (0, t.sr / 4, 2 * t.sr);
+			  t.cut (0, t.sr / 4, 2 * t.sr);
 			  ASSERT_TRUE (program_fixture::wait_for ([&t] { return t.rtv->view ()->region_views ().size () == 3; }, 5000));
 			  t.select ({ t.a });
 		  },
@@ -329,7 +329,7 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		/* C over the second half of B: what of B lies under C goes */
 		{ "separate region under",
 		  [] (EditorRegionOpsTest& t) {
-			  std::shared_ptr<VELMOR::Region> c = t.piece (0, t.sr, t.sr * 7 / 2);
+			  std::shared_ptr<VELMOR::Region> c = t.cut (0, t.sr, t.sr * 7 / 2);
 			  ASSERT_TRUE (program_fixture::wait_for ([&t] { return t.rtv->view ()->region_views ().size () == 3; }, 5000));
 			  t.select ({ c });
 		  },
@@ -1902,7 +1902,7 @@ TEST_F (EditorRegionOpsTest, PasteAndDuplicateAreTheEnginesOperations)
 TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
 {
 	/* C lies over the end of A, above it */
-	std::shared_ptr<VELMOR::Region> c = piece (0, sr, sr + sr / 2);
+	std::shared_ptr<VELMOR::Region> c = cut (0, sr, sr + sr / 2);
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view ()->region_views ().size () == 3; }, 5000));
 	ASSERT_GT (c->layer (), a->layer ());
 	auto range = [] (VELMOR::Location* l) { return l ? std::make_pair (l->start ().samples (), l->end ().samples ()) : std::make_pair (samplepos_t (-1), samplepos_t (-1)); };
@@ -2032,8 +2032,8 @@ TEST_F (EditorRegionOpsTest, RegionActionsAreOneNamedStepEach)
  * the layers and the playlist's order follow. */
 TEST_F (EditorRegionOpsTest, LayeringUndoAndRedoGiveBackTheSavedSession)
 {
-	std::shared_ptr<VELMOR::Region> c = piece (0, sr, sr + sr / 4);
-	std::shared_ptr<VELMOR::Region> d = piece (0, sr, sr + sr / 2);
+	std::shared_ptr<VELMOR::Region> c = cut (0, sr, sr + sr / 4);
+	std::shared_ptr<VELMOR::Region> d = cut (0, sr, sr + sr / 2);
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return rtv->view ()->region_views ().size () == 4; }, 5000));
 	auto saved = [] {
 		EXPECT_EQ (0, session->save_state (""));

@@ -98,15 +98,15 @@ public:
 			locs->remove (l);
 		}
 		pl->clear ();
-		a = piece (sr, sr);
-		b = piece (3 * sr, sr);
+		a = cut (sr, sr);
+		b = cut (3 * sr, sr);
 		ASSERT_TRUE (shows_views (2));
 		locate (0);
 	}
 
-	std::shared_ptr<VELMOR::Region> piece (samplepos_t at, samplecnt_t len)
+	std::shared_ptr<VELMOR::Region> cut (samplepos_t at, samplecnt_t len)
 	{
-		std::shared_ptr<VELMOR::Region> r = editor_test::add_piece (pl, material, 0, len, at);
+		std::shared_ptr<VELMOR::Region> r = editor_test::add_cut (pl, material, 0, len, at);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->set_fade_in_length (64);
 		std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->set_fade_out_length (64);
 		return r;

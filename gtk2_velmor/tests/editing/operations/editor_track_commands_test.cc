@@ -63,8 +63,8 @@ public:
 		ASSERT_NO_FATAL_FAILURE (take_row ("Cmd"));
 		/* A 1 s at 1 s, B 1 s at 3 s */
 		pl->clear ();
-		a = piece (0, sr, sr);
-		b = piece (sr / 2, sr, 3 * sr);
+		a = cut (0, sr, sr);
+		b = cut (sr / 2, sr, 3 * sr);
 		ASSERT_TRUE (shows_views (2));
 	}
 

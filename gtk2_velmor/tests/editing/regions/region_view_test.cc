@@ -4,6 +4,7 @@
  * line following the view's height, and the name cut at the item's end. */
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ public:
 	/* one piece of a second, half a second into the material, at 5 s */
 	RegionView* one_view ()
 	{
-		a = piece (sr / 2, sr, 5 * sr);
+		a = cut (sr / 2, sr, 5 * sr);
 		if (!shows_views (1)) {
 			return nullptr;
 		}
@@ -271,6 +272,18 @@ TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
 		old.push_back (ui.color (n));
 	}
 	const Zedor2ezu::SVAModifier old_transparent = ui.modifier ("transparent region base");
+	/* the program's theme put back however the test ends, a failed
+	 * assertion too: the tests after this one read it */
+	struct AtEnd {
+		std::function<void ()> f;
+		~AtEnd () { f (); }
+	} const theme_kept { [&] {
+		for (size_t k = 0; k < old.size (); ++k) {
+			ui.set_color (palette[k], old[k]);
+		}
+		ui.set_modifier ("transparent region base", old_transparent);
+		ui.set_color_regions_using_track_color (by_track);
+	} };
 	auto alpha = [] (uint32_t c, uint32_t a) { return (c & 0xffffff00) | a; };
 
 	struct Case {
@@ -341,5 +354,4 @@ TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
 	}
 	v->set_selected (false);
 	a->set_muted (false);
-	ui.set_color_regions_using_track_color (by_track);
 }

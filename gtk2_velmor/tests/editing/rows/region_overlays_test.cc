@@ -74,8 +74,8 @@ public:
  * nothing, and a region above nothing shows nothing either. */
 TEST_F (RegionOverlaysTest, CoverageFrameMarksTheStretchesRegionsAboveHide)
 {
-	a = piece (0, sr, sr);          /* 1 s .. 2 s, below */
-	b = piece (0, sr / 4, sr + sr / 2); /* 1.5 s .. 1.75 s, above */
+	a = cut (0, sr, sr);          /* 1 s .. 2 s, below */
+	b = cut (0, sr / 4, sr + sr / 2); /* 1.5 s .. 1.75 s, above */
 	ASSERT_TRUE (shows_views (2));
 	ASSERT_GT (b->layer (), a->layer ());
 	RegionView* av = view_of (a);
@@ -124,7 +124,7 @@ TEST_F (RegionOverlaysTest, XrunArrowsMarkTheDropoutsInsideTheRegion)
 		xr.push_back (c.at);
 	}
 	src->set_captured_xruns (xr);
-	a = piece (s0, sr, sr);
+	a = cut (s0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);
@@ -169,7 +169,7 @@ TEST_F (RegionOverlaysTest, XrunArrowsMarkTheDropoutsInsideTheRegion)
  * shortest audible stretch between and after them. */
 TEST_F (RegionOverlaysTest, SilentFramesDrawEachStretchAndTellTheShortest)
 {
-	a = piece (0, 2 * sr, sr);
+	a = cut (0, 2 * sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);
@@ -219,7 +219,7 @@ TEST (RegionSilenceUnits, LengthsAreToldInTheirUnit)
  * moves, and a release on its lock mark toggles the lock. */
 TEST_F (RegionOverlaysTest, LockToggleLocksAndTheLockedRegionStays)
 {
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);
@@ -252,7 +252,7 @@ TEST_F (RegionOverlaysTest, LockToggleLocksAndTheLockedRegionStays)
  * region. */
 TEST_F (RegionOverlaysTest, MoveContentsSlidesTheMaterialUnderTheRegion)
 {
-	a = piece (sr / 4, sr, sr);
+	a = cut (sr / 4, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);
@@ -265,7 +265,7 @@ TEST_F (RegionOverlaysTest, MoveContentsSlidesTheMaterialUnderTheRegion)
  * position-locked item does not move. */
 TEST_F (RegionOverlaysTest, ItemBoundsAndPositionLock)
 {
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);
@@ -298,7 +298,7 @@ TEST_F (RegionOverlaysTest, ItemBoundsAndPositionLock)
  * "show-region-name" hides and shows it. */
 TEST_F (RegionOverlaysTest, NameFollowsItsRoomAndTheOption)
 {
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av && av->get_name_text_item ());
@@ -326,7 +326,7 @@ TEST_F (RegionOverlaysTest, AudioGhostDrawsTheWaveformsOnTheGainRow)
 	rtv->show_gain_automation (true);
 	AutomationTimeAxisView* gain = rtv->gain_automation_row ().get ();
 	ASSERT_TRUE (gain);
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);
@@ -355,7 +355,7 @@ TEST_F (RegionOverlaysTest, AudioGhostDrawsTheWaveformsOnTheGainRow)
 TEST_F (RegionOverlaysTest, RecordingClimbsOnTopWhenItReachesTheTopLayer)
 {
 	StreamView* lane = rtv->view ();
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	std::shared_ptr<VELMOR::Region> take = VELMOR::RegionFactory::create (material, true);
 	take->set_position (timepos_t (sr / 2));
@@ -384,7 +384,7 @@ TEST_F (RegionOverlaysTest, RecordingClimbsOnTopWhenItReachesTheTopLayer)
  * at once, shown or hidden again. */
 TEST_F (RegionOverlaysTest, AudioGhostsComeWhenTheirRowIsFirstShown)
 {
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	std::shared_ptr<AutomationTimeAxisView> row;
 	for (std::shared_ptr<TimeAxisView> const& c : rtv->get_child_list ()) {
@@ -415,7 +415,7 @@ TEST_F (RegionOverlaysTest, AudioGhostsComeWhenTheirRowIsFirstShown)
 		editor ()->queue_redisplay_track_views ();
 		ASSERT_TRUE (editor_test::wait_for ([&] { return row->hidden () != s.shown; }));
 		EXPECT_TRUE (row->audio_ghosts_made ());
-		std::shared_ptr<VELMOR::Region> more = piece (0, sr / 2, (3 + 2 * views) * sr);
+		std::shared_ptr<VELMOR::Region> more = cut (0, sr / 2, (3 + 2 * views) * sr);
 		++views;
 		ASSERT_TRUE (shows_views (views));
 		for (RegionView* rv : rtv->view ()->region_views ()) {
@@ -430,7 +430,7 @@ TEST_F (RegionOverlaysTest, AudioGhostsComeWhenTheirRowIsFirstShown)
  * the regions also follow the option that colours them by their track. */
 TEST_F (RegionOverlaysTest, FrameDarkensTowardItsBottomByTheGradientDepth)
 {
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av && av->get_canvas_frame ());
@@ -492,7 +492,7 @@ TEST_F (RegionOverlaysTest, FrameDarkensTowardItsBottomByTheGradientDepth)
  * given, before it is deleted. */
 TEST_F (RegionOverlaysTest, AnItemRemovedAtIdleTellsItsNameFirst)
 {
-	a = piece (0, sr, sr);
+	a = cut (0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	/* a view of the region the lane does not keep */
 	RegionView* v = rtv->view ()->create_region_view (a, false, false);
@@ -527,8 +527,8 @@ TEST_F (RegionOverlaysTest, AnItemRemovedAtIdleTellsItsNameFirst)
  * name it covered back: the name below shows whole at once. */
 TEST_F (RegionOverlaysTest, NameCoveredByARemovedRegionShowsWholeAgain)
 {
-	a = piece (0, 2 * sr, sr);
-	b = piece (0, sr, sr); /* over a's start, and so over its name */
+	a = cut (0, 2 * sr, sr);
+	b = cut (0, sr, sr); /* over a's start, and so over its name */
 	ASSERT_TRUE (shows_views (2));
 	ASSERT_GT (b->layer (), a->layer ());
 	RegionView* av = view_of (a);
@@ -567,7 +567,7 @@ TEST_F (RegionOverlaysTest, CueMarkersFollowTheRegionTheZoomAndTheOption)
 	}
 	UIConfiguration& ui (UIConfiguration::instance ());
 	ui.set_show_region_cue_markers (true);
-	a = piece (s0, sr, sr);
+	a = cut (s0, sr, sr);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* av = view_of (a);
 	ASSERT_TRUE (av);

@@ -69,8 +69,8 @@ public:
 	/* `a` on the screen with its waves, `b` ten pages away, and their views */
 	void near_and_far (AudioRegionView*& av, AudioRegionView*& bv)
 	{
-		a = piece (0, sr, sr / 4);
-		b = piece (0, sr, 10 * page);
+		a = cut (0, sr, sr / 4);
+		b = cut (0, sr, 10 * page);
 		ASSERT_TRUE (shows_views (2));
 		av = audio_view (a);
 		bv = audio_view (b);
@@ -103,7 +103,7 @@ TEST_F (RegionRealiseTest, ViewsAreMadeWholeOnlyNearTheScreen)
 	};
 	std::vector<std::shared_ptr<VELMOR::Region>> regions;
 	for (Case const& c : cases) {
-		regions.push_back (piece (0, sr, (samplepos_t) (page + c.pages * page)));
+		regions.push_back (cut (0, sr, (samplepos_t) (page + c.pages * page)));
 	}
 	ASSERT_TRUE (shows_views (regions.size ()));
 	for (size_t k = 0; k < regions.size (); ++k) {
@@ -164,7 +164,7 @@ TEST_F (RegionRealiseTest, ScrollingRealisesWhatComesNearAndLetsGoWhatIsLeftFarB
  * go. */
 TEST_F (RegionRealiseTest, ARegionMovedOntoTheScreenShowsItsWavesAndItsNewName)
 {
-	a = piece (0, sr, 10 * page);
+	a = cut (0, sr, 10 * page);
 	ASSERT_TRUE (shows_views (1));
 	AudioRegionView* av = audio_view (a);
 	ASSERT_TRUE (av && !av->realised ());
@@ -185,8 +185,8 @@ TEST_F (RegionRealiseTest, ARegionMovedOntoTheScreenShowsItsWavesAndItsNewName)
  * far from it: no view is made and dropped on the way. */
 TEST_F (RegionRealiseTest, ASessionHandedOverMakesEachViewOnce)
 {
-	a = piece (0, sr, sr / 4);
-	b = piece (0, sr, 10 * page);
+	a = cut (0, sr, sr / 4);
+	b = cut (0, sr, 10 * page);
 	ASSERT_TRUE (shows_views (2));
 	VELMOR::Session* session = editor ()->session ();
 	editor ()->set_session (nullptr);

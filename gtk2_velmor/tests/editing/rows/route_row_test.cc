@@ -198,7 +198,7 @@ TEST_F (RouteRowTest, TheMasterRowHasNoSoloNumberOrGroup)
 {
 	std::shared_ptr<VELMOR::Route> master = session->master_out ();
 	ASSERT_TRUE (master);
-	RouteTimeAxisView* row = dynamic_cast<RouteTimeAxisView*> (editor ()->axis_view_by_stripable (master));
+	RouteTimeAxisView* row = editor_test::master_row ();
 	ASSERT_TRUE (row) << "no row for the master bus";
 	EXPECT_NE (editor ()->get_track_views ().end (),
 	           std::find (editor ()->get_track_views ().begin (), editor ()->get_track_views ().end (), row));
@@ -606,7 +606,7 @@ TEST_F (RouteRowTest, LargePluginsParametersArePaged)
 /* A change of the gap below the regions lays the regions out again at once. */
 TEST_F (RouteRowTest, VerticalRegionGapReshapesTheRegions)
 {
-	std::shared_ptr<VELMOR::Region> r = piece (0, sr, 0);
+	std::shared_ptr<VELMOR::Region> r = cut (0, sr, 0);
 	ASSERT_TRUE (shows_views (1));
 	RegionView* rv = view_of (r);
 	ASSERT_TRUE (rv);
@@ -711,7 +711,7 @@ TEST_F (RouteRowTest, HeaderButtonsFollowListeningSoloSafeAndFreeze)
 	EXPECT_TRUE (wait_for ([solo] { return (solo->visual_state () & Zedor2ezu::Insensitive) == 0; }));
 
 	std::shared_ptr<VELMOR::Track> t = rtv->track ();
-	std::shared_ptr<VELMOR::Region> r = piece (0, sr, 0);
+	std::shared_ptr<VELMOR::Region> r = cut (0, sr, 0);
 	ASSERT_TRUE (rtv->playlist_button.get_sensitive ());
 	ASSERT_EQ (0, t->apply_freeze (r));
 	ASSERT_EQ (VELMOR::Track::Frozen, t->freeze_state ());

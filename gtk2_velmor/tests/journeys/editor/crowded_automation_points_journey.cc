@@ -11,11 +11,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "../../common/test_support.h"
 #include "editor_steps.h"
 #include "journey.h"
 
@@ -82,7 +81,6 @@ TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "mix"));
 		ASSERT_TRUE (tone_across_the_timeline (u));
-		ASSERT_TRUE (the_splash_gone (u));
 		/* on a busy machine the first start's plug-in scan (its window over
 		 * the middle of the canvas) and the editor's first idle (its "Please
 		 * wait" notice) may come only now: the clicks and grabs follow them */
@@ -155,10 +153,7 @@ TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "mix" }, steps));
 
-	std::ifstream in (saved_path);
-	std::stringstream text;
-	text << in.rdbuf ();
-	std::vector<samplepos_t> const saved = saved_fader_times (text.str ());
+	std::vector<samplepos_t> const saved = saved_fader_times (test_support::read_file (saved_path));
 	for (samplepos_t when : { second, later }) {
 		EXPECT_TRUE (std::any_of (saved.begin (), saved.end (), [&] (samplepos_t t) { return std::llabs (t - when) <= second / 40; })) << when << " not saved";
 	}

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../../common/test_support.h"
 #include "editor_steps.h"
 #include "journey.h"
+
+#include "zelt/xml.h"
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
@@ -93,18 +94,24 @@ a_third_across ()
 	return e && c ? e->leftmost_sample () + (samplepos_t) (c->allocation.width / 3) * e->get_current_zoom () : -1;
 }
 
-/* the saved session's text of the route named `name` */
+/* the saved session's route named `name`, as the text of its element
+ * alone; empty when the file does not read or holds no such route */
 std::string
-saved_route (std::string const& saved, std::string const& name)
+saved_route (std::string const& saved_path, std::string const& name)
 {
-	size_t at = 0;
-	while ((at = saved.find ("<Route ", at)) != std::string::npos) {
-		const size_t tag_end = saved.find ('>', at);
-		if (saved.substr (at, tag_end - at).find ("name=\"" + name + "\"") != std::string::npos) {
-			const size_t end = saved.find ("</Route>", at);
-			return saved.substr (at, end == std::string::npos ? std::string::npos : end - at);
+	XMLTree tree;
+	if (!tree.read (saved_path) || !tree.root ()) {
+		return std::string ();
+	}
+	XMLNode const* routes = tree.root ()->child ("Routes");
+	if (!routes) {
+		return std::string ();
+	}
+	for (XMLNode const* r : routes->children ("Route")) {
+		std::string n;
+		if (r->get_property ("name", n) && n == name) {
+			return XMLTree (new XMLNode (*r)).write_buffer ();
 		}
-		at = tag_end;
 	}
 	return std::string ();
 }
@@ -172,7 +179,7 @@ TEST (Journeys, TheMastersRowOnTheTimelineTakesFaderAutomation)
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "mtl" }, steps));
 
-	std::string const master = saved_route (test_support::read_file (saved_path), "Master");
+	std::string const master = saved_route (saved_path, "Master");
 	ASSERT_FALSE (master.empty ()) << "no master bus saved";
 	std::vector<std::pair<samplepos_t, double>> const saved = saved_fader_events (master);
 	ASSERT_FALSE (saved.empty ()) << "no fader automation saved for the master bus";

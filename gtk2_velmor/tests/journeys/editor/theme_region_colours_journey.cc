@@ -101,7 +101,6 @@ TEST (Journeys, ARegionTakesTheColoursOfATheme)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "mix"));
 		ASSERT_TRUE (tone_across_the_timeline (u));
-		ASSERT_TRUE (the_splash_gone (u));
 		ASSERT_TRUE (u.wait_until ("the region's waves", [&] { return u.gui ([] { return in_theme_colours (); }); }));
 		/* the light theme's waveform outline, as it is in its file */
 		const uint32_t light_wave = 0x283040;

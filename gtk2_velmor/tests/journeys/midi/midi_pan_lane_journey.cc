@@ -22,6 +22,7 @@
 
 #include "../../common/test_support.h"
 #include "common_steps.h"
+#include "editor_steps.h"
 #include "journey.h"
 #include "midi_steps.h"
 
@@ -122,7 +123,7 @@ TEST (Journeys, AMidiTracksPanLaneShownFromItsAutomationMenu)
 		ASSERT_FALSE (u.gui ([] { return pan_lane_shown (); })) << "the pan lane starts hidden";
 
 		/* the header's automation button, its "Pan" entry */
-		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
+		ASSERT_TRUE (click_first_track_automation_button (u));
 		ASSERT_TRUE (u.popup_entry ({ "Pan" }));
 		ASSERT_TRUE (u.wait_until ("the pan lane below the row", [&] { return u.gui ([] { return pan_lane_shown (); }); }));
 		if (the_splash_gone (u)) {

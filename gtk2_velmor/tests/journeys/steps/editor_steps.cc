@@ -289,10 +289,6 @@ import_the_tone (User& u)
 			});
 		});
 	}
-	if (r) {
-		/* (the splash lies over the track's row until it goes) */
-		r = the_splash_gone (u);
-	}
 	return r;
 }
 
@@ -311,11 +307,6 @@ tone_across_the_timeline (User& u)
 			std::vector<PlacedRegion> const regions = u.gui ([] { return first_track_regions (); });
 			return regions.size () == 1 && regions[0].area.width > 400;
 		});
-	}
-	if (r) {
-		/* the start-up splash lies over the middle of the canvas, where the
-		 * track's row is below the master bus's, until it goes */
-		r = the_splash_gone (u);
 	}
 	return r;
 }

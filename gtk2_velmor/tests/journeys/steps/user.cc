@@ -112,12 +112,6 @@ visible_area (GtkWidget* w)
 
 } // namespace
 
-bool
-window_manager_runs (Display* dpy)
-{
-	return dpy && XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
-}
-
 /* The top-level windows of the screen, bottom first: under a window manager
  * the clients it manages (its frames are the root window's children), else
  * the root window's own children. */

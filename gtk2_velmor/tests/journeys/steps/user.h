@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../common/x_window_manager.h"
 #include "look.h"
 
 typedef struct _XDisplay Display;
@@ -67,7 +68,7 @@ Area on_screen (GtkWidget*, Area within_widget);
  * and the top-level windows of the screen, bottom first: the clients a
  * window manager manages (not its frames), else the root window's children.
  * Any thread with a display connection of its own. */
-bool window_manager_runs (Display*);
+using test_support::window_manager_runs;
 std::vector<unsigned long> top_level_windows (Display*);
 
 class User
