@@ -148,6 +148,12 @@ TEST (Journeys, FaderAutomationDrawnSelectedCutAndPastedWithTheMouse)
 		ASSERT_TRUE (title_starts_with (u, "mix"));
 		ASSERT_TRUE (tone_across_the_timeline (u));
 		ASSERT_TRUE (the_splash_gone (u));
+		/* on a busy machine the first start's plug-in scan (its window over
+		 * the middle of the canvas) and the editor's first idle (its "Please
+		 * wait" notice, with the master's row and the track's) may come only
+		 * now: the clicks and the band follow them */
+		ASSERT_TRUE (the_plugin_scan_over (u));
+		ASSERT_TRUE (u.wait_until ("the editor's first idle", [&] { return u.gui ([] { return program_editor ()->first_idle_done (); }); }));
 		ASSERT_TRUE (show_first_track_fader_lane (u));
 		auto at = [&] (double seconds, double from_top) {
 			const samplepos_t when = (samplepos_t) (seconds * second);
