@@ -1115,6 +1115,28 @@ User::fill (Look const& entry, std::string const& text)
 	if (!r) {
 		return r;
 	}
+	/* as a user does, the keys wait for the text cursor in the field: on a
+	 * loaded desktop the click that puts the focus in it can be handled
+	 * after keys sent at once, which then go where the focus was */
+	auto const has_keyboard = [&] {
+		return gui ([&] {
+			GtkWidget* w = entry.find ();
+			GtkWidget* top = w ? gtk_widget_get_toplevel (w) : nullptr;
+			GtkWidget* f = top && GTK_IS_WINDOW (top) ? gtk_window_get_focus (GTK_WINDOW (top)) : nullptr;
+			return f && (f == w || gtk_widget_is_ancestor (f, w));
+		});
+	};
+	for (int clicks = 1; !has_keyboard (); ++clicks) {
+		if (wait_until (entry.describe () + " to take the keyboard", has_keyboard, 2000)) {
+			break;
+		}
+		if (clicks == 3) {
+			return AssertionFailure () << entry.describe () << " did not take the keyboard after three clicks";
+		}
+		if (!(r = click (entry))) {
+			return r;
+		}
+	}
 	std::string const window = gui ([&] {
 		GtkWidget* w = entry.find ();
 		GtkWidget* top = w ? gtk_widget_get_toplevel (w) : nullptr;
