@@ -1533,6 +1533,40 @@ Editor::region_range_press (GdkEvent* ev, RouteTimeAxisView* rtv, samplepos_t wh
 }
 
 bool
+Editor::canvas_selection_start_trim_event (GdkEvent* ev, VelmorCanvas::Item* handle, TimeAxisView* tv, uint32_t range)
+{
+	return selection_trim_press (ev, handle, tv, range, true);
+}
+
+bool
+Editor::canvas_selection_end_trim_event (GdkEvent* ev, VelmorCanvas::Item* handle, TimeAxisView* tv, uint32_t range)
+{
+	return selection_trim_press (ev, handle, tv, range, false);
+}
+
+bool
+Editor::selection_trim_press (GdkEvent* ev, VelmorCanvas::Item* handle, TimeAxisView* tv, uint32_t range, bool start)
+{
+	/* a first-button press on a track's range handle, with the range tool
+	 * or the smart tool; anything else goes on to the range itself (motion
+	 * and release to the canvas, which feeds the drag), as does a press
+	 * that an automation point beside it takes */
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+	if (ev->type != GDK_BUTTON_PRESS || ev->button.button != 1 || !rtv || !selection->time.find (range)
+	    || control_point_near (ev->button.x, ev->button.y)) {
+		return false;
+	}
+	double wx = 0, wy = 0;
+	window_event_sample (ev, &wx, &wy);
+	update_join_object_range_location (wx, wy - _trackview_group->canvas_origin ().y);
+	if (effective_mouse_mode () != MouseRange && !get_smart_mode ()) {
+		return false;
+	}
+	set_clicked_selection (range);
+	return button_press_handler (handle, ev, start ? StartSelectionTrimItem : EndSelectionTrimItem, 0, rtv, 0);
+}
+
+bool
 Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 {
 	double wx = 0, wy = 0;
@@ -1558,19 +1592,6 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 		note_context_click (ev);
 		popup_range_context_menu (ev->button.button, ev->button.time);
 		return true;
-	}
-	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && (effective_mouse_mode () == MouseRange || get_smart_mode ())) {
-		/* on a range's edge handle: that edge */
-		VelmorCanvas::Item* under = _track_canvas->current_item ();
-		if (under) {
-			for (VELMOR::TimelineRange const& tr : selection->time) {
-				const bool start = under == rtv->selection_trim (tr.id, true);
-				if (start || under == rtv->selection_trim (tr.id, false)) {
-					set_clicked_selection (tr.id);
-					return button_press_handler (under, ev, start ? StartSelectionTrimItem : EndSelectionTrimItem, 0, rtv, 0);
-				}
-			}
-		}
 	}
 	if (effective_mouse_mode () == MouseRange) {
 		return button_press_handler (item, ev, SelectionItem, 0, rtv, 0);

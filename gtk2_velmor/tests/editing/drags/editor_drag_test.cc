@@ -989,6 +989,55 @@ TEST_F (EditorDragTest, RangeToolHandlesTrimTheirRange)
 	editor ()->set_mouse_mode (MouseObject, true);
 }
 
+/* A range's edge handle acts on the press the canvas hands it, whatever
+ * the pointer was over before (here the middle of the range): its edge of
+ * its range follows the pointer. */
+TEST_F (EditorDragTest, RangeHandleTrimsFromThePressItIsGiven)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeHandleOwnPress", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	for (bool on_end : { false, true }) {
+		SCOPED_TRACE (on_end ? "end handle" : "start handle");
+		sel.clear_time ();
+		drag (on_row (a, 96000), on_row (a, 192000));
+		ASSERT_EQ (1u, sel.time.size ());
+		ASSERT_TRUE (settle ());
+		const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
+		VelmorCanvas::Rectangle* handle = a->selection_trim (sel.time.front ().id, !on_end);
+		ASSERT_TRUE (handle);
+		hover (on_row (a, (start + end) / 2));
+		ASSERT_NE (handle, editor ()->get_canvas ()->current_item ());
+
+		const Duple at = on_row (a, on_end ? end - 3 * spp : start + 3 * spp);
+		const Duple to (at.x + (on_end ? 40 : -40), at.y);
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = at.x;
+		ev.button.y = at.y;
+		ev.button.button = 1;
+		EXPECT_TRUE (handle->Event (&ev)) << "the handle left its press";
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		move_to (at, to);
+		release (to);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, sel.time.size ()) << "the press made a range of its own";
+		if (on_end) {
+			EXPECT_EQ (start, sel.time.start_sample ());
+			EXPECT_NEAR (end + 40 * spp, sel.time.end_sample (), 4 * spp);
+		} else {
+			EXPECT_EQ (end, sel.time.end_sample ());
+			EXPECT_NEAR (start - 40 * spp, sel.time.start_sample (), 4 * spp);
+		}
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
 /* Pressing a range's edge with the range tool brings that range over the
  * others on the row, with its trims over it: the end trim on top for its
  * start, the start trim on top for its end. Only a trim does this. */

@@ -683,9 +683,6 @@ TEST_F (EditorMousePressTest, RegionBodyPressMovesOnlyWhereTheToolMovesRegions)
 	editor ()->set_mouse_mode (MouseObject, true);
 }
 
-/* A locked region's trim handles (its edges, and the corners that trim under
- * the fades) start no trim: the edges stay and nothing is recorded;
- * unlocked, the same press trims. */
 /* With the range tool a press on a region's name bar trims the region, as
  * the grab tool's does, and sweeps no range; a locked region's stays. */
 TEST_F (EditorMousePressTest, RangeToolOnARegionsNameBarTrimsIt)
@@ -736,6 +733,9 @@ TEST_F (EditorMousePressTest, RangeToolOnARegionsNameBarTrimsIt)
 	ASSERT_TRUE (shows_views (0));
 }
 
+/* A locked region's trim handles (its edges, and the corners that trim under
+ * the fades) start no trim: the edges stay and nothing is recorded;
+ * unlocked, the same press trims. */
 TEST_F (EditorMousePressTest, LockedRegionsEdgesStartNoTrim)
 {
 	struct Case {

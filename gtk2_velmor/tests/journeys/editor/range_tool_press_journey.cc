@@ -1,8 +1,7 @@
 /* The range tool's presses on a range, as a user sweeps one over a track and
- * then works on it: an Alt drag inside the range moves it (a Ctrl drag moved
- * it before, and Alt did not), a plain drag inside it makes a new range
- * where the drag went (it trimmed the nearer edge before), the middle
- * button does nothing, and a drag on the range's edge moves that edge. */
+ * then works on it: an Alt drag inside the range moves it, a plain drag
+ * inside it makes a new range where the drag went, the middle button does
+ * nothing, and a drag on the range's edge handle moves that edge. */
 
 #include <cstdlib>
 
