@@ -1111,7 +1111,21 @@ User::send_text (std::string const& text)
 AssertionResult
 User::fill (Look const& entry, std::string const& text)
 {
+	/* the keys wait for the toolkit to have had the click: a window manager
+	 * that focuses a window on a press holds the press until it has done so,
+	 * while keys go on to the program, and a press seen after the first of
+	 * the keys below puts the cursor back where the pointer is */
+	auto const last_press = [this] {
+		return gui ([] { return gdk_display_get_default ()->button_click_time[0]; });
+	};
+	auto const click_taken = [&] (guint32 before) {
+		return wait_until (entry.describe () + " to have the click", [&] { return last_press () != before; }, 5000);
+	};
+	guint32 before = last_press ();
 	AssertionResult r = click (entry);
+	if (r) {
+		r = click_taken (before);
+	}
 	if (!r) {
 		return r;
 	}
@@ -1133,7 +1147,8 @@ User::fill (Look const& entry, std::string const& text)
 		if (clicks == 3) {
 			return AssertionFailure () << entry.describe () << " did not take the keyboard after three clicks";
 		}
-		if (!(r = click (entry))) {
+		before = last_press ();
+		if (!(r = click (entry)) || !(r = click_taken (before))) {
 			return r;
 		}
 	}
