@@ -319,6 +319,23 @@ values_of (VELMOR::AutomationList const& list)
 	return v;
 }
 
+/* With the range tool: the time selection cleared, then one range swept
+ * over the row from 96000 to 192000 samples, and the editor settled. */
+::testing::AssertionResult
+sweep_one_range (RouteTimeAxisView* rtv)
+{
+	Selection& sel = editor ()->get_selection ();
+	sel.clear_time ();
+	drag (on_row (rtv, 96000), on_row (rtv, 192000));
+	if (sel.time.size () != 1) {
+		return ::testing::AssertionFailure () << "the sweep left " << sel.time.size () << " ranges";
+	}
+	if (!settle ()) {
+		return ::testing::AssertionFailure () << "the editor did not settle after the sweep";
+	}
+	return ::testing::AssertionSuccess ();
+}
+
 std::shared_ptr<VELMOR::Region>
 only_region (RouteTimeAxisView* rtv)
 {
@@ -913,10 +930,7 @@ TEST_F (EditorDragTest, RangeToolCursorShowsANewRangeOrTheEdgeTrimmed)
 	Selection& sel = editor ()->get_selection ();
 	const samplecnt_t spp = editor ()->samples_per_pixel ();
 	editor ()->set_mouse_mode (MouseRange, true);
-	sel.clear_time ();
-	drag (on_row (a, 96000), on_row (a, 192000));
-	ASSERT_EQ (1u, sel.time.size ());
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (sweep_one_range (a));
 	const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
 	MouseCursors const& mc = editor ()->cursors ();
 	struct Case {
@@ -964,10 +978,7 @@ TEST_F (EditorDragTest, RangeToolHandlesTrimTheirRange)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		sel.clear_time ();
-		drag (on_row (a, 96000), on_row (a, 192000));
-		ASSERT_EQ (1u, sel.time.size ());
-		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (sweep_one_range (a));
 		const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
 		/* the edge's own pixel, as the handle is drawn */
 		const double edge = editor ()->time_to_pixel (timepos_t (c.on_end ? end : start));
@@ -1002,10 +1013,7 @@ TEST_F (EditorDragTest, RangeHandleTrimsFromThePressItIsGiven)
 	editor ()->set_mouse_mode (MouseRange, true);
 	for (bool on_end : { false, true }) {
 		SCOPED_TRACE (on_end ? "end handle" : "start handle");
-		sel.clear_time ();
-		drag (on_row (a, 96000), on_row (a, 192000));
-		ASSERT_EQ (1u, sel.time.size ());
-		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (sweep_one_range (a));
 		const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
 		VelmorCanvas::Rectangle* handle = a->selection_trim (sel.time.front ().id, !on_end);
 		ASSERT_TRUE (handle);

@@ -115,6 +115,28 @@ public:
 		release (to, 1, state);
 	}
 
+	/* a drag with the first button held from `from` to `to`: whether a trim
+	 * was under way before the release */
+	static bool drag_trims (Duple const& from, Duple const& to)
+	{
+		press (from);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), GDK_BUTTON1_MASK, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, GDK_BUTTON1_MASK, clock_ms);
+		const bool trimming = !editor ()->drags ()->drags ().empty () && dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
+		release (to);
+		return trimming;
+	}
+
+	/* what a press at the window point `w` would find of a region's view */
+	static ItemType item_type_at (RegionView* rv, Duple const& w)
+	{
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		return editor ()->region_item_type_at (rv, &ev);
+	}
+
 	/* the middle of the row's lane at a sample */
 	Duple on_row (samplepos_t s) const
 	{
@@ -705,21 +727,10 @@ TEST_F (EditorMousePressTest, RangeToolOnARegionsNameBarTrimsIt)
 		ASSERT_TRUE (rv);
 		/* a quarter in from the left, in the middle of the name bar */
 		const Duple from = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 4, rv->height () - 0.5 * TimeAxisViewItem::NAME_HIGHLIGHT_SIZE));
-		{
-			GdkEvent ev = {};
-			ev.button.type = GDK_BUTTON_PRESS;
-			ev.button.x = from.x;
-			ev.button.y = from.y;
-			ASSERT_EQ (RegionViewNameHighlight, editor ()->region_item_type_at (rv, &ev));
-		}
+		ASSERT_EQ (RegionViewNameHighlight, item_type_at (rv, from));
 		const Duple to (from.x + 40, from.y);
 		const uint32_t depth = session ()->undo_depth ();
-		press (from);
-		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), GDK_BUTTON1_MASK, clock_ms);
-		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, GDK_BUTTON1_MASK, clock_ms);
-		const bool trimming = !editor ()->drags ()->drags ().empty () && dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
-		release (to);
-		EXPECT_EQ (!locked, trimming);
+		EXPECT_EQ (!locked, drag_trims (from, to));
 		EXPECT_EQ (locked, a->length ().samples () == sr);
 		EXPECT_EQ (locked ? depth : depth + 1, session ()->undo_depth ());
 		EXPECT_TRUE (editor ()->get_selection ().time.empty ()) << "a range swept";
@@ -761,21 +772,10 @@ TEST_F (EditorMousePressTest, LockedRegionsEdgesStartNoTrim)
 			RegionView* rv = view_of (a);
 			ASSERT_TRUE (rv);
 			const Duple from = rv->get_canvas_group ()->item_to_window (Duple (c.right ? rv->width () - 2 : 2, c.bottom ? rv->height () - 2 : rv->height () / 2));
-			{
-				GdkEvent ev = {};
-				ev.button.type = GDK_BUTTON_PRESS;
-				ev.button.x = from.x;
-				ev.button.y = from.y;
-				ASSERT_EQ (c.type, editor ()->region_item_type_at (rv, &ev));
-			}
+			ASSERT_EQ (c.type, item_type_at (rv, from));
 			const Duple to (from.x + (c.right ? -40 : 40), from.y);
 			const uint32_t depth = session ()->undo_depth ();
-			press (from);
-			editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), GDK_BUTTON1_MASK, clock_ms);
-			editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, GDK_BUTTON1_MASK, clock_ms);
-			const bool trimming = !editor ()->drags ()->drags ().empty () && dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
-			release (to);
-			EXPECT_EQ (!locked, trimming);
+			EXPECT_EQ (!locked, drag_trims (from, to));
 			EXPECT_EQ (locked, a->length ().samples () == sr);
 			EXPECT_EQ (locked ? depth : depth + 1, session ()->undo_depth ());
 			a->set_locked (false);

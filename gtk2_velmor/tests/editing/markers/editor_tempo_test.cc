@@ -153,6 +153,17 @@ move_to (Duple const& from, Duple const& to, guint state = 0)
 	}
 }
 
+/* a press at `w`, the pointer 10 pixels to the left and the release
+ * there, with `state` held throughout */
+void
+pull_left (Duple const& w, guint state)
+{
+	const Duple to (w.x - 10, w.y);
+	press (w, state);
+	move_to (w, to, state);
+	release (to, state);
+}
+
 void
 escape ()
 {
@@ -954,9 +965,7 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	/* 10 pixels left with the primary modifier: 120 becomes 122 */
 	std::string before = saved_session ();
 	Duple p = on_marker (tempo_marker (1));
-	press (p, primary);
-	move_to (p, Duple (p.x - 10, p.y), primary);
-	release (Duple (p.x - 10, p.y), primary);
+	pull_left (p, primary);
 	ASSERT_TRUE (settle ());
 	EXPECT_NEAR (122.0, npm (TempoMap::use ()->tempo_at (timepos_t (2 * bar))), 1e-6);
 	ASSERT_EQ (2u, ed->tempo_marks ().size ());
@@ -1027,9 +1036,7 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	const double row = ed->ruler_row_y (Editor::RulerTempo);
 	const double x0 = on_marker (tempo_marker (1)).x;
 	const Duple q (x0 + 200, ed->get_canvas ()->root ()->item_to_window (Duple (0, row + 5)).y);
-	press (q, primary);
-	move_to (q, Duple (q.x - 10, q.y), primary);
-	release (Duple (q.x - 10, q.y), primary);
+	pull_left (q, primary);
 	ASSERT_TRUE (settle ());
 	EXPECT_NEAR (124.0, npm (tempo_marker (1)->tempo ()), 1e-6);
 	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (0)->tempo ()));
@@ -1210,9 +1217,7 @@ TEST_F (EditorTempoTest, APressOnATempoCurveDoesWhatItDoesOnTheBar)
 	/* with the primary modifier, 10 pixels left: the second section from 120 to 122 */
 	program_fixture::iterate_for (50);
 	p = on_curve (1, 200);
-	press (p, primary);
-	move_to (p, Duple (p.x - 10, p.y), primary);
-	release (Duple (p.x - 10, p.y), primary);
+	pull_left (p, primary);
 	ASSERT_TRUE (settle ());
 	EXPECT_NEAR (122.0, npm (tempo_marker (1)->tempo ()), 1e-6);
 	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (0)->tempo ()));

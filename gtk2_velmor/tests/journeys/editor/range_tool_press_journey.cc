@@ -15,17 +15,6 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the time selection's start and end in samples ({0, 0}: none) */
-std::pair<long long, long long>
-selected_time ()
-{
-	Selection& sel = program_editor ()->get_selection ();
-	if (sel.time.empty ()) {
-		return { 0, 0 };
-	}
-	return { (long long) sel.time.start_sample (), (long long) sel.time.end_sample () };
-}
-
 /* GUI thread: how many ranges the time selection holds */
 size_t
 ranges_selected ()

@@ -18,21 +18,6 @@
 
 using namespace journey;
 
-namespace {
-
-/* GUI thread: the time selection's start and end in samples ({0, 0}: none) */
-std::pair<long long, long long>
-selected_time ()
-{
-	Selection& sel = program_editor ()->get_selection ();
-	if (sel.time.empty ()) {
-		return { 0, 0 };
-	}
-	return { (long long) sel.time.start_sample (), (long long) sel.time.end_sample () };
-}
-
-} // namespace
-
 TEST (Journeys, ARangeSelectedOnATrackIsExportedFromItsMenuAndTheSessionMenu)
 {
 	JourneyHome home ("export-selection");

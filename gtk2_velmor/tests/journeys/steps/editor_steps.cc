@@ -253,6 +253,16 @@ selected_point_times ()
 	return out;
 }
 
+std::pair<long long, long long>
+selected_time ()
+{
+	Selection& sel = program_editor ()->get_selection ();
+	if (sel.time.empty ()) {
+		return { 0, 0 };
+	}
+	return { (long long) sel.time.start_sample (), (long long) sel.time.end_sample () };
+}
+
 std::vector<std::pair<samplepos_t, double>>
 saved_fader_events (std::string const& saved)
 {

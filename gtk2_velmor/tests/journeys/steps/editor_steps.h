@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,9 @@ Area around_fader_point (samplepos_t when, int side);
  * selected automation points' events, in samples, in order. */
 std::vector<samplepos_t> fader_times ();
 std::vector<samplepos_t> selected_point_times ();
+
+/* GUI thread: the time selection's start and end in samples ({0, 0}: none) */
+std::pair<long long, long long> selected_time ();
 
 /* The times, in samples, and the values of a saved session's fader
  * events (its text). */
