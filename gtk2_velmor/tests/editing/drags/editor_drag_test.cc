@@ -319,6 +319,19 @@ values_of (VELMOR::AutomationList const& list)
 	return v;
 }
 
+/* A stereo file imported as a track at one second, the editor settled and
+ * the range tool chosen: the track's row (null when the import failed). */
+RouteTimeAxisView*
+range_tool_on (std::string const& name)
+{
+	RouteTimeAxisView* rtv = import_stereo (name, 48000);
+	if (!rtv || !settle ()) {
+		return nullptr;
+	}
+	editor ()->set_mouse_mode (MouseRange, true);
+	return rtv;
+}
+
 /* With the range tool: the time selection cleared, then one range swept
  * over the row from 96000 to 192000 samples, and the editor settled. */
 ::testing::AssertionResult
@@ -825,12 +838,10 @@ TEST_F (EditorDragTest, RangeSweepKeepsTheRowsOfAGroupUnderTheBand)
  * selection to the pointer, earlier or later. */
 TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
 {
-	RouteTimeAxisView* a = import_stereo ("AddA", 48000);
+	RouteTimeAxisView* a = range_tool_on ("AddA");
 	ASSERT_TRUE (a);
-	ASSERT_TRUE (settle ());
 	Selection& sel = editor ()->get_selection ();
 	const samplecnt_t spp = editor ()->samples_per_pixel ();
-	editor ()->set_mouse_mode (MouseRange, true);
 	sel.clear_time ();
 
 	drag (on_row (a, 24000), on_row (a, 48000));
@@ -864,12 +875,10 @@ TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
  * keeps it. */
 TEST_F (EditorDragTest, RangeToolPressInsideARangeMovesOnlyWithSecondary)
 {
-	RouteTimeAxisView* a = import_stereo ("InsideRange", 48000);
+	RouteTimeAxisView* a = range_tool_on ("InsideRange");
 	ASSERT_TRUE (a);
-	ASSERT_TRUE (settle ());
 	Selection& sel = editor ()->get_selection ();
 	const samplecnt_t spp = editor ()->samples_per_pixel ();
-	editor ()->set_mouse_mode (MouseRange, true);
 	const samplepos_t from = 150000, to = 170000;
 	struct Case {
 		const char* what;
@@ -924,12 +933,10 @@ TEST_F (EditorDragTest, RangeToolPressInsideARangeMovesOnlyWithSecondary)
  * the end of the range when pressed on its edge handle. */
 TEST_F (EditorDragTest, RangeToolCursorShowsANewRangeOrTheEdgeTrimmed)
 {
-	RouteTimeAxisView* a = import_stereo ("RangeCursor", 48000);
+	RouteTimeAxisView* a = range_tool_on ("RangeCursor");
 	ASSERT_TRUE (a);
-	ASSERT_TRUE (settle ());
 	Selection& sel = editor ()->get_selection ();
 	const samplecnt_t spp = editor ()->samples_per_pixel ();
-	editor ()->set_mouse_mode (MouseRange, true);
 	ASSERT_TRUE (sweep_one_range (a));
 	const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
 	MouseCursors const& mc = editor ()->cursors ();
@@ -961,12 +968,10 @@ TEST_F (EditorDragTest, RangeToolCursorShowsANewRangeOrTheEdgeTrimmed)
  * inside. */
 TEST_F (EditorDragTest, RangeToolHandlesTrimTheirRange)
 {
-	RouteTimeAxisView* a = import_stereo ("RangeHandlePixels", 48000);
+	RouteTimeAxisView* a = range_tool_on ("RangeHandlePixels");
 	ASSERT_TRUE (a);
-	ASSERT_TRUE (settle ());
 	Selection& sel = editor ()->get_selection ();
 	const samplecnt_t spp = editor ()->samples_per_pixel ();
-	editor ()->set_mouse_mode (MouseRange, true);
 	struct Case {
 		const char* what;
 		bool on_end;   /* the end handle, else the start handle */
@@ -1005,12 +1010,10 @@ TEST_F (EditorDragTest, RangeToolHandlesTrimTheirRange)
  * its range follows the pointer. */
 TEST_F (EditorDragTest, RangeHandleTrimsFromThePressItIsGiven)
 {
-	RouteTimeAxisView* a = import_stereo ("RangeHandleOwnPress", 48000);
+	RouteTimeAxisView* a = range_tool_on ("RangeHandleOwnPress");
 	ASSERT_TRUE (a);
-	ASSERT_TRUE (settle ());
 	Selection& sel = editor ()->get_selection ();
 	const samplecnt_t spp = editor ()->samples_per_pixel ();
-	editor ()->set_mouse_mode (MouseRange, true);
 	for (bool on_end : { false, true }) {
 		SCOPED_TRACE (on_end ? "end handle" : "start handle");
 		ASSERT_TRUE (sweep_one_range (a));
@@ -1051,11 +1054,9 @@ TEST_F (EditorDragTest, RangeHandleTrimsFromThePressItIsGiven)
  * start, the start trim on top for its end. Only a trim does this. */
 TEST_F (EditorDragTest, PressingARangesEdgeRaisesThatRangeAndItsTrims)
 {
-	RouteTimeAxisView* a = import_stereo ("RangeTrims", 48000);
+	RouteTimeAxisView* a = range_tool_on ("RangeTrims");
 	ASSERT_TRUE (a);
-	ASSERT_TRUE (settle ());
 	Selection& sel = editor ()->get_selection ();
-	editor ()->set_mouse_mode (MouseRange, true);
 	sel.clear_time ();
 	drag (on_row (a, 96000), on_row (a, 192000));
 	drag (on_row (a, 300000), on_row (a, 400000), 1, Zedor2ezu::Keyboard::CopyModifier);
