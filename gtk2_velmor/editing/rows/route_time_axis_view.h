@@ -19,6 +19,8 @@
 
 #include "velmor/mixer/route.h"
 
+#include "strips/meters/gain_meter.h"
+#include "strips/meters/level_meter.h"
 #include "strips/route/route_ui.h"
 
 #include "editing/rows/stream_view.h"
@@ -153,12 +155,16 @@ public:
 	 * route's own lanes) made anew */
 	virtual void build_automation_action_menu (bool for_selection);
 	Gtk::Menu* automation_menu () const { return automation_action_menu; }
-	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
-	VelmorWidgets::FastMeter* level_meter () const { return meter; }
+	VelmorWidgets::SliderController* gpm_gain_slider () const { return &gain_meter.gain_fader (); }
+	/* a bar per metered channel, as long as the row is high */
+	LevelMeterHBox* level_meter () const { return &const_cast<GainMeterBase&> (gain_meter).level_meter_widget (); }
 
 	/* one step of the header's level meter, while it is mapped and the row
 	 * lies in the editor's view */
 	void update_meter ();
+	/* the meter's bars laid out for the row's height and the route's
+	 * channels, or hidden while "show-track-meters" is off */
+	void reset_meter ();
 
 	/* The row of the gain automation (always there, hidden until shown). */
 	std::shared_ptr<AutomationTimeAxisView> gain_automation_row () const { return gain_track; }
@@ -227,8 +233,10 @@ protected:
 
 	StreamView* _view;
 	Gtk::HBox gain_meter_box;
-	VelmorWidgets::HSliderController* gain_slider;
-	VelmorWidgets::FastMeter* meter;
+	/* the header's fader and level meter */
+	GainMeterBase gain_meter;
+	/* the bars' width: a lone channel's wider */
+	int _meter_width = 3;
 	/* the row was out of the editor's view at the meter's last step */
 	bool _meter_off_screen = false;
 	Gtk::Menu* automation_action_menu;

@@ -271,6 +271,36 @@ TEST_F (RouteRowTest, RecordTipAndFaderNameFollowTheKindOfRoute)
 	}
 }
 
+/* The header's level meter: a bar per channel of the route's meter at the
+ * header's right edge, a lone channel's wider, as long as the row is high
+ * less a margin; gone while "show-track-meters" is off. */
+TEST_F (RouteRowTest, HeaderMeterHasABarPerChannelAsHighAsTheRow)
+{
+	RouteTimeAxisView* mono = monos[0];
+	UIConfiguration& ui = UIConfiguration::instance ();
+	ASSERT_TRUE (ui.get_show_track_meters ());
+	ASSERT_TRUE (mono->level_meter () && rtv->level_meter ());
+	ASSERT_TRUE (wait_for ([this, mono] { return mono->level_meter ()->n_bars_packed () == 1 && rtv->level_meter ()->n_bars_packed () == 2; }))
+	        << mono->level_meter ()->n_bars_packed () << " and " << rtv->level_meter ()->n_bars_packed () << " bars";
+	auto bar_size = [] (RouteTimeAxisView* row) { return row->level_meter ()->bar (0)->size_request (); };
+	EXPECT_GT (bar_size (mono).width, bar_size (rtv).width) << "a lone channel's bar is the wider";
+	EXPECT_TRUE (mono->level_meter ()->get_visible ());
+	EXPECT_FALSE (mono->level_meter ()->is_ancestor (mono->get_controls_table ())) << "beside the buttons, not among them";
+
+	const uint32_t h = mono->current_height ();
+	const int len = bar_size (mono).height;
+	mono->set_height (h + 40);
+	EXPECT_EQ (len + 40, bar_size (mono).height) << "the bars follow the row's height";
+	EXPECT_LT (bar_size (mono).height, (int) mono->current_height ());
+	mono->set_height (h);
+	EXPECT_EQ (len, bar_size (mono).height);
+
+	ui.set_show_track_meters (false);
+	EXPECT_TRUE (wait_for ([mono] { return !mono->level_meter ()->get_visible (); }));
+	ui.set_show_track_meters (true);
+	EXPECT_TRUE (wait_for ([mono] { return mono->level_meter ()->get_visible () && mono->level_meter ()->n_bars_packed () == 1; }));
+}
+
 /* The playlist button names the take of a group that selects together,
  * else the playlist; names are escaped. */
 TEST_F (RouteRowTest, PlaylistTipNamesTheTakeOfTheGroup)
