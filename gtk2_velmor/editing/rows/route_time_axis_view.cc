@@ -538,8 +538,8 @@ RouteTimeAxisView::reset_meter ()
 	}
 	LevelMeterHBox& bars = gain_meter.level_meter_widget ();
 	bars.setup_meters (std::max<int> (1, (int) current_height () - 9), _meter_width, 2);
+	/* (the bars past the stereo ones stay hidden) */
 	bars.show ();
-	bars.show_all_children ();
 }
 
 void

@@ -299,6 +299,31 @@ TEST_F (RouteRowTest, HeaderMeterHasABarPerChannelAsHighAsTheRow)
 	EXPECT_TRUE (wait_for ([mono] { return !mono->level_meter ()->get_visible (); }));
 	ui.set_show_track_meters (true);
 	EXPECT_TRUE (wait_for ([mono] { return mono->level_meter ()->get_visible () && mono->level_meter ()->n_bars_packed () == 1; }));
+
+	/* four channels: two bars while the editor shows stereo meters only */
+	VELMOR::RouteList quad = session->new_audio_route (4, 4, 0, 1, "Quad", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, quad.size ());
+	const std::string qn = quad.front ()->name ();
+	RouteTimeAxisView* q = nullptr;
+	ASSERT_TRUE (wait_for ([&q, qn] { return (q = row_of (qn)) != nullptr; }));
+	auto shown = [q] () {
+		size_t n = 0;
+		for (size_t i = 0; q->level_meter ()->bar (i); ++i) {
+			n += q->level_meter ()->bar_packed (i) && q->level_meter ()->bar (i)->get_visible () ? 1 : 0;
+		}
+		return n;
+	};
+	const bool stereo_only = ui.get_editor_stereo_only_meters ();
+	ui.set_editor_stereo_only_meters (true);
+	EXPECT_TRUE (wait_for ([shown] { return shown () == 2; })) << shown () << " bars";
+	/* a new height lays the bars out again: still two */
+	q->set_height (q->current_height () + 20);
+	EXPECT_EQ (2u, shown ());
+	ui.set_editor_stereo_only_meters (false);
+	EXPECT_TRUE (wait_for ([shown] { return shown () == 4; })) << shown () << " bars";
+	ui.set_editor_stereo_only_meters (stereo_only);
+	session->remove_route (quad.front ());
+	ASSERT_TRUE (settle ());
 }
 
 /* The playlist button names the take of a group that selects together,
