@@ -14,6 +14,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/control/event_type_map.h"
 #include "velmor/media/playlist.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/panner.h"
@@ -90,6 +91,9 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 {
 	meter_connection.disconnect ();
 	show_meters_connection.disconnect ();
+	for (sigc::connection& c : meter_look_connections) {
+		c.disconnect ();
+	}
 	timestretch_colors_connection.disconnect ();
 	playlist_connection.disconnect ();
 	row_connections.drop_connections ();
@@ -332,9 +336,8 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	automation_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::automation_click));
 	lower->pack_start (route_group_button, false, false);
 
-	/* a lone channel's bar is wider */
 	std::shared_ptr<VELMOR::PeakMeter> pm = rt->peak_meter ();
-	_meter_width = pm && pm->input_streams ().n_total () == 1 ? 6 : 3;
+	update_meter_width ();
 	gain_meter.set_controls (rt, pm, rt->amp (), rt->gain_control ());
 	LevelMeterHBox& bars = gain_meter.level_meter_widget ();
 	bars.set_no_show_all (true);
@@ -352,6 +355,10 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	 * over them scrolls the header */
 	top_hbox.pack_end (bars, false, false, 2);
 	bars.signal_scroll_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::controls_ebox_scroll), false);
+	/* A press on the bars is theirs: passed on, it would start a drag or a
+	 * resize of the header whose release the bars keep. */
+	gain_meter.MeterButtonPress.connect_same_thread (row_connections, [] (GdkEventButton*) { return true; });
+	bars.ButtonRelease.connect_same_thread (row_connections, [this] (GdkEventButton* ev) { return meter_button_release (ev); });
 	controls_table.attach (*lower, 0, 5, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
 	/* the table itself is kept out of show_all: its children are shown here */
 	controls_table.show_all_children ();
@@ -395,8 +402,20 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 			reset_meter ();
 		} else if (p == "editor-stereo-only-meters") {
 			stereo_only ();
+		} else if (p == "use-route-color-widely") {
+			route_color_changed ();
 		}
 	});
+	/* the fader block lays its bars out for a strip after a change of the
+	 * theme's colours or of the scale: the header's are laid out again */
+	meter_look_connections.push_back (UIConfiguration::instance ().ColorsChanged.connect ([this] () { reset_meter (); }));
+	meter_look_connections.push_back (UIConfiguration::instance ().DPIReset.connect ([this] () { reset_meter (); }));
+	rt->meter_change.connect (row_connections, ZELT::invalidator (*this), [this] () { meter_changed (); }, gui_loop ());
+	for (std::shared_ptr<VELMOR::IO> const& io : { rt->input (), rt->output () }) {
+		if (io) {
+			io->changed.connect (row_connections, ZELT::invalidator (*this), [this] (VELMOR::IOChange, void*) { io_changed (); }, gui_loop ());
+		}
+	}
 
 	/* the automation rows show the ghosts of the lane's regions */
 	if (_view) {
@@ -540,6 +559,46 @@ RouteTimeAxisView::reset_meter ()
 	bars.setup_meters (std::max<int> (1, (int) current_height () - 9), _meter_width, 2);
 	/* (the bars past the stereo ones stay hidden) */
 	bars.show ();
+}
+
+void
+RouteTimeAxisView::update_meter_width ()
+{
+	/* a lone channel's bar is wider */
+	std::shared_ptr<VELMOR::PeakMeter> pm = _route ? _route->peak_meter () : std::shared_ptr<VELMOR::PeakMeter> ();
+	_meter_width = pm && pm->input_streams ().n_total () == 1 ? 6 : 3;
+}
+
+void
+RouteTimeAxisView::meter_changed ()
+{
+	/* another meter point may meter another number of channels */
+	update_meter_width ();
+	reset_meter ();
+	if (_route && UIConfiguration::instance ().get_show_track_meters ()) {
+		_editor.queue_redisplay_track_views ();
+	}
+	gain_meter.reset_peak_display ();
+}
+
+void
+RouteTimeAxisView::io_changed ()
+{
+	update_meter_width ();
+	reset_meter ();
+	if (_route && !(_session && _session->deletion_in_progress ())) {
+		_editor.queue_redisplay_track_views ();
+	}
+}
+
+bool
+RouteTimeAxisView::meter_button_release (GdkEventButton* ev)
+{
+	/* the row has no menu of the meter's own: the header's is there */
+	if (ev->button == 3) {
+		header_context_click (ev->time);
+	}
+	return true;
 }
 
 void
@@ -713,6 +772,12 @@ RouteTimeAxisView::route_color_changed ()
 		_view->apply_color (color (), StreamView::RegionColor);
 	}
 	number_label.set_fixed_colors (color (), color ());
+	/* the master's fader keeps the theme's colour */
+	if (!_route || _route->is_master () || !UIConfiguration::instance ().get_use_route_color_widely ()) {
+		gain_meter.unset_fader_fg ();
+	} else {
+		gain_meter.set_fader_fg (Zedor2ezu::gdk_color_to_rgba (route_color_tint ()));
+	}
 }
 
 std::shared_ptr<VELMOR::Playlist>

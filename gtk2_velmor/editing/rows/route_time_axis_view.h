@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/menushell.h>
@@ -165,6 +166,12 @@ public:
 	/* the meter's bars laid out for the row's height and the route's
 	 * channels, or hidden while "show-track-meters" is off */
 	void reset_meter ();
+	/* the route's meter moved: its bars laid out again, the rows too while
+	 * meters show, and its held peak forgotten */
+	void meter_changed ();
+	/* the route's inputs or outputs changed: the bars follow the meter's
+	 * channels and the rows are laid out again */
+	void io_changed ();
 
 	/* The row of the gain automation (always there, hidden until shown). */
 	std::shared_ptr<AutomationTimeAxisView> gain_automation_row () const { return gain_track; }
@@ -237,11 +244,15 @@ protected:
 	GainMeterBase gain_meter;
 	/* the bars' width: a lone channel's wider */
 	int _meter_width = 3;
+	void update_meter_width ();
+	/* a click on the bars: theirs, but for the right button's header menu */
+	bool meter_button_release (GdkEventButton*);
 	/* the row was out of the editor's view at the meter's last step */
 	bool _meter_off_screen = false;
 	Gtk::Menu* automation_action_menu;
 	sigc::connection meter_connection;
 	sigc::connection show_meters_connection;
+	std::vector<sigc::connection> meter_look_connections;
 	ZELT::ScopedConnectionList row_connections;
 	VelmorCanvas::Rectangle* timestretch_rect = nullptr;
 	sigc::connection timestretch_colors_connection;
