@@ -359,6 +359,10 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	 * resize of the header whose release the bars keep. */
 	gain_meter.MeterButtonPress.connect_same_thread (row_connections, [] (GdkEventButton*) { return true; });
 	bars.ButtonRelease.connect_same_thread (row_connections, [this] (GdkEventButton* ev) { return meter_button_release (ev); });
+	/* The fader keeps its presses as in the strips, and so would keep the
+	 * right click that everywhere else on the header opens its menu: that
+	 * one opens the menu here too. */
+	fader.signal_button_release_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::fader_button_release), false);
 	controls_table.attach (*lower, 0, 5, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
 	/* the table itself is kept out of show_all: its children are shown here */
 	controls_table.show_all_children ();
@@ -589,6 +593,16 @@ RouteTimeAxisView::io_changed ()
 	if (_route && !(_session && _session->deletion_in_progress ())) {
 		_editor.queue_redisplay_track_views ();
 	}
+}
+
+bool
+RouteTimeAxisView::fader_button_release (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	header_context_click (ev->time);
+	return true;
 }
 
 bool

@@ -247,6 +247,8 @@ protected:
 	void update_meter_width ();
 	/* a click on the bars: theirs, but for the right button's header menu */
 	bool meter_button_release (GdkEventButton*);
+	/* a release on the fader: the right button's is the header menu's */
+	bool fader_button_release (GdkEventButton*);
 	/* the row was out of the editor's view at the meter's last step */
 	bool _meter_off_screen = false;
 	Gtk::Menu* automation_action_menu;

@@ -482,12 +482,12 @@ TEST_F (RouteRowTest, HeaderMeterKeepsItsShapeAfterAThemeOrScaleChange)
 	}
 }
 
-/* Right clicks on a header as the server delivers them: on its name, on
- * the empty place below its buttons and on its meter the header's menu
- * opens; the fader keeps its clicks as in the strips. A left click on the
- * meter is the meter's: it starts no drag of the rows that would go on
- * after the click. */
-TEST_F (RouteRowTest, RightClicksOnTheHeaderOpenItsMenuButOnTheFader)
+/* Clicks on a header as the server delivers them: a right click on its
+ * name, on the empty place below its buttons, on its meter and on its fader
+ * opens the header's menu; a left click on the fader is the fader's and
+ * opens none. A left click on the meter is the meter's: it starts no drag
+ * of the rows that would go on after the click. */
+TEST_F (RouteRowTest, RightClicksOnTheHeaderOpenItsMenu)
 {
 	ASSERT_TRUE (ServerPointer::available ());
 	RouteTimeAxisView* row = monos[0];
@@ -504,6 +504,7 @@ TEST_F (RouteRowTest, RightClicksOnTheHeaderOpenItsMenuButOnTheFader)
 		Gtk::Widget* widget;
 		int x;
 		int y;
+		int button;
 		bool menu;
 	};
 	int below_x = 0, below_y = 0;
@@ -515,15 +516,16 @@ TEST_F (RouteRowTest, RightClicksOnTheHeaderOpenItsMenuButOnTheFader)
 		ASSERT_LT (below_y, (int) (0.75 * header.get_allocation ().get_height ()));
 	}
 	const Place places[] = {
-		{ "the name", &row->name_label, -1, -1, true },
-		{ "the empty place", &header, below_x, below_y, true },
-		{ "the meter", row->level_meter ()->bar (0), -1, -1, true },
-		{ "the fader", row->gpm_gain_slider (), -1, -1, false },
+		{ "the name", &row->name_label, -1, -1, 3, true },
+		{ "the empty place", &header, below_x, below_y, 3, true },
+		{ "the meter", row->level_meter ()->bar (0), -1, -1, 3, true },
+		{ "the fader", row->gpm_gain_slider (), -1, -1, 3, true },
+		{ "the fader, left button", row->gpm_gain_slider (), -1, -1, 1, false },
 	};
 	for (Place const& p : places) {
 		SCOPED_TRACE (p.what);
 		ASSERT_TRUE (ServerPointer::move_to (*p.widget, p.x, p.y));
-		ServerPointer::click (3);
+		ServerPointer::click (p.button);
 		Gtk::Menu* m = nullptr;
 		const bool shown = wait_for ([&] { return (m = row->display_menu_widget ()) && m->get_mapped (); }, p.menu ? 3000 : 500);
 		EXPECT_EQ (p.menu, shown);
