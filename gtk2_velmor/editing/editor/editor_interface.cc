@@ -118,7 +118,6 @@ Editor::restore_editing_space ()
 void
 Editor::toggle_meter_updating ()
 {
-	const bool on = UIConfiguration::instance ().get_show_track_meters ();
 	enter_track_list_suspension ();
 	for (TimeAxisView* tv : track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
@@ -126,8 +125,8 @@ Editor::toggle_meter_updating ()
 			continue;
 		}
 		/* a meter that starts again starts from silence */
-		rtv->level_meter ()->set (0);
-		rtv->level_meter ()->set_visible (on);
+		rtv->level_meter ()->clear_meters ();
+		rtv->reset_meter ();
 	}
 	leave_track_list_suspension ();
 }

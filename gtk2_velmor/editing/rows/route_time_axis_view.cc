@@ -14,6 +14,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/control/event_type_map.h"
 #include "velmor/media/playlist.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/panner.h"
@@ -79,8 +80,7 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, V
 	, RouteUI (sess)
 	, StripableTimeAxisView (ed, sess, canvas)
 	, _view (0)
-	, gain_slider (0)
-	, meter (0)
+	, gain_meter (sess, true, 75, 14)
 	, automation_action_menu (0)
 {
 	controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
@@ -91,14 +91,15 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 {
 	meter_connection.disconnect ();
 	show_meters_connection.disconnect ();
+	for (sigc::connection& c : meter_look_connections) {
+		c.disconnect ();
+	}
 	timestretch_colors_connection.disconnect ();
 	playlist_connection.disconnect ();
 	row_connections.drop_connections ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	delete _view;
 	_view = 0;
-	delete gain_slider;
-	delete meter;
 	delete automation_action_menu;
 }
 
@@ -335,18 +336,33 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	automation_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::automation_click));
 	lower->pack_start (route_group_button, false, false);
 
-	gain_slider = new HSliderController (rt->gain_control (), 100, 14);
+	std::shared_ptr<VELMOR::PeakMeter> pm = rt->peak_meter ();
+	update_meter_width ();
+	gain_meter.set_controls (rt, pm, rt->amp (), rt->gain_control ());
+	LevelMeterHBox& bars = gain_meter.level_meter_widget ();
+	bars.set_no_show_all (true);
+	bars.setup_meters (50, _meter_width, 2);
 	/* the theme styles the fader by the kind of route */
-	gain_slider->set_name (!trk ? "AudioBusFader" : is_midi_track () ? "MidiTrackFader" : "AudioTrackFader");
-	VelmorWidgets::set_tooltip (*gain_slider, _("Gain"));
-	meter = new FastMeter (10, 4, FastMeter::Horizontal, 100);
-	meter->set_name ("meter");
-	gain_meter_box.pack_start (*gain_slider, true, true);
+	gain_meter.set_fader_name (!trk ? "AudioBusFader" : is_midi_track () ? "MidiTrackFader" : "AudioTrackFader");
+	Gtk::Widget& fader = gain_meter.get_gain_slider ();
+	VelmorWidgets::set_tooltip (fader, _("Gain"));
+	gain_meter_box.pack_start (fader, true, true);
 	gain_meter_box.set_spacing (2);
 	Gtk::VBox* gm = Gtk::manage (new Gtk::VBox (false, 1));
 	gm->pack_start (gain_meter_box, false, false);
-	gm->pack_start (*meter, false, false);
 	lower->pack_start (*gm, true, true);
+	/* the bars at the header's right edge, as high as the row; scrolling
+	 * over them scrolls the header */
+	top_hbox.pack_end (bars, false, false, 2);
+	bars.signal_scroll_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::controls_ebox_scroll), false);
+	/* A press on the bars is theirs: passed on, it would start a drag or a
+	 * resize of the header whose release the bars keep. */
+	gain_meter.MeterButtonPress.connect_same_thread (row_connections, [] (GdkEventButton*) { return true; });
+	bars.ButtonRelease.connect_same_thread (row_connections, [this] (GdkEventButton* ev) { return meter_button_release (ev); });
+	/* The fader keeps its presses as in the strips, and so would keep the
+	 * right click that everywhere else on the header opens its menu: that
+	 * one opens the menu here too. */
+	fader.signal_button_release_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::fader_button_release), false);
 	controls_table.attach (*lower, 0, 5, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
 	/* the table itself is kept out of show_all: its children are shown here */
 	controls_table.show_all_children ();
@@ -380,14 +396,30 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		rt->route_group_changed.connect (row_connections, ZELT::invalidator (*this), [this] () { update_playlist_tip (); }, gui_loop ());
 	}
 
-	/* "show-track-meters": the header's meter shows or goes */
-	meter->set_no_show_all (true);
-	meter->set_visible (UIConfiguration::instance ().get_show_track_meters ());
-	show_meters_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string const& p) {
-		if (p == "show-track-meters" && meter) {
-			meter->set_visible (UIConfiguration::instance ().get_show_track_meters ());
+	/* "show-track-meters": the header's meter shows or goes; with
+	 * "editor-stereo-only-meters" it shows two channels at most */
+	auto stereo_only = [this] () { gain_meter.level_meter_widget ().set_max_audio_meter_count (UIConfiguration::instance ().get_editor_stereo_only_meters () ? 2 : 0); };
+	stereo_only ();
+	reset_meter ();
+	show_meters_connection = UIConfiguration::instance ().ParameterChanged.connect ([this, stereo_only] (std::string const& p) {
+		if (p == "show-track-meters") {
+			reset_meter ();
+		} else if (p == "editor-stereo-only-meters") {
+			stereo_only ();
+		} else if (p == "use-route-color-widely") {
+			route_color_changed ();
 		}
 	});
+	/* the fader block lays its bars out for a strip after a change of the
+	 * theme's colours or of the scale: the header's are laid out again */
+	meter_look_connections.push_back (UIConfiguration::instance ().ColorsChanged.connect ([this] () { reset_meter (); }));
+	meter_look_connections.push_back (UIConfiguration::instance ().DPIReset.connect ([this] () { reset_meter (); }));
+	rt->meter_change.connect (row_connections, ZELT::invalidator (*this), [this] () { meter_changed (); }, gui_loop ());
+	for (std::shared_ptr<VELMOR::IO> const& io : { rt->input (), rt->output () }) {
+		if (io) {
+			io->changed.connect (row_connections, ZELT::invalidator (*this), [this] (VELMOR::IOChange, void*) { io_changed (); }, gui_loop ());
+		}
+	}
 
 	/* the automation rows show the ghosts of the lane's regions */
 	if (_view) {
@@ -481,16 +513,25 @@ RouteTimeAxisView::first_idle ()
 void
 RouteTimeAxisView::update_meter ()
 {
-	if (!_route || !meter) {
+	if (!_route) {
 		return;
 	}
-	if (_route->resting () && meter->get_level () == 0.f && meter->get_peak () == 0.f) {
+	LevelMeterHBox& bars = gain_meter.level_meter_widget ();
+	if (!bars.is_mapped ()) {
+		return;
+	}
+	auto silent = [&bars] () {
+		for (size_t n = 0; bars.bar (n); ++n) {
+			if (bars.bar (n)->get_level () != 0.f || bars.bar (n)->get_peak () != 0.f) {
+				return false;
+			}
+		}
+		return true;
+	};
+	if (_route->resting () && silent ()) {
 		/* a route rests only once its meter has fallen: nothing moves on
 		 * this one until it wakes (asked first: of a large session's rows
 		 * most rest, and this asks nothing of the toolkit) */
-		return;
-	}
-	if (!meter->is_mapped ()) {
 		return;
 	}
 	/* A header scrolled out of the editor's view stays mapped: its meter is
@@ -504,21 +545,74 @@ RouteTimeAxisView::update_meter ()
 	}
 	if (_meter_off_screen) {
 		_meter_off_screen = false;
-		meter->clear ();
+		bars.clear_meters ();
 	}
-	std::shared_ptr<VELMOR::PeakMeter> pm = _route->peak_meter ();
-	if (!pm) {
+	gain_meter.update_meters ();
+}
+
+void
+RouteTimeAxisView::reset_meter ()
+{
+	if (!UIConfiguration::instance ().get_show_track_meters ()) {
+		gain_meter.reset_peak_display ();
+		gain_meter.hide_all_meters ();
+		gain_meter.level_meter_widget ().hide ();
 		return;
 	}
-	float db = -200;
-	/* the meter's MIDI channels come first */
-	const VELMOR::ChanCount cc = pm->input_streams ();
-	for (uint32_t n = cc.n_midi (); n < cc.n_midi () + cc.n_audio (); ++n) {
-		db = std::max (db, pm->meter_level (n, VELMOR::MeterPeak));
+	LevelMeterHBox& bars = gain_meter.level_meter_widget ();
+	bars.setup_meters (std::max<int> (1, (int) current_height () - 9), _meter_width, 2);
+	/* (the bars past the stereo ones stay hidden) */
+	bars.show ();
+}
+
+void
+RouteTimeAxisView::update_meter_width ()
+{
+	/* a lone channel's bar is wider */
+	std::shared_ptr<VELMOR::PeakMeter> pm = _route ? _route->peak_meter () : std::shared_ptr<VELMOR::PeakMeter> ();
+	_meter_width = pm && pm->input_streams ().n_total () == 1 ? 6 : 3;
+}
+
+void
+RouteTimeAxisView::meter_changed ()
+{
+	/* another meter point may meter another number of channels */
+	update_meter_width ();
+	reset_meter ();
+	if (_route && UIConfiguration::instance ().get_show_track_meters ()) {
+		_editor.queue_redisplay_track_views ();
 	}
-	/* -70 dBFS to 0 dBFS over the bar */
-	const float frac = db <= -70.f ? 0.f : std::min (1.f, (db + 70.f) / 70.f);
-	meter->set (frac);
+	gain_meter.reset_peak_display ();
+}
+
+void
+RouteTimeAxisView::io_changed ()
+{
+	update_meter_width ();
+	reset_meter ();
+	if (_route && !(_session && _session->deletion_in_progress ())) {
+		_editor.queue_redisplay_track_views ();
+	}
+}
+
+bool
+RouteTimeAxisView::fader_button_release (GdkEventButton* ev)
+{
+	if (ev->button != 3) {
+		return false;
+	}
+	header_context_click (ev->time);
+	return true;
+}
+
+bool
+RouteTimeAxisView::meter_button_release (GdkEventButton* ev)
+{
+	/* the row has no menu of the meter's own: the header's is there */
+	if (ev->button == 3) {
+		header_context_click (ev->time);
+	}
+	return true;
 }
 
 void
@@ -692,6 +786,12 @@ RouteTimeAxisView::route_color_changed ()
 		_view->apply_color (color (), StreamView::RegionColor);
 	}
 	number_label.set_fixed_colors (color (), color ());
+	/* the master's fader keeps the theme's colour */
+	if (!_route || _route->is_master () || !UIConfiguration::instance ().get_use_route_color_widely ()) {
+		gain_meter.unset_fader_fg ();
+	} else {
+		gain_meter.set_fader_fg (Zedor2ezu::gdk_color_to_rgba (route_color_tint ()));
+	}
 }
 
 std::shared_ptr<VELMOR::Playlist>
@@ -735,14 +835,17 @@ RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
 	if (_view) {
 		_view->set_height ((double) current_height ());
 	}
+	if (_route) {
+		reset_meter ();
+	}
 	const bool big = current_height () >= preset_height (HeightNormal);
 	route_group_button.set_visible (big);
 	/* small rows keep their buttons on the first line only */
-	if (gain_slider) {
+	if (Gtk::Widget* lower = _route ? gain_meter.get_gain_slider ().get_parent () : nullptr) {
 		if (big) {
 			controls_table.show_all_children ();
 		} else {
-			gain_slider->get_parent ()->get_parent ()->get_parent ()->hide ();
+			lower->get_parent ()->get_parent ()->hide ();
 		}
 	}
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtkmm/box.h>
 #include <gtkmm/menushell.h>
@@ -19,6 +20,8 @@
 
 #include "velmor/mixer/route.h"
 
+#include "strips/meters/gain_meter.h"
+#include "strips/meters/level_meter.h"
 #include "strips/route/route_ui.h"
 
 #include "editing/rows/stream_view.h"
@@ -153,12 +156,22 @@ public:
 	 * route's own lanes) made anew */
 	virtual void build_automation_action_menu (bool for_selection);
 	Gtk::Menu* automation_menu () const { return automation_action_menu; }
-	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
-	VelmorWidgets::FastMeter* level_meter () const { return meter; }
+	VelmorWidgets::SliderController* gpm_gain_slider () const { return &gain_meter.gain_fader (); }
+	/* a bar per metered channel, as long as the row is high */
+	LevelMeterHBox* level_meter () const { return &const_cast<GainMeterBase&> (gain_meter).level_meter_widget (); }
 
 	/* one step of the header's level meter, while it is mapped and the row
 	 * lies in the editor's view */
 	void update_meter ();
+	/* the meter's bars laid out for the row's height and the route's
+	 * channels, or hidden while "show-track-meters" is off */
+	void reset_meter ();
+	/* the route's meter moved: its bars laid out again, the rows too while
+	 * meters show, and its held peak forgotten */
+	void meter_changed ();
+	/* the route's inputs or outputs changed: the bars follow the meter's
+	 * channels and the rows are laid out again */
+	void io_changed ();
 
 	/* The row of the gain automation (always there, hidden until shown). */
 	std::shared_ptr<AutomationTimeAxisView> gain_automation_row () const { return gain_track; }
@@ -227,13 +240,21 @@ protected:
 
 	StreamView* _view;
 	Gtk::HBox gain_meter_box;
-	VelmorWidgets::HSliderController* gain_slider;
-	VelmorWidgets::FastMeter* meter;
+	/* the header's fader and level meter */
+	GainMeterBase gain_meter;
+	/* the bars' width: a lone channel's wider */
+	int _meter_width = 3;
+	void update_meter_width ();
+	/* a click on the bars: theirs, but for the right button's header menu */
+	bool meter_button_release (GdkEventButton*);
+	/* a release on the fader: the right button's is the header menu's */
+	bool fader_button_release (GdkEventButton*);
 	/* the row was out of the editor's view at the meter's last step */
 	bool _meter_off_screen = false;
 	Gtk::Menu* automation_action_menu;
 	sigc::connection meter_connection;
 	sigc::connection show_meters_connection;
+	std::vector<sigc::connection> meter_look_connections;
 	ZELT::ScopedConnectionList row_connections;
 	VelmorCanvas::Rectangle* timestretch_rect = nullptr;
 	sigc::connection timestretch_colors_connection;

@@ -794,13 +794,19 @@ TimeAxisView::controls_ebox_button_release (GdkEventButton* ev)
 		}
 		break;
 	case 3:
-		if (accepts_selection () && !_editor.get_selection ().selected (this)) {
-			_editor.set_selected_track (*this, VELMOR::SelectionSet, false);
-		}
-		popup_display_menu (ev->time);
+		header_context_click (ev->time);
 		break;
 	}
 	return true;
+}
+
+void
+TimeAxisView::header_context_click (guint32 when)
+{
+	if (accepts_selection () && !_editor.get_selection ().selected (this)) {
+		_editor.set_selected_track (*this, VELMOR::SelectionSet, false);
+	}
+	popup_display_menu (when);
 }
 
 bool

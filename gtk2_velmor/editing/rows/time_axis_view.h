@@ -206,6 +206,9 @@ public:
 	virtual void build_display_menu ();
 	void build_size_menu ();
 	void popup_display_menu (guint32 when);
+	/* the header's right click: the row selected alone unless it is
+	 * selected already, then its menu */
+	void header_context_click (guint32 when);
 	/* selects the row alone unless it is selected already */
 	void conditionally_add_to_selection ();
 	Gtk::Menu* display_menu_widget () const { return display_menu; }

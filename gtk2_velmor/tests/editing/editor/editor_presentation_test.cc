@@ -203,7 +203,8 @@ TEST_F (EditorPresentationTest, HeaderMetersFollowOnlyRowsInView)
 {
 	RouteTimeAxisView* last = track_row (n_tracks - 1);
 	ASSERT_TRUE (last && last->level_meter ());
-	VelmorWidgets::FastMeter* meter = last->level_meter ();
+	VelmorWidgets::FastMeter* meter = last->level_meter ()->bar (0);
+	ASSERT_TRUE (meter);
 	ASSERT_FALSE (in_view (*last)) << "the session must be taller than the editor";
 	ASSERT_TRUE (meter->is_mapped ()) << "a header out of view stays mapped";
 

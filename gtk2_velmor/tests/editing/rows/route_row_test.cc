@@ -1,11 +1,13 @@
 /* The rows of audio tracks and busses on a session of the dummy backend:
- * their header's names, tips and style as the route is active or not, the
+ * their header's names, tips and style as the route is active or not, its
+ * fader's colour, its meter's bars and what a right click on it opens, the
  * lanes they make and show (for themselves or the selected rows), the pan
  * lanes of each panner, the lanes a touched control brings along, the
  * header's Ctrl+Shift click, the time-stretch box, and the pages of a large
  * plug-in's automation menu. */
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <map>
 
@@ -50,6 +52,7 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/widget_events.h"
+#include "../../common/x_pointer.h"
 #include "../editor_suite.h"
 #include "../midi_test_util.h"
 
@@ -269,6 +272,275 @@ TEST_F (RouteRowTest, RecordTipAndFaderNameFollowTheKindOfRoute)
 			EXPECT_TRUE (!c.row->rec_enable_button || c.row->rec_enable_button->get_parent () != &c.row->get_controls_table ());
 		}
 	}
+}
+
+/* The header's level meter: a bar per channel of the route's meter at the
+ * header's right edge, a lone channel's wider, as long as the row is high
+ * less a margin; gone while "show-track-meters" is off. */
+TEST_F (RouteRowTest, HeaderMeterHasABarPerChannelAsHighAsTheRow)
+{
+	RouteTimeAxisView* mono = monos[0];
+	UIConfiguration& ui = UIConfiguration::instance ();
+	ASSERT_TRUE (ui.get_show_track_meters ());
+	ASSERT_TRUE (mono->level_meter () && rtv->level_meter ());
+	ASSERT_TRUE (wait_for ([this, mono] { return mono->level_meter ()->n_bars_packed () == 1 && rtv->level_meter ()->n_bars_packed () == 2; }))
+	        << mono->level_meter ()->n_bars_packed () << " and " << rtv->level_meter ()->n_bars_packed () << " bars";
+	auto bar_size = [] (RouteTimeAxisView* row) { return row->level_meter ()->bar (0)->size_request (); };
+	EXPECT_GT (bar_size (mono).width, bar_size (rtv).width) << "a lone channel's bar is the wider";
+	EXPECT_TRUE (mono->level_meter ()->get_visible ());
+	EXPECT_FALSE (mono->level_meter ()->is_ancestor (mono->get_controls_table ())) << "beside the buttons, not among them";
+
+	const uint32_t h = mono->current_height ();
+	const int len = bar_size (mono).height;
+	mono->set_height (h + 40);
+	EXPECT_EQ (len + 40, bar_size (mono).height) << "the bars follow the row's height";
+	EXPECT_LT (bar_size (mono).height, (int) mono->current_height ());
+	mono->set_height (h);
+	EXPECT_EQ (len, bar_size (mono).height);
+
+	ui.set_show_track_meters (false);
+	EXPECT_TRUE (wait_for ([mono] { return !mono->level_meter ()->get_visible (); }));
+	ui.set_show_track_meters (true);
+	EXPECT_TRUE (wait_for ([mono] { return mono->level_meter ()->get_visible () && mono->level_meter ()->n_bars_packed () == 1; }));
+
+	/* four channels: two bars while the editor shows stereo meters only */
+	VELMOR::RouteList quad = session->new_audio_route (4, 4, 0, 1, "Quad", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, quad.size ());
+	const std::string qn = quad.front ()->name ();
+	RouteTimeAxisView* q = nullptr;
+	ASSERT_TRUE (wait_for ([&q, qn] { return (q = row_of (qn)) != nullptr; }));
+	auto shown = [q] () {
+		size_t n = 0;
+		for (size_t i = 0; q->level_meter ()->bar (i); ++i) {
+			n += q->level_meter ()->bar_packed (i) && q->level_meter ()->bar (i)->get_visible () ? 1 : 0;
+		}
+		return n;
+	};
+	const bool stereo_only = ui.get_editor_stereo_only_meters ();
+	ui.set_editor_stereo_only_meters (true);
+	EXPECT_TRUE (wait_for ([shown] { return shown () == 2; })) << shown () << " bars";
+	/* a new height lays the bars out again: still two */
+	q->set_height (q->current_height () + 20);
+	EXPECT_EQ (2u, shown ());
+	ui.set_editor_stereo_only_meters (false);
+	EXPECT_TRUE (wait_for ([shown] { return shown () == 4; })) << shown () << " bars";
+	ui.set_editor_stereo_only_meters (stereo_only);
+	session->remove_route (quad.front ());
+	ASSERT_TRUE (settle ());
+}
+
+/* With "use-route-color-widely" the header's fader takes the route's
+ * colour, a new colour too, except on the master bus; with it off every
+ * fader keeps the theme's. */
+TEST_F (RouteRowTest, HeaderFaderTakesTheRouteColourUnlessMasterOrOptionOff)
+{
+	RouteTimeAxisView* master = editor_test::master_row ();
+	ASSERT_TRUE (master);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	ASSERT_FALSE (ui.get_use_route_color_widely ());
+	std::shared_ptr<VELMOR::Route> track = monos[0]->route ();
+	const uint32_t track_colour = track->presentation_info ().color ();
+	track->presentation_info ().set_color (0x20c04aff);
+	bus->route ()->presentation_info ().set_color (0xd03010ff);
+	master->route ()->presentation_info ().set_color (0x3050e0ff);
+	ASSERT_TRUE (settle ());
+	/* the fader's own foreground colour as RGB, -1 while the theme's is used */
+	auto fader_fg = [] (RouteTimeAxisView* row) -> long {
+		GtkRcStyle* rc = gtk_widget_get_modifier_style (GTK_WIDGET (row->gpm_gain_slider ()->gobj ()));
+		if (!rc || !(rc->color_flags[GTK_STATE_NORMAL] & GTK_RC_FG)) {
+			return -1;
+		}
+		GdkColor const& c = rc->fg[GTK_STATE_NORMAL];
+		return ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+	};
+	struct Case {
+		char const* what;
+		RouteTimeAxisView* row;
+		long coloured; /* RGB with the option on, -1: the theme's */
+	};
+	const Case cases[] = {
+		{ "audio track", monos[0], 0x20c04a },
+		{ "bus", bus, 0xd03010 },
+		{ "master", master, -1 },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (-1, fader_fg (c.row)) << c.what << ": the option is off";
+	}
+
+	ui.set_use_route_color_widely (true);
+	for (Case const& c : cases) {
+		EXPECT_TRUE (wait_for ([&] { return fader_fg (c.row) == c.coloured; })) << c.what << ": " << std::hex << fader_fg (c.row);
+	}
+	/* a new colour reaches the fader */
+	track->presentation_info ().set_color (0xa0a000ff);
+	EXPECT_TRUE (wait_for ([&] { return fader_fg (monos[0]) == 0xa0a000; })) << std::hex << fader_fg (monos[0]);
+
+	ui.set_use_route_color_widely (false);
+	for (Case const& c : cases) {
+		EXPECT_TRUE (wait_for ([&] { return fader_fg (c.row) == -1; })) << c.what << ": " << std::hex << fader_fg (c.row);
+	}
+	track->presentation_info ().set_color (track_colour);
+	ASSERT_TRUE (settle ());
+}
+
+/* The header's bars follow the channels the route's meter reads: a mono
+ * track's one wide bar becomes two as narrow as a stereo track's when it
+ * gets a second input, or when its meter moves to its (stereo) outputs, and
+ * one wide bar again when that is undone; while "show-track-meters" is off
+ * such a change brings no bars back. */
+TEST_F (RouteRowTest, HeaderMeterFollowsTheChannelsOfTheRoutesMeter)
+{
+	RouteTimeAxisView* row = monos[1];
+	std::shared_ptr<VELMOR::Route> r = row->route ();
+	ASSERT_TRUE (wait_for ([this, row] { return row->level_meter ()->n_bars_packed () == 1 && rtv->level_meter ()->n_bars_packed () == 2; }));
+	const int wide = row->level_meter ()->bar (0)->size_request ().width;
+	const int narrow = rtv->level_meter ()->bar (0)->size_request ().width;
+	ASSERT_GT (wide, narrow);
+	const int len = row->level_meter ()->bar (0)->size_request ().height;
+	auto bars_are = [row, len] (size_t n, int width) {
+		if (row->level_meter ()->n_bars_packed () != n) {
+			return false;
+		}
+		for (size_t i = 0; i < n; ++i) {
+			Gtk::Requisition const q = row->level_meter ()->bar (i)->size_request ();
+			if (q.width != width || q.height != len) {
+				return false;
+			}
+		}
+		return true;
+	};
+	auto describe = [row] () {
+		std::string d;
+		for (size_t i = 0; row->level_meter ()->bar (i); ++i) {
+			if (row->level_meter ()->bar_packed (i)) {
+				Gtk::Requisition const q = row->level_meter ()->bar (i)->size_request ();
+				d += std::to_string (q.width) + "x" + std::to_string (q.height) + " ";
+			}
+		}
+		return d;
+	};
+
+	struct Case {
+		char const* what;
+		std::function<void ()> change;
+		std::function<void ()> undo;
+	};
+	const Case cases[] = {
+		{ "a second input", [r] { ASSERT_EQ (0, r->input ()->add_port ("", nullptr)); },
+		  [r] { ASSERT_EQ (0, r->input ()->remove_port (r->input ()->ports ().port (VELMOR::DataType::AUDIO, 1), nullptr)); } },
+		{ "the meter at the outputs", [r] { r->set_meter_point (VELMOR::MeterOutput); }, [r] { r->set_meter_point (VELMOR::MeterPostFader); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.change ();
+		EXPECT_TRUE (wait_for ([&] { return bars_are (2, narrow); })) << describe ();
+		c.undo ();
+		EXPECT_TRUE (wait_for ([&] { return bars_are (1, wide); })) << describe ();
+	}
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	ui.set_show_track_meters (false);
+	ASSERT_TRUE (wait_for ([row] { return !row->level_meter ()->get_visible (); }));
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.change ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (0u, row->level_meter ()->n_bars_packed ()) << describe ();
+		c.undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (0u, row->level_meter ()->n_bars_packed ()) << describe ();
+	}
+	ui.set_show_track_meters (true);
+	EXPECT_TRUE (wait_for ([&] { return row->level_meter ()->get_visible () && bars_are (1, wide); })) << describe ();
+}
+
+/* The fader block lays its bars out as a strip's after a change of the
+ * theme's colours or of the interface's scale; the header's keep the row's
+ * height and their width. */
+TEST_F (RouteRowTest, HeaderMeterKeepsItsShapeAfterAThemeOrScaleChange)
+{
+	RouteTimeAxisView* row = monos[0];
+	ASSERT_TRUE (wait_for ([row] { return row->level_meter ()->n_bars_packed () == 1; }));
+	const Gtk::Requisition before = row->level_meter ()->bar (0)->size_request ();
+	struct Case {
+		char const* what;
+		sigc::signal<void>& signal;
+	};
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const Case cases[] = {
+		{ "colours", ui.ColorsChanged },
+		{ "scale", ui.DPIReset },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.signal ();
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, row->level_meter ()->n_bars_packed ());
+		const Gtk::Requisition after = row->level_meter ()->bar (0)->size_request ();
+		EXPECT_EQ (before.width, after.width);
+		EXPECT_EQ (before.height, after.height);
+	}
+}
+
+/* Clicks on a header as the server delivers them: a right click on its
+ * name, on the empty place below its buttons, on its meter and on its fader
+ * opens the header's menu; a left click on the fader is the fader's and
+ * opens none. A left click on the meter is the meter's: it starts no drag
+ * of the rows that would go on after the click. */
+TEST_F (RouteRowTest, RightClicksOnTheHeaderOpenItsMenu)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	RouteTimeAxisView* row = monos[0];
+	const uint32_t h = row->current_height ();
+	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightLarge));
+	Gtk::EventBox& header = row->controls_event_box ();
+	ASSERT_TRUE (wait_for ([&] { return header.get_mapped () && row->level_meter ()->n_bars_packed () == 1 && row->level_meter ()->bar (0)->get_mapped (); }));
+	editor ()->ensure_time_axis_view_is_visible (*row, false);
+	ASSERT_TRUE (settle ());
+
+	/* a place of the header, as a widget and a point of it (-1: its middle) */
+	struct Place {
+		char const* what;
+		Gtk::Widget* widget;
+		int x;
+		int y;
+		int button;
+		bool menu;
+	};
+	int below_x = 0, below_y = 0;
+	{
+		Gtk::Table& t = row->get_controls_table ();
+		ASSERT_TRUE (t.translate_coordinates (header, t.get_allocation ().get_width () / 2, t.get_allocation ().get_height (), below_x, below_y));
+		/* between the buttons and the resize zone of the lower quarter */
+		below_y = (below_y + (int) (0.75 * header.get_allocation ().get_height ())) / 2;
+		ASSERT_LT (below_y, (int) (0.75 * header.get_allocation ().get_height ()));
+	}
+	const Place places[] = {
+		{ "the name", &row->name_label, -1, -1, 3, true },
+		{ "the empty place", &header, below_x, below_y, 3, true },
+		{ "the meter", row->level_meter ()->bar (0), -1, -1, 3, true },
+		{ "the fader", row->gpm_gain_slider (), -1, -1, 3, true },
+		{ "the fader, left button", row->gpm_gain_slider (), -1, -1, 1, false },
+	};
+	for (Place const& p : places) {
+		SCOPED_TRACE (p.what);
+		ASSERT_TRUE (ServerPointer::move_to (*p.widget, p.x, p.y));
+		ServerPointer::click (p.button);
+		Gtk::Menu* m = nullptr;
+		const bool shown = wait_for ([&] { return (m = row->display_menu_widget ()) && m->get_mapped (); }, p.menu ? 3000 : 500);
+		EXPECT_EQ (p.menu, shown);
+		if (m && m->get_mapped ()) {
+			m->popdown ();
+		}
+		ASSERT_TRUE (settle ());
+	}
+
+	ASSERT_TRUE (ServerPointer::move_to (*row->level_meter ()->bar (0), -1, 2));
+	ServerPointer::click (1);
+	EXPECT_FALSE (editor ()->track_dragging ()) << "a drag of the rows goes on after the click";
+	editor ()->end_track_drag ();
+	row->set_height (h);
+	ASSERT_TRUE (settle ());
 }
 
 /* The playlist button names the take of a group that selects together,
