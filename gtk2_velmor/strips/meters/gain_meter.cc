@@ -767,15 +767,13 @@ GainMeterBase::set_fader_name (std::string const& n)
 void
 GainMeterBase::set_fader_fg (uint32_t c)
 {
-	Gdk::Color gc;
-	Zedor2ezu::set_color_from_rgba (gc, c);
-	gain_slider->modify_fg (Gtk::STATE_NORMAL, gc);
+	gain_slider->set_fg_color (c);
 }
 
 void
 GainMeterBase::unset_fader_fg ()
 {
-	gain_slider->unset_fg (Gtk::STATE_NORMAL);
+	gain_slider->unset_fg_color ();
 }
 
 void

@@ -203,8 +203,31 @@ VelmorFader::VelmorFader (Gtk::Adjustment& adj, int orientation, int span, int g
 	, _min_girth (girth)
 	, _centered_text (true)
 	, _unity_value ((float) adj.get_value ())
+	, _have_fg_color (false)
+	, _fg_color (0)
 {
 	update_min_size (span, girth);
+}
+
+void
+VelmorFader::set_fg_color (uint32_t rgba)
+{
+	if (_have_fg_color && _fg_color == rgba) {
+		return;
+	}
+	_have_fg_color = true;
+	_fg_color = rgba;
+	set_dirty ();
+}
+
+void
+VelmorFader::unset_fg_color ()
+{
+	if (!_have_fg_color) {
+		return;
+	}
+	_have_fg_color = false;
+	set_dirty ();
 }
 
 VelmorFader::~VelmorFader ()
@@ -275,7 +298,7 @@ VelmorFader::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	const double h = get_height ();
 	const std::string n = get_name ();
 	const Color bg = theme_color (n + ": fill", 0x282828ff);
-	const Color fg = theme_color (n + ": fill active", 0x4a7ec3ff);
+	const Color fg = _have_fg_color ? _fg_color : theme_color (n + ": fill active", 0x4a7ec3ff);
 	const double f = fraction ();
 
 	cr->rectangle (0, 0, w, h);

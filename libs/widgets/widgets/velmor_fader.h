@@ -89,6 +89,10 @@ public:
 	void update_min_size (int span, int girth);
 	void set_unity_value (float);
 	void set_touch_cursor (Glib::RefPtr<Gdk::Pixbuf> const&) {}
+	/* The colour of the filled part (RGBA), in place of the theme's, until
+	 * unset. */
+	void set_fg_color (uint32_t rgba);
+	void unset_fg_color ();
 
 	/* Drops cached drawings (after a theme change). */
 	static void flush_pattern_cache ();
@@ -105,6 +109,8 @@ private:
 	std::string _text;
 	bool _centered_text;
 	float _unity_value;
+	bool _have_fg_color;
+	uint32_t _fg_color;
 	Glib::RefPtr<Pango::Layout> _layout;
 };
 

@@ -344,14 +344,27 @@ TEST_F (RouteRowTest, HeaderFaderTakesTheRouteColourUnlessMasterOrOptionOff)
 	bus->route ()->presentation_info ().set_color (0xd03010ff);
 	master->route ()->presentation_info ().set_color (0x3050e0ff);
 	ASSERT_TRUE (settle ());
-	/* the fader's own foreground colour as RGB, -1 while the theme's is used */
-	auto fader_fg = [] (RouteTimeAxisView* row) -> long {
-		GtkRcStyle* rc = gtk_widget_get_modifier_style (GTK_WIDGET (row->gpm_gain_slider ()->gobj ()));
-		if (!rc || !(rc->color_flags[GTK_STATE_NORMAL] & GTK_RC_FG)) {
-			return -1;
+	/* the colour the fader draws its filled part in, as RGB (a pixel near
+	 * its start, inside the fill at unity gain) */
+	auto drawn_fill = [] (RouteTimeAxisView* row) -> long {
+		VelmorWidgets::SliderController* f = row->gpm_gain_slider ();
+		const int w = f->get_width (), h = f->get_height ();
+		if (w < 8 || h < 6) {
+			return -2;
 		}
-		GdkColor const& c = rc->fg[GTK_STATE_NORMAL];
-		return ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, w, h);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		cairo_rectangle_t all = { 0, 0, (double) w, (double) h };
+		f->render (cr, &all);
+		img->flush ();
+		return *reinterpret_cast<uint32_t const*> (img->get_data () + 2 * img->get_stride () + 2 * 4) & 0xffffff;
+	};
+	/* the theme's fill, as every fader draws it with the option off */
+	const long theme = drawn_fill (master);
+	ASSERT_GE (theme, 0);
+	auto fader_fg = [&] (RouteTimeAxisView* row) -> long {
+		const long drawn = drawn_fill (row);
+		return drawn == theme ? -1 : drawn;
 	};
 	struct Case {
 		char const* what;
