@@ -135,19 +135,29 @@ TEST (Journeys, DesktopTheMixPagesStripsShowTheirBottomRowsOrScrollToThem)
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the tracks' strips", [&] { return u.gui ([] { MixerStrip* s = mixer_strip_of ("Audio 4"); return s && s->get_mapped (); }); }));
 		/* a track's strip selected: the bottom pane shows its console */
-		Area const name = u.gui ([] {
-			MixerStrip* s = mixer_strip_of ("Audio 1");
-			return s && s->slate_canvas () ? on_screen (GTK_WIDGET (s->slate_canvas ()->gobj ())) : Area ();
-		});
-		ASSERT_FALSE (name.empty ());
-		u.click_point (name.centre ());
-		ASSERT_TRUE (u.wait_until ("the bottom pane showing the track", [&] {
+		/* (under a window manager the first press on the page can go to
+		 * giving the window the focus, and the strips may still be moving
+		 * into their places: the click is made again, where the name is then) */
+		auto selected = [&] {
 			return u.gui ([] { RoutePropertiesBox* b = Mixer_UI::instance ()->properties_box ().route_box (); return b && b->route () && b->route ()->name () == "Audio 1"; });
-		}));
+		};
+		for (int click = 0; click < 3 && !selected (); ++click) {
+			Area const name = u.gui ([] {
+				MixerStrip* s = mixer_strip_of ("Audio 1");
+				return s && s->slate_canvas () && s->slate_canvas ()->get_mapped () ? on_screen (GTK_WIDGET (s->slate_canvas ()->gobj ())) : Area ();
+			});
+			ASSERT_FALSE (name.empty ());
+			u.click_point (name.centre ());
+			u.wait_until ("the bottom pane showing the track", selected, 5000);
+		}
+		ASSERT_TRUE (selected ()) << "the strip's name clicked did not select it; the bottom pane shows " << u.gui ([] {
+			RoutePropertiesBox* b = Mixer_UI::instance ()->properties_box ().route_box ();
+			return b && b->route () ? b->route ()->name () : std::string ("no track");
+		});
 		/* strips larger than these fit (the user's strip scale, as the preferences set it) */
-		u.gui ([] { UIConfiguration::instance ().set_praxel_strip_scale (1.9); });
+		u.gui ([] { UIConfiguration::instance ().set_praxel_strip_scale (1.95); });
 		ASSERT_TRUE (u.wait_until ("the strips at their new scale", [&] {
-			return u.gui ([] { MixerStrip* s = mixer_strip_of ("Audio 1"); return s && s->size_request ().width >= (int) (104 * 1.9) - 1; });
+			return u.gui ([] { MixerStrip* s = mixer_strip_of ("Audio 1"); return s && s->size_request ().width >= (int) (104 * 1.95) - 1; });
 		}));
 		for (bool const bottom_pane : { true, false }) {
 			SCOPED_TRACE (bottom_pane ? "with the bottom pane" : "without the bottom pane");
@@ -167,7 +177,7 @@ TEST (Journeys, DesktopTheMixPagesStripsShowTheirBottomRowsOrScrollToThem)
 			}
 			u.save_screen (std::string (PRAXEL_BUILD_DIR "/tests/journey-screens/desktop-mix-page-") + (bottom_pane ? "bottom-pane" : "strips") + ".png");
 		}
-		u.gui ([] { UIConfiguration::instance ().set_praxel_strip_scale (1.9); });
+		u.gui ([] { UIConfiguration::instance ().set_praxel_strip_scale (1.95); });
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
