@@ -1,6 +1,8 @@
 #include <sstream>
 
+#include <glibmm/main.h>
 #include <gtkmm/action.h>
+#include <gtkmm/label.h>
 #include <gtkmm/toggleaction.h>
 
 #include "zelt/compose.h"
@@ -108,6 +110,7 @@ ApplicationBar::ApplicationBar ()
 
 ApplicationBar::~ApplicationBar ()
 {
+	_give_way_idle.disconnect ();
 	_blink_connection.disconnect ();
 	_point_zero_something_second_connection.disconnect ();
 	delete _editor_meter;
@@ -264,6 +267,11 @@ ApplicationBar::zp_parent_changed ()
 	Gtk::Label* monitor_label = Gtk::manage (new Gtk::Label (_("Monitor:")));
 	monitor_label->modify_font (UIConfiguration::instance ().get_small_font ());
 	alert_box->pack_end (*monitor_label, false, false, 4);
+	/* shown and hidden by the room the bar has */
+	_monitor_label = monitor_label;
+	_monitor_label->set_no_show_all (true);
+	_monitor_label->show ();
+	_transport_table.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { queue_give_way (); });
 
 	_latency_box.set_homogeneous (true);
 	_latency_box.set_spacing (0);
@@ -617,6 +625,34 @@ ApplicationBar::zp_repack_transport_hbox ()
 	_monitor_dim_button.show ();
 	_monitor_mono_button.show ();
 	_monitor_mute_button.show ();
+}
+
+void
+ApplicationBar::queue_give_way ()
+{
+	/* after the layout: showing or hiding asks for another */
+	if (!_give_way_idle.connected ()) {
+		_give_way_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &ApplicationBar::give_way));
+	}
+}
+
+bool
+ApplicationBar::give_way ()
+{
+	_give_way_idle.disconnect ();
+	if (!_monitor_label || !_transport_table.get_mapped ()) {
+		return false;
+	}
+	int const room = _transport_table.get_allocation ().get_width ();
+	int const asked = _transport_table.size_request ().width;
+	/* the caption's width with its padding and the box's spacing */
+	int const caption = _monitor_label->size_request ().width + 2 * 4 + 2;
+	if (_monitor_label->get_visible () && asked > room) {
+		_monitor_label->hide ();
+	} else if (!_monitor_label->get_visible () && asked + caption <= room) {
+		_monitor_label->show ();
+	}
+	return false;
 }
 
 void

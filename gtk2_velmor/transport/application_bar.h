@@ -142,6 +142,14 @@ public:
 private:
 	// the bar has been laid out (on its first packing)
 	bool _have_layout;
+	// In a window narrower than the bar asks for (the window is kept within
+	// the screen), the "Monitor:" caption before the monitor buttons gives
+	// way, so that the controls after it keep their room; it comes back once
+	// the bar has the room for it.
+	Gtk::Label* _monitor_label = nullptr;
+	sigc::connection _give_way_idle;
+	void queue_give_way ();
+	bool give_way ();
 	Gtk::Table _transport_table;
 	TransportControlUI _transport_ctrl;
 	ShuttleControl _shuttle;

@@ -1014,8 +1014,13 @@ VELMOR_UI::archive_session ()
 		return;
 	}
 
+	/* the dialog stays up as the archive's progress: the windows go on
+	 * drawing while it works, but take no other command until it is done
+	 * (run () left the dialog as it was made, not modal) */
+	sad.set_modal (true);
 	int const rv = _session->archive_session (sad.target_folder (), sad.name (), sad.encode_option (), sad.compression_level (),
 	                                          sad.only_used_sources (), &sad);
+	sad.set_modal (false);
 	string msg;
 	switch (rv) {
 	case 0:

@@ -115,6 +115,14 @@ MixerPropertiesPane::place_divider ()
 }
 
 void
+MixerPropertiesPane::strips_changed_scrolling ()
+{
+	/* the divider kept where the strips' whole height pushed it */
+	_divider_total = -1;
+	place_divider ();
+}
+
+void
 MixerPropertiesPane::toggle ()
 {
 	Mixer_UI& m = _mixer;

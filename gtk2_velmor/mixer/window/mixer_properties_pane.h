@@ -25,6 +25,9 @@ public:
 	void toggle ();
 	/* asked for, and packed into a page side that shows */
 	bool shown () const;
+	/* the strips above the pane scroll now, or ask for their whole height
+	 * again: the divider is set anew for what they ask */
+	void strips_changed_scrolling ();
 
 private:
 	Mixer_UI& _mixer;

@@ -5,11 +5,14 @@
 #include <climits>
 #include <cmath>
 
+#include <gdkmm/window.h>
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
+#include <gtkmm/paned.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
 
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
@@ -27,10 +30,12 @@
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
 #include "mixer/window/mixer_pane_scroller.h"
+#include "mixer/window/mixer_properties_pane.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_strip_list.h"
 #include "mixer/window/mixer_ui.h"
 #include "mixer/window/vca_master_strip.h"
+#include "windows/work_area.h"
 #include "strips/route/control_slave_ui.h"
 #include "input/add_channels_click.h"
 
@@ -571,6 +576,38 @@ MixerStripPanes::spare_gain_peak_rows (int controls_give)
 }
 
 bool
+MixerStripPanes::strips_fit_whole ()
+{
+	/* the room the strips pane has beside the bottom pane at its least,
+	 * and what the window may still grow (to its work area's height, no
+	 * further: it is kept within it); strips taller than that would run on
+	 * under the bottom pane and past the window's foot, where the page's
+	 * divider leaves them their whole height: the pane scrolls them instead */
+	Gtk::ScrolledWindow& sw = _mixer._strip_scroller;
+	Gtk::Bin* view = dynamic_cast<Gtk::Bin*> (sw.get_child ());
+	Gtk::Window* window = dynamic_cast<Gtk::Window*> (sw.get_toplevel ());
+	if (!view || !view->get_child () || !sw.get_mapped () || !window || !window->get_window () || sw.get_allocation ().get_height () <= 1) {
+		return true;
+	}
+	int room = sw.get_allocation ().get_height ();
+	Gtk::Widget* side = _mixer._properties_scroller.get_parent ();
+	Gtk::Paned* divider = side ? dynamic_cast<Gtk::Paned*> (side->get_parent ()) : nullptr;
+	if (divider && divider->get_child1 () && divider->get_child2 () == side && sw.is_ancestor (*divider->get_child1 ())) {
+		int handle = 0;
+		divider->get_style_property ("handle-size", handle);
+		int const top = divider->get_allocation ().get_height () - handle - side->size_request ().height;
+		room -= divider->get_child1 ()->get_allocation ().get_height () - top;
+	}
+	Gdk::Rectangle frame;
+	window->get_window ()->get_frame_extents (frame);
+	room += std::max (0, WorkArea::of (*window).get_height () - frame.get_height ());
+	/* the scrolled window's own parts around the page (its scroll bar across) */
+	int const page = (int) sw.get_vadjustment ()->get_page_size ();
+	int const around = page > 0 ? std::max (0, sw.get_allocation ().get_height () - page) : 0;
+	return view->get_child ()->size_request ().height + around <= room;
+}
+
+bool
 MixerStripPanes::fit_strips_to_height ()
 {
 	_mixer._fit_idle.disconnect ();
@@ -580,13 +617,15 @@ MixerStripPanes::fit_strips_to_height ()
 	 * page's divider and the window's least height then leave it, where
 	 * otherwise the pane would scroll them under its bottom edge. A strip
 	 * that grows there (a bus's "Show Sends" shown) then asks the page for
-	 * room, past the viewport, which otherwise keeps such changes inside. */
-	bool const whole = _mixer.properties_pane_shown ();
+	 * room, past the viewport, which otherwise keeps such changes inside.
+	 * Strips taller than the window can grow to scroll there too. */
+	bool const whole = _mixer.properties_pane_shown () && strips_fit_whole ();
 	Gtk::PolicyType const down = whole ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC;
 	Gtk::PolicyType across, now_down;
 	_mixer._strip_scroller.get_policy (across, now_down);
 	if (now_down != down) {
 		_mixer._strip_scroller.set_policy (Gtk::POLICY_ALWAYS, down);
+		_mixer._properties->strips_changed_scrolling ();
 	}
 	if (Gtk::Viewport* view = dynamic_cast<Gtk::Viewport*> (_mixer._strip_scroller.get_child ())) {
 		Gtk::ResizeMode const mode = whole ? Gtk::RESIZE_PARENT : Gtk::RESIZE_QUEUE;

@@ -94,6 +94,8 @@ private:
 	 * is too short for them (once the input controls have given `controls_give`) */
 	void spare_gain_peak_rows (int controls_give);
 	bool fit_strips_to_height ();
+	/* whether the strips pane can have its strips' whole height in the window */
+	bool strips_fit_whole ();
 	/* a mix bus is fed through the console's bus sends that are on, any
 	 * other bus through the graph */
 	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);

@@ -11,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -24,6 +25,7 @@
 #include "velmor/session/session.h"
 #include "velmor/session/session_archive.h"
 
+#include "app/ui/velmor_ui.h"
 #include "dialogs/session/session_archive_dialog.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "common_steps.h"
@@ -177,4 +179,62 @@ TEST (Journeys, AnArchiveOfFlacWithoutTheUnusedSourcesOpensAndPlaysItsAudio)
 	ASSERT_GT (played.size (), 5u) << "the region found no audio";
 	EXPECT_EQ (played.compare (0, path.size (), path), 0) << "the region plays \"" << played << "\", not a file of the unpacked session " << path;
 	EXPECT_EQ (played.compare (played.size () - 5, 5, ".flac"), 0) << played;
+}
+
+/* While the archive is written the main window takes no command: a click on
+ * its Mix button, made while the archive is under way (held at its first
+ * report until the click has come and gone), leaves the editor's page up.
+ * The dialog was not modal while it worked, and the click went through with
+ * the archive still on the stack. */
+TEST (Journeys, TheMainWindowTakesNoClickWhileASessionIsArchived)
+{
+	JourneyHome home ("archive-modal");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_TRUE (tone_in_media (home));
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_EQ ("editor", u.gui ([] { return VELMOR_UI::theVelmorUI->current_tab_name (); }));
+		Area const mix = u.area_of (Look::action ("Common/show-mixer").in_main_window ());
+		ASSERT_FALSE (mix.empty ());
+
+		ASSERT_TRUE (u.menu ({ "Session", "Archive..." }));
+		ASSERT_TRUE (u.wait_until ("the archive dialog", [&] { return u.gui ([] { return archive_dialog () != nullptr; }); }, 10000));
+		std::string const archive = u.gui ([] { return archive_dialog ()->target_folder () + "/" + archive_dialog ()->name () + VELMOR::session_archive_suffix; });
+		/* at its first report the archive waits, the toolkit's events
+		 * going on, until the click has been handled (or ten seconds) */
+		std::shared_ptr<std::atomic<bool>> held (new std::atomic<bool> (false));
+		std::shared_ptr<std::atomic<bool>> go_on (new std::atomic<bool> (false));
+		ASSERT_TRUE (u.gui ([held, go_on] {
+			Gtk::ProgressBar* b = &archive_dialog ()->bar ();
+			b->property_text ().signal_changed ().connect ([held, go_on] {
+				if (held->exchange (true)) {
+					return;
+				}
+				gint64 const until = g_get_monotonic_time () + 10 * G_USEC_PER_SEC;
+				while (!*go_on && g_get_monotonic_time () < until) {
+					if (!gtk_main_iteration_do (false)) {
+						g_usleep (2000);
+					}
+				}
+			});
+			return true;
+		}));
+		ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
+		ASSERT_TRUE (u.wait_until ("the archive under way", [&] { return held->load (); }, 20000));
+		u.click_point (mix.centre ());
+		/* the click's events handled: a round trip through the toolkit's loop, and a while */
+		u.gui ([] { return true; });
+		g_usleep (500000);
+		std::string const during = u.gui ([] { return VELMOR_UI::theVelmorUI->current_tab_name (); });
+		*go_on = true;
+		ASSERT_TRUE (u.wait_until ("the archive written", [&] { return test_support::exists (archive) && !u.gui ([] { return archive_dialog () != nullptr; }); }, 60000));
+		EXPECT_EQ ("editor", during) << "the main window took the click while the archive was written";
+		EXPECT_EQ ("editor", u.gui ([] { return VELMOR_UI::theVelmorUI->current_tab_name (); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
 }
