@@ -1352,6 +1352,23 @@ JackBackend::find_dropout (Link& l, uint32_t n)
 }
 
 void
+JackBackend::dropout_before_end (Link& l)
+{
+	const jack_nframes_t rate = jack_get_sample_rate (l.jack);
+	const int64_t period_us = rate ? (int64_t) jack_get_buffer_size (l.jack) * 1000000 / rate : 0;
+	const int64_t gap = steady_us () - l.last_cycle_us.load ();
+	if (gap <= std::max (gap_periods * period_us, gap_min_us)) {
+		return;
+	}
+	/* no cycle runs any more: nothing else tells of this one (a cycle that
+	 * came meanwhile, once the server went on, told of it itself) */
+	const uint64_t cycle = l.engine_cycles.load (std::memory_order_relaxed);
+	if (l.xrun_told_at.exchange (cycle) != cycle) {
+		l.backend._client.xrun_callback ();
+	}
+}
+
+void
 JackBackend::silence_ours (Link& l, uint32_t n)
 {
 	/* the server may still run the cycles of a client stop could not close: what
@@ -1463,6 +1480,7 @@ JackBackend::server_gone (Link& l, const char* reason)
 	if (l.told.exchange (true)) {
 		return;
 	}
+	dropout_before_end (l);
 	/* the client is closed later, by stop, outside the callback */
 	l.server_went = true;
 	l.closing = true;
