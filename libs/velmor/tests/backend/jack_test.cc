@@ -884,8 +884,15 @@ TEST_F (JackTest, AServerFrozenLongDuringATakeKeepsTheTakeAndTellsWhy)
 	EXPECT_GE (near_freeze (marks), 1) << "marks at" << at << ", frozen at " << frozen_at;
 	EXPECT_EQ (std::adjacent_find (marks.begin (), marks.end ()), marks.end ()) << "marks at" << at << ", frozen at " << frozen_at;
 
-	/* the server goes on: a start joins it again */
-	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 60000)) << _engine->last_backend_error ();
+	/* the server goes on: once it answers again, a start joins it */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () {
+		jack_client_t* c = _server->open_client ("after");
+		if (c) {
+			jack_client_close (c);
+		}
+		return c != nullptr;
+	}, 60000));
+	EXPECT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
 	EXPECT_TRUE (_engine->running ());
 	const samplecnt_t done = _engine->processed_samples ();
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > done + 48000; }, 20000));

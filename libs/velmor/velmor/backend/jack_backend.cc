@@ -84,6 +84,10 @@ const int64_t same_dropout_us = 1000000;
 
 /* how long opening a client (and activating it) may wait for the server */
 const std::chrono::seconds open_limit (10);
+/* how often, and after how long, a client the library could not set up (or
+ * talk to the server for) is opened again */
+const int open_tries = 3;
+const std::chrono::milliseconds open_again (200);
 
 const char* const not_answering = "the JACK server did not answer: the engine stopped without it";
 const char* const gone_away = "the JACK server has gone away";
@@ -109,8 +113,24 @@ open_client (std::string const& name, std::string const& server, bool& timed_out
 	std::shared_ptr<Opening> o (new Opening);
 	std::thread ([o, name, server] () {
 		jack_status_t status;
-		jack_client_t* j = server != "Default" ? jack_client_open (name.c_str (), (jack_options_t) (JackNoStartServer | JackServerName), &status, server.c_str ())
-		                                       : jack_client_open (name.c_str (), JackNoStartServer, &status);
+		jack_client_t* j = nullptr;
+		/* PipeWire's library refuses the first client opened after one it gave
+		 * up on a frozen server (it cannot set it up, while the server runs
+		 * and lets others in): the next one is let in */
+		for (int tries = 0; !j && tries < open_tries; ++tries) {
+			if (tries) {
+				std::this_thread::sleep_for (open_again);
+				std::lock_guard<std::mutex> lm (o->lock);
+				if (o->given_up) {
+					break;
+				}
+			}
+			j = server != "Default" ? jack_client_open (name.c_str (), (jack_options_t) (JackNoStartServer | JackServerName), &status, server.c_str ())
+			                        : jack_client_open (name.c_str (), JackNoStartServer, &status);
+			if (!j && !(status & (JackInitFailure | JackServerError))) {
+				break;
+			}
+		}
 		bool given_up;
 		{
 			std::lock_guard<std::mutex> lm (o->lock);
