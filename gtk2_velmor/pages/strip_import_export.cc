@@ -36,6 +36,7 @@
 #include "editing/editor/public_editor.h"
 
 #include "pages/strip_import_export.h"
+#include "scripting/script_approval.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -786,7 +787,18 @@ StripImportDialog::do_import ()
 	if (!_session) {
 		return -1;
 	}
-	return VELMOR::import_route_state (*_session, _source_path, _mapping, UseExistingRouteGroups, this);
+	/* the Lua DSP plug-ins of the strips came with a file someone else may
+	 * have made: held, as a session's are, until the user lets them run */
+	ScriptApproval::ask_for_session_scripts (import_origin ());
+	const int r = VELMOR::import_route_state (*_session, _source_path, _mapping, UseExistingRouteGroups, this);
+	ScriptApproval::stop_asking ();
+	return r;
+}
+
+std::string
+StripImportDialog::import_origin () const
+{
+	return string_compose (_("the strips of \"%1\""), Glib::path_get_basename (_source_path));
 }
 
 void

@@ -97,8 +97,11 @@ public:
 
 	/* the engine's import of the chosen pairs; its result */
 	// 0 when every pair was applied, -1 otherwise (also without a session).
-	// Makes no undo step.
+	// Makes no undo step. The Lua DSP plug-ins it brings are held
+	// (ScriptApproval), for the caller to ask about afterwards.
 	int do_import ();
+	/* where the imported strips came from, for the user: "the strips of "x"" */
+	std::string import_origin () const;
 
 	/* the source: what the engine read from a path (tests call it too) */
 	// Reads the routes of a file (nothing after the mapping page is shown); the

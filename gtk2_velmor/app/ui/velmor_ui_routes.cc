@@ -44,6 +44,7 @@
 #include "windows/window_manager.h"
 
 #include "program/program.h"
+#include "scripting/script_approval.h"
 #include "app/ui/velmor_ui.h"
 
 #include "luabinder/lua_state.h"
@@ -224,11 +225,17 @@ VELMOR_UI::add_routes (AddRouteRequest const& r)
 
 	if (!r.template_path.empty ()) {
 		const std::string name = r.name_template_is_default ? std::string () : r.name_template;
+		/* the template's Lua DSP plug-ins came with a file someone else may
+		 * have made: held, as a session's are, until the user lets them run */
+		const std::string origin = string_compose (_("the route template \"%1\""), Glib::path_get_basename (r.template_path));
+		ScriptApproval::ask_for_session_scripts (origin);
 		VELMOR::RouteList added = _session->new_route_from_template (r.count, order, r.template_path, name, VELMOR::NewPlaylist);
+		ScriptApproval::stop_asking ();
 		if (added.empty ()) {
 			ZELT::warning << string_compose (_("Cannot add routes from the template \"%1\"."), r.template_path) << endmsg;
 			return false;
 		}
+		ScriptApproval::ask_to_run_held (&main_window_ref (), _session, string_compose (_("The route template \"%1\""), Glib::path_get_basename (r.template_path)));
 		return true;
 	}
 

@@ -47,6 +47,7 @@
 #include "pages/meterbridge.h"
 #include "mixer/window/mixer_ui.h"
 #include "pages/midi_tracer.h"
+#include "scripting/script_approval.h"
 #include "pages/strip_import_export.h"
 #include "pages/recorder_ui.h"
 #include "pages/trigger_page.h"
@@ -1153,6 +1154,10 @@ VELMOR_UI::import_strips ()
 	/* the group list filled again with the groups the strips brought, its
 	 * row changes still not the user's */
 	m->route_groups_changed ();
+	/* their Lua DSP plug-ins wait for the user's yes, as a session's do */
+	std::string origin = d.import_origin ();
+	origin[0] = g_ascii_toupper (origin[0]);
+	ScriptApproval::ask_to_run_held (&main_window_ref (), _session, origin);
 }
 
 void

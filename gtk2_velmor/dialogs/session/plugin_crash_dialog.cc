@@ -17,7 +17,7 @@ text_of (std::vector<VELMOR::PluginStartMark::Entry> const& crashed)
 		names += ZELT::string_compose ("\n    \"%1\" (%2, %3)", e.name, VELMOR::plugin_type_name (e.type), e.path);
 	}
 	return ZELT::string_compose (_("%1 went down while it was starting a plug-in, the last time:%2\n\n"
-	                               "It is not started again until it is updated, and a session that uses it opens with it disabled.\n\n"
+	                               "It is not started again until it is updated (or scanned again from the Plugin Manager), and a session that uses it opens with it disabled.\n\n"
 	                               "Open the session in safe mode, with all plug-ins disabled?"),
 	                             PROGRAM_NAME, names);
 }

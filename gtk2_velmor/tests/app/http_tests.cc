@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "network/http_get.h"
+#include "zelt/curl_library.h"
 
 #include "../common/test_support.h"
 
@@ -25,7 +26,8 @@ namespace {
 
 /* Answers "/ok" (200, "hello"), "/empty" (200, no body), "/zero" (200, "ab\0cd"),
  * "/missing" (404), "/gone" (410 with a page of 1 MiB), "/big" (200, 20 MiB),
- * "/slow" (headers, then nothing). */
+ * "/slow" (headers, then nothing), "/hop/N" (a redirect to "/hop/N-1", and
+ * "/hop/0" to "/ok") and "/loop/N" (a redirect to "/loop/N+1", for ever). */
 class Server
 {
 public:
@@ -46,6 +48,8 @@ public:
 		thread.join ();
 	}
 	std::string url (std::string const& path) const { return "http://127.0.0.1:" + std::to_string (port) + path; }
+	/* the requests answered so far */
+	std::atomic<int> requests { 0 };
 
 private:
 	int fd;
@@ -76,7 +80,15 @@ private:
 			ssize_t n = recv (c, buf, sizeof (buf) - 1, 0);
 			std::string req (buf, n > 0 ? n : 0);
 			std::string path = req.substr (4, req.find (' ', 4) - 4);
-			if (path == "/ok") {
+			++requests;
+			if (path.compare (0, 5, "/hop/") == 0) {
+				const int n = std::atoi (path.c_str () + 5);
+				const std::string to = n > 0 ? "/hop/" + std::to_string (n - 1) : std::string ("/ok");
+				send_all (c, "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+			} else if (path.compare (0, 6, "/loop/") == 0) {
+				const int n = std::atoi (path.c_str () + 6);
+				send_all (c, "HTTP/1.1 302 Found\r\nLocation: /loop/" + std::to_string (n + 1) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+			} else if (path == "/ok") {
 				send_all (c, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Test: value \r\nConnection: close\r\n\r\nhello");
 			} else if (path == "/empty") {
 				send_all (c, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -215,6 +227,33 @@ TEST (HttpGet, SizeLimitAndTimeouts)
 	slow.set_timeouts (2, 1);
 	EXPECT_EQ (nullptr, slow.get (server.url ("/slow").c_str (), false));
 	EXPECT_EQ ((int64_t) CURLE_OPERATION_TIMEDOUT, slow.result ());
+}
+
+/* A caller that lets redirects follow (the news reader does) gets the end of
+ * a short chain, and a server that redirects for ever ends the request after
+ * a few hops, long before the time-out. */
+TEST (HttpGet, RedirectsFollowedOnlyAFewTimes)
+{
+	Server server;
+	auto following = [] (VelmorCurl::HttpGet& h) {
+		h.set_timeouts (5, 60);
+		ZELT::Curl::easy_setopt (h.curl (), CURLOPT_FOLLOWLOCATION, 1L);
+	};
+
+	VelmorCurl::HttpGet chain (false);
+	following (chain);
+	EXPECT_EQ ("hello", chain.get (server.url ("/hop/3"), false));
+	EXPECT_EQ (200, chain.status ());
+
+	VelmorCurl::HttpGet endless (false);
+	following (endless);
+	server.requests = 0;
+	const auto t0 = std::chrono::steady_clock::now ();
+	EXPECT_EQ (nullptr, endless.get (server.url ("/loop/0").c_str (), false));
+	EXPECT_EQ ((int64_t) CURLE_TOO_MANY_REDIRECTS, endless.result ()) << endless.error ();
+	EXPECT_FALSE (endless.error ().empty ());
+	EXPECT_LE (server.requests.load (), 6);
+	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (20));
 }
 
 /* Without libcurl (here: a library name that is not installed, in a process of

@@ -68,6 +68,9 @@
 #include "velmor/media/disk_io.h"
 #include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/lua_proc.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/scripting/script_hold.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/transport/ltc_encoder.h"
 #include "velmor/transport/timecode_transport_master.h"
@@ -2640,6 +2643,58 @@ TEST_F (Shell, AddingTracksBussesAndVcas)
 	   remote-control order that is a track toggles */
 	r.count = 0;
 	EXPECT_FALSE (app->add_routes (r));
+	session->set_clean ();
+}
+
+/* A route template made elsewhere may carry a Lua DSP plug-in: the tracks
+ * added from it hold its script, and the user is asked whether it may run,
+ * as for a session's; "Don't Run" leaves it held. */
+TEST_F (Shell, ALuaPluginOfARouteTemplateWaitsForTheUser)
+{
+	const std::string script = "velmor { [\"type\"] = \"DSP\", name = \"Templated Lua Gain\", author = \"Tests\" }\n"
+	                           "function dsp_run (ins, outs, n)\n"
+	                           "  local a, b = ins[1], outs[1]\n"
+	                           "  for i = 1, n do b[i] = a[i] * 0.5 end\n"
+	                           "end\n";
+	const std::string path = Glib::build_filename (tmpdir, "lua-gain" + std::string (VELMOR::template_suffix));
+	{
+		VELMOR::AudioTrackList tl = session->new_audio_track (1, 2, 0, 1, "Template Maker", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (tl.size (), 1u);
+		std::shared_ptr<VELMOR::Route> maker = tl.front ();
+		std::shared_ptr<VELMOR::PluginInsert> pi (new VELMOR::PluginInsert (*session, std::shared_ptr<VELMOR::Plugin> (new VELMOR::LuaProc (*session, nullptr, script))));
+		ASSERT_EQ (maker->add_processor (pi, VELMOR::PreFader), 0);
+		ASSERT_EQ (maker->save_as_template (path, "Lua Gain", ""), 0);
+		std::shared_ptr<VELMOR::RouteList> rl (new VELMOR::RouteList);
+		rl->push_back (maker);
+		session->remove_routes (rl);
+	}
+	ASSERT_TRUE (session->held_scripts ().empty ());
+
+	auto answers = std::make_shared<DialogAnswers> ();
+	answers->responses = { Gtk::RESPONSE_REJECT };
+	answer_dialogs (answers);
+	VELMOR_UI::AddRouteRequest r = audio_tracks (1, "From Template");
+	r.template_path = path;
+	const uint32_t tracks = session->ntracks ();
+	EXPECT_TRUE (app->add_routes (r));
+	EXPECT_EQ (tracks + 1, session->ntracks ());
+	EXPECT_EQ (answers->answered, 1u) << "not asked";
+	const bool named = std::any_of (answers->texts.begin (), answers->texts.end (), [] (std::string const& t) { return t.find ("Templated Lua Gain") != std::string::npos; });
+	EXPECT_TRUE (named);
+	/* not run: held */
+	const std::vector<VELMOR::HeldScript> held = session->held_scripts ();
+	ASSERT_EQ (held.size (), 1u) << "the template's plug-in ran without asking";
+	EXPECT_EQ (held.front ().kind, VELMOR::HeldScript::DSPPlugin);
+	EXPECT_EQ (held.front ().text, script);
+	answers->answered = answers->responses.size ();
+
+	std::shared_ptr<VELMOR::RouteList> added (new VELMOR::RouteList);
+	for (auto const& rt : *session->get_routes ()) {
+		if (rt->name ().find ("From Template") == 0 || rt->name ().find ("Lua Gain") == 0) {
+			added->push_back (rt);
+		}
+	}
+	session->remove_routes (added);
 	session->set_clean ();
 }
 

@@ -24,6 +24,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin.h"
+#include "velmor/plugins/lua_proc.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/directory_names.h"
@@ -32,6 +33,7 @@
 #include "velmor/session/route_states.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/utils.h"
+#include "velmor/scripting/script_hold.h"
 #include "velmor/session/session.h"
 
 #include "editing/context/selection.h"
@@ -512,6 +514,44 @@ TEST_F (StripTemplates, StripsOfAnotherSessionArePairedByNameAndBusNumber)
 	};
 	EXPECT_EQ (d.mapping (), want) << "case differs, or a bus number differs: no pair";
 	(void) lone;
+}
+
+/* A strip template made elsewhere may carry a Lua DSP plug-in: imported, its
+ * script waits for the user's yes (as a session's does), held and inactive,
+ * while the track it was copied from keeps its own running. */
+TEST_F (StripTemplates, ALuaPluginOfImportedStripsWaitsForTheUser)
+{
+	std::string const script = "velmor { [\"type\"] = \"DSP\", name = \"Imported Lua Gain\", author = \"Tests\" }\n"
+	                           "function dsp_run (ins, outs, n)\n"
+	                           "  local a, b = ins[1], outs[1]\n"
+	                           "  for i = 1, n do b[i] = a[i] * 0.5 end\n"
+	                           "end\n";
+	AudioTrackList tl = session->new_audio_track (1, 2, 0, 1, "Scripted", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<Route> scripted = tl.front ();
+	std::shared_ptr<PluginInsert> own (new PluginInsert (*session, std::shared_ptr<Plugin> (new LuaProc (*session, nullptr, script))));
+	ASSERT_EQ (scripted->add_processor (own, PreFader), 0);
+	std::string const base = Glib::build_filename (session->path (), routestates_dir_name, "scripted");
+	ASSERT_TRUE (export_route_state (*session, just (scripted), base, false));
+	EXPECT_TRUE (session->held_scripts ().empty ());
+
+	StripImportDialog d (session);
+	d.parse_route_state (template_file (base));
+	ASSERT_EQ (d.source_routes ().size (), 1u);
+	d.maybe_switch_to_import_page ();
+	ASSERT_TRUE (d.on_mapping_page ());
+	d.import_all_strips (false);
+	ASSERT_EQ (d.mapping ().size (), 1u);
+	size_t const n = session->get_routes ()->size ();
+	EXPECT_EQ (d.do_import (), 0);
+	ASSERT_EQ (session->get_routes ()->size (), n + 1);
+
+	std::vector<HeldScript> const held = session->held_scripts ();
+	ASSERT_EQ (held.size (), 1u) << "the imported plug-in's script ran without asking";
+	EXPECT_EQ (held.front ().kind, HeldScript::DSPPlugin);
+	EXPECT_EQ (held.front ().text, script);
+	EXPECT_NE (held.front ().where, "Scripted");
+	EXPECT_TRUE (own->active ()) << "the track's own plug-in";
 }
 
 /* A rebuild queued from inside the table and still pending when the

@@ -28,6 +28,9 @@
 #include "velmor/backend/port_set.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -296,6 +299,100 @@ TEST (Journeys, ASoundServerFrozenDuringATakeIsMarkedAndLogged)
 	size_t const xruns = saved.find ("<Xruns>");
 	ASSERT_NE (std::string::npos, xruns) << "the dropout is not saved with the take";
 	EXPECT_NE (std::string::npos, saved.find ("<Xrun position=\"", xruns));
+}
+
+/* The user's sound server freezes for ten seconds during a take, longer than
+ * the program waits for it: the program says the server did not answer and
+ * the engine stopped, the take up to the freeze is a region, the place it was
+ * cut is marked, and once the server goes on a Start in the Audio/MIDI Setup
+ * joins it again; Ctrl+S saves the take and the mark. */
+TEST (Journeys, ASoundServerFrozenLongDuringATakeKeepsTheTakeAndSaysSo)
+{
+	std::string const unavailable = VelmorTest::SoundServer::unavailable ();
+	if (!unavailable.empty ()) {
+		GTEST_SKIP () << unavailable;
+	}
+	UserServer machine ("long-frozen-server-take");
+	JourneyHome& home = machine.home;
+	VelmorTest::SoundServer& server = machine.server;
+	ASSERT_TRUE (home.ok ());
+	ASSERT_TRUE (machine.started) << machine.why;
+	GoesOnAtTheEnd const go_on { server.pid () };
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (start_the_engine_on_jack (u));
+		ASSERT_TRUE (u.close_window ("Audio/MIDI Setup"));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
+		ASSERT_TRUE (u.wait_for (header));
+		ASSERT_TRUE (u.click (Look::named ("record enable button").within (header)));
+		ASSERT_TRUE (u.wait_until ("the track armed", [&] { return !u.gui ([] { return armed_tracks (); }).empty (); }, 10000));
+		ASSERT_TRUE (record_with_the_buttons (u));
+		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("two seconds of recording", [&] {
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 96000;
+		}, 20000));
+
+		/* frozen for ten seconds: the program says so meanwhile */
+		ASSERT_EQ (kill (server.pid (), SIGSTOP), 0);
+		long long const frozen_at = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		auto const froze = std::chrono::steady_clock::now ();
+		std::string const told_start = "The audio backend was shutdown because:\n\n";
+		std::string told;
+		EXPECT_TRUE (u.wait_until ("the program saying the server did not answer", [&] {
+			told = u.gui ([&] { return message_with (told_start, true); });
+			return !told.empty ();
+		}, 10000));
+		EXPECT_NE (std::string::npos, told.find ("did not answer")) << told;
+		ASSERT_TRUE (u.wait_until ("ten seconds of the server frozen", [&] { return std::chrono::steady_clock::now () - froze > std::chrono::seconds (10); }, 20000));
+		kill (server.pid (), SIGCONT);
+		ASSERT_FALSE (told.empty ());
+		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of<Gtk::MessageDialog> ())));
+		ASSERT_TRUE (u.wait_for_gone (Look::text (told)));
+		EXPECT_FALSE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }, 20000));
+
+		/* the take up to the freeze, and a mark where it was cut */
+		long long take = -1;
+		ASSERT_TRUE (u.wait_until ("the take in the track", [&] {
+			take = u.gui ([] {
+				for (auto const& r : *program_session ()->get_routes ()) {
+					std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+					if (t && t->playlist () && t->playlist ()->n_regions () == 1) {
+						return (long long) t->playlist ()->region_list ().front ()->length_samples ();
+					}
+				}
+				return -1LL;
+			});
+			return take >= 0;
+		}, 20000));
+		EXPECT_GE (take, frozen_at - start - 48000);
+		EXPECT_LE (take, frozen_at - start + 48000);
+		std::vector<long long> marks;
+		EXPECT_TRUE (u.wait_until ("a mark at the freeze", [&] {
+			marks = u.gui ([] { return dropout_marks (); });
+			return std::any_of (marks.begin (), marks.end (), [&] (long long m) { return m >= frozen_at - 48000 && m <= frozen_at + 48000; });
+		}, 20000)) << marks.size () << " marks";
+		EXPECT_EQ (std::adjacent_find (marks.begin (), marks.end ()), marks.end ()) << "two marks at one dropout";
+
+		/* the server runs on: Start joins it again */
+		ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
+		ASSERT_TRUE (u.wait_for_window ("Audio/MIDI Setup"));
+		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+		EXPECT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 30000));
+		EXPECT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+
+		ASSERT_TRUE (save_with_the_keys (u, 20000));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, arguments (), steps));
+	std::string const state = home.home () + "/song/song.praxel";
+	EXPECT_NE (std::string::npos, test_support::read_file (state).find ("IsXrun")) << "no dropout mark saved";
+	std::vector<long long> const takes = saved_take_lengths (state);
+	/* the two seconds and more before the freeze */
+	ASSERT_EQ (takes.size (), 1u);
+	EXPECT_GE (takes.front (), 96000);
 }
 
 TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/region.h"
 #include "velmor/media/source.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/session/location.h"
@@ -816,6 +818,84 @@ TEST_F (JackTest, AServerFrozenDuringATakeLeavesADropoutMarkAndAWarning)
 	const double secs = w.empty () ? 0 : std::atof (w.c_str () + w.find ("ran no cycle for") + strlen ("ran no cycle for"));
 	EXPECT_GE (secs, 2.5) << w;
 	EXPECT_LE (secs, 20.0) << w;
+}
+
+/* The server freezes for longer than a request is waited for during a take:
+ * the engine gives it up and says so, the take keeps what was recorded up to
+ * the freeze as a region, the place it was cut is marked, and once the server
+ * goes on the engine starts on it again. */
+TEST_F (JackTest, AServerFrozenLongDuringATakeKeepsTheTakeAndTellsWhy)
+{
+	Config->set_create_xrun_marker (true);
+	Config->set_stop_recording_on_xrun (false);
+	_session.reset (new Session (*_engine, _dir + "/take", "take"));
+	std::shared_ptr<AudioTrack> taker = _session->new_audio_track (1, 2, nullptr, 1, "taker", PresentationInfo::max_order).front ();
+	taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (taker->record_enabled ());
+	Halts halts (*_engine);
+	_session->maybe_enable_record ();
+	_session->request_roll ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording () && _session->transport_sample () > 96000; }, 20000));
+
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+	const samplepos_t frozen_at = _session->transport_sample ();
+	const auto t0 = std::chrono::steady_clock::now ();
+	while (std::chrono::steady_clock::now () - t0 < std::chrono::seconds (10)) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	}
+	const bool halted_while_frozen = halts.count.load () == 1;
+	kill (_server->pid (), SIGCONT);
+	EXPECT_TRUE (halted_while_frozen);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return halts.count.load () >= 1; }, 20000));
+	EXPECT_EQ (halts.count.load (), 1);
+	EXPECT_NE (halts.why.find ("did not answer"), std::string::npos) << halts.why;
+	EXPECT_FALSE (_engine->running ());
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 20000));
+	ASSERT_TRUE (taker->disk_writer ()->wait_until_finished (20000));
+
+	/* the take, up to the freeze */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return taker->playlist ()->n_regions () == 1; }, 20000));
+	std::shared_ptr<Region> take = taker->playlist ()->region_list ().front ();
+	EXPECT_GE (take->position_sample () + take->length_samples (), frozen_at - 48000);
+	EXPECT_LE (take->position_sample () + take->length_samples (), frozen_at + 48000);
+	/* its file holds all of it */
+	std::shared_ptr<AudioFileSource> file = std::dynamic_pointer_cast<AudioFileSource> (take->source ());
+	ASSERT_TRUE (file);
+	EXPECT_GE (file->length ().samples (), take->length_samples ());
+	struct stat st;
+	ASSERT_EQ (stat (file->path ().c_str (), &st), 0) << file->path ();
+	EXPECT_GE ((int64_t) st.st_size, (int64_t) take->length_samples () * 2) << file->path ();
+	/* the place it was cut is marked */
+	auto near_freeze = [&] (std::vector<samplepos_t> const& at) {
+		return std::count_if (at.begin (), at.end (), [&] (samplepos_t x) { return x >= frozen_at - 48000 && x <= frozen_at + 48000; });
+	};
+	/* (a loaded machine gives dropouts of its own, anywhere; none twice) */
+	std::vector<samplepos_t> marks;
+	for (auto l : _session->locations ()->list ()) {
+		if (l->is_xrun ()) {
+			marks.push_back (l->start_sample ());
+		}
+	}
+	std::sort (marks.begin (), marks.end ());
+	std::string at;
+	for (samplepos_t m : marks) {
+		at += " " + std::to_string (m);
+	}
+	EXPECT_GE (near_freeze (marks), 1) << "marks at" << at << ", frozen at " << frozen_at;
+	EXPECT_EQ (std::adjacent_find (marks.begin (), marks.end ()), marks.end ()) << "marks at" << at << ", frozen at " << frozen_at;
+
+	/* the server goes on: once it answers again, a start joins it */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () {
+		jack_client_t* c = _server->open_client ("after");
+		if (c) {
+			jack_client_close (c);
+		}
+		return c != nullptr;
+	}, 60000));
+	EXPECT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+	EXPECT_TRUE (_engine->running ());
+	const samplecnt_t done = _engine->processed_samples ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > done + 48000; }, 20000));
 }
 
 /* The jackd slots while our server runs: a program that has a temporary

@@ -18,6 +18,7 @@
 #include "velmor/mixer/meter.h"
 #include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/plugins/plugin_load_failure.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/plugin_start_mark.h"
 #include "velmor/plugins/unknown_processor.h"
 #include "velmor/util/filesystem_paths.h"
@@ -228,6 +229,45 @@ TEST_F (MisbehavingPluginTest, APluginKnownToCrashIsTriedAgainWhenItsLibraryChan
 	EXPECT_TRUE (PluginStartMark::crashed_before (LADSPA, "4350", why));
 	PluginStartMark::forget (LADSPA, "4350");
 	EXPECT_FALSE (PluginStartMark::crashed_before (LADSPA, "4350", why));
+}
+
+/* The user asks for a library (or an LV2 bundle) to be scanned again, from
+ * the plug-in manager: the plug-ins of it known to crash get another try, the
+ * others stay known. */
+TEST_F (MisbehavingPluginTest, APluginKnownToCrashIsTriedAgainWhenTheUserRescansItsLibrary)
+{
+	auto entry = [] (PluginType t, std::string const& id, std::string const& path) {
+		PluginStartMark::Entry e;
+		e.type = t;
+		e.unique_id = id;
+		e.name = id;
+		e.path = path;
+		return e;
+	};
+	const std::string bundle = _dir + "/crashing.lv2";
+	const std::vector<PluginStartMark::Entry> crashed = {
+		entry (LADSPA, "4350", _dir + "/crashing.so"),
+		entry (LADSPA, "4351", _dir + "/crashing-too.so"),
+		entry (LV2, "urn:praxel:test:crashing", bundle + "/crashing.so"),
+		entry (LV2, "urn:praxel:test:crashing-beside", _dir + "/crashing.lv2-beside/crashing.so"),
+	};
+	for (auto const& e : crashed) {
+		PluginStartMark::note_crash (e, "it crashed while it was tried");
+	}
+	auto known = [] (PluginType t, std::string const& id) {
+		std::string why;
+		return PluginStartMark::crashed_before (t, id, why);
+	};
+	PluginManager::instance ().rescan_plugin (LADSPA, _dir + "/crashing.so");
+	EXPECT_FALSE (known (LADSPA, "4350"));
+	EXPECT_TRUE (known (LADSPA, "4351")) << "another library";
+	EXPECT_TRUE (known (LV2, "urn:praxel:test:crashing"));
+
+	PluginManager::instance ().rescan_plugin (LV2, bundle + "/");
+	EXPECT_FALSE (known (LV2, "urn:praxel:test:crashing"));
+	EXPECT_TRUE (known (LV2, "urn:praxel:test:crashing-beside")) << "a bundle whose name starts with the other's";
+	EXPECT_TRUE (known (LADSPA, "4351"));
+	EXPECT_EQ (PluginStartMark::known ().size (), 2u);
 }
 
 /* Safe mode starts no plug-in: a session whose plug-in crashes as it starts

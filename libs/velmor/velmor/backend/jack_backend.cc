@@ -84,6 +84,10 @@ const int64_t same_dropout_us = 1000000;
 
 /* how long opening a client (and activating it) may wait for the server */
 const std::chrono::seconds open_limit (10);
+/* how often, and after how long, a client the library could not set up (or
+ * talk to the server for) is opened again */
+const int open_tries = 3;
+const std::chrono::milliseconds open_again (200);
 
 const char* const not_answering = "the JACK server did not answer: the engine stopped without it";
 const char* const gone_away = "the JACK server has gone away";
@@ -109,8 +113,24 @@ open_client (std::string const& name, std::string const& server, bool& timed_out
 	std::shared_ptr<Opening> o (new Opening);
 	std::thread ([o, name, server] () {
 		jack_status_t status;
-		jack_client_t* j = server != "Default" ? jack_client_open (name.c_str (), (jack_options_t) (JackNoStartServer | JackServerName), &status, server.c_str ())
-		                                       : jack_client_open (name.c_str (), JackNoStartServer, &status);
+		jack_client_t* j = nullptr;
+		/* PipeWire's library refuses the first client opened after one it gave
+		 * up on a frozen server (it cannot set it up, while the server runs
+		 * and lets others in): the next one is let in */
+		for (int tries = 0; !j && tries < open_tries; ++tries) {
+			if (tries) {
+				std::this_thread::sleep_for (open_again);
+				std::lock_guard<std::mutex> lm (o->lock);
+				if (o->given_up) {
+					break;
+				}
+			}
+			j = server != "Default" ? jack_client_open (name.c_str (), (jack_options_t) (JackNoStartServer | JackServerName), &status, server.c_str ())
+			                        : jack_client_open (name.c_str (), JackNoStartServer, &status);
+			if (!j && !(status & (JackInitFailure | JackServerError))) {
+				break;
+			}
+		}
 		bool given_up;
 		{
 			std::lock_guard<std::mutex> lm (o->lock);
@@ -1352,6 +1372,23 @@ JackBackend::find_dropout (Link& l, uint32_t n)
 }
 
 void
+JackBackend::dropout_before_end (Link& l)
+{
+	const jack_nframes_t rate = jack_get_sample_rate (l.jack);
+	const int64_t period_us = rate ? (int64_t) jack_get_buffer_size (l.jack) * 1000000 / rate : 0;
+	const int64_t gap = steady_us () - l.last_cycle_us.load ();
+	if (gap <= std::max (gap_periods * period_us, gap_min_us)) {
+		return;
+	}
+	/* no cycle runs any more: nothing else tells of this one (a cycle that
+	 * came meanwhile, once the server went on, told of it itself) */
+	const uint64_t cycle = l.engine_cycles.load (std::memory_order_relaxed);
+	if (l.xrun_told_at.exchange (cycle) != cycle) {
+		l.backend._client.xrun_callback ();
+	}
+}
+
+void
 JackBackend::silence_ours (Link& l, uint32_t n)
 {
 	/* the server may still run the cycles of a client stop could not close: what
@@ -1463,6 +1500,7 @@ JackBackend::server_gone (Link& l, const char* reason)
 	if (l.told.exchange (true)) {
 		return;
 	}
+	dropout_before_end (l);
 	/* the client is closed later, by stop, outside the callback */
 	l.server_went = true;
 	l.closing = true;

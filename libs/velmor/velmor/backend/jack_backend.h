@@ -187,6 +187,10 @@ private:
 	 * cycles much longer than a period is a dropout the engine hears of as an
 	 * xrun (unless the server told of it), and the user through a warning */
 	static void find_dropout (Link&, uint32_t nframes);
+	/* as the engine is told its client ended: cycles that stopped long before
+	 * (a server frozen until it was given up) were a dropout, which the engine
+	 * hears of first, at the place the transport stopped */
+	static void dropout_before_end (Link&);
 	/* in the process thread of a client stop let go of: its outputs silent */
 	static void silence_ours (Link&, uint32_t nframes);
 

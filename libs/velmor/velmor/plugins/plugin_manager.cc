@@ -32,6 +32,7 @@
 #include "velmor/plugins/lua_plugin_info.h"
 #include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/plugin_start_mark.h"
 #include "velmor/scripting/lua_scripting.h"
 
 using namespace VELMOR;
@@ -1398,8 +1399,11 @@ PluginManager::rescan_faulty ()
 }
 
 void
-PluginManager::rescan_plugin (PluginType, std::string const& path)
+PluginManager::rescan_plugin (PluginType t, std::string const& path)
 {
+	/* the user asks for it again: one of its plug-ins that crashed the program
+	 * while it was started gets another try */
+	PluginStartMark::forget_from (t, path);
 	{
 		std::lock_guard<std::recursive_mutex> lm (_lock);
 		_mtimes.erase (path);

@@ -334,6 +334,28 @@ PluginStartMark::forget (PluginType t, std::string const& unique_id)
 	}
 }
 
+void
+PluginStartMark::forget_from (PluginType t, std::string const& path)
+{
+	if (path.empty ()) {
+		return;
+	}
+	std::string folder = path;
+	while (folder.size () > 1 && folder.back () == '/') {
+		folder.pop_back ();
+	}
+	folder += '/';
+	std::vector<Entry> gone;
+	for (auto const& e : known ()) {
+		if (e.type == t && (e.path == path || e.path.compare (0, folder.size (), folder) == 0)) {
+			gone.push_back (e);
+		}
+	}
+	for (auto const& e : gone) {
+		forget (e.type, e.unique_id);
+	}
+}
+
 std::vector<PluginStartMark::Entry>
 PluginStartMark::known ()
 {

@@ -56,6 +56,9 @@ public:
 	static void note_crash (Entry const&, std::string const& how);
 	/* the user asks to try it again */
 	static void forget (PluginType, std::string const& unique_id);
+	/* the user asks to try again every plug-in of a library, or of an LV2
+	 * bundle (a folder): those that crashed from it are forgotten */
+	static void forget_from (PluginType, std::string const& path);
 	/* every plug-in known to crash */
 	static std::vector<Entry> known ();
 
