@@ -255,15 +255,11 @@ TEST (Journeys, AClickOnTheSelectedStripShowsItInTheEditorsStrip)
 			MixerStrip* s = e ? e->editor_mixer_strip () : nullptr;
 			return s && s->route () ? s->route ()->name () : std::string ();
 		};
-		/* a new session shows the editor's mixer strip; the page's switch
-		 * turns it on where it is off */
+		/* a new session shows the editor's mixer strip */
 		auto strip_on = [] () {
 			Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false);
 			return a && a->get_active ();
 		};
-		if (!u.gui (strip_on)) {
-			ASSERT_TRUE (u.click (Look::action ("Editor/show-editor-mixer").in_main_window ()));
-		}
 		ASSERT_TRUE (u.wait_until ("the editor's mixer strip", [&] { return u.gui (strip_on) && !u.gui (editor_strip).empty (); }));
 		/* Audio 1 alone selected, the editor's strip showing Audio 2 (as a
 		 * Ctrl+click that took Audio 2 out of the selection leaves it) */
