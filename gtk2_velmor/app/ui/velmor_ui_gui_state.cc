@@ -72,8 +72,18 @@ VELMOR_UI::save_velmor_state ()
 		mixer->monitor_section ().tearoff ().add_state (*monitor);
 	}
 
+	/* the pages, in the order their states are stored (the meter bridge's
+	 * only once it has been made) */
 	std::vector<XMLNode*> page_states;
-	for (ShellPage* p : { editor_page, mixer_page, preferences_page, recorder_page, trigger_page_tab }) {
+	for (ShellPage* p : { editor_page, mixer_page, preferences_page }) {
+		if (p) {
+			page_states.push_back (&p->get_state ());
+		}
+	}
+	if (meterbridge) {
+		page_states.push_back (&meterbridge->get_state ());
+	}
+	for (ShellPage* p : { recorder_page, trigger_page_tab }) {
 		if (p) {
 			page_states.push_back (&p->get_state ());
 		}
@@ -104,76 +114,46 @@ VELMOR_UI::save_velmor_state ()
 	}
 	UIConfiguration::instance ().save_state ();
 
-	/* the locations window's clock mode, found again with the session */
-	XMLNode* locations = nullptr;
+	/* The windows that exist and the analysers: the locations window's
+	 * clock mode, the analyser window, the virtual keyboard's settings with
+	 * its window's, the analysers. */
+	std::vector<XMLNode*> window_states;
 	if (WM::ProxyBase* lp = proxy ("locations")) {
 		if (LocationUIWindow* lw = dynamic_cast<LocationUIWindow*> (lp->get (false))) {
-			locations = lw->location_list ().get_state ();
+			window_states.push_back (lw->location_list ().get_state ());
 		}
 	}
-
-	if (_session) {
-		_session->add_instant_xml (main, true);
-		for (XMLNode* n : page_states) {
-			_session->add_instant_xml (*n, true);
-		}
-		_session->add_instant_xml (*clock_modes, true);
-		if (locations) {
-			_session->add_instant_xml (*locations, true);
+	if (WM::ProxyBase* p = proxy ("rtawindow")) {
+		if (RTAWindow* w = dynamic_cast<RTAWindow*> (p->get (false))) {
+			window_states.push_back (w->get_state ());
 		}
 	}
-
-	if (VELMOR::Config) {
-		VELMOR::Config->add_instant_xml (main);
-		for (XMLNode* n : page_states) {
-			VELMOR::Config->add_instant_xml (*n);
-		}
-		VELMOR::Config->add_instant_xml (*clock_modes);
-		if (locations) {
-			VELMOR::Config->add_instant_xml (*locations);
-		}
-	}
-	delete locations;
-
-	/* the virtual keyboard's settings, with its window's */
 	if (WM::ProxyBase* vk = proxy ("virtual-keyboard")) {
 		if (VirtualKeyboardWindow* vkw = dynamic_cast<VirtualKeyboardWindow*> (vk->get (false))) {
 			XMLNode& vn = vkw->get_state ();
 			vn.add_child_nocopy (vk->get_state ());
-			if (_session) {
-				_session->add_instant_xml (vn, true);
-			}
-			if (VELMOR::Config) {
-				VELMOR::Config->add_instant_xml (vn);
-			}
-			delete &vn;
+			window_states.push_back (&vn);
 		}
 	}
+	window_states.push_back (RTAManager::instance ()->get_state ());
 
-	/* the meterbridge's place, size and whether it is up */
-	if (meterbridge && _session) {
-		XMLNode& mb = meterbridge->get_state ();
-		_session->add_instant_xml (mb, false);
-		delete &mb;
+	/* the session's instant state and the user's take them all, in one order */
+	std::vector<XMLNode*> instant { &main };
+	instant.insert (instant.end (), page_states.begin (), page_states.end ());
+	instant.push_back (clock_modes);
+	instant.insert (instant.end (), window_states.begin (), window_states.end ());
+	if (_session) {
+		for (XMLNode* n : instant) {
+			_session->add_instant_xml (*n, true);
+		}
 	}
-
-	/* the real-time analysers and their window */
-	{
-		std::vector<XMLNode*> rta;
-		rta.push_back (RTAManager::instance ()->get_state ());
-		if (WM::ProxyBase* p = proxy ("rtawindow")) {
-			if (RTAWindow* w = dynamic_cast<RTAWindow*> (p->get (false))) {
-				rta.push_back (w->get_state ());
-			}
+	if (VELMOR::Config) {
+		for (XMLNode* n : instant) {
+			VELMOR::Config->add_instant_xml (*n);
 		}
-		for (XMLNode* n : rta) {
-			if (_session) {
-				_session->add_instant_xml (*n, true);
-			} else if (VELMOR::Config) {
-				VELMOR::Config->add_instant_xml (*n);
-			}
-			delete n;
-		}
+	}
+	for (XMLNode* n : window_states) {
+		delete n;
 	}
 
 	for (XMLNode* n : page_states) {

@@ -457,6 +457,8 @@ public:
 	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
 	void add_to_idle_resize (TimeAxisView*, int32_t delta) override;
 	bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) override;
+	bool canvas_selection_start_trim_event (GdkEvent*, VelmorCanvas::Item*, TimeAxisView*, uint32_t range) override;
+	bool canvas_selection_end_trim_event (GdkEvent*, VelmorCanvas::Item*, TimeAxisView*, uint32_t range) override;
 	/* presses on notes start the note drags; their motion and release end them (editor_note_events.cc) */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
 	/* presses on a velocity lane: a lollipop starts its drag, the lane's
@@ -1467,6 +1469,8 @@ public:
 	int join_object_range_state () const { return _join_object_range_state; }
 	/* a press on a row's time selection: the range tool's, or what lies under it */
 	bool selection_item_press (VelmorCanvas::Item*, GdkEvent*);
+	/* a press on the start (or end) handle of range `range` of a row */
+	bool selection_trim_press (GdkEvent*, VelmorCanvas::Item* handle, TimeAxisView*, uint32_t range, bool start);
 	/* ---- the editor's mixer strip (editor_mixer.cc) */
 
 	void show_editor_mixer (bool);

@@ -143,6 +143,25 @@ const double trim_zone = 8.0;
 const double fade_handle_width = 10.0;
 const double fade_band = 10.0;
 
+/* the id of the time range of `row` under the press, 0 when none (the
+ * ranges show only on selected rows) */
+uint32_t
+clicked_range_at (Editor const& ed, GdkEvent const* ev, TimeAxisView* row)
+{
+	Selection const& sel = ed.get_selection ();
+	if (!row || !sel.selected (row)) {
+		return 0;
+	}
+	const timepos_t where (std::max<samplepos_t> (0, ed.window_event_sample (ev)));
+	uint32_t id = 0;
+	for (VELMOR::TimelineRange const& r : sel.time) {
+		if (where >= r.start () && where < r.end ()) {
+			id = r.id;
+		}
+	}
+	return id;
+}
+
 std::list<RegionView*>
 selected_in_layer_order (Selection& sel)
 {
@@ -480,6 +499,10 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		update_join_object_range_location (wx, wy - _trackview_group->canvas_origin ().y);
 	}
 	const MouseMode mode = effective_mouse_mode ();
+	if (ev->button.button == 2 && mode == MouseRange) {
+		/* the range tool has nothing for the middle button */
+		return true;
+	}
 
 	/* the things every mode drags the same way */
 	switch (type) {
@@ -558,6 +581,20 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		return true;
 	}
 
+	if ((type == StartSelectionTrimItem || type == EndSelectionTrimItem) && (mode == MouseRange || _join_object_range_state == 1)) {
+		/* a range's edge handle moves that edge, with the range tool and
+		 * with the smart tool's object half alike */
+		/* the range whose handle was pressed, as the press found it; worked
+		 * out from where the press fell only when none was */
+		uint32_t id = clicked_selection ();
+		if (!id || !selection->time.find (id)) {
+			id = clicked_range_at (*this, ev, tv);
+		}
+		set_clicked_selection (id);
+		_drags->set (new SelectionDrag (*this, item, type == StartSelectionTrimItem ? SelectionDrag::SelectionStartTrim : SelectionDrag::SelectionEndTrim, tv, id), ev);
+		return true;
+	}
+
 	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
 
 	switch (mode) {
@@ -569,16 +606,25 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 
 	case MouseRange:
+		if (type == RegionViewNameHighlight && rv && ev->button.button == 1) {
+			/* a region's name bar trims the region, as with the grab tool
+			 * (a locked region's edges stay) */
+			if (!rv->region ()->locked ()) {
+				/* the range tool selects no regions: the one pressed, unless
+				 * it is among the selected ones */
+				std::list<RegionView*> views = selected_in_layer_order (*selection);
+				if (std::find (views.begin (), views.end (), rv) == views.end ()) {
+					views = { rv };
+				}
+				_drags->set (new TrimDrag (*this, item, rv, views, td, false), ev);
+			}
+			return true;
+		}
 		if (type == StreamItem || type == SelectionItem || type == AutomationTrackItem || (rv && type != NoItem)) {
 			TimeAxisView* row = tv ? tv : (rv ? &rv->get_time_axis_view () : 0);
-			/* a press inside a range of a selected row moves that range */
+			/* a press inside a range of a selected row is a press on that range */
 			const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
-			uint32_t id = 0;
-			for (VELMOR::TimelineRange const& r : selection->time) {
-				if (where >= r.start () && where < r.end () && row && selection->selected (row)) {
-					id = r.id;
-				}
-			}
+			const uint32_t id = clicked_range_at (*this, ev, row);
 			set_clicked_selection (id);
 			if (id && Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier)) {
 				/* the region the range lies over, under the press, is the clicked one */
@@ -593,18 +639,17 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				start_selection_grab (item, ev);
 				return true;
 			}
-			if (id && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			if (id && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::SecondaryModifier)) {
 				_drags->set (new SelectionDrag (*this, item, SelectionDrag::SelectionMove, row, id), ev);
-			} else if (!selection->time.empty () && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::RangeSelectModifier)) {
-				/* a click with the range-select modifier extends the time selection */
+			} else if (!id && !selection->time.empty () && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::RangeSelectModifier)) {
+				/* a click with the range-select modifier outside the ranges
+				 * extends the time selection */
 				_drags->set (new SelectionDrag (*this, item, SelectionDrag::ExtendSelection, row), ev);
-			} else if (id && ev->button.button == 1) {
-				/* the nearer edge of the clicked range */
-				VELMOR::TimelineRange* r = selection->time.find (id);
-				const bool start_edge = r && where.distance (r->start ()).abs ().samples () < where.distance (r->end ()).abs ().samples ();
-				_drags->set (new SelectionDrag (*this, item, start_edge ? SelectionDrag::SelectionStartTrim : SelectionDrag::SelectionEndTrim, row, id), ev);
 			} else {
-				_drags->set (new SelectionDrag (*this, item, SelectionDrag::CreateSelection, row), ev);
+				/* a plain press, inside a range too, starts a new one (its
+				 * edges are moved by their handles); a click on a range
+				 * without moving keeps it */
+				_drags->set (new SelectionDrag (*this, item, SelectionDrag::CreateSelection, row, id), ev);
 			}
 			return true;
 		}
@@ -1485,6 +1530,40 @@ Editor::region_range_press (GdkEvent* ev, RouteTimeAxisView* rtv, samplepos_t wh
 	}
 	_drags->set (new AutomationRangeDrag (*this, views, ranges, rtv->y_position () + top, height), ev, cursors ().up_down);
 	return true;
+}
+
+bool
+Editor::canvas_selection_start_trim_event (GdkEvent* ev, VelmorCanvas::Item* handle, TimeAxisView* tv, uint32_t range)
+{
+	return selection_trim_press (ev, handle, tv, range, true);
+}
+
+bool
+Editor::canvas_selection_end_trim_event (GdkEvent* ev, VelmorCanvas::Item* handle, TimeAxisView* tv, uint32_t range)
+{
+	return selection_trim_press (ev, handle, tv, range, false);
+}
+
+bool
+Editor::selection_trim_press (GdkEvent* ev, VelmorCanvas::Item* handle, TimeAxisView* tv, uint32_t range, bool start)
+{
+	/* a first-button press on a track's range handle, with the range tool
+	 * or the smart tool; anything else goes on to the range itself (motion
+	 * and release to the canvas, which feeds the drag), as does a press
+	 * that an automation point beside it takes */
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+	if (ev->type != GDK_BUTTON_PRESS || ev->button.button != 1 || !rtv || !selection->time.find (range)
+	    || control_point_near (ev->button.x, ev->button.y)) {
+		return false;
+	}
+	double wx = 0, wy = 0;
+	window_event_sample (ev, &wx, &wy);
+	update_join_object_range_location (wx, wy - _trackview_group->canvas_origin ().y);
+	if (effective_mouse_mode () != MouseRange && !get_smart_mode ()) {
+		return false;
+	}
+	set_clicked_selection (range);
+	return button_press_handler (handle, ev, start ? StartSelectionTrimItem : EndSelectionTrimItem, 0, rtv, 0);
 }
 
 bool

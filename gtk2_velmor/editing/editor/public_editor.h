@@ -311,6 +311,10 @@ public:
 	virtual bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) = 0;
 	virtual void add_to_idle_resize (TimeAxisView*, int32_t delta) = 0;
 	virtual bool canvas_stream_view_event (GdkEvent*, VelmorCanvas::Item*, RouteTimeAxisView*) = 0;
+	/* events on the edge handles of a row's time-selection range `range`:
+	 * a press there moves that edge of that range */
+	virtual bool canvas_selection_start_trim_event (GdkEvent*, VelmorCanvas::Item* handle, TimeAxisView*, uint32_t range) = 0;
+	virtual bool canvas_selection_end_trim_event (GdkEvent*, VelmorCanvas::Item* handle, TimeAxisView*, uint32_t range) = 0;
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
 	/* whether edits close the gaps they leave (the ripple edit mode) */
 	/* whether touching a control shows its automation lane on its row */

@@ -274,8 +274,8 @@ MidiTimeAxisView::get_per_region_note_selection (std::list<std::pair<ZELT::ID, s
 		if (!mrv) {
 			continue;
 		}
-		std::vector<std::shared_ptr<Noktal::Note<Temporal::Beats>>> selected;
-		mrv->selection_as_notevector (selected, false);
+		Noktal::Sequence<Temporal::Beats>::Notes selected;
+		mrv->selection_as_notelist (selected, false);
 		std::set<std::shared_ptr<Noktal::Note<Temporal::Beats>>> notes (selected.begin (), selected.end ());
 		if (!notes.empty ()) {
 			out.push_back (std::make_pair (rv->region ()->id (), notes));

@@ -295,13 +295,12 @@ EditingContext::apply_midi_note_edit_op_to_region (VELMOR::MidiOperator& op, Mid
 	if (!model || !region) {
 		return nullptr;
 	}
-	std::vector<MidiView::NotePtr> sel;
-	v.selection_as_notevector (sel, true);
-	if (sel.empty ()) {
+	/* the selected notes, or all of them when none is selected */
+	std::vector<VELMOR::MidiOperator::Notes> seqs (1);
+	v.selection_as_notelist (seqs.front (), true);
+	if (seqs.front ().empty ()) {
 		return nullptr;
 	}
-	std::vector<VELMOR::MidiOperator::Notes> seqs (1);
-	seqs.front ().insert (sel.begin (), sel.end ());
 	return op (model, source_position_in_beats (*region), seqs);
 }
 

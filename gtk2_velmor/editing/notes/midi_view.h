@@ -442,12 +442,15 @@ public:
 	/* a note `interval` semitones above the lowest selected note, as its
 	 * own undo step, or into the step the caller has open */
 	void add_semitone_interval (int interval, bool inside_open_command = false);
-	// the selected model notes (or all with all_if_none), sorted by start
+	// the selected model notes (or all with all_if_none), sorted by start:
+	// what the chord edits play
 	void selection_as_notevector (std::vector<NotePtr>&, bool all_if_none) const;
+	/* the model notes of the selection; of every note when none is selected
+	 * and all_if_none: what the note edit operators and the remembered note
+	 * selections take */
+	void selection_as_notelist (Noktal::Sequence<TimeType>::Notes&, bool all_if_none) const;
 	/* adds every note of the model, or only those of the visible channel
 	 * when one is chosen */
-	/* the model notes of the selection; of every note when none is selected and all_if_none */
-	void selection_as_notelist (Noktal::Sequence<TimeType>::Notes&, bool all_if_none) const;
 	void notes_as_notelist (Noktal::Sequence<TimeType>::Notes&) const;
 	// Chord edits of the selected notes, each one undo step (see NoteEditOps).
 	bool chord_is_selected () const;

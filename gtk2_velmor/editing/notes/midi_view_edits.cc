@@ -366,18 +366,8 @@ MidiView::delete_note (NotePtr n)
 void
 MidiView::apply_note_operator (MidiOperator& op)
 {
-	if (!_model) {
-		return;
-	}
-	std::vector<MidiOperator::Notes> seqs (1);
-	std::vector<NotePtr> sel;
-	selection_as_notevector (sel, true);
-	if (sel.empty ()) {
-		return;
-	}
-	seqs.front ().insert (sel.begin (), sel.end ());
-	const Beats position = _midi_region ? _midi_region->source_position ().beats () : Beats ();
-	ZELT::Command* c = op (_model, position, seqs);
+	/* of the selected notes, or of all when none is selected */
+	ZELT::Command* c = _editing_context.apply_midi_note_edit_op_to_region (op, *this);
 	if (!c) {
 		return;
 	}

@@ -532,6 +532,10 @@ TimeAxisView::get_selection_rect (uint32_t id)
 			t->set_outline (false);
 			t->set_fill (false);
 		}
+		/* the handles take their presses themselves, for the range the
+		 * record shows when they come */
+		r->start_trim->Event.connect ([this, r] (GdkEvent* ev) { return _editor.canvas_selection_start_trim_event (ev, r->start_trim, this, r->id); });
+		r->end_trim->Event.connect ([this, r] (GdkEvent* ev) { return _editor.canvas_selection_end_trim_event (ev, r->end_trim, this, r->id); });
 		r->id = 0;
 		free_selection_rects.push_front (r);
 	}

@@ -653,8 +653,9 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 		}
 		if (Keyboard::modifier_state_equals (ev->state, Keyboard::SecondaryModifier)) {
 			generic_edit_processor (p);
-		} else if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
-			wp->toggle_the_right_window ();
+		} else {
+			/* its window proxy, where it has one, shows or hides the right editor */
+			p->ToggleUI (); /* EMIT SIGNAL */
 		}
 		return true;
 	}

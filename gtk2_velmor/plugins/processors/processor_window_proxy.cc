@@ -62,6 +62,13 @@ ProcessorWindowProxy::ProcessorWindowProxy (std::string const& name, ProcessorBo
 	if (sp) {
 		sp->DropReferences.connect (_connections, ZELT::invalidator (*this), std::bind (&ProcessorWindowProxy::processor_going_away, this), gui_loop ());
 	}
+	if (sp && sp->channel_strip_type () == Processor::NotChannelStrip) {
+		/* what the processor is asked to do with its window (the console
+		 * strip's own sections have no window of their own) */
+		sp->ToggleUI.connect (_ui_connections, ZELT::invalidator (*this), [this] () { show_the_right_window (false); }, gui_loop ());
+		sp->ShowUI.connect (_ui_connections, ZELT::invalidator (*this), [this] () { show_the_right_window (true); }, gui_loop ());
+		sp->HideUI.connect (_ui_connections, ZELT::invalidator (*this), [this] () { hide (); }, gui_loop ());
+	}
 	if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (sp)) {
 		_plugin_type = (int) pi->type ();
 		_hidden_connection = signal_unmap.connect (sigc::mem_fun (*this, &ProcessorWindowProxy::window_hidden));
@@ -110,6 +117,7 @@ void
 ProcessorWindowProxy::processor_going_away ()
 {
 	/* not from inside the handler that is running: once the GUI idles */
+	_ui_connections.drop_connections ();
 	_connections.drop_connections ();
 	_hidden_connection.disconnect ();
 	_idle_drop_connection.disconnect ();

@@ -60,9 +60,9 @@ public:
 	void set_custom_ui_mode (bool use_custom) { _want_custom = use_custom; }
 	bool custom_ui_mode () const { return _is_custom; }
 	// shows (making if needed) the window of the chosen kind; the toggle form
-	// hides an existing one that is shown
+	// (false) hides an existing one that is shown. The processor's window
+	// requests come here.
 	void show_the_right_window (bool show_not_toggle = true);
-	void toggle_the_right_window () { show_the_right_window (false); }
 
 	std::shared_ptr<VELMOR::Processor> processor () const { return _processor.lock (); }
 
@@ -89,6 +89,8 @@ private:
 	sigc::connection _hidden_connection;
 	sigc::connection _idle_drop_connection;
 	ZELT::ScopedConnectionList _connections;
+	/* the processor's requests to toggle, show and hide its window */
+	ZELT::ScopedConnectionList _ui_connections;
 };
 
 /* Made by a processor box for each plug-in insert it shows when the insert

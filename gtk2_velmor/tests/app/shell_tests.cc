@@ -2898,6 +2898,48 @@ TEST_F (Shell, TheLocationsWindowsClockModeIsSavedOnceTheWindowExists)
 	EXPECT_EQ (AudioClock::MinSec, again.clock_mode ());
 }
 
+/* The instant states, the session's and the user's, take the main window,
+ * the pages with the meter bridge among them, the clock modes, then the
+ * windows that exist and the analysers, in one order: the locations window,
+ * the analyser window, the virtual keyboard (with its window's state), the
+ * analysers. */
+TEST_F (Shell, GuiStateStoresPagesWindowsAndAnalysersInOneOrder)
+{
+	for (char const* name : { "locations", "rtawindow", "virtual-keyboard" }) {
+		WM::ProxyBase* p = app->window_proxy (name);
+		ASSERT_TRUE (p) << name;
+		ASSERT_TRUE (p->get (true)) << name;
+	}
+	Glib::RefPtr<Gtk::Action> bridge = ActionManager::get_action ("Common", "toggle-meterbridge");
+	ASSERT_TRUE (bridge);
+	if (!Meterbridge::exists () || !Meterbridge::instance ()->get_visible ()) {
+		bridge->activate ();
+	}
+	ASSERT_TRUE (wait_for ([] { return Meterbridge::exists () && Meterbridge::instance ()->get_mapped (); }));
+	bridge->activate ();
+	iterate_for (100);
+
+	app->save_velmor_state ();
+
+	std::vector<std::string> const order = { "Main", "Meterbridge", "ClockModes", "LocationUI", "RTAWindow", "VirtualKeyboard", "RTAManager" };
+	for (std::string const& dir : { session->path (), VELMOR::user_config_directory () }) {
+		SCOPED_TRACE (dir);
+		XMLTree tree;
+		ASSERT_TRUE (tree.read_buffer (Glib::file_get_contents (Glib::build_filename (dir, "instant.xml"))));
+		ASSERT_TRUE (tree.root ());
+		std::vector<std::string> names;
+		for (XMLNode const* c : tree.root ()->children ()) {
+			if (std::find (order.begin (), order.end (), c->name ()) != order.end ()) {
+				names.push_back (c->name ());
+			}
+		}
+		EXPECT_EQ (order, names);
+		XMLNode const* vk = tree.root ()->child ("VirtualKeyboard");
+		ASSERT_TRUE (vk);
+		EXPECT_FALSE (vk->children ().empty ()) << "with its window's state";
+	}
+}
+
 TEST_F (Shell, SaveAndCloseKeepsTheSessionWhenSavingFails)
 {
 	/* a session whose folder cannot be written: "Save and close" must not lose it */

@@ -665,7 +665,8 @@ TEST_F (ProcessorBoxTest, DoubleClickOpensTheEditor)
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
 	ASSERT_TRUE (wp);
-	ASSERT_TRUE (wp->get (false));
+	/* (the row asks its processor, which asks its proxy through the GUI loop) */
+	ASSERT_TRUE (run_until ([&] () { return wp->get (false) != nullptr; }));
 	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
 	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false));
 	ASSERT_TRUE (w);
@@ -674,6 +675,58 @@ TEST_F (ProcessorBoxTest, DoubleClickOpensTheEditor)
 	/* again: the window goes */
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	EXPECT_TRUE (run_until ([&] () { return !wp->get (false) || !wp->get (false)->get_visible (); }));
+}
+
+/* What a processor is asked to do with its editor window reaches the window
+ * through its proxy, in the GUI loop: toggle, show (a window already shown
+ * stays), hide. A console section has no window of its own and hears
+ * nothing. */
+TEST_F (ProcessorBoxTest, AProcessorsWindowRequestsReachItsEditorWindow)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, peer_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorWindowProxy* wp = nullptr;
+	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	auto shown = [&] () { return wp->get (false) && wp->get (false)->get_mapped (); };
+	struct Step {
+		char const* what;
+		ZELT::Signal<void ()>& request;
+		bool shown;
+	} const steps[] = {
+		{ "toggled open", pi->ToggleUI, true },
+		{ "toggled closed", pi->ToggleUI, false },
+		{ "shown", pi->ShowUI, true },
+		{ "shown again: it stays", pi->ShowUI, true },
+		{ "hidden", pi->HideUI, false },
+		{ "hidden again", pi->HideUI, false },
+		{ "toggled open again", pi->ToggleUI, true },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.request (); /* EMIT SIGNAL */
+		EXPECT_TRUE (run_until ([&] () { return shown () == st.shown; }));
+		drain ();
+		EXPECT_EQ (shown (), st.shown);
+	}
+	wp->get (false)->hide ();
+	drain ();
+
+	std::shared_ptr<PluginInsert> eq;
+	for (auto const& p : bus->processors ()) {
+		std::shared_ptr<PluginInsert> x = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (x && x->channel_strip_type () == Processor::Equalizer) {
+			eq = x;
+		}
+	}
+	ASSERT_TRUE (eq) << "the bus's console EQ";
+	ProcessorWindowProxy* section = new ProcessorWindowProxy ("P-console-eq", &box, eq);
+	eq->ToggleUI (); /* EMIT SIGNAL */
+	eq->ShowUI ();   /* EMIT SIGNAL */
+	drain ();
+	EXPECT_EQ (section->get (false), nullptr) << "no window for a console section";
+	delete section;
 }
 
 /* A plug-in window whose X window another program destroys (as when the GUI
@@ -691,7 +744,8 @@ TEST_F (ProcessorBoxTest, APluginWindowDestroyedFromOutsideGoesAndANewOneOpens)
 	ASSERT_TRUE (e);
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
-	ASSERT_TRUE (wp && wp->get (false));
+	ASSERT_TRUE (wp);
+	ASSERT_TRUE (run_until ([&] () { return wp->get (false) != nullptr; }));
 	ASSERT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
 	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false));
 	ASSERT_TRUE (w);
@@ -723,7 +777,7 @@ TEST_F (ProcessorBoxTest, APluginWindowDestroyedFromOutsideGoesAndANewOneOpens)
 
 	/* and the plug-in opens again */
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
-	ASSERT_TRUE (wp->get (false));
+	ASSERT_TRUE (run_until ([&] () { return wp->get (false) != nullptr; }));
 	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
 	EXPECT_FALSE (dynamic_cast<PluginUIWindow*> (wp->get (false))->is_generic ());
 	wp->get (false)->hide ();
@@ -929,7 +983,8 @@ TEST_F (ProcessorBoxTest, NewExternalSendOpensItsRoutingAndItsWindow)
 	EXPECT_TRUE (e->is_selectable ());
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (send);
-	ASSERT_TRUE (wp && wp->get (false));
+	ASSERT_TRUE (wp);
+	ASSERT_TRUE (run_until ([&] () { return wp->get (false) != nullptr; }));
 	EXPECT_EQ (wp->get (false)->get_title (), "Send: " + send->name ());
 	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
 }
@@ -1921,6 +1976,7 @@ TEST_F (ProcessorBoxTest, AnExternalGuisVisibilityIsTheProxysVisibility)
 	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
 	ASSERT_TRUE (wp);
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
+	ASSERT_TRUE (run_until ([&] () { return wp->get (false) != nullptr; }));
 	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false));
 	ASSERT_TRUE (w && w->pluginui ());
 	ASSERT_TRUE (w->pluginui ()->is_external ());

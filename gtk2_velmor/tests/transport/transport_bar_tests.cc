@@ -31,6 +31,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "transport/application_bar.h"
+#include "event_loop/timers.h"
 #include "transport/mini_locator.h"
 #include "transport/mini_timeline.h"
 #include "transport/time_info_box.h"
@@ -807,12 +808,26 @@ TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
 	pw.show_all ();
 	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return ref.get_height () == alert.get_height () && plain.get_height () == alert.get_height (); }, 3000));
 	ASSERT_NE (body_at (ref), body_at (plain)) << "the theme's alternate colour is its own";
-	bar.blink_handler (false);
-	EXPECT_EQ (body_at (ref), body_at (alert)) << "the off phase in the alternate colour";
-	bar.blink_handler (true);
-	EXPECT_EQ (body_at (plain), body_at (alert)) << "the on phase in the button's own colour";
-	bar.blink_handler (false);
-	EXPECT_EQ (body_at (ref), body_at (alert));
+	/* the program's blink timer drives the bar too (every 240 ms): a phase
+	 * read counts only when no tick came between setting it and reading it */
+	int ticks = 0;
+	sigc::connection counting = Timers::blink_connect ([&ticks] (bool) { ++ticks; });
+	auto alert_in_phase = [&] (bool phase) {
+		for (int tries = 0; tries < 20; ++tries) {
+			const int before = ticks;
+			bar.blink_handler (phase);
+			const int colour = body_at (alert);
+			if (ticks == before) {
+				return colour;
+			}
+		}
+		ADD_FAILURE () << "the blink timer ticked during every read";
+		return -1;
+	};
+	EXPECT_EQ (body_at (ref), alert_in_phase (false)) << "the off phase in the alternate colour";
+	EXPECT_EQ (body_at (plain), alert_in_phase (true)) << "the on phase in the button's own colour";
+	EXPECT_EQ (body_at (ref), alert_in_phase (false));
+	counting.disconnect ();
 	bar.successful_graph_sort ();
 	bar.blink_handler (true);
 	EXPECT_FALSE (alert.get_visible ());

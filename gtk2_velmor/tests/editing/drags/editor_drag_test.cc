@@ -160,6 +160,14 @@ drag (Duple const& from, Duple const& to, guint button = 1, guint state = 0)
 	release (to, button, state);
 }
 
+/* the pointer over a point, no button held (the canvas presses what it
+ * is over) */
+void
+hover (Duple const& w)
+{
+	editor_test::canvas_button (GDK_MOTION_NOTIFY, w, 0, 0, event_time, 10);
+}
+
 void
 escape ()
 {
@@ -833,32 +841,198 @@ TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
 	editor ()->set_mouse_mode (MouseObject, true);
 }
 
-/* With the range tool the pointer shows what the press does: a new range,
- * or the start or the end of the range pressed on. */
+/* With the range tool, a press inside a range: exactly the secondary
+ * modifier moves it; a plain drag, or one with the primary modifier, makes
+ * a new range in its place; the middle button does nothing; a plain click
+ * keeps it. */
+TEST_F (EditorDragTest, RangeToolPressInsideARangeMovesOnlyWithSecondary)
+{
+	RouteTimeAxisView* a = import_stereo ("InsideRange", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	const samplepos_t from = 150000, to = 170000;
+	struct Case {
+		const char* what;
+		guint button;
+		guint state;
+		bool moves; /* the pointer goes from `from` to `to` */
+		size_t ranges;
+		samplepos_t start, end; /* of the range found at `from` or `to`, whichever is in one */
+	} const cases[] = {
+		{ "exactly secondary moves the range", 1, Zedor2ezu::Keyboard::SecondaryModifier, true, 1, 96000 + (to - from), 192000 + (to - from) },
+		{ "a plain drag makes a new range", 1, 0, true, 1, from, to },
+		{ "exactly primary makes a new range, it moves none", 1, Zedor2ezu::Keyboard::PrimaryModifier, true, 1, from, to },
+		{ "the middle button does nothing", 2, 0, true, 1, 96000, 192000 },
+		{ "a plain click keeps the range", 1, 0, false, 1, 96000, 192000 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		sel.clear_time ();
+		drag (on_row (a, 96000), on_row (a, 192000));
+		ASSERT_EQ (1u, sel.time.size ());
+		ASSERT_NEAR (96000, sel.time.start_sample (), spp);
+		ASSERT_NEAR (192000, sel.time.end_sample (), spp);
+		ASSERT_TRUE (settle ());
+		hover (on_row (a, from));
+		press (on_row (a, from), c.button, c.state);
+		if (c.button == 2) {
+			EXPECT_FALSE (editor ()->drags ()->active ()) << "no drag from the middle button";
+		}
+		if (c.moves) {
+			move_to (on_row (a, from), on_row (a, to), c.button, c.state);
+		}
+		release (on_row (a, c.moves ? to : from), c.button, c.state);
+		ASSERT_TRUE (settle ());
+		EXPECT_FALSE (editor ()->drags ()->active ());
+		ASSERT_EQ (c.ranges, sel.time.size ());
+		/* the range that holds the expected start */
+		bool found = false;
+		for (VELMOR::TimelineRange const& r : sel.time) {
+			if (std::abs (r.start ().samples () - c.start) <= spp) {
+				found = true;
+				EXPECT_NEAR (c.end, r.end ().samples (), spp);
+			}
+		}
+		EXPECT_TRUE (found) << "no range from " << c.start << "; first " << sel.time.start_sample () << " to " << sel.time.end_sample ();
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* With the range tool the pointer shows what the press does: a new range
+ * (outside the range, and inside it away from its edges), or the start or
+ * the end of the range when pressed on its edge handle. */
 TEST_F (EditorDragTest, RangeToolCursorShowsANewRangeOrTheEdgeTrimmed)
 {
 	RouteTimeAxisView* a = import_stereo ("RangeCursor", 48000);
 	ASSERT_TRUE (a);
 	ASSERT_TRUE (settle ());
 	Selection& sel = editor ()->get_selection ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
 	editor ()->set_mouse_mode (MouseRange, true);
 	sel.clear_time ();
 	drag (on_row (a, 96000), on_row (a, 192000));
 	ASSERT_EQ (1u, sel.time.size ());
 	ASSERT_TRUE (settle ());
+	const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
 	MouseCursors const& mc = editor ()->cursors ();
 	struct Case {
 		samplepos_t at;
 		Gdk::Cursor* cursor;
-	} const cases[] = { { 300000, mc.i_beam }, { 100000, mc.trim_left }, { 188000, mc.trim_right } };
+	} const cases[] = {
+		{ 300000, mc.i_beam },
+		{ (start + end) / 2, mc.i_beam },
+		/* on the handles, three pixels in from each edge */
+		{ start + 3 * spp, mc.trim_left },
+		{ end - 3 * spp, mc.trim_right },
+	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.at);
 		ASSERT_TRUE (c.cursor);
+		hover (on_row (a, c.at));
 		press (on_row (a, c.at));
 		ASSERT_TRUE (editor ()->drags ()->active ());
 		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
 		escape ();
 		ASSERT_EQ (1u, sel.time.size ());
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* A range's edge handle trims that range, its edge pixels as the ones
+ * inside. */
+TEST_F (EditorDragTest, RangeToolHandlesTrimTheirRange)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeHandlePixels", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	struct Case {
+		const char* what;
+		bool on_end;   /* the end handle, else the start handle */
+		int pixel;     /* pixels from the range's edge, inwards */
+	} const cases[] = {
+		{ "end handle, last pixel inside", true, 1 },
+		{ "end handle, inside", true, 3 },
+		{ "start handle, first pixel", false, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		sel.clear_time ();
+		drag (on_row (a, 96000), on_row (a, 192000));
+		ASSERT_EQ (1u, sel.time.size ());
+		ASSERT_TRUE (settle ());
+		const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
+		/* the edge's own pixel, as the handle is drawn */
+		const double edge = editor ()->time_to_pixel (timepos_t (c.on_end ? end : start));
+		const samplepos_t at = (samplepos_t) ((c.on_end ? edge - c.pixel : edge + c.pixel) * spp);
+		const samplecnt_t by = c.on_end ? 48000 : -48000;
+		hover (on_row (a, at));
+		drag (on_row (a, at), on_row (a, at + by));
+		ASSERT_EQ (1u, sel.time.size ()) << "the press made a range of its own";
+		VELMOR::TimelineRange const* r = &sel.time.front ();
+		if (c.on_end) {
+			EXPECT_EQ (start, r->start ().samples ());
+			EXPECT_GT (r->end ().samples (), end + 24000) << "the end handle did not trim its range";
+		} else {
+			EXPECT_EQ (end, r->end ().samples ());
+			EXPECT_LT (r->start ().samples (), start - 24000) << "the start handle did not trim its range";
+		}
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* A range's edge handle acts on the press the canvas hands it, whatever
+ * the pointer was over before (here the middle of the range): its edge of
+ * its range follows the pointer. */
+TEST_F (EditorDragTest, RangeHandleTrimsFromThePressItIsGiven)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeHandleOwnPress", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	for (bool on_end : { false, true }) {
+		SCOPED_TRACE (on_end ? "end handle" : "start handle");
+		sel.clear_time ();
+		drag (on_row (a, 96000), on_row (a, 192000));
+		ASSERT_EQ (1u, sel.time.size ());
+		ASSERT_TRUE (settle ());
+		const samplepos_t start = sel.time.start_sample (), end = sel.time.end_sample ();
+		VelmorCanvas::Rectangle* handle = a->selection_trim (sel.time.front ().id, !on_end);
+		ASSERT_TRUE (handle);
+		hover (on_row (a, (start + end) / 2));
+		ASSERT_NE (handle, editor ()->get_canvas ()->current_item ());
+
+		const Duple at = on_row (a, on_end ? end - 3 * spp : start + 3 * spp);
+		const Duple to (at.x + (on_end ? 40 : -40), at.y);
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = at.x;
+		ev.button.y = at.y;
+		ev.button.button = 1;
+		EXPECT_TRUE (handle->Event (&ev)) << "the handle left its press";
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		move_to (at, to);
+		release (to);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (1u, sel.time.size ()) << "the press made a range of its own";
+		if (on_end) {
+			EXPECT_EQ (start, sel.time.start_sample ());
+			EXPECT_NEAR (end + 40 * spp, sel.time.end_sample (), 4 * spp);
+		} else {
+			EXPECT_EQ (end, sel.time.end_sample ());
+			EXPECT_NEAR (start - 40 * spp, sel.time.start_sample (), 4 * spp);
+		}
 	}
 	sel.clear_time ();
 	editor ()->set_mouse_mode (MouseObject, true);
@@ -904,12 +1078,13 @@ TEST_F (EditorDragTest, PressingARangesEdgeRaisesThatRangeAndItsTrims)
 	EXPECT_EQ (before, start1->parent ()->items ());
 
 	struct Case {
-		samplepos_t at; /* pressed there with the range tool */
+		bool on_start; /* pressed with the range tool on the first range's start handle, else its end handle */
 		bool top_is_end; /* the end trim on top, else the start trim */
 	};
-	const Case cases[] = { { 100000, true }, { 188000, false } };
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	const Case cases[] = { { true, true }, { false, false } };
 	for (Case const& c : cases) {
-		SCOPED_TRACE (c.at);
+		SCOPED_TRACE (c.on_start);
 		/* the ranges' rectangles as shown now (a selection put back after
 		 * an escape is a new one) */
 		ASSERT_EQ (2u, sel.time.size ());
@@ -925,7 +1100,12 @@ TEST_F (EditorDragTest, PressingARangesEdgeRaisesThatRangeAndItsTrims)
 		/* the other range over it first */
 		a->order_selection_trims (start2, true);
 		ASSERT_LT (place (end1), place (start2));
-		press (on_row (a, c.at));
+		/* three pixels in from the edge */
+		VELMOR::TimelineRange const* r1 = sel.time.find (first);
+		ASSERT_TRUE (r1);
+		const samplepos_t at = c.on_start ? r1->start ().samples () + 3 * spp : r1->end ().samples () - 3 * spp;
+		hover (on_row (a, at));
+		press (on_row (a, at));
 		ASSERT_TRUE (editor ()->drags ()->active ());
 		EXPECT_EQ (want_top, top (want_top));
 		EXPECT_EQ (last - 1, place (want_next));
@@ -2880,8 +3060,22 @@ TEST_F (EditorDragTest, SmartModeUpperHalfRangesLowerHalfMoves)
 	EXPECT_NEAR (72000, editor ()->get_selection ().time.start_sample (), spp);
 	EXPECT_EQ (depth, session->undo_depth ());
 
-	/* the lower half: the region moves */
-	const Duple low = on_row (a, 72000, 0.8);
+	/* the lower half on the range's start handle: that edge moves, the
+	 * region stays */
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	const samplepos_t range_end = editor ()->get_selection ().time.end_sample ();
+	const Duple handle = on_row (a, editor ()->get_selection ().time.start_sample () + 3 * spp, 0.8);
+	hover (handle);
+	drag (handle, Duple (handle.x - 20, handle.y));
+	EXPECT_EQ (48000, r->position_sample ());
+	ASSERT_EQ (1u, editor ()->get_selection ().time.size ());
+	EXPECT_NEAR (72000 - 20 * spp, editor ()->get_selection ().time.start_sample (), 2 * spp);
+	EXPECT_EQ (range_end, editor ()->get_selection ().time.end_sample ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	/* the lower half: the region moves (inside the range, clear of its
+	 * edge handles, which move the range's edges in either half) */
+	const Duple low = on_row (a, 72000 + 20 * spp, 0.8);
 	drag (low, Duple (low.x + 40, low.y));
 	EXPECT_EQ (48000 + 40 * spp, r->position_sample ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());

@@ -50,6 +50,7 @@
 #include "editing/tempo/tempo_dialog.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/regions/region_view.h"
+#include "editing/regions/time_axis_view_item.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 
@@ -680,6 +681,56 @@ TEST_F (EditorMousePressTest, RegionBodyPressMovesOnlyWhereTheToolMovesRegions)
 		EXPECT_EQ (c.band ? depth : depth + 1, session ()->undo_depth ());
 	}
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* With the range tool a press on a region's name bar trims the region, as
+ * the grab tool's does, and sweeps no range; a locked region's stays. */
+TEST_F (EditorMousePressTest, RangeToolOnARegionsNameBarTrimsIt)
+{
+	/* region views with a name bar */
+	UIConfiguration::instance ().set_show_name_highlight (true);
+	TimeAxisViewItem::set_constant_heights ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	for (bool locked : { true, false }) {
+		SCOPED_TRACE (locked ? "locked" : "unlocked");
+		pl->clear ();
+		ASSERT_TRUE (shows_views (0));
+		a = cut (sr / 4, sr, sr / 2);
+		ASSERT_TRUE (shows_views (1));
+		ASSERT_GT (TimeAxisViewItem::NAME_HIGHLIGHT_SIZE, 0);
+		a->set_locked (locked);
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().clear_time ();
+		RegionView* rv = view_of (a);
+		ASSERT_TRUE (rv);
+		/* a quarter in from the left, in the middle of the name bar */
+		const Duple from = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 4, rv->height () - 0.5 * TimeAxisViewItem::NAME_HIGHLIGHT_SIZE));
+		{
+			GdkEvent ev = {};
+			ev.button.type = GDK_BUTTON_PRESS;
+			ev.button.x = from.x;
+			ev.button.y = from.y;
+			ASSERT_EQ (RegionViewNameHighlight, editor ()->region_item_type_at (rv, &ev));
+		}
+		const Duple to (from.x + 40, from.y);
+		const uint32_t depth = session ()->undo_depth ();
+		press (from);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), GDK_BUTTON1_MASK, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, GDK_BUTTON1_MASK, clock_ms);
+		const bool trimming = !editor ()->drags ()->drags ().empty () && dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
+		release (to);
+		EXPECT_EQ (!locked, trimming);
+		EXPECT_EQ (locked, a->length ().samples () == sr);
+		EXPECT_EQ (locked ? depth : depth + 1, session ()->undo_depth ());
+		EXPECT_TRUE (editor ()->get_selection ().time.empty ()) << "a range swept";
+		a->set_locked (false);
+	}
+	/* the views made again without one */
+	editor ()->set_mouse_mode (MouseObject, true);
+	UIConfiguration::instance ().set_show_name_highlight (false);
+	TimeAxisViewItem::set_constant_heights ();
+	pl->clear ();
+	ASSERT_TRUE (shows_views (0));
 }
 
 /* A locked region's trim handles (its edges, and the corners that trim under

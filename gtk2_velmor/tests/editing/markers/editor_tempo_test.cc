@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -1169,6 +1170,63 @@ TEST_F (EditorTempoTest, CurvesAndColours)
 	ASSERT_TRUE (settle ());
 	/* a faster tempo stands higher on the bar */
 	EXPECT_LT (tempo_marker (1)->curve ().points ().at (1).y, tempo_marker (0)->curve ().points ().at (1).y);
+}
+
+/* The tempo curve fills most of the tempo bar and answers there as the bar
+ * does, not as the marker it starts at: a plain drag over it moves the
+ * playhead and leaves the tempo where it is, a drag with the primary
+ * modifier changes the tempo of its section, a click with the primary
+ * modifier adds a tempo there. */
+TEST_F (EditorTempoTest, APressOnATempoCurveDoesWhatItDoesOnTheBar)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (2 * bar));
+	ASSERT_TRUE (settle ());
+	session->history ().clear ();
+	program_fixture::iterate_for (100);
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	/* a window point inside the drawn curve of a section, `x` pixels into
+	 * it, halfway between the tempo's height and the curve's floor */
+	auto on_curve = [] (size_t n, double x) {
+		TempoCurve& c = tempo_marker (n)->curve ();
+		EXPECT_TRUE (c.visible ());
+		EXPECT_GT (c.points ().back ().x, x);
+		return c.the_item ()->item_to_window (Duple (x, (c.points ().at (1).y + TempoCurve::curve_height) / 2));
+	};
+	/* a plain drag: the playhead goes where it ends */
+	Duple p = on_curve (0, 200);
+	const Duple to (p.x + 60, p.y);
+	press (p);
+	move_to (p, to);
+	release (to);
+	ASSERT_TRUE (settle ());
+	const samplepos_t there = (samplepos_t) (ed->tempo_bar_item ()->window_to_item (to).x * ed->samples_per_pixel ());
+	EXPECT_TRUE (wait_for ([there] { return std::abs (session->transport_sample () - there) <= 2 * 480; })) << session->transport_sample () << " for " << there;
+	EXPECT_EQ (0u, session->undo_depth ());
+	ASSERT_EQ (2u, tempo_marks_size ());
+	EXPECT_EQ (2 * bar, tempo_marker (1)->position ().samples ()) << "the tempos where they were";
+	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (1)->tempo ()));
+
+	/* with the primary modifier, 10 pixels left: the second section from 120 to 122 */
+	program_fixture::iterate_for (50);
+	p = on_curve (1, 200);
+	press (p, primary);
+	move_to (p, Duple (p.x - 10, p.y), primary);
+	release (Duple (p.x - 10, p.y), primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_NEAR (122.0, npm (tempo_marker (1)->tempo ()), 1e-6);
+	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (0)->tempo ()));
+	EXPECT_EQ ("change tempo", session->next_undo ());
+
+	/* a click with the primary modifier: a tempo there */
+	session->history ().clear ();
+	program_fixture::iterate_for (50);
+	p = on_curve (0, 200);
+	press (p, primary);
+	release (p, primary);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (3u, tempo_marks_size ());
+	EXPECT_EQ ("add tempo mark", session->next_undo ());
 }
 
 /* A tempo curve spans its section at the editor's zoom, its height the

@@ -112,6 +112,79 @@ public:
 		return r;
 	}
 
+	/* The track armed to record the dummy backend's first MIDI capture
+	 * port, its lane showing the notes 48 to 72; `dummy` is the backend
+	 * that plays into that port (call it in ASSERT_NO_FATAL_FAILURE). */
+	void record_from_the_dummy (VELMOR::DummyBackend*& dummy)
+	{
+		dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+		ASSERT_TRUE (dummy);
+		track->input ()->disconnect (this);
+		ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+		track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		lane->apply_note_range (48, 72, true);
+	}
+
+	/* the session recording, rolling from its start */
+	static void roll_recording_from_the_start ()
+	{
+		session->maybe_enable_record ();
+		session->request_locate (0, false, VELMOR::MustStop);
+		program_fixture::iterate_for (100);
+		session->request_roll ();
+	}
+
+	/* A note played into the dummy's capture port while `rv` grows, and
+	 * let go: held in `rv`, then ended there (`what` names the case in the
+	 * failures). */
+	static void play_into (VELMOR::DummyBackend* dummy, MidiRegionView* rv, uint8_t note, std::string const& what)
+	{
+		const uint8_t on[3] = { 0x90, note, 100 };
+		dummy->inject_midi (0, on, 3);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) != nullptr; }, 10000)) << what;
+		const uint8_t off[3] = { 0x80, note, 0 };
+		dummy->inject_midi (0, off, 3);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) == nullptr; }, 10000)) << what;
+	}
+
+	/* the transport stopped, the track and the session out of recording
+	 * (call it in ASSERT_NO_FATAL_FAILURE) */
+	void stop_recording ()
+	{
+		session->request_stop ();
+		ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+		track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		session->disable_record (false);
+	}
+
+	/* the editor's tool `mode` chosen, the canvas settled after it (call it
+	 * in ASSERT_NO_FATAL_FAILURE) */
+	static void choose_tool (Editing::MouseMode mode)
+	{
+		editor ()->set_mouse_mode (mode);
+		ASSERT_TRUE (program_fixture::wait_for ([mode] { return editor ()->current_mouse_mode () == mode; }, 2000));
+		program_fixture::iterate_for (20);
+	}
+
+	/* the pointer moved to a point of the canvas's window */
+	static void move_pointer_to (VelmorCanvas::Duple w)
+	{
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = w.x;
+		ev.motion.y = w.y;
+		editor ()->get_canvas ()->handle_event (&ev);
+	}
+
+	/* the quantize dialog's answer: starts onto the beat, full strength */
+	static void starts_onto_the_beat (QuantizeWidget& w)
+	{
+		w.snap_start_button.set_active (true);
+		w.snap_end_button.set_active (false);
+		w.start_grid_combo.set_active_text ("1/4 Note");
+		w.strength_adjustment.set_value (100);
+	}
+
 	/* the item of each pitch (one note per pitch in these cases) */
 	static std::map<int, NoteBase*> items_by_pitch (MidiRegionView* mrv)
 	{
@@ -428,18 +501,8 @@ TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
 	MidiRegionView* mrv = view_of (r);
 	ASSERT_TRUE (mrv);
 	row->set_note_range (48, 72);
-	editor ()->set_mouse_mode (Editing::MouseDraw);
-	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->current_mouse_mode () == Editing::MouseDraw; }, 2000));
-	program_fixture::iterate_for (20);
+	ASSERT_NO_FATAL_FAILURE (choose_tool (Editing::MouseDraw));
 
-	auto send = [] (GdkEvent& ev) { editor ()->get_canvas ()->handle_event (&ev); };
-	auto move = [&] (VelmorCanvas::Duple w) {
-		GdkEvent ev = {};
-		ev.motion.type = GDK_MOTION_NOTIFY;
-		ev.motion.x = w.x;
-		ev.motion.y = w.y;
-		send (ev);
-	};
 	struct Where {
 		Beats at;
 		int pitch;
@@ -448,7 +511,7 @@ TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
 		SCOPED_TRACE (w.pitch);
 		const double x = x_of (r, w.at) + 1;
 		const double y = lane->note_to_y (w.pitch) + lane->note_height () / 2;
-		move (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
+		move_pointer_to (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
 		ASSERT_TRUE (mrv->ghost_note ());
 		EXPECT_EQ (mrv->ghost_note ()->note ()->note (), w.pitch);
 		/* within a pixel of the time under the pointer (no grid) */
@@ -720,17 +783,10 @@ TEST_F (MidiViewTest, SysExFlagTakesTheWheelAndTheDeleteGesture)
  * their note-off. */
 TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 {
-	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
-	ASSERT_TRUE (dummy);
-	track->input ()->disconnect (this);
-	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
-	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	lane->apply_note_range (48, 72, true);
+	VELMOR::DummyBackend* dummy = nullptr;
+	ASSERT_NO_FATAL_FAILURE (record_from_the_dummy (dummy));
 
-	session->maybe_enable_record ();
-	session->request_locate (0, false, VELMOR::MustStop);
-	program_fixture::iterate_for (100);
-	session->request_roll ();
+	roll_recording_from_the_start ();
 	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () > 10000; }, 10000));
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return !lane->rec_boxes ().empty (); }, 5000));
 
@@ -768,10 +824,7 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 	EXPECT_DOUBLE_EQ (held->y0 (), lane->note_to_y (64) + 1);
 	EXPECT_TRUE (session->transport_rolling ()) << "all of this before the stop";
 
-	session->request_stop ();
-	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
-	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
-	session->disable_record (false);
+	ASSERT_NO_FATAL_FAILURE (stop_recording ());
 	/* the take's region shows the recorded notes */
 	ASSERT_TRUE (program_fixture::wait_for ([this] {
 		for (RegionView* rv : lane->region_views ()) {
@@ -790,12 +843,8 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
  * at the same places. */
 TEST_F (MidiViewTest, LoopRecordShowsEachPassItsOwnNotesWhereTheyWerePlayed)
 {
-	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
-	ASSERT_TRUE (dummy);
-	track->input ()->disconnect (this);
-	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
-	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	lane->apply_note_range (48, 72, true);
+	VELMOR::DummyBackend* dummy = nullptr;
+	ASSERT_NO_FATAL_FAILURE (record_from_the_dummy (dummy));
 
 	const samplepos_t sr = session->sample_rate ();
 	const samplepos_t loop_start = sr / 2, loop_end = loop_start + 2 * sr;
@@ -826,9 +875,6 @@ TEST_F (MidiViewTest, LoopRecordShowsEachPassItsOwnNotesWhereTheyWerePlayed)
 			const samplepos_t t = session->transport_sample ();
 			return rec_views ().size () == pass && t > loop_start + sr / 4 && t < loop_end - sr;
 		}, 10000)) << "pass " << pass << ": " << rec_views ().size () << " growing views, " << lane->rec_boxes ().size () << " boxes, at " << session->transport_sample () << " looping " << session->get_play_loop ();
-		const samplepos_t at = session->transport_sample ();
-		const uint8_t on[3] = { 0x90, note, 100 };
-		dummy->inject_midi (0, on, 3);
 		/* the pass under way: the one growing view that takes notes */
 		MidiRegionView* rv = nullptr;
 		for (MidiRegionView* v : rec_views ()) {
@@ -841,10 +887,8 @@ TEST_F (MidiViewTest, LoopRecordShowsEachPassItsOwnNotesWhereTheyWerePlayed)
 			ADD_FAILURE () << "no view writes in pass " << pass;
 			return (samplepos_t) 0;
 		}
-		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) != nullptr; }, 10000)) << "pass " << pass;
-		const uint8_t off[3] = { 0x80, note, 0 };
-		dummy->inject_midi (0, off, 3);
-		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) == nullptr; }, 10000)) << "pass " << pass;
+		const samplepos_t at = session->transport_sample ();
+		play_into (dummy, rv, note, "pass " + std::to_string (pass));
 		return at;
 	};
 	const samplepos_t first_at = play (60, 1);
@@ -887,10 +931,7 @@ TEST_F (MidiViewTest, LoopRecordShowsEachPassItsOwnNotesWhereTheyWerePlayed)
 	EXPECT_LE (end_of (live[67]), loop_end);
 
 	session->request_play_loop (false);
-	session->request_stop ();
-	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
-	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
-	session->disable_record (false);
+	ASSERT_NO_FATAL_FAILURE (stop_recording ());
 
 	/* the take: a region per pass, both from the loop's start */
 	std::vector<MidiRegionView*> takes;
@@ -921,18 +962,11 @@ TEST_F (MidiViewTest, LoopRecordShowsEachPassItsOwnNotesWhereTheyWerePlayed)
  * notes played in it where they were played. */
 TEST_F (MidiViewTest, RecordingEngagedAgainWhileRollingShowsItsNotesInANewView)
 {
-	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
-	ASSERT_TRUE (dummy);
-	track->input ()->disconnect (this);
-	ASSERT_EQ (track->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
-	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	lane->apply_note_range (48, 72, true);
+	VELMOR::DummyBackend* dummy = nullptr;
+	ASSERT_NO_FATAL_FAILURE (record_from_the_dummy (dummy));
 	const samplepos_t sr = session->sample_rate ();
 
-	session->maybe_enable_record ();
-	session->request_locate (0, false, VELMOR::MustStop);
-	program_fixture::iterate_for (100);
-	session->request_roll ();
+	roll_recording_from_the_start ();
 	auto writing_view = [this] () -> MidiRegionView* {
 		for (RegionView* rv : lane->region_views ()) {
 			MidiRegionView* m = dynamic_cast<MidiRegionView*> (rv);
@@ -949,12 +983,7 @@ TEST_F (MidiViewTest, RecordingEngagedAgainWhileRollingShowsItsNotesInANewView)
 			return (samplepos_t) -1;
 		}
 		const samplepos_t at = session->transport_sample ();
-		const uint8_t on[3] = { 0x90, note, 100 };
-		dummy->inject_midi (0, on, 3);
-		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) != nullptr; }, 10000)) << int (note);
-		const uint8_t off[3] = { 0x80, note, 0 };
-		dummy->inject_midi (0, off, 3);
-		EXPECT_TRUE (program_fixture::wait_for ([&] { return rv->active_note (note) == nullptr; }, 10000)) << int (note);
+		play_into (dummy, rv, note, std::to_string (int (note)));
 		return at;
 	};
 	ASSERT_TRUE (program_fixture::wait_for ([=] { return session->transport_sample () > sr / 4; }, 10000));
@@ -983,10 +1012,7 @@ TEST_F (MidiViewTest, RecordingEngagedAgainWhileRollingShowsItsNotesInANewView)
 	        << live->midi_region ()->position_sample () << " for a capture from " << track->current_capture_start ();
 	EXPECT_NEAR (second_at / spp, live->midi_region ()->position_sample () / spp + live->events ().begin ()->second->x0 (), slack);
 
-	session->request_stop ();
-	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
-	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
-	session->disable_record (false);
+	ASSERT_NO_FATAL_FAILURE (stop_recording ());
 	/* two takes, each with its note where it was played */
 	std::map<int, MidiRegionView*> taken;
 	ASSERT_TRUE (program_fixture::wait_for ([&] {
@@ -1656,13 +1682,8 @@ TEST_F (MidiViewTest, StrumQuantizeAndMultiDuplicateCommandsAreOneStepEach)
 	};
 	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
 	ASSERT_TRUE (notes);
-	/* the quantize asks its dialog: starts onto the beat, full strength */
-	editor_test::QuantizeAnswer quantize_answer (Gtk::RESPONSE_OK, [] (QuantizeWidget& w) {
-		w.snap_start_button.set_active (true);
-		w.snap_end_button.set_active (false);
-		w.start_grid_combo.set_active_text ("1/4 Note");
-		w.strength_adjustment.set_value (100);
-	});
+	/* the quantize asks its dialog */
+	editor_test::QuantizeAnswer quantize_answer (Gtk::RESPONSE_OK, starts_onto_the_beat);
 	const Editing::SnapMode saved_snap = editor ()->snap_mode ();
 	editor ()->set_snap_mode (Editing::SnapOff);
 	for (Case const& c : cases) {
@@ -1755,13 +1776,8 @@ TEST_F (MidiViewTest, NoteCommandsUndoAfterTheHistoryIsReadBack)
 		std::sort (v.begin (), v.end ());
 		return v;
 	};
-	/* the quantize asks its dialog: starts onto the beat, full strength */
-	editor_test::QuantizeAnswer quantize_answer (Gtk::RESPONSE_OK, [] (QuantizeWidget& w) {
-		w.snap_start_button.set_active (true);
-		w.snap_end_button.set_active (false);
-		w.start_grid_combo.set_active_text ("1/4 Note");
-		w.strength_adjustment.set_value (100);
-	});
+	/* the quantize asks its dialog */
+	editor_test::QuantizeAnswer quantize_answer (Gtk::RESPONSE_OK, starts_onto_the_beat);
 	const Editing::SnapMode saved_snap = editor ()->snap_mode ();
 	editor ()->set_snap_mode (Editing::SnapOff);
 	Glib::RefPtr<Gtk::ActionGroup> actions = editor ()->notes_action_group ();
@@ -1939,9 +1955,7 @@ TEST_F (MidiViewTest, ANoteShowsTheTrimCursorsAtItsEndsAndTheGrabberBetween)
 	MidiRegionView* mrv = view_of (r);
 	ASSERT_TRUE (mrv);
 	row->set_note_range (48, 72);
-	editor ()->set_mouse_mode (Editing::MouseContent);
-	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->current_mouse_mode () == Editing::MouseContent; }, 2000));
-	program_fixture::iterate_for (20);
+	ASSERT_NO_FATAL_FAILURE (choose_tool (Editing::MouseContent));
 	NoteBase* n = items_by_pitch (mrv)[60];
 	ASSERT_TRUE (n);
 	ASSERT_TRUE (n->big_enough_to_trim ());
@@ -1963,12 +1977,7 @@ TEST_F (MidiViewTest, ANoteShowsTheTrimCursorsAtItsEndsAndTheGrabberBetween)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		GdkEvent ev = {};
-		ev.motion.type = GDK_MOTION_NOTIFY;
-		const VelmorCanvas::Duple w = mrv->note_group ()->item_to_window (VelmorCanvas::Duple (c.x, y));
-		ev.motion.x = w.x;
-		ev.motion.y = w.y;
-		editor ()->get_canvas ()->handle_event (&ev);
+		move_pointer_to (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (c.x, y)));
 		EXPECT_EQ (editor ()->get_canvas_cursor (), c.expected);
 	}
 	editor ()->set_mouse_mode (Editing::MouseObject);

@@ -530,6 +530,13 @@ TEST_F (EditorRangeRegionsTest, GrabbingARangeMakesItARegionAndMovesIt)
 	const Editing::SnapMode snap = editor ()->snap_mode ();
 	editor ()->set_snap_mode (SnapOff);
 	editor ()->set_mouse_mode (MouseRange, true);
+	/* close enough that the presses fall inside the ranges, clear of their
+	 * edge handles (six pixels each, which move the edges instead) */
+	const samplecnt_t zoom = editor ()->get_current_zoom ();
+	editor ()->temporal_zoom (256);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_current_zoom () == 256; }, 5000));
+	editor ()->reset_x_origin (0);
+	program_fixture::iterate_for (100);
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
 		SetUp ();
@@ -540,6 +547,8 @@ TEST_F (EditorRangeRegionsTest, GrabbingARangeMakesItARegionAndMovesIt)
 		const uint32_t depth = session->undo_depth ();
 
 		const VelmorCanvas::Duple at = on_row (sep, s (k.press));
+		ASSERT_GT (at.x - on_row (sep, s (k.from)).x, 6.0) << "the press is on the range's start handle";
+		ASSERT_GT (on_row (sep, s (k.to)).x - at.x, 6.0) << "the press is on the range's end handle";
 		pointer (GDK_BUTTON_PRESS, at, grab);
 		if (!k.made) {
 			EXPECT_FALSE (editor ()->drags ()->active ());
@@ -560,11 +569,14 @@ TEST_F (EditorRangeRegionsTest, GrabbingARangeMakesItARegionAndMovesIt)
 		EXPECT_EQ (s (k.to) - s (k.from), grabbed->length_samples ());
 		EXPECT_EQ (s (k.from) - a->position_sample () + a->start_sample (), grabbed->start_sample ());
 
+		/* the keys let go once the grab has begun (the secondary one held
+		 * would snap the move) */
+		const guint held = k.move != 0 ? 0 : grab;
 		const VelmorCanvas::Duple to = on_row (sep, s (k.press + k.move));
 		for (int i = 1; i <= 4 && k.move != 0; ++i) {
-			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (at.x + (to.x - at.x) * i / 4.0, at.y), grab);
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (at.x + (to.x - at.x) * i / 4.0, at.y), held);
 		}
-		pointer (GDK_BUTTON_RELEASE, to, grab);
+		pointer (GDK_BUTTON_RELEASE, to, held);
 		EXPECT_FALSE (editor ()->drags ()->active ());
 		if (k.move != 0) {
 			EXPECT_NEAR ((double) s (k.from + k.move), (double) grabbed->position_sample (), 2.0 * editor ()->get_current_zoom ());
@@ -580,6 +592,8 @@ TEST_F (EditorRangeRegionsTest, GrabbingARangeMakesItARegionAndMovesIt)
 	}
 	editor ()->set_mouse_mode (MouseObject, true);
 	editor ()->set_snap_mode (snap);
+	editor ()->temporal_zoom (zoom);
+	ASSERT_TRUE (program_fixture::wait_for ([zoom] { return editor ()->get_current_zoom () == zoom; }, 5000));
 }
 
 TEST_F (EditorRangeRegionsTest, CancellingTheSelectionForgetsTheClickedRange)

@@ -9,18 +9,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "../../common/test_support.h"
 #include "editor_steps.h"
 #include "journey.h"
 
-#include "canvas/container.h"
-#include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
-#include "editing/automation/control_point.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 
@@ -29,44 +25,6 @@ using namespace journey;
 namespace {
 
 const samplepos_t second = 48000;
-
-/* GUI thread: the fader lane's point nearest a time, or null */
-ControlPoint*
-point_near (samplepos_t when)
-{
-	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
-	std::shared_ptr<AutomationLine> line = lane ? lane->line () : std::shared_ptr<AutomationLine> ();
-	ControlPoint* best = 0;
-	for (uint32_t n = 0; line && n < line->npoints (); ++n) {
-		ControlPoint* cp = line->nth (n);
-		if (!best || std::llabs (cp->model ()->when.samples () - when) < std::llabs (best->model ()->when.samples () - when)) {
-			best = cp;
-		}
-	}
-	return best;
-}
-
-/* GUI thread: whether the point nearest a time is drawn, and where (a
- * square of 13 pixels around it on the screen) */
-bool
-point_drawn (samplepos_t when)
-{
-	ControlPoint* cp = point_near (when);
-	return cp && cp->visible ();
-}
-
-Area
-point_square (samplepos_t when)
-{
-	ControlPoint* cp = point_near (when);
-	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
-	if (!cp || !lane) {
-		return Area ();
-	}
-	VelmorCanvas::Duple const w = lane->line ()->canvas_group ()->item_to_window (VelmorCanvas::Duple (cp->get_x (), cp->get_y ()));
-	return on_screen (editor_canvas (), Area { (int) w.x - 6, (int) w.y - 6, 13, 13 });
-}
-
 
 } // namespace
 
@@ -108,8 +66,8 @@ TEST (Journeys, AutomationPointsShowInTheirLaneAndAPointAddedIsSelected)
 		Point const inside = at (7 * second / 4, 0.8);
 		u.move_pointer (Point { inside.x + 1, inside.y });
 		u.move_pointer (inside);
-		ASSERT_TRUE (u.wait_until ("the point at 1 s drawn", [&] { return u.gui ([] { return point_drawn (second); }); }, 5000));
-		Area const square = u.gui ([] { return point_square (second); });
+		ASSERT_TRUE (u.wait_until ("the point at 1 s drawn", [&] { return u.gui ([] { return fader_point_drawn (second); }); }, 5000));
+		Area const square = u.gui ([] { return around_fader_point (second, 13); });
 		ASSERT_FALSE (square.empty ());
 		GdkPixbuf* shown = 0;
 		ASSERT_TRUE (u.wait_until ("the screen with the point", [&] { return (shown = u.grab (square)) != 0; }, 5000));
@@ -118,8 +76,8 @@ TEST (Journeys, AutomationPointsShowInTheirLaneAndAPointAddedIsSelected)
 		Area const lane = u.gui ([] { return lane_area (first_track_fader_lane ()); });
 		u.move_pointer (Point { inside.x, lane.y - 20 });
 		u.move_pointer (Point { inside.x + 1, lane.y - 20 });
-		EXPECT_TRUE (u.wait_until ("the point at 1 s hidden", [&] { return !u.gui ([] { return point_drawn (second); }); }, 5000));
-		EXPECT_TRUE (u.gui ([] { return point_drawn (5 * second / 2); })) << "the selected point stays";
+		EXPECT_TRUE (u.wait_until ("the point at 1 s hidden", [&] { return !u.gui ([] { return fader_point_drawn (second); }); }, 5000));
+		EXPECT_TRUE (u.gui ([] { return fader_point_drawn (5 * second / 2); })) << "the selected point stays";
 		GdkPixbuf* hidden = 0;
 		EXPECT_TRUE (u.wait_until ("the square gone from the screen", [&] {
 			if (hidden) {
@@ -132,7 +90,7 @@ TEST (Journeys, AutomationPointsShowInTheirLaneAndAPointAddedIsSelected)
 		/* and back */
 		u.move_pointer (inside);
 		u.move_pointer (Point { inside.x + 1, inside.y });
-		EXPECT_TRUE (u.wait_until ("the point at 1 s drawn again", [&] { return u.gui ([] { return point_drawn (second); }); }, 5000));
+		EXPECT_TRUE (u.wait_until ("the point at 1 s drawn again", [&] { return u.gui ([] { return fader_point_drawn (second); }); }, 5000));
 		GdkPixbuf* again = 0;
 		EXPECT_TRUE (u.wait_until ("the square back on the screen", [&] {
 			if (again) {
@@ -152,10 +110,7 @@ TEST (Journeys, AutomationPointsShowInTheirLaneAndAPointAddedIsSelected)
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "mix" }, steps));
 
-	std::ifstream in (saved_path);
-	std::stringstream text;
-	text << in.rdbuf ();
-	std::vector<samplepos_t> const saved = saved_fader_times (text.str ());
+	std::vector<samplepos_t> const saved = saved_fader_times (test_support::read_file (saved_path));
 	for (samplepos_t when : { second, 5 * second / 2 }) {
 		EXPECT_TRUE (std::any_of (saved.begin (), saved.end (), [&] (samplepos_t t) { return std::llabs (t - when) <= second / 10; })) << when << " not saved";
 	}

@@ -18,8 +18,6 @@
 #include "editor_steps.h"
 #include "journey.h"
 
-#include "canvas/container.h"
-#include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/editor/editor.h"
@@ -29,42 +27,6 @@ using namespace journey;
 namespace {
 
 const samplepos_t second = 48000;
-
-/* GUI thread: the fader lane's point nearest a time, or null */
-ControlPoint*
-nearest_point (samplepos_t when)
-{
-	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
-	std::shared_ptr<AutomationLine> line = lane ? lane->line () : std::shared_ptr<AutomationLine> ();
-	ControlPoint* best = 0;
-	for (uint32_t n = 0; line && n < line->npoints (); ++n) {
-		ControlPoint* cp = line->nth (n);
-		if (!best || std::llabs (cp->model ()->when.samples () - when) < std::llabs (best->model ()->when.samples () - when)) {
-			best = cp;
-		}
-	}
-	return best;
-}
-
-/* GUI thread: its square on the screen, and whether it is drawn */
-Area
-square_of (samplepos_t when)
-{
-	ControlPoint* cp = nearest_point (when);
-	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
-	if (!cp || !lane || !cp->item ()) {
-		return Area ();
-	}
-	VelmorCanvas::Rect const r = cp->item ()->item_to_window (cp->item ()->get ());
-	return on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) (r.x1 - r.x0), (int) (r.y1 - r.y0) });
-}
-
-bool
-drawn (samplepos_t when)
-{
-	ControlPoint* cp = nearest_point (when);
-	return cp && cp->visible ();
-}
 
 } // namespace
 
@@ -105,8 +67,8 @@ TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
 		}
 		later = second + 24 * pixel;
 		/* zoomed out until they are closer on the screen than half a square */
-		auto apart = [&] () { return u.gui ([&] { return nearest_point (later)->get_x () - nearest_point (second)->get_x (); }); };
-		const double size = u.gui ([] { return nearest_point (second)->size (); });
+		auto apart = [&] () { return u.gui ([&] { return fader_point_near (later)->get_x () - fader_point_near (second)->get_x (); }); };
+		const double size = u.gui ([] { return fader_point_near (second)->size (); });
 		for (int k = 0; k < 8 && apart () >= size / 2; ++k) {
 			const double was = apart ();
 			ASSERT_TRUE (u.key ("minus"));
@@ -124,8 +86,8 @@ TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
 		Point const inside { mid.x + 60, mid.y };
 		u.move_pointer (Point { inside.x + 1, inside.y });
 		u.move_pointer (inside);
-		ASSERT_TRUE (u.wait_until ("both points drawn", [&] { return u.gui ([later] { return drawn (second) && drawn (later); }); }, 5000));
-		Area const square = u.gui ([later] { return square_of (later); });
+		ASSERT_TRUE (u.wait_until ("both points drawn", [&] { return u.gui ([later] { return fader_point_drawn (second) && fader_point_drawn (later); }); }, 5000));
+		Area const square = u.gui ([later] { return fader_point_square (later); });
 		ASSERT_FALSE (square.empty ());
 		GdkPixbuf* shown = 0;
 		ASSERT_TRUE (u.wait_until ("the screen with its square", [&] { return (shown = u.grab (square)) != 0; }, 5000));
@@ -134,7 +96,7 @@ TEST (Journeys, AutomationPointsCloserThanHalfASquareEachDrawTheirSquare)
 		Area const lane = u.gui ([] { return lane_area (first_track_fader_lane ()); });
 		u.move_pointer (Point { inside.x, lane.y - 20 });
 		u.move_pointer (Point { inside.x + 1, lane.y - 20 });
-		EXPECT_TRUE (u.wait_until ("the crowded point hidden", [&] { return !u.gui ([later] { return drawn (later); }); }, 5000));
+		EXPECT_TRUE (u.wait_until ("the crowded point hidden", [&] { return !u.gui ([later] { return fader_point_drawn (later); }); }, 5000));
 		GdkPixbuf* hidden = 0;
 		EXPECT_TRUE (u.wait_until ("its square gone from the screen", [&] {
 			if (hidden) {

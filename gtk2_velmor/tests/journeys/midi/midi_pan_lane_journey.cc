@@ -7,18 +7,14 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm/treeview.h>
 #include <gtkmm/window.h>
 
 #include "velmor/mixer/track.h"
-#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 #include "zelt/string_convert.h"
 
-#include "dialogs/routes/add_route_dialog.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/midi/midi_time_axis_view.h"
-#include "plugins/processors/processor_window_proxy.h"
 
 #include "../../common/test_support.h"
 #include "common_steps.h"
@@ -29,32 +25,6 @@
 using namespace journey;
 
 namespace {
-
-std::string const dialog = "Add Track/Bus/VCA";
-
-/* GUI thread: the shown add-track dialog's instrument choice */
-InstrumentSelector*
-instrument_choice ()
-{
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (w);
-		if (d && d->get_mapped ()) {
-			return &d->instrument_chooser ();
-		}
-	}
-	return nullptr;
-}
-
-/* GUI thread: the shown window of the first MIDI track's instrument, or null */
-Gtk::Window*
-instrument_window ()
-{
-	MidiTimeAxisView* row = first_midi_row ();
-	std::shared_ptr<VELMOR::Processor> inst = row && row->route () ? row->route ()->the_instrument () : std::shared_ptr<VELMOR::Processor> ();
-	ProcessorWindowProxy* wp = inst ? ProcessorWindowProxy::find (inst) : nullptr;
-	Gtk::Window* w = wp ? wp->get (false) : nullptr;
-	return w && w->get_visible () ? w : nullptr;
-}
 
 /* GUI thread: the first MIDI row's pan lane, shown on the screen */
 bool
@@ -80,37 +50,8 @@ TEST (Journeys, AMidiTracksPanLaneShownFromItsAutomationMenu)
 	std::string const told_id = home.path ("track-id");
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "band"));
-		ASSERT_TRUE (u.wait_until ("the plug-in scan", [&] {
-			return u.gui ([] {
-				VELMOR::PluginManager& pm = VELMOR::PluginManager::instance ();
-				return !pm.scan_running () && (bool) pm.find_plugin (VELMOR::LV2, "urn:peer-audio:lv2:drums");
-			});
-		}, 60000));
 		/* a MIDI track with the drum box, chosen in the dialog's instrument choice */
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks"));
-		int row = -1;
-		ASSERT_TRUE (u.wait_until ("the drum box offered", [&] {
-			row = u.gui ([] {
-				InstrumentSelector* c = instrument_choice ();
-				std::vector<std::string> const t = c && c->is_visible () ? c->texts () : std::vector<std::string> ();
-				auto i = std::find_if (t.begin (), t.end (), [] (std::string const& x) { return x.compare (0, 13, "Peer Drum Box") == 0; });
-				return i == t.end () ? -1 : (int) (i - t.begin ());
-			});
-			return row >= 0;
-		}));
-		Area const choice = u.gui ([] { return on_screen (GTK_WIDGET (instrument_choice ()->gobj ())); });
-		ASSERT_FALSE (choice.empty ());
-		ASSERT_TRUE (pick_in_choice (u, choice, row, "the drum box"));
-		ASSERT_TRUE (u.wait_until ("the drum box chosen", [&] {
-			return u.gui ([] {
-				VELMOR::PluginInfoPtr p = instrument_choice ()->selected_instrument ();
-				return p && p->unique_id == "urn:peer-audio:lv2:drums";
-			});
-		}));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (add_midi_track_with_instrument (u, "Peer Drum Box", "urn:peer-audio:lv2:drums"));
 		ASSERT_TRUE (u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return first_midi_row () != nullptr; }); }));
 		ASSERT_TRUE (u.wait_until ("the track pans", [&] { return u.gui ([] { return (bool) first_midi_row ()->route ()->panner (); }); }));
 		/* the instrument's window opens as it ships: closed, out of the way */

@@ -5,32 +5,17 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
-#include <gtkmm/treeview.h>
 
 #include "../../common/test_support.h"
 #include "common_steps.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 #include "dialogs/routes/add_route_dialog.h"
 
 using namespace journey;
 
 namespace {
-
-std::string const dialog = "Add Track/Bus/VCA";
-
-/* GUI thread: the shown add-track dialog's instrument choice */
-InstrumentSelector*
-instrument_choice ()
-{
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (w);
-		if (d && d->get_mapped ()) {
-			return &d->instrument_chooser ();
-		}
-	}
-	return nullptr;
-}
 
 bool
 listed (std::vector<std::string> const& v, std::string const& s)
@@ -62,9 +47,7 @@ TEST (Journeys, ALuaDspInstrumentOfTheUsersScriptsIsOfferedForANewMidiTrack)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (the_plugin_scan_over (u));
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks"));
+		ASSERT_TRUE (midi_tracks_in_the_add_track_dialog (u));
 		std::vector<std::string> texts;
 		EXPECT_TRUE (u.wait_until ("the Lua instrument offered", [&] {
 			texts = u.gui ([] {
@@ -78,7 +61,7 @@ TEST (Journeys, ALuaDspInstrumentOfTheUsersScriptsIsOfferedForANewMidiTrack)
 			InstrumentSelector* s = instrument_choice ();
 			return s && s->get_active_row_number () >= 0 ? s->texts ().at (s->get_active_row_number ()) : std::string ();
 		}), "-none-");
-		ASSERT_TRUE (u.close_window (dialog));
+		ASSERT_TRUE (u.close_window ("Add Track/Bus/VCA"));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

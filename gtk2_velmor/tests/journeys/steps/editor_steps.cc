@@ -1,6 +1,7 @@
 #include "editor_steps.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/rectangle.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
@@ -182,6 +184,50 @@ lane_point (std::shared_ptr<AutomationTimeAxisView> const& lane, samplepos_t whe
 	VelmorCanvas::Duple const w = lane->line ()->canvas_group ()->item_to_window (VelmorCanvas::Duple (x, 0));
 	Area const at = on_screen (editor_canvas (), Area { (int) w.x, 0, 1, 1 });
 	return Point { at.x, a.y + (int) (from_top * a.height) };
+}
+
+ControlPoint*
+fader_point_near (samplepos_t when)
+{
+	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
+	std::shared_ptr<AutomationLine> line = lane ? lane->line () : std::shared_ptr<AutomationLine> ();
+	ControlPoint* best = 0;
+	for (uint32_t n = 0; line && n < line->npoints (); ++n) {
+		ControlPoint* cp = line->nth (n);
+		if (!best || std::llabs (cp->model ()->when.samples () - when) < std::llabs (best->model ()->when.samples () - when)) {
+			best = cp;
+		}
+	}
+	return best;
+}
+
+bool
+fader_point_drawn (samplepos_t when)
+{
+	ControlPoint* cp = fader_point_near (when);
+	return cp && cp->visible ();
+}
+
+Area
+fader_point_square (samplepos_t when)
+{
+	ControlPoint* cp = fader_point_near (when);
+	if (!cp || !cp->item ()) {
+		return Area ();
+	}
+	VelmorCanvas::Rect const r = cp->item ()->item_to_window (cp->item ()->get ());
+	return on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) (r.x1 - r.x0), (int) (r.y1 - r.y0) });
+}
+
+Area
+around_fader_point (samplepos_t when, int side)
+{
+	ControlPoint* cp = fader_point_near (when);
+	if (!cp) {
+		return Area ();
+	}
+	VelmorCanvas::Duple const w = first_track_fader_lane ()->line ()->canvas_group ()->item_to_window (VelmorCanvas::Duple (cp->get_x (), cp->get_y ()));
+	return on_screen (editor_canvas (), Area { (int) w.x - side / 2, (int) w.y - side / 2, side, side });
 }
 
 std::vector<samplepos_t>

@@ -16,6 +16,7 @@
 #include "user.h"
 
 class AutomationTimeAxisView;
+class ControlPoint;
 class RegionView;
 class RouteTimeAxisView;
 
@@ -71,6 +72,16 @@ std::shared_ptr<AutomationTimeAxisView> first_track_fader_lane ();
  * height (a fraction of the lane's height from its top). */
 Area lane_area (std::shared_ptr<AutomationTimeAxisView> const&);
 Point lane_point (std::shared_ptr<AutomationTimeAxisView> const&, samplepos_t when, double from_top);
+
+/* GUI thread: the point of the first track's fader lane nearest a time
+ * (in samples; null while the lane has none), whether it is drawn, where
+ * its square is on the screen (empty while it has none), and a square of
+ * `side` pixels centred on it on the screen (empty while there is no
+ * point). */
+ControlPoint* fader_point_near (samplepos_t when);
+bool fader_point_drawn (samplepos_t when);
+Area fader_point_square (samplepos_t when);
+Area around_fader_point (samplepos_t when, int side);
 
 /* GUI thread: the times of the first track's fader events, and of the
  * selected automation points' events, in samples, in order. */

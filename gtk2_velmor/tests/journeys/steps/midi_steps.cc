@@ -2,14 +2,18 @@
 #include "midi_steps.h"
 
 #include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
 
 #include "velmor/cues/trigger.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
+
+#include "dialogs/routes/add_route_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -21,6 +25,7 @@
 #include "midi/pianoroll_window.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/trigger_page.h"
+#include "plugins/processors/processor_window_proxy.h"
 
 #include "common_steps.h"
 #include "editor_steps.h"
@@ -93,7 +98,7 @@ on_pianoroll (Temporal::timepos_t const& t, int pitch)
 }
 
 ::testing::AssertionResult
-add_midi_track (User& u)
+midi_tracks_in_the_add_track_dialog (User& u)
 {
 	std::string const dialog = "Add Track/Bus/VCA";
 	::testing::AssertionResult r = u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." });
@@ -103,6 +108,26 @@ add_midi_track (User& u)
 	if (r) {
 		r = u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks");
 	}
+	return r;
+}
+
+InstrumentSelector*
+instrument_choice ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (w);
+		if (d && d->get_mapped ()) {
+			return &d->instrument_chooser ();
+		}
+	}
+	return nullptr;
+}
+
+::testing::AssertionResult
+add_midi_track (User& u)
+{
+	std::string const dialog = "Add Track/Bus/VCA";
+	::testing::AssertionResult r = midi_tracks_in_the_add_track_dialog (u);
 	if (r) {
 		r = u.click (Look::text ("Add and Close").in (dialog));
 	}
@@ -116,16 +141,74 @@ add_midi_track (User& u)
 }
 
 ::testing::AssertionResult
+add_midi_track_with_instrument (User& u, std::string const& listed_as, std::string const& uri)
+{
+	std::string const dialog = "Add Track/Bus/VCA";
+	::testing::AssertionResult r = u.wait_until ("the plug-in scan", [&] {
+		return u.gui ([&] {
+			VELMOR::PluginManager& pm = VELMOR::PluginManager::instance ();
+			return !pm.scan_running () && (bool) pm.find_plugin (VELMOR::LV2, uri);
+		});
+	}, 60000);
+	if (r) {
+		r = midi_tracks_in_the_add_track_dialog (u);
+	}
+	int row = -1;
+	if (r) {
+		r = u.wait_until (listed_as + " offered", [&] {
+			row = u.gui ([&] {
+				InstrumentSelector* c = instrument_choice ();
+				std::vector<std::string> const t = c && c->is_visible () ? c->texts () : std::vector<std::string> ();
+				auto i = std::find_if (t.begin (), t.end (), [&] (std::string const& x) { return x.compare (0, listed_as.size (), listed_as) == 0; });
+				return i == t.end () ? -1 : (int) (i - t.begin ());
+			});
+			return row >= 0;
+		});
+	}
+	if (r) {
+		Area const choice = u.gui ([] { return on_screen (GTK_WIDGET (instrument_choice ()->gobj ())); });
+		if (choice.empty ()) {
+			return ::testing::AssertionFailure () << "the instrument choice is not on the screen";
+		}
+		r = pick_in_choice (u, choice, row, listed_as);
+	}
+	if (r) {
+		r = u.wait_until (listed_as + " chosen", [&] {
+			return u.gui ([&] {
+				VELMOR::PluginInfoPtr p = instrument_choice ()->selected_instrument ();
+				return p && p->unique_id == uri;
+			});
+		});
+	}
+	if (r) {
+		r = u.click (Look::text ("Add and Close").in (dialog));
+	}
+	if (r) {
+		r = u.wait_for_window_gone (dialog);
+	}
+	return r;
+}
+
+Gtk::Window*
+instrument_window ()
+{
+	for (auto const& r : *program_session ()->get_routes ()) {
+		std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (r);
+		std::shared_ptr<VELMOR::Processor> inst = mt ? mt->the_instrument () : std::shared_ptr<VELMOR::Processor> ();
+		ProcessorWindowProxy* wp = inst ? ProcessorWindowProxy::find (inst) : nullptr;
+		Gtk::Window* w = wp ? wp->get (false) : nullptr;
+		if (w && w->get_visible ()) {
+			return w;
+		}
+	}
+	return nullptr;
+}
+
+::testing::AssertionResult
 add_midi_track_for_cues (User& u)
 {
 	std::string const dialog = "Add Track/Bus/VCA";
-	::testing::AssertionResult r = u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." });
-	if (r) {
-		r = u.wait_for_window (dialog);
-	}
-	if (r) {
-		r = u.click_row (Look::of<Gtk::TreeView> ().in (dialog), "MIDI Tracks");
-	}
+	::testing::AssertionResult r = midi_tracks_in_the_add_track_dialog (u);
 	if (r) {
 		r = u.click (Look::text ("Show on Cue Page").in (dialog));
 	}

@@ -15,8 +15,13 @@
 
 #include "temporal/timeline.h"
 
+class InstrumentSelector;
 class MidiTimeAxisView;
 class Pianoroll;
+
+namespace Gtk {
+class Window;
+}
 
 namespace VELMOR {
 class MidiRegion;
@@ -60,9 +65,28 @@ Point on_pianoroll (Temporal::timepos_t const& t, int pitch);
  * dialog makes one (null when none was made). */
 std::shared_ptr<VELMOR::MidiTrack> make_midi_track (std::string const& name);
 
+/* The add-track dialog opened from the Track menu, "MIDI Tracks" chosen
+ * in its list. */
+::testing::AssertionResult midi_tracks_in_the_add_track_dialog (User&);
+
+/* GUI thread: the instrument choice of the add-track dialog shown (null
+ * while none is shown). */
+InstrumentSelector* instrument_choice ();
+
 /* A MIDI track added through the add-track dialog ("MIDI Tracks", "Add
  * and Close"); waits until its row shows in the editor. */
 ::testing::AssertionResult add_midi_track (User&);
+
+/* A MIDI track with an instrument added through the add-track dialog: the
+ * LV2 plug-in `uri` (waited for until the plug-in scan, which a new home
+ * runs while the program comes up, has found it) picked in the dialog's
+ * instrument choice, where it is listed by a name starting with
+ * `listed_as`, and "Add and Close"; waits until the dialog is gone. */
+::testing::AssertionResult add_midi_track_with_instrument (User&, std::string const& listed_as, std::string const& uri);
+
+/* GUI thread: the shown window of a MIDI track's instrument (the first
+ * track's whose window shows), or null. */
+Gtk::Window* instrument_window ();
 
 /* The first MIDI track's row made "Largest" through its header's menu
  * ("Height" > "Largest"); waits until the keyboard beside its lane shows,

@@ -1111,9 +1111,46 @@ User::send_text (std::string const& text)
 AssertionResult
 User::fill (Look const& entry, std::string const& text)
 {
+	/* the keys wait for the toolkit to have had the click: a window manager
+	 * that focuses a window on a press holds the press until it has done so,
+	 * while keys go on to the program, and a press seen after the first of
+	 * the keys below puts the cursor back where the pointer is */
+	auto const last_press = [this] {
+		return gui ([] { return gdk_display_get_default ()->button_click_time[0]; });
+	};
+	auto const click_taken = [&] (guint32 before) {
+		return wait_until (entry.describe () + " to have the click", [&] { return last_press () != before; }, 5000);
+	};
+	guint32 before = last_press ();
 	AssertionResult r = click (entry);
+	if (r) {
+		r = click_taken (before);
+	}
 	if (!r) {
 		return r;
+	}
+	/* as a user does, the keys wait for the text cursor in the field: on a
+	 * loaded desktop the click that puts the focus in it can be handled
+	 * after keys sent at once, which then go where the focus was */
+	auto const has_keyboard = [&] {
+		return gui ([&] {
+			GtkWidget* w = entry.find ();
+			GtkWidget* top = w ? gtk_widget_get_toplevel (w) : nullptr;
+			GtkWidget* f = top && GTK_IS_WINDOW (top) ? gtk_window_get_focus (GTK_WINDOW (top)) : nullptr;
+			return f && (f == w || gtk_widget_is_ancestor (f, w));
+		});
+	};
+	for (int clicks = 1; !has_keyboard (); ++clicks) {
+		if (wait_until (entry.describe () + " to take the keyboard", has_keyboard, 2000)) {
+			break;
+		}
+		if (clicks == 3) {
+			return AssertionFailure () << entry.describe () << " did not take the keyboard after three clicks";
+		}
+		before = last_press ();
+		if (!(r = click (entry)) || !(r = click_taken (before))) {
+			return r;
+		}
 	}
 	std::string const window = gui ([&] {
 		GtkWidget* w = entry.find ();

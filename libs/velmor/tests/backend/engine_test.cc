@@ -2,6 +2,7 @@
 #include <mutex>
 #include <thread>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -428,14 +429,25 @@ TEST_F (EngineBasics, TheAudioSystemChangesWhileOtherThreadsAskThePorts)
 			}
 		});
 	}
-	for (int i = 0; i < 2000; ++i) {
+	/* on a loaded machine the askers may not have run yet: the switches go
+	 * on (ending on the dummy) until each has asked a while beside them */
+	const auto deadline = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+	while (asked.load () < 3 && std::chrono::steady_clock::now () < deadline) {
+		std::this_thread::yield ();
+	}
+	const long asked_before = asked.load ();
+	for (int i = 0;; ++i) {
 		ASSERT_TRUE (_engine->set_backend (i % 2 ? "None (Dummy)" : "JACK", "praxeltest"));
+		const bool enough = i >= 1999 && (asked.load () - asked_before >= 300 || std::chrono::steady_clock::now () >= deadline);
+		if (enough && i % 2 == 1) {
+			break;
+		}
 	}
 	done = true;
 	for (auto& t : askers) {
 		t.join ();
 	}
-	EXPECT_GT (asked.load (), 0);
+	EXPECT_GT (asked.load () - asked_before, 0) << "the ports were asked while the system changed";
 	ASSERT_EQ (_engine->current_backend_name (), "None (Dummy)");
 	EXPECT_EQ (_engine->start (), 0);
 	EXPECT_TRUE (_engine->running ());

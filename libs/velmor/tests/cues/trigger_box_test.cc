@@ -175,6 +175,32 @@ protected:
 	{
 		return VelmorTest::wait_for ([&] () { return tap.saw_running () || t->state () == Trigger::Running; }, ms);
 	}
+
+	/* The slot banged with the transport rolling from `pos`, watched by
+	 * `tap`: waits until it has run and then stopped (within `ms`), and
+	 * stops the transport (call it in ASSERT_NO_FATAL_FAILURE). */
+	void play_once (TriggerPtr t, Tap& tap, samplepos_t pos, int ms = 4000)
+	{
+		tap.watch (t);
+		ASSERT_NO_FATAL_FAILURE (roll_from (pos));
+		t->bang ();
+		ASSERT_TRUE (wait_running (t, tap));
+		ASSERT_TRUE (wait_state (t, Trigger::Stopped, ms));
+		stop ();
+	}
+
+	/* The track's first slot banged a whole second before the second bar
+	 * (so that a slow test thread still bangs before it), watched by `tap`:
+	 * waits until it runs (call it in ASSERT_NO_FATAL_FAILURE). */
+	void bang_before_the_bar (std::shared_ptr<Track> const& t, Tap& tap)
+	{
+		TriggerPtr tr = t->triggerbox ()->trigger (0);
+		tap.watch (tr);
+		ASSERT_NO_FATAL_FAILURE (roll_from (96000 - 48000));
+		t->triggerbox ()->bang_trigger_at (0);
+		ASSERT_LT (_session->transport_sample (), 96000);
+		ASSERT_TRUE (wait_running (tr, tap));
+	}
 };
 
 TEST_F (TriggerBoxTest, BoxHasItsSlotsAndCueNames)
@@ -224,13 +250,7 @@ TEST_F (TriggerBoxTest, BangedSlotPlaysFromNextBar)
 	EXPECT_EQ (tr->name (), "clip");
 	EXPECT_EQ (tr->data_length (), 4800);
 
-	/* a whole second before the bar, so that a slow test thread still bangs
-	 * before it */
-	out->watch (tr);
-	roll_from (96000 - 48000);
-	t->triggerbox ()->bang_trigger_at (0);
-	ASSERT_LT (_session->transport_sample (), 96000);
-	ASSERT_TRUE (wait_running (tr, *out));
+	ASSERT_NO_FATAL_FAILURE (bang_before_the_bar (t, *out));
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return out->saw_running (); }, 4000));
 	EXPECT_EQ (out->playing_while_running (), 0);
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped)); /* a one-shot clip ends by itself */
@@ -480,13 +500,7 @@ TEST_F (TriggerBoxTest, DamagedClipFilesAreRefusedByNameOrPlayRepaired)
 	ASSERT_EQ (t->triggerbox ()->set_from_path (0, path), 0);
 	EXPECT_TRUE (said.contain ("\"" + path + "\": 4 samples")) << (said.lines.empty () ? "nothing said" : said.lines.front ());
 	EXPECT_EQ (tr->data_length (), 4800);
-	/* a whole second before the bar, so that a slow test thread still bangs
-	 * before it */
-	out->watch (tr);
-	roll_from (96000 - 48000);
-	t->triggerbox ()->bang_trigger_at (0);
-	ASSERT_LT (_session->transport_sample (), 96000);
-	ASSERT_TRUE (wait_running (tr, *out));
+	ASSERT_NO_FATAL_FAILURE (bang_before_the_bar (t, *out));
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
 	stop ();
 	for (uint32_t c = 0; c < 2; ++c) {
@@ -580,12 +594,7 @@ TEST_F (TriggerBoxTest, CueRecording)
 
 	/* the recorded clip plays back what came in */
 	std::shared_ptr<Tap> out = tap (tl.front ());
-	out->watch (tr);
-	roll_from (0);
-	tr->bang ();
-	ASSERT_TRUE (wait_running (tr, *out));
-	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
-	stop ();
+	ASSERT_NO_FATAL_FAILURE (play_once (tr, *out, 0));
 	float peak = 0.f;
 	for (float v : out->data[0]) {
 		peak = std::max (peak, std::fabs (v));
@@ -703,12 +712,7 @@ TEST_F (TriggerBoxTest, RegionBecomesTheClip)
 		p->set_quantization (Temporal::BBT_Offset (0, 1, 0));
 		std::fill (out->data[0].begin (), out->data[0].end (), 0.f);
 		std::fill (out->data[1].begin (), out->data[1].end (), 0.f);
-		out->watch (p);
-		roll_from (0);
-		p->bang ();
-		ASSERT_TRUE (wait_running (p, *out));
-		ASSERT_TRUE (wait_state (p, Trigger::Stopped));
-		stop ();
+		ASSERT_NO_FATAL_FAILURE (play_once (p, *out, 0));
 		const samplepos_t at = out->extent (0, 0, 48000 * 2).first;
 		ASSERT_TRUE (at == 0 || at == 24000) << at;
 		for (samplepos_t k = 0; k < 3000; ++k) {
@@ -1021,6 +1025,26 @@ TEST_F (TriggerBoxTest, MidiClipStoppedAtOnceEndsItsNotes)
 
 namespace {
 
+/* four beats at 100 per minute (2.4 s) of a sine of 440 Hz at half scale */
+std::vector<float>
+bar_at_100 ()
+{
+	std::vector<float> sine (115200);
+	for (size_t i = 0; i < sine.size (); ++i) {
+		sine[i] = 0.5f * (float) sin (2 * M_PI * 440.0 * i / 48000.0);
+	}
+	return sine;
+}
+
+/* the timeline's tempo from its start made `bpm` per minute */
+void
+publish_tempo (double bpm)
+{
+	Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
+	tm->set_tempo (Temporal::Tempo (bpm, 4), Temporal::timepos_t ((samplepos_t) 0));
+	Temporal::TempoMap::update (tm);
+}
+
 /* the frequency of a sine in [from, to), by its rising zero crossings */
 double
 measured_hz (std::vector<float> const& v, samplepos_t from, samplepos_t to, double rate)
@@ -1048,12 +1072,7 @@ TEST_F (TriggerBoxTest, StretchedClipsLastTheirBeatsAtTheTimelinesTempo)
 {
 	std::shared_ptr<AudioTrack> t = cue_track ("stretch");
 	std::shared_ptr<Tap> out = tap (t, 48000 * 6);
-	/* four beats at 100: 2.4 s */
-	std::vector<float> sine (115200);
-	for (size_t i = 0; i < sine.size (); ++i) {
-		sine[i] = 0.5f * (float) sin (2 * M_PI * 440.0 * i / 48000.0);
-	}
-	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("bar100", sine)), 0);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("bar100", bar_at_100 ())), 0);
 	TriggerPtr tr = t->triggerbox ()->trigger (0);
 	EXPECT_DOUBLE_EQ (tr->estimated_tempo (), 100.0);
 	EXPECT_DOUBLE_EQ (tr->segment_tempo (), 100.0);
@@ -1066,12 +1085,7 @@ TEST_F (TriggerBoxTest, StretchedClipsLastTheirBeatsAtTheTimelinesTempo)
 	EXPECT_EQ (tr->unstretched_length (), 115200);
 
 	/* played from bar 2: one bar of sound, at 440 Hz */
-	out->watch (tr);
-	roll_from (48000);
-	tr->bang ();
-	ASSERT_TRUE (wait_running (tr, *out));
-	ASSERT_TRUE (wait_state (tr, Trigger::Stopped, 8000));
-	stop ();
+	ASSERT_NO_FATAL_FAILURE (play_once (tr, *out, 48000, 8000));
 	const auto ext = out->extent (0, 48000, 48000 * 6);
 	EXPECT_GE (ext.first, 96000);
 	EXPECT_LT (ext.first, 96000 + 480);
@@ -1092,9 +1106,7 @@ TEST_F (TriggerBoxTest, StretchedClipsLastTheirBeatsAtTheTimelinesTempo)
 		{ Trigger::Mixed, 100, 60, 192000 },
 	};
 	for (auto const& c : cases) {
-		Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
-		tm->set_tempo (Temporal::Tempo (c.timeline_tempo, 4), Temporal::timepos_t ((samplepos_t) 0));
-		Temporal::TempoMap::update (tm);
+		publish_tempo (c.timeline_tempo);
 		tr->set_stretch_mode (c.mode);
 		tr->set_segment_tempo (c.clip_tempo);
 		EXPECT_EQ (tr->data_length (), c.length) << c.clip_tempo << " at " << c.timeline_tempo;
@@ -1208,11 +1220,6 @@ TEST_F (TriggerBoxTest, BoxesOfAClosedSessionIgnoreTheNextTempoMap)
 	int heard = 0;
 	ZELT::ScopedConnection c;
 	tr->PropertyChanged.connect_same_thread (c, [&] (ZELT::PropertyChange const&) { ++heard; });
-	auto publish_tempo = [] (double bpm) {
-		Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
-		tm->set_tempo (Temporal::Tempo (bpm, 4), Temporal::timepos_t ((samplepos_t) 0));
-		Temporal::TempoMap::update (tm);
-	};
 
 	/* while the session is there, a new tempo stretches the clip again */
 	publish_tempo (60);
@@ -1309,11 +1316,7 @@ TEST_F (TriggerBoxTest, StretchChangedOverAndOverWhileTheClipPlays)
 {
 	std::shared_ptr<AudioTrack> t = cue_track ("restretch");
 	std::shared_ptr<Tap> out = tap (t, 48000 * 20);
-	std::vector<float> sine (115200);
-	for (size_t i = 0; i < sine.size (); ++i) {
-		sine[i] = 0.5f * (float) sin (2 * M_PI * 440.0 * i / 48000.0);
-	}
-	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("churn100", sine, 2)), 0);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("churn100", bar_at_100 (), 2)), 0);
 	TriggerPtr tr = t->triggerbox ()->trigger (0);
 	tr->set_stretchable (true);
 	ASSERT_EQ (tr->data_length (), 96000);
@@ -1345,11 +1348,6 @@ TEST_F (TriggerBoxTest, StretchChangedOverAndOverWhileTheClipPlays)
 		}
 	}
 	/* and it plays as it should once the changes are over */
-	out->watch (tr);
-	roll_from (0);
-	tr->bang ();
-	ASSERT_TRUE (wait_running (tr, *out));
-	ASSERT_TRUE (wait_state (tr, Trigger::Stopped, 8000));
-	stop ();
+	ASSERT_NO_FATAL_FAILURE (play_once (tr, *out, 0, 8000));
 	EXPECT_NEAR (measured_hz (out->data[0], 48000 + 9600, 96000 + 48000 - 9600, 48000), 440.0, 440.0 * 0.01);
 }

@@ -120,6 +120,39 @@ TEST (LTCCodec, NoiseAndSilenceGiveNoFrames)
 
 /* ---- masters through the session */
 
+/* LTC on system:capture_1 at a speed, starting at a timecode when the test starts */
+struct LTCSource {
+	LTCEncoder enc;
+	samplepos_t t0 = -1;
+	samplepos_t pos0;
+	bool on = true;
+
+	LTCSource (Timecode::TimecodeFormat f, Timecode::Time const& start, double speed)
+		: enc (rate, f)
+	{
+		enc.set_timecode (start);
+		enc.set_speed (speed);
+		int64_t s;
+		Timecode::timecode_to_sample (start, s, false, false, rate, 0, false, 0);
+		pos0 = s;
+	}
+
+	void feed (Sample* buf, pframes_t n, samplepos_t when)
+	{
+		if (!on) {
+			memset (buf, 0, n * sizeof (Sample));
+			return;
+		}
+		if (t0 < 0) {
+			t0 = when;
+		}
+		enc.encode (buf, n);
+	}
+
+	/* where the source is at engine time @p t */
+	double position_at (samplepos_t t) const { return pos0 + (t - t0) * enc.speed (); }
+};
+
 class TransportMasterTest : public EngineTest
 {
 protected:
@@ -178,40 +211,30 @@ protected:
 		ASSERT_TRUE (_session->transport_master_is_external ());
 	}
 
+	/* the master's input connected to the capture port `from`, and the
+	 * master followed (call it in ASSERT_NO_FATAL_FAILURE) */
+	void follow_from (std::shared_ptr<TransportMaster> const& tm, char const* from)
+	{
+		ASSERT_TRUE (tm && tm->port ());
+		ASSERT_EQ (tm->port ()->connect (from), 0);
+		ASSERT_NO_FATAL_FAILURE (follow (tm));
+	}
+
+	/* what the source sends, fed into system:capture_1 from the next cycle on */
+	void feed (LTCSource& src)
+	{
+		_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+	}
+
+	/* an MTC full frame of 01:02:03:04 at 25 fps (rate bits 01) into
+	 * system:midi_capture_1 */
+	void send_full_frame ()
+	{
+		const uint8_t ff[10] = { 0xF0, 0x7F, 0x7F, 0x01, 0x01, (uint8_t) (0x20 | 1), 2, 3, 4, 0xF7 };
+		_dummy->inject_midi (0, ff, sizeof (ff), 10);
+	}
+
 	TransportMasterManager* _tmm = nullptr;
-};
-
-/* LTC on system:capture_1 at a speed, starting at a timecode when the test starts */
-struct LTCSource {
-	LTCEncoder enc;
-	samplepos_t t0 = -1;
-	samplepos_t pos0;
-	bool on = true;
-
-	LTCSource (Timecode::TimecodeFormat f, Timecode::Time const& start, double speed)
-		: enc (rate, f)
-	{
-		enc.set_timecode (start);
-		enc.set_speed (speed);
-		int64_t s;
-		Timecode::timecode_to_sample (start, s, false, false, rate, 0, false, 0);
-		pos0 = s;
-	}
-
-	void feed (Sample* buf, pframes_t n, samplepos_t when)
-	{
-		if (!on) {
-			memset (buf, 0, n * sizeof (Sample));
-			return;
-		}
-		if (t0 < 0) {
-			t0 = when;
-		}
-		enc.encode (buf, n);
-	}
-
-	/* where the source is at engine time @p t */
-	double position_at (samplepos_t t) const { return pos0 + (t - t0) * enc.speed (); }
 };
 
 TEST_F (TransportMasterTest, TransportFollowsLTCWithinOneFrameAtEachSpeed)
@@ -228,16 +251,14 @@ TEST_F (TransportMasterTest, TransportFollowsLTCWithinOneFrameAtEachSpeed)
 		{ Timecode::timecode_24, 1.02 },
 	};
 	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
-	ASSERT_TRUE (ltc && ltc->port ());
-	ASSERT_EQ (ltc->port ()->connect ("system:capture_1"), 0);
-	follow (ltc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (ltc, "system:capture_1"));
 
 	for (auto const& c : cases) {
 		SCOPED_TRACE (Timecode::timecode_format_name (c.format) + " at speed " + std::to_string (c.speed));
 		const double fps = Timecode::timecode_to_frames_per_second (c.format);
 		const bool drop = Timecode::timecode_has_drop_frames (c.format);
 		LTCSource src (c.format, make_tc (1, 0, 0, 0, fps, drop), c.speed);
-		_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+		feed (src);
 		run_for (1.5);
 		ASSERT_TRUE (_session->transport_rolling ());
 		const double frame = rate / fps;
@@ -262,10 +283,9 @@ TEST_F (TransportMasterTest, TransportFollowsLTCWithinOneFrameAtEachSpeed)
 TEST_F (TransportMasterTest, LostLTCKeepsRollingWhenAsked)
 {
 	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
-	ASSERT_EQ (ltc->port ()->connect ("system:capture_1"), 0);
-	follow (ltc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (ltc, "system:capture_1"));
 	LTCSource src (Timecode::timecode_25, make_tc (0, 10, 0, 0, 25, false), 1.0);
-	_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+	feed (src);
 	Config->set_transport_masters_just_roll_when_sync_lost (true);
 	run_for (1.0);
 	ASSERT_TRUE (_session->transport_rolling ());
@@ -281,10 +301,9 @@ TEST_F (TransportMasterTest, LostLTCKeepsRollingWhenAsked)
 TEST_F (TransportMasterTest, FreewheelingCyclesAreNeitherHeardNorLedByTheMaster)
 {
 	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
-	ASSERT_EQ (ltc->port ()->connect ("system:capture_1"), 0);
-	follow (ltc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (ltc, "system:capture_1"));
 	LTCSource src (Timecode::timecode_25, make_tc (0, 10, 0, 0, 25, false), 1.0);
-	_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+	feed (src);
 	run_for (1.5);
 	ASSERT_TRUE (_session->transport_rolling ());
 	ASSERT_TRUE (ltc->locked ());
@@ -300,7 +319,7 @@ TEST_F (TransportMasterTest, FreewheelingCyclesAreNeitherHeardNorLedByTheMaster)
 
 	/* in time again: the timecode where it is now, followed within a frame */
 	LTCSource again (Timecode::timecode_25, make_tc (0, 20, 0, 0, 25, false), 1.0);
-	_dummy->set_capture_feed (0, [&again] (Sample* b, pframes_t n, samplepos_t w) { again.feed (b, n, w); });
+	feed (again);
 	run_for (1.5);
 	ASSERT_TRUE (_session->transport_rolling ());
 	EXPECT_TRUE (ltc->locked ());
@@ -315,10 +334,9 @@ TEST_F (TransportMasterTest, FreewheelingCyclesAreNeitherHeardNorLedByTheMaster)
 TEST_F (TransportMasterTest, AResetAskedByTheUserIsDoneInTheNextCycle)
 {
 	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
-	ASSERT_EQ (ltc->port ()->connect ("system:capture_1"), 0);
-	follow (ltc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (ltc, "system:capture_1"));
 	LTCSource src (Timecode::timecode_25, make_tc (0, 10, 0, 0, 25, false), 1.0);
-	_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+	feed (src);
 
 	struct Case {
 		const char* asker;
@@ -354,7 +372,7 @@ TEST_F (TransportMasterTest, UnconnectedOrUnchosenMasterLeavesTheTransportAlone)
 {
 	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
 	LTCSource src (Timecode::timecode_25, make_tc (1, 0, 0, 0, 25, false), 1.0);
-	_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+	feed (src);
 	/* connected, heard, but not followed */
 	ASSERT_EQ (ltc->port ()->connect ("system:capture_1"), 0);
 	run_for (0.5);
@@ -436,9 +454,7 @@ TEST_F (TransportMasterTest, TransportFollowsMTCWithinOneFrame)
 	};
 	const Case cases[] = { { 25, 1, 1.0 }, { 24, 0, 1.0 }, { 30, 3, 1.0 }, { 25, 1, 1.04 } };
 	std::shared_ptr<TransportMaster> mtc = _tmm->master_by_type (MTC);
-	ASSERT_TRUE (mtc && mtc->port ());
-	ASSERT_EQ (mtc->port ()->connect ("system:midi_capture_1"), 0);
-	follow (mtc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (mtc, "system:midi_capture_1"));
 
 	for (auto const& c : cases) {
 		SCOPED_TRACE (std::to_string (c.fps) + " fps at speed " + std::to_string (c.speed));
@@ -470,9 +486,7 @@ TEST_F (TransportMasterTest, TransportFollowsMTCWithinOneFrame)
 TEST_F (TransportMasterTest, ChasedTimecodeSetsTheSessionsFrameRateWhenAsked)
 {
 	std::shared_ptr<TransportMaster> mtc = _tmm->master_by_type (MTC);
-	ASSERT_TRUE (mtc && mtc->port ());
-	ASSERT_EQ (mtc->port ()->connect ("system:midi_capture_1"), 0);
-	follow (mtc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (mtc, "system:midi_capture_1"));
 	for (bool follows : { false, true }) {
 		SCOPED_TRACE (follows ? "follows" : "keeps its own");
 		Config->set_timecode_sync_frame_rate (follows);
@@ -495,11 +509,8 @@ TEST_F (TransportMasterTest, ChasedTimecodeSetsTheSessionsFrameRateWhenAsked)
 TEST_F (TransportMasterTest, MTCFullFrameLocatesTheStoppedTransport)
 {
 	std::shared_ptr<TransportMaster> mtc = _tmm->master_by_type (MTC);
-	ASSERT_EQ (mtc->port ()->connect ("system:midi_capture_1"), 0);
-	follow (mtc);
-	/* 01:02:03:04 at 25 fps (rate bits 01) */
-	const uint8_t ff[10] = { 0xF0, 0x7F, 0x7F, 0x01, 0x01, (uint8_t) (0x20 | 1), 2, 3, 4, 0xF7 };
-	_dummy->inject_midi (0, ff, sizeof (ff), 10);
+	ASSERT_NO_FATAL_FAILURE (follow_from (mtc, "system:midi_capture_1"));
+	send_full_frame ();
 	EXPECT_TRUE (run_until ([&] { return _session->transport_sample () == tc_samples (1, 2, 3, 4, 25, false); }))
 	    << "at " << _session->transport_sample ();
 	run_for (0.1);
@@ -548,6 +559,14 @@ struct ClockSource {
 		}
 	}
 
+	/* a MIDI stop sent, and no clocks after it */
+	void stop (DummyBackend* d)
+	{
+		const uint8_t msg = 0xFC;
+		d->inject_midi (0, &msg, 1, 0);
+		running = false;
+	}
+
 	/* in the session's samples at 120 bpm: one quarter is half a second */
 	double position_at (samplepos_t t, double session_bpm = 120.0) const
 	{
@@ -563,9 +582,7 @@ TEST_F (TransportMasterTest, TransportFollowsMIDIClockAtTheClocksTempo)
 	};
 	const Case cases[] = { { 120 }, { 132 }, { 90 } };
 	std::shared_ptr<TransportMaster> mc = _tmm->master_by_type (MIDIClock);
-	ASSERT_TRUE (mc && mc->port ());
-	ASSERT_EQ (mc->port ()->connect ("system:midi_capture_1"), 0);
-	follow (mc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (mc, "system:midi_capture_1"));
 	const double session_bpm = Temporal::TempoMap::use ()->tempo_at (Temporal::timepos_t (0)).note_types_per_minute ();
 
 	for (auto const& c : cases) {
@@ -585,9 +602,7 @@ TEST_F (TransportMasterTest, TransportFollowsMIDIClockAtTheClocksTempo)
 		EXPECT_NEAR (mcm->bpm (), c.bpm, 0.5);
 
 		/* stop: the transport stops */
-		const uint8_t stop = 0xFC;
-		_dummy->inject_midi (0, &stop, 1, 0);
-		src.running = false;
+		src.stop (_dummy);
 		run_for (0.1);
 		EXPECT_FALSE (_session->transport_rolling ());
 	}
@@ -604,9 +619,7 @@ TEST_F (TransportMasterTest, MIDIClockTempoIsGivenToTheChosenResolution)
 	};
 	const Case cases[] = { { 1.0, 120.0, 1e-9 }, { 0.25, 120.25, 1e-9 }, { 0.5, 120.5, 1e-9 }, { 0.0, 120.3, 0.03 } };
 	std::shared_ptr<TransportMaster> mc = _tmm->master_by_type (MIDIClock);
-	ASSERT_TRUE (mc && mc->port ());
-	ASSERT_EQ (mc->port ()->connect ("system:midi_capture_1"), 0);
-	follow (mc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (mc, "system:midi_capture_1"));
 	auto mcm = std::dynamic_pointer_cast<MIDIClock_TransportMaster> (mc);
 	ASSERT_TRUE (mcm);
 	for (auto const& c : cases) {
@@ -615,9 +628,7 @@ TEST_F (TransportMasterTest, MIDIClockTempoIsGivenToTheChosenResolution)
 		ClockSource src (120.3);
 		run_for (1.5, [&] (samplepos_t t, pframes_t n) { src.run (_dummy, t, n); });
 		EXPECT_NEAR (mcm->bpm (), c.want, c.tolerance);
-		const uint8_t stop = 0xFC;
-		_dummy->inject_midi (0, &stop, 1, 0);
-		src.running = false;
+		src.stop (_dummy);
 		run_for (0.1);
 	}
 	Config->set_midi_clock_resolution (1.0);
@@ -626,8 +637,7 @@ TEST_F (TransportMasterTest, MIDIClockTempoIsGivenToTheChosenResolution)
 TEST_F (TransportMasterTest, MIDIClockSongPositionLocates)
 {
 	std::shared_ptr<TransportMaster> mc = _tmm->master_by_type (MIDIClock);
-	ASSERT_EQ (mc->port ()->connect ("system:midi_capture_1"), 0);
-	follow (mc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (mc, "system:midi_capture_1"));
 	/* sixteenth 20 = bar 2 beat 2 in 4/4: five quarters */
 	const uint8_t spp[3] = { 0xF2, 20, 0 };
 	_dummy->inject_midi (0, spp, 3, 0);
@@ -721,11 +731,10 @@ TEST_F (TransportMasterTest, MastersAndTheirSettingsSurviveARestart)
 TEST_F (TransportMasterTest, RequestMaskWithoutSpeedRollsAtUnitySpeed)
 {
 	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
-	ASSERT_EQ (ltc->port ()->connect ("system:capture_1"), 0);
 	ltc->set_request_mask (TransportRequestType (TR_StartStop | TR_Locate));
-	follow (ltc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (ltc, "system:capture_1"));
 	LTCSource src (Timecode::timecode_25, make_tc (0, 1, 0, 0, 25, false), 1.03);
-	_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+	feed (src);
 	run_for (1.0);
 	ASSERT_TRUE (_session->transport_rolling ());
 	EXPECT_DOUBLE_EQ (_session->actual_speed (), 1.0);
@@ -738,8 +747,7 @@ TEST_F (TransportMasterTest, RequestMaskWithoutSpeedRollsAtUnitySpeed)
 TEST_F (TransportMasterTest, ReceivedTimecodeIsOffsetAsTheSessionSays)
 {
 	std::shared_ptr<TransportMaster> mtc = _tmm->master_by_type (MTC);
-	ASSERT_EQ (mtc->port ()->connect ("system:midi_capture_1"), 0);
-	follow (mtc);
+	ASSERT_NO_FATAL_FAILURE (follow_from (mtc, "system:midi_capture_1"));
 	/* the session's format stays what it is: following the received 25 fps
 	 * (done by the butler, whenever it comes round) would count the frames
 	 * of the offsets at that rate from some case on */
@@ -762,9 +770,7 @@ TEST_F (TransportMasterTest, ReceivedTimecodeIsOffsetAsTheSessionSays)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.offset);
 		_session->config.set_slave_timecode_offset (c.offset);
-		/* 01:02:03:04 at 25 fps, a full frame */
-		const uint8_t ff[10] = { 0xF0, 0x7F, 0x7F, 0x01, 0x01, (uint8_t) (0x20 | 1), 2, 3, 4, 0xF7 };
-		_dummy->inject_midi (0, ff, sizeof (ff), 10);
+		send_full_frame ();
 		EXPECT_TRUE (run_until ([&] { return _session->transport_sample () == at + c.delta; })) << "at " << _session->transport_sample ();
 	}
 	/* a master added later follows the same offset; the session's format

@@ -171,6 +171,13 @@ public:
 	ZELT::Signal<void (ChanCount, ChanCount)> ConfigurationChanged;
 	ZELT::Signal<void ()> DisplayToUserChanged;
 
+	/* Requests to the processor's editor window, for whoever keeps it (the
+	 * GUI): show it or hide it (toggle), show it (one already shown stays as
+	 * it is), hide it. Emitted and heard in the GUI thread. */
+	ZELT::Signal<void ()> ToggleUI;
+	ZELT::Signal<void ()> ShowUI;
+	ZELT::Signal<void ()> HideUI;
+
 	/* The kind of console strip element a processor stands for. The numbers are
 	 * the strip's view types (a route collapses and saves its sections by them). */
 	enum ChannelStripType {
