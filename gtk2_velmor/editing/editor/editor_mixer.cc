@@ -8,6 +8,8 @@
 
 #include <gdkmm/screen.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/viewport.h>
 
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
@@ -49,6 +51,31 @@ route_of_row (TimeAxisView* tv)
 		}
 	}
 	return std::shared_ptr<Route> ();
+}
+
+/* The page's left side holds the strip in a scroller, which it keeps: the
+ * strip is as tall as the page where the page has the room, and scrolls
+ * where it has not, so that its height never adds to the window's. */
+Gtk::Viewport&
+strip_holder (VelmorWidgets::Tabbable& page)
+{
+	Gtk::ScrolledWindow* scroller = dynamic_cast<Gtk::ScrolledWindow*> (page.content_att_left.get_child ());
+	if (!scroller) {
+		scroller = Gtk::manage (new Gtk::ScrolledWindow);
+		scroller->set_name (X_("EditorMixerStripScroller"));
+		scroller->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+		scroller->set_shadow_type (Gtk::SHADOW_NONE);
+		page.content_att_left.add (*scroller);
+	}
+	Gtk::Viewport* view = dynamic_cast<Gtk::Viewport*> (scroller->get_child ());
+	if (!view) {
+		view = Gtk::manage (new Gtk::Viewport (*scroller->get_hadjustment (), *scroller->get_vadjustment ()));
+		view->set_shadow_type (Gtk::SHADOW_NONE);
+		scroller->add (*view);
+	}
+	scroller->show ();
+	view->show ();
+	return *view;
 }
 
 } // namespace
@@ -138,7 +165,7 @@ Editor::show_editor_mixer (bool yn)
 	}
 	create_editor_mixer ();
 	if (!_editor_mixer_strip->get_parent () && page) {
-		page->content_att_left.add (*_editor_mixer_strip);
+		strip_holder (*page).add (*_editor_mixer_strip);
 		_editor_mixer_strip->show ();
 	}
 	_editor_mixer_strip->set_route (r);

@@ -351,9 +351,12 @@ Editor::set_state (XMLNode const& node, int version)
 		selection->set_state (*child, version);
 	}
 	set_saved_views (node);
-	bool mixer = false;
-	if (_show_editor_mixer_action && node.get_property (X_("show-editor-mixer"), s) && ZELT::string_to_bool (s, mixer)) {
-		/* (a state from before the strip was kept leaves it as it is) */
+	/* a state from before the strip was kept shows it, as a new editor does */
+	bool mixer = true;
+	if (node.get_property (X_("show-editor-mixer"), s) && !ZELT::string_to_bool (s, mixer)) {
+		mixer = true;
+	}
+	if (_show_editor_mixer_action) {
 		if (_show_editor_mixer_action->get_active () != mixer) {
 			_show_editor_mixer_action->set_active (mixer);
 		} else {

@@ -26,6 +26,7 @@ Tabbable::Tabbable (std::string const& visible_name, std::string const& nick_nam
 	}
 	_own_notebook.set_show_tabs (false);
 	_own_notebook.set_show_border (false);
+	_outer_right.signal_size_allocate ().connect (sigc::mem_fun (*this, &Tabbable::right_pane_allocated));
 }
 
 Tabbable::~Tabbable ()
@@ -408,6 +409,25 @@ Tabbable::set_right_pane_position (int pos)
 {
 	if (pos >= 0) {
 		_outer_right.set_position (pos);
+		_right_pane_asked = pos;
+	}
+}
+
+void
+Tabbable::right_pane_allocated (Gtk::Allocation&)
+{
+	/* A paned whose first side takes the room moves its divider by the
+	 * change of its width. A position asked for before the page's left
+	 * side filled (the editor's strip coming with the session that saved
+	 * it) was meant for the width the page has now: it is put back once,
+	 * so a width the pane cannot give still ends at the nearest it can. */
+	if (_right_pane_asked < 0) {
+		return;
+	}
+	int const pos = _right_pane_asked;
+	_right_pane_asked = -1;
+	if (_outer_right.get_position () != pos) {
+		_outer_right.set_position (pos);
 	}
 }
 
@@ -454,7 +474,7 @@ Tabbable::set_state (XMLNode const& node, int version)
 		_outer_left.set_position (pos);
 	}
 	if (own->get_property ("right-pane", pos) && pos >= 0) {
-		_outer_right.set_position (pos);
+		set_right_pane_position (pos);
 	}
 	if (own->get_property ("bottom-pane", pos) && pos >= 0) {
 		_center.set_position (pos);

@@ -149,6 +149,10 @@ protected:
 	bool _tabbed_by_default;
 	PaneLayout _panelayout;
 	bool _hidden_tab;
+	/* the right divider's position asked for, until the pane's next
+	 * allocation has put it there */
+	int _right_pane_asked = -1;
+	void right_pane_allocated (Gtk::Allocation&);
 };
 
 } // namespace VelmorWidgets

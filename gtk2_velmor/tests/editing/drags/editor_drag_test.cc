@@ -3141,7 +3141,7 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 	EXPECT_TRUE (a->route ().get () == editor ()->current_mixer_stripable ().get ());
 	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
 	ASSERT_TRUE (page);
-	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+	EXPECT_TRUE (editor ()->editor_mixer_strip ()->is_ancestor (page->content_att_left));
 
 	editor ()->get_selection ().set (b);
 	ASSERT_TRUE (wait_for ([b] { return editor ()->current_mixer_stripable () == b->route (); }));
@@ -3181,7 +3181,7 @@ TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBac
 	mixer->set_active (true);
 	EXPECT_TRUE (page->att_left_visible ());
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
-	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+	EXPECT_TRUE (editor ()->editor_mixer_strip ()->is_ancestor (page->content_att_left));
 	EXPECT_TRUE (editor ()->editor_mixer_strip ()->get_visible ());
 	EXPECT_TRUE (a->route () == editor ()->editor_mixer_strip ()->route ());
 
@@ -3216,7 +3216,7 @@ TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBac
 	EXPECT_TRUE (page->att_left_visible ());
 	EXPECT_TRUE (page->att_right_visible ());
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
-	EXPECT_EQ (&page->content_att_left, editor ()->editor_mixer_strip ()->get_parent ());
+	EXPECT_TRUE (editor ()->editor_mixer_strip ()->is_ancestor (page->content_att_left));
 	EXPECT_TRUE (a->route () == editor ()->editor_mixer_strip ()->route ());
 	EXPECT_TRUE (editor ()->midi_tools_shown ());
 

@@ -332,7 +332,7 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem
 
 	e.set_session (session);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.editor_mixer_strip () && e.editor_mixer_strip ()->get_mapped (); }, 5000));
-	EXPECT_EQ (&page->content_att_left, e.editor_mixer_strip ()->get_parent ());
+	EXPECT_TRUE (e.editor_mixer_strip ()->is_ancestor (page->content_att_left));
 	/* nothing selected: the master bus */
 	EXPECT_TRUE (session->master_out () == e.editor_mixer_strip ()->route ());
 	/* and a row selected then shows its own */

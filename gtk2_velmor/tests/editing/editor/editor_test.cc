@@ -905,8 +905,8 @@ TEST_F (EditorTest, TheEmptyHeaderAreaClearsTheSelectionOrAddsTracks)
 
 /* Smart mode, the editor's mixer strip and the full-screen editor are
  * kept with the state and come back from it; a state written before the
- * strip was kept leaves the strip as it is, and one without smart mode
- * turns it off. */
+ * strip was kept shows the strip, and one without smart mode turns it
+ * off. */
 TEST_F (EditorTest, SmartModeMixerStripAndFullScreenComeBackWithTheState)
 {
 	Editor* ed = editor ();
@@ -953,6 +953,16 @@ TEST_F (EditorTest, SmartModeMixerStripAndFullScreenComeBackWithTheState)
 	}
 	EXPECT_FALSE (smart->get_active ());
 	EXPECT_TRUE (mixer->get_active ());
+	/* hidden before: the older state shows it all the same */
+	mixer->set_active (false);
+	{
+		XMLNode& saved = ed->get_state ();
+		saved.remove_property ("show-editor-mixer");
+		ed->set_state (saved, 0);
+		delete &saved;
+	}
+	EXPECT_TRUE (mixer->get_active ());
+	EXPECT_TRUE (app->tabbable_by_name ("editor")->att_left_visible ());
 	mixer->set_active (false);
 
 	/* the full-screen editor: put back as saved, only when it differs */

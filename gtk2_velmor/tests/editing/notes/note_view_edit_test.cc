@@ -48,6 +48,7 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/note_brush_drag.h"
 #include "editing/editor/editor.h"
+#include "mixer/window/mixer_strip.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/midi/midi_region_view.h"
@@ -2081,8 +2082,16 @@ TEST_F (NoteViewEditTest, ZSidePaneAndChordComeBackWithTheSession)
 	ASSERT_TRUE (page);
 	editor ()->show_editor_list (true);
 	ASSERT_TRUE (program_fixture::wait_for ([page] { return page->att_right_visible () && page->right_pane_position () > 0; }, 5000));
-	/* the side pane a good deal wider than it came */
-	const int pos = page->right_pane_position () - 120;
+	/* the editor's strip on the page's left side, as a session has it */
+	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->editor_mixer_strip () && editor ()->editor_mixer_strip ()->get_mapped (); }, 5000));
+	/* the side pane a good deal wider than it came, as far as the page
+	 * lets it beside the editor's strip: the divider half way there, where
+	 * it could go either way */
+	const int first = page->right_pane_position ();
+	page->set_right_pane_position (first - 120);
+	program_fixture::iterate_for (300);
+	const int pos = (first + page->right_pane_position ()) / 2;
+	ASSERT_LT (pos, first - 20) << "the divider moves";
 	page->set_right_pane_position (pos);
 	ASSERT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000));
 	ActionManager::get_action (group, "draw-chord-6", false)->activate ();
@@ -2126,7 +2135,7 @@ TEST_F (NoteViewEditTest, ZSidePaneAndChordComeBackWithTheSession)
 	EXPECT_TRUE (page->att_right_visible ());
 	EXPECT_EQ (snaps, nb.get_current_page ()) << "the snapshot page again";
 	EXPECT_FALSE (editor ()->midi_tools_shown ());
-	EXPECT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000)) << page->right_pane_position ();
+	EXPECT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000)) << page->right_pane_position () << " for " << pos;
 
 	/* a damaged state leaves the pane and the chord as they are */
 	XMLNode bad ("Editor");

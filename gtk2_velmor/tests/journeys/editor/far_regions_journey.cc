@@ -103,6 +103,8 @@ TEST (Journeys, FarRegionsAreDrawnWhenScrolledToAndEditedThere)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "far"));
+		/* (the canvas as wide as the page: the editor's strip off) */
+		ASSERT_TRUE (hide_the_editors_strip (u));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return regions (); }).size () == 1; }));
 

@@ -138,8 +138,9 @@ TEST (Journeys, AnOlderSessionsRulersTrackHeightButtonsLoopBandAndRulerWheel)
 		 * as the toolbar has no room for buttons of its own for it */
 		EXPECT_FALSE (u.shows (Look::tooltip ("Expand Tracks").in_main_window ()));
 		const int normal = u.gui ([] { return (int) editor_row ("tone")->current_height (); });
-		/* the height menu is for the selected rows */
-		ASSERT_TRUE (u.click (Look::text ("tone").in_main_window ()));
+		/* the height menu is for the selected rows: the row's name in its
+		 * header (the editor's strip of the track shows it too) */
+		ASSERT_TRUE (u.click (Look::text ("tone").within (Look::named ("AudioTrackControlsBase*").in_main_window ())));
 		ASSERT_TRUE (u.menu ({ "Track", "Height", "Expand Track Height" }));
 		EXPECT_TRUE (u.wait_until ("a taller row", [&] { return u.gui ([] { return (int) editor_row ("tone")->current_height (); }) > normal; }, 5000));
 		ASSERT_TRUE (u.menu ({ "Track", "Height", "Shrink Track Height" }));

@@ -28,6 +28,8 @@
 
 #include "zelt/xml.h"
 
+#include "zedor2ezu/actions.h"
+
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
 
@@ -253,8 +255,12 @@ TEST (Journeys, AClickOnTheSelectedStripShowsItInTheEditorsStrip)
 			MixerStrip* s = e ? e->editor_mixer_strip () : nullptr;
 			return s && s->route () ? s->route ()->name () : std::string ();
 		};
-		ASSERT_TRUE (u.click (Look::action ("Editor/show-editor-mixer").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the editor's mixer strip", [&] { return !u.gui (editor_strip).empty (); }));
+		/* a new session shows the editor's mixer strip */
+		auto strip_on = [] () {
+			Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false);
+			return a && a->get_active ();
+		};
+		ASSERT_TRUE (u.wait_until ("the editor's mixer strip", [&] { return u.gui (strip_on) && !u.gui (editor_strip).empty (); }));
 		/* Audio 1 alone selected, the editor's strip showing Audio 2 (as a
 		 * Ctrl+click that took Audio 2 out of the selection leaves it) */
 		u.gui ([] {

@@ -70,7 +70,8 @@ TEST (Journeys, RecordedFilesTakeTheTrackNumberAndTakeName)
 		ASSERT_TRUE (u.wait_for (header.nth (1)));
 		u.play_into_input (0, 440, 0.5f);
 		u.play_into_input (1, 440, 0.25f);
-		ASSERT_TRUE (u.click (Look::named ("record enable button").in_main_window ().nth (1)));
+		/* the second header's own button (the editor's mixer strip has one too) */
+		ASSERT_TRUE (u.click (Look::named ("record enable button").within (header).nth (1)));
 		ASSERT_TRUE (u.wait_until ("the second track armed", [&] { return u.gui ([] { return armed_tracks (); }) == std::vector<std::string> { "Audio 2" }; }, 5000));
 
 		/* two takes, each saved */

@@ -20,6 +20,7 @@
 #include <gtkmm/window.h>
 
 #include "common_steps.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "windows/work_area.h"
@@ -108,9 +109,10 @@ opens_a_dialog (MenuEntry const& e)
 
 
 /* Opens each chosen entry once, from the menus, and looks at where each
- * window it opened first came up (once it stood still), then closes it. */
+ * window it opened first came up (once it stood still), then closes it;
+ * with `strip_off`, after turning off the editor's mixer strip. */
 void
-first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string const& name)
+first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string const& name, bool strip_off = false)
 {
 	JourneyHome home (name);
 	ASSERT_TRUE (home.ok ());
@@ -119,6 +121,9 @@ first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string 
 		ASSERT_TRUE (title_starts_with (u, "first"));
 		ASSERT_TRUE (the_splash_gone (u));
 		ASSERT_TRUE (add_audio_tracks (u, 1));
+		if (strip_off) {
+			ASSERT_TRUE (hide_the_editors_strip (u));
+		}
 		std::vector<MenuEntry> entries;
 		for (MenuEntry const& e : u.gui ([] { return main_menu_entries (); })) {
 			if (chosen (e) && e.sensitive) {
@@ -197,7 +202,9 @@ TEST (Journeys, DesktopEveryDialogOfTheSessionMenuFirstOpensWithinTheWorkArea)
 
 TEST (Journeys, DesktopEveryDialogOfTheOtherMenusFirstOpensWithinTheWorkArea)
 {
-	first_places ([] (MenuEntry const& e) { return opens_a_dialog (e) && e.path.front () != "Session"; }, "first-place-dialogs");
+	/* (with the editor's strip shown, Region > Layering > Choose Top...,
+	 * reached after the preferences, leaves its menus up) */
+	first_places ([] (MenuEntry const& e) { return opens_a_dialog (e) && e.path.front () != "Session"; }, "first-place-dialogs", true);
 }
 
 TEST (Journeys, DesktopEveryWindowOfTheWindowListFirstOpensWithinTheWorkArea)

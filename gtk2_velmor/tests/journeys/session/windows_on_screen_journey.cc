@@ -1,4 +1,7 @@
-/* Windows a new user opens at the pointer lie whole on the screen once they
+/* A new session's main window, the editor's strip shown beside the rows,
+ * lies whole on the screen, and the strip adds nothing to the height it
+ * asks for. Windows a
+ * new user opens at the pointer lie whole on the screen once they
  * have grown to their full size: the import window (Ctrl+I) with the pointer
  * near the bottom right corner and a file picked in it, the export dialog
  * opened a second time (Ctrl+Shift+E with the pointer at the top right of
@@ -8,6 +11,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/treeview.h>
 
+#include "app/ui/velmor_ui.h"
+
+#include "editor_steps.h"
 #include "journey.h"
 
 using namespace journey;
@@ -37,6 +43,19 @@ TEST (Journeys, WindowsOpenWholeOnTheScreen)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
+		/* the new session's main window, the editor's strip shown beside
+		 * the rows, fits the screen */
+		ASSERT_TRUE (u.wait_until ("the editor's strip", [&] { return u.gui ([] { return editor_strip_shown (); }); }));
+		EXPECT_TRUE (comes_whole (u, u.main_window_title ()));
+		auto asked = [] () { return VELMOR_UI::theVelmorUI->main_window_ref ().size_request ().height; };
+		int const with_strip = u.gui (asked);
+		EXPECT_LE (with_strip, 1000) << "the main window asks for more than the screen";
+		/* the strip's own height never adds to the window's: hidden and
+		 * shown again with the page's switch, the window asks the same */
+		ASSERT_TRUE (hide_the_editors_strip (u));
+		EXPECT_EQ (with_strip, u.gui (asked)) << "the editor's strip makes the main window taller";
+		ASSERT_TRUE (u.click (Look::action ("Editor/show-editor-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the editor's strip again", [&] { return u.gui ([] { return editor_strip_shown (); }); }));
 
 		/* the import window at the bottom right, a file picked in it */
 		std::string const import = "Add Existing Media";

@@ -1587,7 +1587,8 @@ MixerStrip*
 mixer_strip_of (std::string const& name)
 {
 	for (MixerStrip* s : shown_mixer_strips ()) {
-		if (s->route () && s->route ()->name () == name) {
+		/* not the editor's strip, which may show the same route */
+		if (!s->embedded () && s->route () && s->route ()->name () == name) {
 			return s;
 		}
 	}

@@ -214,7 +214,7 @@ std::vector<GtkWidget*> palette_swatches (std::string const& title);
 std::vector<MixerStrip*> shown_mixer_strips ();
 
 /* GUI thread: the mixer's strip of the route named `name` (null while it
- * has none on the screen). */
+ * has none on the screen), never the editor's strip of that route. */
 MixerStrip* mixer_strip_of (std::string const& name);
 
 /* GUI thread: where the processor list of the mixer's strip of `track` is

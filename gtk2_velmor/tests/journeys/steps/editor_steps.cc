@@ -26,6 +26,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "mixer/window/mixer_strip.h"
 
 #include "common_steps.h"
 #include "journey_home.h"
@@ -34,6 +35,27 @@
 #include "user.h"
 
 namespace journey {
+
+bool
+editor_strip_shown ()
+{
+	Editor* e = program_editor ();
+	return e && e->editor_mixer_strip () && e->editor_mixer_strip ()->get_mapped ();
+}
+
+::testing::AssertionResult
+hide_the_editors_strip (User& u)
+{
+	::testing::AssertionResult shown = u.wait_until ("the editor's strip", [&] { return u.gui ([] { return editor_strip_shown (); }); });
+	if (!shown) {
+		return shown;
+	}
+	::testing::AssertionResult r = u.click (Look::action ("Editor/show-editor-mixer").in_main_window ());
+	if (!r) {
+		return r;
+	}
+	return u.wait_until ("the editor's strip hidden", [&] { return u.gui ([] { return !editor_strip_shown (); }); });
+}
 
 Editor*
 program_editor ()

@@ -32,6 +32,12 @@ Editor* program_editor ();
 GtkWidget* editor_canvas ();
 /* GUI thread: the screen's x of a position on the timeline, in samples */
 int timeline_x (long long sample);
+/* GUI thread: whether the editor's own mixer strip is on the screen */
+bool editor_strip_shown ();
+/* Turns off the editor's mixer strip, which a new session shows, with the
+ * page's switch, as a user would; for journeys about something else, whose
+ * places on the page the strip shifts. */
+::testing::AssertionResult hide_the_editors_strip (User& u);
 
 /* A region as the editor shows it: where it starts and how long it is, in
  * samples, and where its view is on the screen. */
