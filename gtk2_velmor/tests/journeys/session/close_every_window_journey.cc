@@ -78,14 +78,33 @@ close_as (User& u, std::string const& title, Way way)
 {
 	if (title.empty ()) {
 		/* a message without a title (a failed look-up of what the window
-		 * shows, say): its own button */
-		for (char const* label : { "OK", "Cancel", "Close", "No" }) {
-			Look const button = Look::text (label).is<Gtk::Button> ();
-			if (u.shows (button)) {
-				return u.click (button);
+		 * shows, say): its own button, once the message shows one; done
+		 * when the message has gone (the program takes the click in its own
+		 * time, later still under a window manager) */
+		auto untitled_up = [&] { return u.gui ([] { return shown_program_windows ().count (std::string ()) > 0; }); };
+		char const* label = nullptr;
+		::testing::AssertionResult const shown = u.wait_until ("a button of the window without a title", [&] {
+			if (!untitled_up ()) {
+				return true;
 			}
+			for (char const* l : { "OK", "Cancel", "Close", "No" }) {
+				if (u.shows (Look::text (l).is<Gtk::Button> ())) {
+					label = l;
+					return true;
+				}
+			}
+			return false;
+		}, 5000);
+		if (!shown) {
+			return ::testing::AssertionFailure () << "a window without a title and without a button to close it";
 		}
-		return ::testing::AssertionFailure () << "a window without a title and without a button to close it";
+		if (!label) {
+			return ::testing::AssertionSuccess ();
+		}
+		if (auto r = u.click (Look::text (label).is<Gtk::Button> ()); !r) {
+			return r;
+		}
+		return u.wait_until ("the window without a title closed", [&] { return !untitled_up (); }, 10000);
 	}
 	auto gone = [&] (int ms) { return u.wait_until ("\"" + title + "\" closed", [&] { return !u.gui ([&] { return shown_program_windows ().count (title) > 0; }); }, ms); };
 	if (way == Escape) {
@@ -173,6 +192,8 @@ sweep (std::function<bool (MenuEntry const&)> const& chosen, std::string const& 
 	home.mark_not_first_run ();
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "first"));
+		/* (the splash, a window without a title, off the screen first) */
+		ASSERT_TRUE (the_splash_gone (u));
 		ASSERT_TRUE (add_audio_tracks (u, 1));
 		ASSERT_TRUE (save_with_the_keys (u));
 		std::vector<MenuEntry> entries;

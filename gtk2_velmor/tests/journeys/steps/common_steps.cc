@@ -912,6 +912,12 @@ switch_to_a_new_session (User& u, std::string const& name)
 			       u.gui ([&] { return program_session () && program_session ()->name () == name; });
 		});
 	}
+	/* the splash the load showed stays a moment after it (above every window
+	 * under a window manager, where a click meant for a dialog would land on
+	 * it): the user goes on once it has gone */
+	if (r) {
+		r = the_splash_gone (u);
+	}
 	return r;
 }
 

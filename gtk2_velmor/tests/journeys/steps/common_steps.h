@@ -355,7 +355,7 @@ std::string write_two_takes (JourneyHome& home, std::string const& take);
 
 /* From a saved session to a new one named `name`, as a user makes it: Ctrl+N,
  * the name typed into the "Session Setup" dialog, Return; waits until the
- * main window is in the new session. */
+ * main window is in the new session and the splash of its load has gone. */
 ::testing::AssertionResult switch_to_a_new_session (User&, std::string const& name);
 
 /* Session > "Save Session Copy As..." of a saved session: in the "Save As"
