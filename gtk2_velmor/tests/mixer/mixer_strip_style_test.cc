@@ -67,16 +67,12 @@ protected:
 		}
 		return std::shared_ptr<Route> ();
 	}
-	/* the fader's own foreground colour as RGB (8 bits each), or -1 when
-	 * the theme's is used */
+	/* the fader's own fill colour as RGB (8 bits each), or -1 when the
+	 * theme's is used */
 	static long fader_fg (MixerStrip& ms)
 	{
-		GtkRcStyle* rc = gtk_widget_get_modifier_style (GTK_WIDGET (ms.gain_meter ().gain_fader ().gobj ()));
-		if (!rc || !(rc->color_flags[GTK_STATE_NORMAL] & GTK_RC_FG)) {
-			return -1;
-		}
-		GdkColor const& c = rc->fg[GTK_STATE_NORMAL];
-		return ((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8);
+		VelmorWidgets::SliderController const& f = ms.gain_meter ().gain_fader ();
+		return f.has_fg_color () ? (long) (f.fg_color () >> 8) : -1;
 	}
 	static long rgb (uint32_t rgba)
 	{

@@ -93,6 +93,8 @@ public:
 	 * unset. */
 	void set_fg_color (uint32_t rgba);
 	void unset_fg_color ();
+	bool has_fg_color () const { return _have_fg_color; }
+	uint32_t fg_color () const { return _fg_color; }
 
 	/* Drops cached drawings (after a theme change). */
 	static void flush_pattern_cache ();
