@@ -163,8 +163,15 @@ TEST (Journeys, AnOlderSessionsRulersTrackHeightButtonsLoopBandAndRulerWheel)
 		ASSERT_GT (x1 - x0, 20);
 		Area const inside { x0 + 5, below.y, x1 - x0 - 10, below.height };
 		Area const outside { x1 + 20, below.y, 20, below.height };
+		/* the band is drawn at the canvas's next redraw, once it is shown;
+		 * the window of the plug-in scan a start makes may still be over it */
+		ASSERT_TRUE (the_plugin_scan_over (u));
+		double shown = 0;
+		EXPECT_TRUE (u.wait_until ("the loop band drawn below the rows", [&] {
+			shown = difference (mean_colour (u, inside), mean_colour (u, outside));
+			return shown > 10;
+		}, 5000)) << "the loop band does not show below the rows: " << shown;
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/loop-band.png");
-		EXPECT_GT (difference (mean_colour (u, inside), mean_colour (u, outside)), 10) << "the loop band does not show below the rows";
 		ASSERT_TRUE (u.key ("space"));
 
 		/* the wheel over the timecode ruler zooms about the pointer */
