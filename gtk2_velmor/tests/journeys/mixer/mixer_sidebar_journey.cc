@@ -166,9 +166,7 @@ TEST (Journeys, MixerScenesRenameByTheirNameTemplatesOpenTheManagerAndEscapeClea
 		ASSERT_TRUE (open_plugin_selector (u, track));
 		ASSERT_TRUE (insert_from_plugin_selector (u, eq, eq));
 		ASSERT_TRUE (u.wait_until ("the EQ on the track", [&] { return u.gui ([&] { return (bool) plugin_on (track, eq); }); }));
-		Area const list = u.gui ([&] { return processor_list_of (track); });
-		ASSERT_FALSE (list.empty ());
-		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (processor_list_menu (u, track, "Select All"));
 		ASSERT_TRUE (u.popup_entry ({ "Select All" }));
 		ASSERT_TRUE (u.wait_until ("the EQ selected", [&] { return u.gui ([&] { return selected_processors_of (track); }) > 0; }));
 		ASSERT_TRUE (u.key ("Escape"));

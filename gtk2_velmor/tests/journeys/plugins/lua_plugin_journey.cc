@@ -112,8 +112,7 @@ TEST (Journeys, ALuaPluginFromTheSelectorProcessesDrawsItsRowAndIsSavedWithItsSc
 		ASSERT_GT (dry, 0.1f);
 
 		/* the selector finds the script by its name */
-		Area list = u.gui ([] { return processor_list_of ("tone"); });
-		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (processor_list_menu (u, "tone", "New Plugin"));
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
 		std::string const selector = "Plugin Selector";
 		ASSERT_TRUE (u.wait_for_window (selector));

@@ -179,16 +179,14 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 		ASSERT_TRUE (the_plugin_scan_over (u));
 		std::string const creator = u.gui ([] { return menu_creator_of (eq); });
 		ASSERT_FALSE (creator.empty ()) << "the EQ is not among the plug-ins found";
-		Area list = u.gui ([] { return processor_list_of ("tone"); });
-		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (processor_list_menu (u, "tone", "New Plugin"));
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "By Creator", creator, std::string (eq) + " (LV2)" }));
 		ASSERT_TRUE (u.wait_until ("the EQ on the track", [&] { return u.gui ([] { return eqs_on ("tone").size (); }) == 1; }, 5000))
 		        << "the New Plugin menu added nothing";
 		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([] { return eq_entry_of ("tone"); }).empty (); }, 5000));
 
 		/* the selector: a second one, through "Insert Plugin(s)" */
-		list = u.gui ([] { return processor_list_of ("tone"); });
-		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (processor_list_menu (u, "tone", "New Plugin"));
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
 		ASSERT_TRUE (insert_from_plugin_selector (u, "QAV EQ", eq));
 		ASSERT_TRUE (u.wait_until ("two EQs on the track", [&] { return u.gui ([] { return eqs_on ("tone").size (); }) == 2; }, 5000))
@@ -392,8 +390,7 @@ TEST (Journeys, APluginPastedAboveAStripsFaderGoesInBeforeIt)
 
 		/* Audio 2's processors: the menu over the top of its first row (the
 		 * fader's), "Paste" */
-		Area const list = u.gui ([] { return processor_list_of ("Audio 2"); });
-		u.click_point (list.at (0.5, 0.02), 3);
+		ASSERT_TRUE (processor_list_menu (u, "Audio 2", "Paste", 0.02));
 		ASSERT_TRUE (u.popup_entry ({ "Paste" }));
 		ASSERT_TRUE (u.wait_until ("the EQ on Audio 2", [&] { return u.gui ([] { return first_plugin_before_fader ("Audio 2"); }) >= 0; }, 5000));
 		EXPECT_EQ (u.gui ([] { return first_plugin_before_fader ("Audio 2"); }), 1) << "pasted after the fader";

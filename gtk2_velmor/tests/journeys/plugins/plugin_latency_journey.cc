@@ -59,8 +59,7 @@ TEST (Journeys, ABypassedLatentPluginLeavesItsTrackAlignedInTheExportedMix)
 		/* the compressor on the first, through the plug-in selector */
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([] { return processor_list_of ("burst_a"); }).empty (); }));
-		Area const list = u.gui ([] { return processor_list_of ("burst_a"); });
-		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (processor_list_menu (u, "burst_a", "New Plugin"));
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
 		ASSERT_TRUE (insert_from_plugin_selector (u, "Lookahead", compressor));
 		ASSERT_TRUE (u.wait_until ("the compressor delaying its track", [&] {

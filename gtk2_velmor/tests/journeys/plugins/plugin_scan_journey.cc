@@ -189,7 +189,7 @@ TEST (Journeys, AFirstStartsPluginScanShowsItsProgressGoesOnThroughASessionClose
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); }));
 		/* and the selector lists it */
-		u.click_point (u.gui ([&] { return processor_list_of (track); }).at (0.5, 0.95), 3);
+		ASSERT_TRUE (processor_list_menu (u, track, "New Plugin"));
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
 		ASSERT_TRUE (insert_from_plugin_selector (u, "QAV EQ", eq));
 		EXPECT_TRUE (u.wait_until ("the EQ on the track", [&] { return u.gui ([&] { return eq_on (track); }); }));

@@ -100,11 +100,8 @@ TEST (Journeys, WindowsOpenWholeOnTheScreen)
 		/* the Plugin Selector from the tone's strip */
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the tone's strip", [&] { return !u.gui ([] { return processor_list_of ("tone"); }).empty (); }));
-		Area const list = u.gui ([] { return processor_list_of ("tone"); });
-		u.click_point (list.at (0.5, 0.95), 3);
-		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
+		ASSERT_TRUE (open_plugin_selector (u, "tone"));
 		std::string const selector = "Plugin Selector";
-		ASSERT_TRUE (u.wait_for_window (selector));
 		EXPECT_TRUE (comes_whole (u, selector));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/windows-on-screen-selector.png");
 		ASSERT_TRUE (u.click (Look::text ("Close").in (selector)));

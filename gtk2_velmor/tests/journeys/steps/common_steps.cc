@@ -1669,15 +1669,15 @@ plugin_led_of (std::string const& track, std::string const& name)
 }
 
 ::testing::AssertionResult
-open_plugin_selector (User& u, std::string const& track)
+processor_list_menu (User& u, std::string const& track, std::string const& entry, double fy)
 {
 	/* as a user does, the right click again where the list is then when no
 	 * menu came: under a window manager a press on the page can go to
 	 * giving the window the focus, and a page just shown may still be
 	 * laying its strips out */
 	auto const menu_up = [&] {
-		return u.gui ([] {
-			for (GtkWidget* w : Look::text ("New Plugin").kind (GTK_TYPE_MENU_ITEM).find_all ()) {
+		return u.gui ([&] {
+			for (GtkWidget* w : Look::text (entry).kind (GTK_TYPE_MENU_ITEM).find_all ()) {
 				if (GTK_IS_MENU (gtk_widget_get_parent (w)) && gtk_widget_get_mapped (w)) {
 					return true;
 				}
@@ -1686,19 +1686,26 @@ open_plugin_selector (User& u, std::string const& track)
 		});
 	};
 	/* the scan a start makes holds the pointer while its window is up */
-	::testing::AssertionResult scanned = the_plugin_scan_over (u);
-	if (!scanned) {
-		return scanned;
-	}
-	for (int click = 0; click < 3 && !menu_up (); ++click) {
+	::testing::AssertionResult r = the_plugin_scan_over (u);
+	for (int click = 0; r && click < 3 && !menu_up (); ++click) {
 		Area const list = u.gui ([&] { return processor_list_of (track); });
 		if (list.empty ()) {
 			return ::testing::AssertionFailure () << "the processor list of \"" << track << "\" is not on the screen";
 		}
-		u.click_point (list.at (0.5, 0.95), 3);
+		u.click_point (list.at (0.5, fy), 3);
 		u.wait_until ("the processor list's menu", menu_up, 4000);
 	}
-	::testing::AssertionResult r = u.popup_entry ({ "New Plugin", "Plugin Selector..." });
+	return r;
+}
+
+::testing::AssertionResult
+open_plugin_selector (User& u, std::string const& track)
+{
+	::testing::AssertionResult r = processor_list_menu (u, track, "New Plugin");
+	if (!r) {
+		return r;
+	}
+	r = u.popup_entry ({ "New Plugin", "Plugin Selector..." });
 	if (r) {
 		r = u.wait_for_window ("Plugin Selector");
 	}

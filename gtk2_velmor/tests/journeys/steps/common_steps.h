@@ -237,6 +237,11 @@ Area own_plugin_gui (std::string const& window = std::string ());
  * "New Plugin" > "Plugin Selector..."; waits for the selector. */
 ::testing::AssertionResult open_plugin_selector (User&, std::string const& track);
 
+/* A right click on the processor list of `track`'s mixer strip, at `fy` of
+ * its height, once the plug-in scan's window is gone; made again where the
+ * list is then while no menu holding `entry` came up. */
+::testing::AssertionResult processor_list_menu (User&, std::string const& track, std::string const& entry, double fy = 0.95);
+
 /* GUI thread: where the console fader of the mixer's strip of `track` is on
  * the screen (empty while it has none shown); the track's fader level (its
  * gain, -1 without such a track) */
