@@ -161,6 +161,48 @@ arguments ()
 	return { "-N", "song", "-c", jackd_slot::client_name ("praxel") };
 }
 
+/* One audio track added, armed from its header's button and recording from
+ * the transport's buttons; `start`: where the take began. */
+::testing::AssertionResult
+a_take_under_way (User& u, long long& start)
+{
+	::testing::AssertionResult r = add_audio_tracks (u, 1);
+	Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
+	if (r) {
+		r = u.wait_for (header);
+	}
+	if (r) {
+		r = u.click (Look::named ("record enable button").within (header));
+	}
+	if (r) {
+		r = u.wait_until ("the track armed", [&] { return !u.gui ([] { return armed_tracks (); }).empty (); }, 10000);
+	}
+	if (r) {
+		r = record_with_the_buttons (u);
+	}
+	start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+	return r;
+}
+
+/* A dropout mark within a second of `at` (it may take the butler a while),
+ * and no two marks at one place. */
+::testing::AssertionResult
+one_mark_at (User& u, long long at)
+{
+	std::vector<long long> marks;
+	::testing::AssertionResult r = u.wait_until ("a mark at the freeze", [&] {
+		marks = u.gui ([] { return dropout_marks (); });
+		return std::any_of (marks.begin (), marks.end (), [&] (long long m) { return m >= at - 48000 && m <= at + 48000; });
+	}, 20000);
+	if (!r) {
+		return r << " (" << marks.size () << " marks)";
+	}
+	if (std::adjacent_find (marks.begin (), marks.end ()) != marks.end ()) {
+		return ::testing::AssertionFailure () << "two marks at one dropout";
+	}
+	return r;
+}
+
 } // namespace
 
 /* The user's sound server freezes (stopped, SIGSTOP) under the running
@@ -250,14 +292,8 @@ TEST (Journeys, ASoundServerFrozenDuringATakeIsMarkedAndLogged)
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (start_the_engine_on_jack (u));
 		ASSERT_TRUE (u.close_window ("Audio/MIDI Setup"));
-		/* a track, armed, recording */
-		ASSERT_TRUE (add_audio_tracks (u, 1));
-		Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
-		ASSERT_TRUE (u.wait_for (header));
-		ASSERT_TRUE (u.click (Look::named ("record enable button").within (header)));
-		ASSERT_TRUE (u.wait_until ("the track armed", [&] { return !u.gui ([] { return armed_tracks (); }).empty (); }, 10000));
-		ASSERT_TRUE (record_with_the_buttons (u));
-		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		long long start = 0;
+		ASSERT_TRUE (a_take_under_way (u, start));
 		ASSERT_TRUE (u.wait_until ("a second of recording", [&] {
 			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 48000;
 		}, 20000));
@@ -275,12 +311,7 @@ TEST (Journeys, ASoundServerFrozenDuringATakeIsMarkedAndLogged)
 		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }, 20000));
 
 		/* a mark where the take lacks the stretch, none twice */
-		std::vector<long long> marks;
-		ASSERT_TRUE (u.wait_until ("a mark at the freeze", [&] {
-			marks = u.gui ([] { return dropout_marks (); });
-			return std::any_of (marks.begin (), marks.end (), [&] (long long m) { return m >= frozen_at - 48000 && m <= frozen_at + 48000; });
-		}, 20000)) << marks.size () << " marks";
-		EXPECT_EQ (std::adjacent_find (marks.begin (), marks.end ()), marks.end ()) << "two marks at one dropout";
+		ASSERT_TRUE (one_mark_at (u, frozen_at));
 
 		/* the log says how long */
 		ASSERT_TRUE (u.click (Look::action ("Editor/toggle-log-window")));
@@ -323,13 +354,8 @@ TEST (Journeys, ASoundServerFrozenLongDuringATakeKeepsTheTakeAndSaysSo)
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (start_the_engine_on_jack (u));
 		ASSERT_TRUE (u.close_window ("Audio/MIDI Setup"));
-		ASSERT_TRUE (add_audio_tracks (u, 1));
-		Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
-		ASSERT_TRUE (u.wait_for (header));
-		ASSERT_TRUE (u.click (Look::named ("record enable button").within (header)));
-		ASSERT_TRUE (u.wait_until ("the track armed", [&] { return !u.gui ([] { return armed_tracks (); }).empty (); }, 10000));
-		ASSERT_TRUE (record_with_the_buttons (u));
-		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		long long start = 0;
+		ASSERT_TRUE (a_take_under_way (u, start));
 		ASSERT_TRUE (u.wait_until ("two seconds of recording", [&] {
 			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 96000;
 		}, 20000));
@@ -369,12 +395,7 @@ TEST (Journeys, ASoundServerFrozenLongDuringATakeKeepsTheTakeAndSaysSo)
 		}, 20000));
 		EXPECT_GE (take, frozen_at - start - 48000);
 		EXPECT_LE (take, frozen_at - start + 48000);
-		std::vector<long long> marks;
-		EXPECT_TRUE (u.wait_until ("a mark at the freeze", [&] {
-			marks = u.gui ([] { return dropout_marks (); });
-			return std::any_of (marks.begin (), marks.end (), [&] (long long m) { return m >= frozen_at - 48000 && m <= frozen_at + 48000; });
-		}, 20000)) << marks.size () << " marks";
-		EXPECT_EQ (std::adjacent_find (marks.begin (), marks.end ()), marks.end ()) << "two marks at one dropout";
+		EXPECT_TRUE (one_mark_at (u, frozen_at));
 
 		/* the server runs on: Start joins it again */
 		ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
