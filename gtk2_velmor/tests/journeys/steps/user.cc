@@ -110,6 +110,39 @@ visible_area (GtkWidget* w)
 	return intersect (a, Area { 0, 0, gdk_screen_get_width (s), gdk_screen_get_height (s) });
 }
 
+/* GUI thread: whether the window holding `w` has stopped changing: the
+ * program has no new size or place of it on the way (a resize it queued
+ * and has not laid out yet, or one it asked the X server or the window
+ * manager for and has not heard back of), and the server shows it (under a
+ * window manager once it has framed and placed it; until then the window's
+ * place is the one the program asked for, which it may not keep). A look
+ * at a window's widgets before then reads where they were, not where the
+ * click will land. */
+bool
+settled (GtkWidget* w)
+{
+	/* private flags of the toolkit's (gtkprivate.h): a container's resize
+	 * is queued; a widget's size is to be asked again, or given again */
+	guint16 const resize_pending = 1 << 2, alloc_needed = 1 << 12, request_needed = 1 << 13;
+	for (GtkWidget* p = w; p; p = p->parent) {
+		if (p->private_flags & (alloc_needed | request_needed)) {
+			return false;
+		}
+	}
+	GtkWidget* const top = gtk_widget_get_toplevel (w);
+	if (!GTK_IS_WINDOW (top) || !top->window) {
+		return true;
+	}
+	if ((top->private_flags & resize_pending) || GTK_WINDOW (top)->configure_request_count > 0) {
+		return false;
+	}
+	XWindowAttributes at {};
+	if (!XGetWindowAttributes (GDK_WINDOW_XDISPLAY (top->window), GDK_WINDOW_XID (top->window), &at)) {
+		return false;
+	}
+	return at.map_state == IsViewable;
+}
+
 } // namespace
 
 /* The top-level windows of the screen, bottom first: under a window manager
@@ -628,11 +661,13 @@ User::report_screen (std::string const& why)
 AssertionResult
 User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 {
-	bool found = false, sensitive = false;
+	bool found = false, sensitive = false, still_moving = false;
 	/* a window may still move after it shows or grows: a window manager
-	 * places it, and the program itself moves its main window back onto
-	 * the screen when it grows past an edge (with or without a window
-	 * manager): the widget is where it stays once two looks agree */
+	 * places it, the program lays it out again for what was chosen in it,
+	 * and the program itself moves its main window back onto the screen
+	 * when it grows past an edge (with or without a window manager): the
+	 * widget is where it stays once its window has settled and two looks
+	 * agree */
 	Area last;
 	AssertionResult r = wait_until (
 	    l.describe (),
@@ -643,7 +678,13 @@ User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 			    found = w != nullptr;
 			    sensitive = w && GTK_WIDGET_IS_SENSITIVE (w);
 			    area = visible_area (w);
+			    still_moving = w && !settled (w);
 		    });
+		    if (still_moving) {
+			    /* the next look starts the agreeing afresh */
+			    last = Area ();
+			    return false;
+		    }
 		    last = area;
 		    bool const still = (before.x == area.x && before.y == area.y && before.width == area.width && before.height == area.height);
 		    return found && !area.empty () && (sensitive || !need_sensitive) && still;
@@ -657,6 +698,9 @@ User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 	}
 	if (found && !sensitive) {
 		return AssertionFailure () << l.describe () << " is shown but does not take input (insensitive)";
+	}
+	if (found && still_moving) {
+		return AssertionFailure () << l.describe () << " is shown but its window never settled (laid out again or moved at every look)";
 	}
 	return r;
 }
