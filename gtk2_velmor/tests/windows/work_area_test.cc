@@ -246,8 +246,14 @@ TEST (WorkAreaTest, AWindowShownAgainOpensWhereItWasLeft)
 	w.show ();
 	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }, 2000));
 	w.move (120, 140);
-	/* moved there while shown, as a user moves it */
-	run_main_loop (200);
+	/* moved there while shown, as a user moves it (a window manager under
+	 * load takes its time to move it) */
+	ASSERT_TRUE (run_main_loop_until ([&] {
+		int x = 0, y = 0;
+		w.get_position (x, y);
+		return x == 120 && y == 140;
+	}, 5000));
+	run_main_loop (50);
 	w.hide ();
 	run_main_loop (50);
 	pointer_to (1200, 700);

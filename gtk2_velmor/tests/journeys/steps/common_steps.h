@@ -53,7 +53,8 @@ struct MenuEntry {
 std::vector<MenuEntry> main_menu_entries ();
 /* a menu path as a user reads it ("Session > Open...") */
 std::string joined_menu_path (std::vector<std::string> const& path);
-/* GUI thread: the titles of the program's windows on the screen */
+/* GUI thread: the titles of the program's windows on the screen (its
+ * menus, tooltips and other pop-ups left out: no user closes those) */
 std::set<std::string> shown_program_windows ();
 
 
