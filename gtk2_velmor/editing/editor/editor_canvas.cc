@@ -340,6 +340,18 @@ Editor::build_canvas ()
 		_pointer_event_point_known = true;
 		/* the row under the pointer: its keys (automation) follow it */
 		set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
+		/* with the edit point at the mouse, the commands on the regions at
+		 * the edit point follow the pointer onto and off their times (with
+		 * nothing selected, "Choose Top..." is usable just while there are) */
+		if (_edit_point == EditAtMouse && _session && !drag_active () && selection->regions.empty () && !entered_region_view () &&
+		    !selection->tracks.empty ()) {
+			Glib::RefPtr<Gtk::Action> top = ActionManager::get_action (X_("Region"), X_("choose-top-region"), false);
+			RegionSelection at;
+			get_regions_at (at, _get_preferred_edit_position (EDIT_IGNORE_NONE, false, false), selection->tracks);
+			if (top && top->get_sensitive () == at.empty ()) {
+				sensitize_the_right_region_actions (false);
+			}
+		}
 		pointer_cursor_follow ((GdkEvent*) ev);
 		update_cross_cursor ((GdkEvent*) ev);
 		/* while a drag runs, the drag places the snapped cursor, or hid it */

@@ -103,16 +103,13 @@ Editor::sensitize_the_right_region_actions (bool)
 	}
 	const bool have_list_selection = source_list_single_selection && source_list_single_selection () && current_playlist ();
 	bool edit_point_regions = false;
-	if (R.empty () && !selection->tracks.empty ()) {
-		if (_edit_point == EditAtMouse) {
-			/* wherever the pointer goes next on the selected rows */
-			edit_point_regions = within_track_canvas;
-		} else {
-			RegionSelection at;
-			get_regions_at (at, _get_preferred_edit_position (EDIT_IGNORE_NONE, false, !within_track_canvas), selection->tracks);
-			R.insert (R.end (), at.begin (), at.end ());
-			edit_point_regions = !at.empty ();
-		}
+	/* the edit point at the mouse holds only while the pointer is on the
+	 * canvas: the regions of the selected rows at its time there */
+	if (R.empty () && !selection->tracks.empty () && (_edit_point != EditAtMouse || within_track_canvas)) {
+		RegionSelection at;
+		get_regions_at (at, _get_preferred_edit_position (EDIT_IGNORE_NONE, false, !within_track_canvas), selection->tracks);
+		R.insert (R.end (), at.begin (), at.end ());
+		edit_point_regions = !at.empty ();
 	}
 
 	_updating_region_toggles = true;

@@ -338,6 +338,38 @@ Keyboard::current_modifier_state()
 	return ((uint32_t) mask) & RelevantModifierKeyMask;
 }
 
+namespace {
+
+/* The window gets the delete event its close box sends: a dialog answers it
+ * with its "deleted" response (a job under way is cancelled as by Cancel or
+ * Escape), and a window may refuse it. Taken, the window goes out of sight;
+ * it is not destroyed, as its owner still holds it. Listeners hear of the
+ * hide of a window that has no response to tell them of it. */
+void
+close_as_by_its_close_box(GtkWindow* top)
+{
+	GtkWidget* const w = GTK_WIDGET(top);
+	g_object_ref(top);
+	bool const was_visible = gtk_widget_get_visible(w);
+	bool refused = false;
+	if (GdkWindow* const gw = gtk_widget_get_window(w)) {
+		GdkEvent* ev = gdk_event_new(GDK_DELETE);
+		ev->any.window = GDK_WINDOW(g_object_ref(gw));
+		ev->any.send_event = TRUE;
+		refused = gtk_widget_event(w, ev);
+		gdk_event_free(ev);
+	}
+	if (!refused) {
+		gtk_widget_hide(w);
+	}
+	if (was_visible && !gtk_widget_get_visible(w) && !GTK_IS_DIALOG(top)) {
+		Keyboard::HideMightMeanQuit(Glib::wrap(top));
+	}
+	g_object_unref(top);
+}
+
+} // namespace
+
 gint
 Keyboard::snooper(GtkWidget* widget, GdkEventKey* event, gpointer data)
 {
@@ -355,9 +387,7 @@ Keyboard::snoop_key(GtkWidget* widget, GdkEventKey* event)
 		if (keyval == close_window_key && modifier_state_equals(event->state, close_window_modifier)) {
 			GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
 			if (top && GTK_IS_WINDOW(top) && gtk_window_get_type_hint(GTK_WINDOW(top)) == GDK_WINDOW_TYPE_HINT_DIALOG) {
-				Gtk::Window* win = Glib::wrap(GTK_WINDOW(top));
-				win->hide();
-				HideMightMeanQuit(win);
+				close_as_by_its_close_box(GTK_WINDOW(top));
 				return true;
 			}
 		}

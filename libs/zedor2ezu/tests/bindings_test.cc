@@ -3,6 +3,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
@@ -219,6 +220,51 @@ TEST(Keyboard, CloseKeyHidesDialogTypeWindows)
 	press(dialog, Keyboard::close_window_key, Keyboard::close_window_modifier);
 	EXPECT_FALSE(dialog.get_visible());
 	EXPECT_EQ(hidden, (std::vector<Gtk::Window*>{ &dialog }));
+	c.disconnect();
+}
+
+/* The close key closes as the close box does: the delete event, so a dialog
+ * answers it (a modal one holding the keys from any window of the program) and
+ * a window that refuses it stays. It used to hide the window bare: a modal
+ * dialog went without its answer, and the job it watched went on. */
+TEST(Keyboard, CloseKeyClosesAsTheCloseBoxDoes)
+{
+	keyboard();
+	Gtk::Window main_window;
+	Gtk::Dialog dialog;
+	Gtk::Window refusing;
+	refusing.set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+	refusing.signal_delete_event().connect([](GdkEventAny*) { return true; });
+	main_window.show();
+	dialog.show();
+	refusing.show();
+	ASSERT_TRUE(run_until([&] { return main_window.get_realized() && dialog.get_realized() && refusing.get_realized(); }));
+	std::vector<int> responses;
+	dialog.signal_response().connect([&](int r) { responses.push_back(r); });
+	std::vector<Gtk::Window*> hidden;
+	sigc::connection c = Keyboard::HideMightMeanQuit.connect([&](Gtk::Window* w) { hidden.push_back(w); });
+	auto press = [](Gtk::Window& w) {
+		GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+		ev->key.window = GDK_WINDOW(g_object_ref(w.get_window()->gobj()));
+		ev->key.send_event = TRUE;
+		ev->key.keyval = Keyboard::close_window_key;
+		ev->key.state = Keyboard::close_window_modifier;
+		gtk_main_do_event(ev);
+		gdk_event_free(ev);
+	};
+
+	press(refusing);
+	EXPECT_TRUE(refusing.get_visible()) << "a window that refuses its close stays";
+
+	/* the modal dialog holds the keys: pressed in the main window, the key
+	 * reaches the dialog */
+	dialog.set_modal(true);
+	press(main_window);
+	EXPECT_EQ(responses, (std::vector<int>{ Gtk::RESPONSE_DELETE_EVENT }));
+	EXPECT_FALSE(dialog.get_visible());
+	EXPECT_TRUE(main_window.get_visible());
+	EXPECT_TRUE(hidden.empty()) << "a dialog tells of its close by its answer";
+	dialog.set_modal(false);
 	c.disconnect();
 }
 

@@ -1798,6 +1798,57 @@ TEST_F (EditorRegionOpsTest, RegionCommandsActOnWhatMadeThemUsable)
 	editor ()->set_edit_point_preference (EditAtMouse);
 }
 
+/* With the edit point at the mouse and nothing selected or under the
+ * pointer, the commands on the regions at the edit point are usable while
+ * the pointer is on the canvas at a time where the selected row has a
+ * region, and not where it has none, nor off the canvas. They were usable
+ * anywhere on the canvas, on a row with no region at all, and "Choose
+ * Top..." taken from the menus then did nothing. */
+TEST_F (EditorRegionOpsTest, CommandsAtTheMouseEditPointFollowTheRegionsAtItsTime)
+{
+	auto sensitive = [] (const char* name) { return ActionManager::get_action ("Region", name)->is_sensitive (); };
+	editor ()->set_edit_point_preference (EditAtMouse);
+	editor ()->get_selection ().clear ();
+	select_row ();
+	RegionView* bv = view_of (b);
+	ASSERT_TRUE (bv);
+	const double spp = editor ()->get_current_zoom ();
+	GdkDisplay* d = gdk_display_get_default ();
+	int ox = 0, oy = 0;
+	editor ()->get_canvas ()->get_window ()->get_origin (ox, oy);
+	const int canvas_width = editor ()->get_canvas ()->get_allocation ().get_width ();
+	struct Case {
+		const char* what;
+		samplepos_t at;
+		bool usable;
+	};
+	const Case cases[] = {
+		{ "in B", 3 * sr + sr / 4, true },
+		{ "between A and B", 2 * sr + sr / 2, false },
+		{ "in A", sr + sr / 2, true },
+		{ "after B", 4 * sr + sr / 2, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* on the rulers above the rows: no region view under the pointer */
+		const VelmorCanvas::Duple w = bv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple ((c.at - 3 * sr) / spp, 0));
+		ASSERT_GT (w.x, 0);
+		ASSERT_LT (w.x, canvas_width);
+		gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), ox + (int) w.x, oy + 4);
+		gdk_display_sync (d);
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			return sensitive ("choose-top-region") == c.usable && sensitive ("align-regions-start") == c.usable &&
+			       sensitive ("set-region-sync-position") == c.usable;
+		}, 5000)) << "choose top: " << sensitive ("choose-top-region") << ", align start: " << sensitive ("align-regions-start");
+		EXPECT_EQ (nullptr, editor ()->region_view_under_pointer ());
+	}
+	/* off the canvas */
+	gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), 1, 1);
+	gdk_display_sync (d);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !sensitive ("choose-top-region") && !sensitive ("align-regions-start"); }, 5000));
+	editor ()->get_selection ().clear ();
+}
+
 namespace {
 
 /* Which of the engine's operations are open as each outermost undo step

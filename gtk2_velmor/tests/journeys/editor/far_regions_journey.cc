@@ -30,7 +30,8 @@ namespace {
 
 struct Placed {
 	long long start = 0;
-	Area area;         /* where its view is on the screen */
+	Area area;          /* where its view is on the screen (the part shown) */
+	bool whole = false; /* the whole of its view is shown */
 	bool waves = false; /* its view has its waveforms */
 };
 
@@ -47,6 +48,7 @@ regions ()
 		Placed p;
 		p.start = rv->region ()->position ().samples ();
 		p.area = region_view_area (rv);
+		p.whole = !p.area.empty () && p.area.width >= (int) rv->width () - 1;
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
 		p.waves = arv && !arv->waveviews ().empty ();
 		out.push_back (p);
@@ -65,14 +67,6 @@ long long
 spp ()
 {
 	return (long long) program_editor ()->get_current_zoom ();
-}
-
-/* the whole of `a` inside the canvas on the screen */
-bool
-inside_canvas (Area const& a)
-{
-	Area const c = on_screen (editor_canvas ());
-	return a.width > 0 && a.x >= c.x && a.x + a.width <= c.x + c.width;
 }
 
 /* the positions (samples) of the regions of the saved playlists, in order */
@@ -103,8 +97,6 @@ TEST (Journeys, FarRegionsAreDrawnWhenScrolledToAndEditedThere)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "far"));
-		/* (the canvas as wide as the page: the editor's strip off) */
-		ASSERT_TRUE (hide_the_editors_strip (u));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return regions (); }).size () == 1; }));
 
@@ -117,31 +109,36 @@ TEST (Journeys, FarRegionsAreDrawnWhenScrolledToAndEditedThere)
 		}
 		/* nothing selected (a selected region keeps all it draws) */
 		ASSERT_TRUE (u.key ("Escape"));
-		/* zoomed in until the screen shows a little more than one region */
-		for (int i = 0; i < 20 && u.gui ([] { return page_samples (); }) > 3 * 48000; ++i) {
+		/* zoomed in until the screen shows a little more than one region
+		 * (each step halves the page: it comes to between two and four
+		 * seconds, whatever the canvas's width) */
+		for (int i = 0; i < 20 && u.gui ([] { return page_samples (); }) > 4 * 48000; ++i) {
 			long long const before = u.gui ([] { return spp (); });
 			ASSERT_TRUE (u.key ("equal"));
 			ASSERT_TRUE (u.wait_until ("the zoom in", [&] { return u.gui ([] { return spp (); }) < before; }, 5000));
 		}
-		ASSERT_LE (u.gui ([] { return page_samples (); }), 3 * 48000);
+		ASSERT_LE (u.gui ([] { return page_samples (); }), 4 * 48000);
+		ASSERT_GT (u.gui ([] { return page_samples (); }), 2 * 48000);
 		ASSERT_TRUE (u.key ("Home"));
 		ASSERT_TRUE (u.wait_until ("the first region whole on the screen", [&] {
 			std::vector<Placed> const r = u.gui ([] { return regions (); });
-			return inside_canvas (r.front ().area) && r.front ().waves;
+			return r.front ().whole && r.front ().waves;
 		}, 10000));
 		Placed const first = u.gui ([] { return regions (); }).front ();
 		ASSERT_TRUE (u.wait_until ("the first region's waveform drawn", [&] { return u.drawn_fraction (first.area) > 0.05; }, 10000));
 		double const first_drawn = u.drawn_fraction (first.area);
 		EXPECT_FALSE (u.gui ([] { return regions (); }).back ().waves) << "a region far from the screen has its waves made";
 
-		/* scrolled along with the Right key to the last region */
-		for (int i = 0; i < 400 && !inside_canvas (u.gui ([] { return regions (); }).back ().area); ++i) {
+		/* scrolled along with the Right key until the last region is
+		 * whole on the screen (a sliver of it at the canvas's edge is not
+		 * there yet: a drag from it runs off the canvas and scrolls) */
+		for (int i = 0; i < 400 && !u.gui ([] { return regions (); }).back ().whole; ++i) {
 			long long const left = u.gui ([] { return (long long) program_editor ()->leftmost_sample (); });
 			ASSERT_TRUE (u.key ("Right"));
 			ASSERT_TRUE (u.wait_until ("the scroll", [&] { return u.gui ([] { return (long long) program_editor ()->leftmost_sample (); }) != left; }, 5000));
 		}
 		Placed const last = u.gui ([] { return regions (); }).back ();
-		ASSERT_TRUE (inside_canvas (last.area)) << "the Right key did not reach the last region";
+		ASSERT_TRUE (last.whole) << "the Right key did not reach the last region";
 		ASSERT_TRUE (u.wait_until ("the last region's waveform drawn", [&] {
 			return std::fabs (u.drawn_fraction (last.area) - first_drawn) < 0.1 * first_drawn + 0.02;
 		}, 10000)) << "drawn: " << u.drawn_fraction (last.area) << ", the first region drew " << first_drawn;

@@ -17,6 +17,7 @@
 #include <set>
 
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/messagedialog.h>
 
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/playlist.h"
@@ -49,6 +50,69 @@ archive_dialog ()
 		}
 	}
 	return nullptr;
+}
+
+/* GUI thread: the archive dialog, shown or not (null before it is made) */
+SessionArchiveDialog*
+any_archive_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (SessionArchiveDialog* d = dynamic_cast<SessionArchiveDialog*> (w)) {
+			return d;
+		}
+	}
+	return nullptr;
+}
+
+/* GUI thread: the place of a shown window on the screen with its frame */
+Area
+frame_on_screen (Gtk::Window& w)
+{
+	GdkRectangle r = { 0, 0, 0, 0 };
+	if (w.get_window () && w.get_mapped ()) {
+		gdk_window_get_frame_extents (w.get_window ()->gobj (), &r);
+	}
+	return Area { r.x, r.y, r.width, r.height };
+}
+
+bool
+inside (Area const& a, Point const& p)
+{
+	return p.x >= a.x && p.x < a.x + a.width && p.y >= a.y && p.y < a.y + a.height;
+}
+
+/* GUI thread: the message dialog shown (null while none is) */
+Gtk::MessageDialog*
+shown_message ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w)) {
+			if (d->get_visible ()) {
+				return d;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* GUI thread: the archive, once it is under way, waits at its first report
+ * (the toolkit's events going on) until `go_on` is set, or ten seconds;
+ * `held` tells that it got there */
+void
+hold_the_archive_at_its_first_report (std::shared_ptr<std::atomic<bool>> held, std::shared_ptr<std::atomic<bool>> go_on)
+{
+	Gtk::ProgressBar* b = &archive_dialog ()->bar ();
+	b->property_text ().signal_changed ().connect ([held, go_on] {
+		if (held->exchange (true)) {
+			return;
+		}
+		gint64 const until = g_get_monotonic_time () + 10 * G_USEC_PER_SEC;
+		while (!*go_on && g_get_monotonic_time () < until) {
+			if (!gtk_main_iteration_do (false)) {
+				g_usleep (2000);
+			}
+		}
+	});
 }
 
 std::set<std::string>
@@ -204,27 +268,20 @@ TEST (Journeys, TheMainWindowTakesNoClickWhileASessionIsArchived)
 		ASSERT_TRUE (u.menu ({ "Session", "Archive..." }));
 		ASSERT_TRUE (u.wait_until ("the archive dialog", [&] { return u.gui ([] { return archive_dialog () != nullptr; }); }, 10000));
 		std::string const archive = u.gui ([] { return archive_dialog ()->target_folder () + "/" + archive_dialog ()->name () + VELMOR::session_archive_suffix; });
-		/* at its first report the archive waits, the toolkit's events
-		 * going on, until the click has been handled (or ten seconds) */
+		/* at its first report the archive waits until the click has been
+		 * handled (or ten seconds) */
 		std::shared_ptr<std::atomic<bool>> held (new std::atomic<bool> (false));
 		std::shared_ptr<std::atomic<bool>> go_on (new std::atomic<bool> (false));
 		ASSERT_TRUE (u.gui ([held, go_on] {
-			Gtk::ProgressBar* b = &archive_dialog ()->bar ();
-			b->property_text ().signal_changed ().connect ([held, go_on] {
-				if (held->exchange (true)) {
-					return;
-				}
-				gint64 const until = g_get_monotonic_time () + 10 * G_USEC_PER_SEC;
-				while (!*go_on && g_get_monotonic_time () < until) {
-					if (!gtk_main_iteration_do (false)) {
-						g_usleep (2000);
-					}
-				}
-			});
+			hold_the_archive_at_its_first_report (held, go_on);
 			return true;
 		}));
 		ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
 		ASSERT_TRUE (u.wait_until ("the archive under way", [&] { return held->load (); }, 20000));
+		/* the click is on the main window, not on the dialog over it */
+		Area const dialog = u.gui ([] { return frame_on_screen (*archive_dialog ()); });
+		ASSERT_FALSE (dialog.empty ());
+		ASSERT_FALSE (inside (dialog, mix.centre ())) << "the archive dialog covers the Mix button at " << mix.centre ().x << "," << mix.centre ().y;
 		u.click_point (mix.centre ());
 		/* the click's events handled: a round trip through the toolkit's loop, and a while */
 		u.gui ([] { return true; });
@@ -234,6 +291,50 @@ TEST (Journeys, TheMainWindowTakesNoClickWhileASessionIsArchived)
 		ASSERT_TRUE (u.wait_until ("the archive written", [&] { return test_support::exists (archive) && !u.gui ([] { return archive_dialog () != nullptr; }); }, 60000));
 		EXPECT_EQ ("editor", during) << "the main window took the click while the archive was written";
 		EXPECT_EQ ("editor", u.gui ([] { return VELMOR_UI::theVelmorUI->current_tab_name (); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
+
+/* Ctrl+W on the archive dialog while the archive is written closes it as its
+ * close box does: the archive is cancelled, none is left in the folder, and
+ * the failure is told. The key used to hide the dialog bare: the archive went
+ * on with no dialog, and the main window took commands meanwhile. */
+TEST (Journeys, TheCloseKeyOnTheArchiveDialogCancelsTheArchive)
+{
+	JourneyHome home ("archive-close-key");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_TRUE (tone_in_media (home));
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
+
+		ASSERT_TRUE (u.menu ({ "Session", "Archive..." }));
+		ASSERT_TRUE (u.wait_until ("the archive dialog", [&] { return u.gui ([] { return archive_dialog () != nullptr; }); }, 10000));
+		std::string const title = u.gui ([] { return std::string (archive_dialog ()->get_title ()); });
+		std::string const archive = u.gui ([] { return archive_dialog ()->target_folder () + "/" + archive_dialog ()->name () + VELMOR::session_archive_suffix; });
+		std::shared_ptr<std::atomic<bool>> held (new std::atomic<bool> (false));
+		std::shared_ptr<std::atomic<bool>> go_on (new std::atomic<bool> (false));
+		ASSERT_TRUE (u.gui ([held, go_on] {
+			hold_the_archive_at_its_first_report (held, go_on);
+			return true;
+		}));
+		ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
+		ASSERT_TRUE (u.wait_until ("the archive under way", [&] { return held->load (); }, 20000));
+
+		ASSERT_TRUE (u.key ("<Control>w", title));
+		ASSERT_TRUE (u.wait_until ("the archive dialog closed", [&] { return u.gui ([] { return archive_dialog () == nullptr; }); }));
+		bool const cancelled = u.gui ([] { return any_archive_dialog () && any_archive_dialog ()->cancelled (); });
+		*go_on = true;
+		EXPECT_TRUE (cancelled) << "the dialog went without cancelling the archive";
+		ASSERT_TRUE (u.wait_until ("the failure told", [&] { return u.gui ([] { return shown_message () != nullptr; }); }, 30000));
+		EXPECT_TRUE (u.gui ([] { return shown_message ()->property_text ().get_value ().find ("Archiving failed") != Glib::ustring::npos; }));
+		ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
+		ASSERT_TRUE (u.wait_until ("the message gone", [&] { return u.gui ([] { return shown_message () == nullptr; }); }));
+		EXPECT_FALSE (test_support::exists (archive)) << "the archive was written";
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

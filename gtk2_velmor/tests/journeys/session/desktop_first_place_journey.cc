@@ -109,10 +109,9 @@ opens_a_dialog (MenuEntry const& e)
 
 
 /* Opens each chosen entry once, from the menus, and looks at where each
- * window it opened first came up (once it stood still), then closes it;
- * with `strip_off`, after turning off the editor's mixer strip. */
+ * window it opened first came up (once it stood still), then closes it. */
 void
-first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string const& name, bool strip_off = false)
+first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string const& name)
 {
 	JourneyHome home (name);
 	ASSERT_TRUE (home.ok ());
@@ -121,9 +120,6 @@ first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string 
 		ASSERT_TRUE (title_starts_with (u, "first"));
 		ASSERT_TRUE (the_splash_gone (u));
 		ASSERT_TRUE (add_audio_tracks (u, 1));
-		if (strip_off) {
-			ASSERT_TRUE (hide_the_editors_strip (u));
-		}
 		std::vector<MenuEntry> entries;
 		for (MenuEntry const& e : u.gui ([] { return main_menu_entries (); })) {
 			if (chosen (e) && e.sensitive) {
@@ -202,9 +198,7 @@ TEST (Journeys, DesktopEveryDialogOfTheSessionMenuFirstOpensWithinTheWorkArea)
 
 TEST (Journeys, DesktopEveryDialogOfTheOtherMenusFirstOpensWithinTheWorkArea)
 {
-	/* (with the editor's strip shown, Region > Layering > Choose Top...,
-	 * reached after the preferences, leaves its menus up) */
-	first_places ([] (MenuEntry const& e) { return opens_a_dialog (e) && e.path.front () != "Session"; }, "first-place-dialogs", true);
+	first_places ([] (MenuEntry const& e) { return opens_a_dialog (e) && e.path.front () != "Session"; }, "first-place-dialogs");
 }
 
 TEST (Journeys, DesktopEveryWindowOfTheWindowListFirstOpensWithinTheWorkArea)
