@@ -37,7 +37,22 @@ Butler::start ()
 	}
 	_quit = false;
 	_running = true;
+	_helpers_quit = false;
+	const unsigned int n = threads_for_count (Config ? Config->get_io_thread_count () : -2, std::thread::hardware_concurrency ());
+	/* (a helper of a butler started again begins after the rounds already done) */
+	const uint64_t done = _round;
+	for (unsigned int i = 1; i < n; ++i) {
+		_helpers.emplace_back ([this, done] { helper_main (done); });
+	}
 	_thread = std::thread ([this] { thread_main (); });
+}
+
+unsigned int
+Butler::threads_for_count (int count, unsigned int processors)
+{
+	/* (a count from a configuration file is not trusted to be sane) */
+	const int n = count > 0 ? count : (int) processors + count;
+	return (unsigned int) std::max (1, std::min (n, 64));
 }
 
 void
@@ -49,6 +64,15 @@ Butler::stop ()
 	_quit = true;
 	sem_post (&_sem);
 	_thread.join ();
+	{
+		std::lock_guard<std::mutex> lm (_round_lock);
+		_helpers_quit = true;
+	}
+	_round_start.notify_all ();
+	for (std::thread& t : _helpers) {
+		t.join ();
+	}
+	_helpers.clear ();
 	_running = false;
 	run_deferred_deletes ();
 }
@@ -146,11 +170,7 @@ Butler::thread_main ()
 					}
 				}
 			}
-			for (auto const& c : _live) {
-				if (c->butler_work ()) {
-					more = true;
-				}
-			}
+			more = work_round ();
 			/* (the clients go here, outside the lock; the room stays for the next round) */
 			_live.clear ();
 		}
@@ -159,5 +179,62 @@ Butler::thread_main ()
 			++_passes;
 		}
 		_pass_cond.notify_all ();
+	}
+}
+
+bool
+Butler::work_round ()
+{
+	_round_more = false;
+	_next_client = 0;
+	if (_helpers.empty () || _live.size () < 2) {
+		take_clients ();
+		return _round_more.load ();
+	}
+	{
+		std::lock_guard<std::mutex> lm (_round_lock);
+		++_round;
+		_helpers_busy = (unsigned int) _helpers.size ();
+	}
+	_round_start.notify_all ();
+	take_clients ();
+	/* the round ends when every helper is done with the client it took */
+	std::unique_lock<std::mutex> lm (_round_lock);
+	_round_end.wait (lm, [this] { return _helpers_busy == 0; });
+	return _round_more.load ();
+}
+
+void
+Butler::take_clients ()
+{
+	const size_t n = _live.size ();
+	for (size_t i = _next_client.fetch_add (1); i < n; i = _next_client.fetch_add (1)) {
+		if (_live[i]->butler_work ()) {
+			_round_more = true;
+		}
+	}
+}
+
+void
+Butler::helper_main (uint64_t seen)
+{
+	ZELT::pthread_set_name ("butler helper");
+	int policy = -1;
+	while (true) {
+		{
+			std::unique_lock<std::mutex> lm (_round_lock);
+			_round_start.wait (lm, [&] { return _helpers_quit || _round != seen; });
+			if (_helpers_quit) {
+				return;
+			}
+			seen = _round;
+		}
+		follow_io_thread_policy (policy);
+		take_clients ();
+		{
+			std::lock_guard<std::mutex> lm (_round_lock);
+			--_helpers_busy;
+		}
+		_round_end.notify_one ();
 	}
 }

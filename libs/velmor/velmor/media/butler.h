@@ -54,8 +54,20 @@ public:
 	/* the thread's handle, while it runs (to look at its scheduling) */
 	std::thread::native_handle_type thread_handle () { return _thread.native_handle (); }
 
+	/* The threads that share a round's clients: the butler's own and its
+	 * helpers, as many as "io-thread-count" asked for when it started (a
+	 * count of n, or all processors but -n for 0 and below; at least one). */
+	unsigned int threads () const { return 1 + (unsigned int) _helpers.size (); }
+	static unsigned int threads_for_count (int count, unsigned int processors);
+
 private:
 	void thread_main ();
+	void helper_main (uint64_t rounds_done);
+	/* every client of `_live` once, spread over the threads; true when one
+	 * has more to do */
+	bool work_round ();
+	/* takes clients of the round until none is left */
+	void take_clients ();
 	void follow_io_thread_policy (int& applied);
 
 	Session& _session;
@@ -70,6 +82,18 @@ private:
 	std::mutex _pass_lock;
 	std::condition_variable _pass_cond;
 	uint64_t _passes;
+
+	/* the helpers and their rounds: each round hands out `_live` by an
+	 * index every thread takes from, so each client works in one thread */
+	std::vector<std::thread> _helpers;
+	std::mutex _round_lock;
+	std::condition_variable _round_start;
+	std::condition_variable _round_end;
+	uint64_t _round = 0;
+	unsigned int _helpers_busy = 0;
+	bool _helpers_quit = false;
+	std::atomic<size_t> _next_client { 0 };
+	std::atomic<bool> _round_more { false };
 };
 
 } /* namespace VELMOR */
