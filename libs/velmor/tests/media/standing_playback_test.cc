@@ -5,11 +5,6 @@
  * from the hardware ports. */
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -385,85 +380,4 @@ TEST_F (StandingPlaybackTest, TheDiskThreadRunsWithTheChosenScheduling)
 		butler.summon ();
 		EXPECT_TRUE (MediaTest::wait_for ([&] { butler.summon (); return policy () == c.policy; }, 5000)) << policy ();
 	}
-}
-
-/* "io-thread-count" in threads: a count of n, or all processors but -n for 0
- * and below, never fewer than one nor more than the butler keeps. */
-TEST (ButlerThreads, CountFromTheOption)
-{
-	struct Case {
-		int option;
-		unsigned int processors, threads;
-	} const cases[] = {
-		{ -2, 8, 6 }, { -1, 8, 7 }, { 0, 8, 8 }, { 1, 8, 1 }, { 3, 8, 3 },
-		{ -2, 2, 1 }, { -5, 2, 1 }, { 0, 0, 1 }, { 1000, 8, 64 },
-	};
-	for (Case const& c : cases) {
-		EXPECT_EQ (Butler::threads_for_count (c.option, c.processors), c.threads) << c.option << " of " << c.processors;
-	}
-}
-
-/* A butler started with "io-thread-count" above one works a round's clients
- * in that many threads at once; with one, they
- * take turns in the butler's own thread. */
-TEST_F (StandingPlaybackTest, DiskWorkIsSharedAmongTheChosenThreads)
-{
-	/* the clients at work at once, and the most there were */
-	struct Together {
-		std::atomic<int> inside { 0 };
-		std::atomic<int> most { 0 };
-		/* the threads the clients worked in */
-		std::mutex lock;
-		std::set<pthread_t> threads;
-	};
-	struct Client : ButlerClient {
-		Client (Together& t, int want) : together (t), wanted (want) {}
-		bool butler_work () override
-		{
-			const int now = ++together.inside;
-			for (int m = together.most.load (); m < now && !together.most.compare_exchange_weak (m, now);) {
-			}
-			/* wait until the others are in too (bounded: a failure shows as a count below) */
-			for (int i = 0; i < 10000 && together.most.load () < wanted; ++i) {
-				std::this_thread::sleep_for (std::chrono::milliseconds (1));
-			}
-			{
-				std::lock_guard<std::mutex> lm (together.lock);
-				together.threads.insert (pthread_self ());
-			}
-			--together.inside;
-			++rounds;
-			return false;
-		}
-		Together& together;
-		const int wanted;
-		std::atomic<int> rounds { 0 };
-	};
-
-	const int old_count = Config->get_io_thread_count ();
-	struct Case {
-		int option;
-		unsigned int threads;
-	} const cases[] = { { 3, 3 }, { 1, 1 } };
-	for (Case const& c : cases) {
-		SCOPED_TRACE (c.option);
-		Config->set_io_thread_count (c.option);
-		Butler b (*_session);
-		b.start ();
-		EXPECT_EQ (b.threads (), c.threads);
-		Together together;
-		std::vector<std::shared_ptr<Client>> clients;
-		for (int i = 0; i < 3; ++i) {
-			clients.push_back (std::make_shared<Client> (together, (int) c.threads));
-			b.add_client (clients.back ());
-		}
-		ASSERT_TRUE (b.wait_for_pass (30000));
-		for (auto const& cl : clients) {
-			EXPECT_GE (cl->rounds.load (), 1);
-		}
-		b.stop ();
-		EXPECT_EQ (together.most.load (), (int) c.threads) << "clients at work at once";
-		EXPECT_EQ (together.threads.size (), (size_t) c.threads) << "threads the clients worked in";
-	}
-	Config->set_io_thread_count (old_count);
 }

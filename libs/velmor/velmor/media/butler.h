@@ -55,14 +55,20 @@ public:
 	std::thread::native_handle_type thread_handle () { return _thread.native_handle (); }
 
 	/* The threads that share a round's clients: the butler's own and its
-	 * helpers, as many as "io-thread-count" asked for when it started (a
-	 * count of n, or all processors but -n for 0 and below; at least one). */
-	unsigned int threads () const { return 1 + (unsigned int) _helpers.size (); }
+	 * helpers, as many as "io-thread-count" asks for (read when the butler
+	 * starts and again between rounds once the option changes). */
+	unsigned int threads () const { return _threads.load (); }
+	/* "io-thread-count" in threads: a count of n (at most the processors),
+	 * or all processors but -n for 0 and below; at least one */
 	static unsigned int threads_for_count (int count, unsigned int processors);
 
 private:
 	void thread_main ();
-	void helper_main (uint64_t rounds_done);
+	void helper_main (size_t index, uint64_t rounds_seen);
+	/* butler thread between rounds (or start and stop): as many helpers as
+	 * the option asks for now */
+	void follow_io_thread_count (bool starting);
+	void set_helpers (size_t n);
 	/* every client of `_live` once, spread over the threads; true when one
 	 * has more to do */
 	bool work_round ();
@@ -90,10 +96,18 @@ private:
 	std::condition_variable _round_start;
 	std::condition_variable _round_end;
 	uint64_t _round = 0;
+	/* the helpers that take part in this round (those below it) and those
+	 * of them not yet done */
+	size_t _round_helpers = 0;
 	unsigned int _helpers_busy = 0;
-	bool _helpers_quit = false;
 	std::atomic<size_t> _next_client { 0 };
 	std::atomic<bool> _round_more { false };
+	/* the helpers below this index stay; the others end */
+	size_t _helpers_kept = 0;
+	std::atomic<unsigned int> _threads { 1 };
+	/* the option's value the helpers were last made for */
+	int _count_applied = 0;
+	ZELT::ScopedConnection _config_connection;
 };
 
 } /* namespace VELMOR */
