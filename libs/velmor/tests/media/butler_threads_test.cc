@@ -18,6 +18,7 @@
 #include "velmor/media/butler.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/session_media.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -430,4 +431,27 @@ TEST_F (ButlerThreadsTest, AReadAgainAskedBeforeASeekIsAnsweredByIt)
 		stop ();
 	}
 	EXPECT_EQ (dr.underruns (), 0u);
+}
+
+/* Tracks just made, started backwards at once: every cycle plays, with one
+ * thread and with several (what the tracks' making asked of the butler is
+ * answered by the start's own read, not after it). */
+TEST_F (ButlerThreadsTest, BackwardsFromTracksJustMadePlaysAtOnce)
+{
+	for (int count : { 1, 2, 4 }) {
+		SCOPED_TRACE (count);
+		ASSERT_NO_FATAL_FAILURE (use_threads (count));
+		/* (the tracks of the case before are heard no more) */
+		for (auto const& t : _tracks) {
+			t->output ()->disconnect (nullptr);
+		}
+		_tracks.clear ();
+		std::vector<float> data = marked (48000 * 4, 6.f);
+		_tracks.push_back (direct_track ({ data, data }, "fresh" + std::to_string (count)));
+		stand_at (96000 + 77);
+		ASSERT_NO_FATAL_FAILURE (roll_at (-1.0));
+		ASSERT_NO_FATAL_FAILURE (play_checked (100, true, [] (samplepos_t at, samplecnt_t i) { return at - 1 - i; }));
+		EXPECT_EQ (_tracks.front ()->disk_reader ()->underruns (), 0u);
+		stop ();
+	}
 }
