@@ -21,6 +21,14 @@ Butler::Butler (Session& s)
 	, _passes (0)
 {
 	sem_init (&_sem, 0, 0);
+	if (Config) {
+		/* (the thread itself looks at the option, between rounds) */
+		Config->ParameterChanged.connect_same_thread (_config_connection, [this] (std::string const& key) {
+			if (key == "io-thread-count" && _running.load ()) {
+				summon ();
+			}
+		});
+	}
 }
 
 Butler::~Butler ()
@@ -37,7 +45,62 @@ Butler::start ()
 	}
 	_quit = false;
 	_running = true;
+	follow_io_thread_count (true);
 	_thread = std::thread ([this] { thread_main (); });
+}
+
+unsigned int
+Butler::threads_for_count (int count, unsigned int processors)
+{
+	/* (a count from a configuration file is not trusted to be sane) */
+	const long p = std::max (1u, processors);
+	const long n = count > 0 ? std::min<long> (count, p) : p + count;
+	return (unsigned int) std::max (1L, n);
+}
+
+/* (the processors are counted again only when the option changed) */
+void
+Butler::follow_io_thread_count (bool starting)
+{
+	const int count = Config ? Config->get_io_thread_count () : -2;
+	if (!starting && count == _count_applied) {
+		return;
+	}
+	_count_applied = count;
+	const size_t n = threads_for_count (count, std::thread::hardware_concurrency ()) - 1;
+	if (n != _helpers.size ()) {
+		set_helpers (n);
+	}
+}
+
+/* Between rounds only: no helper holds a client. Those that go are told
+ * to end and joined; those that come begin after the rounds already done. */
+void
+Butler::set_helpers (size_t n)
+{
+	if (n < _helpers.size ()) {
+		{
+			std::lock_guard<std::mutex> lm (_round_lock);
+			_helpers_kept = n;
+		}
+		_round_start.notify_all ();
+		while (_helpers.size () > n) {
+			_helpers.back ().join ();
+			_helpers.pop_back ();
+		}
+	} else if (n > _helpers.size ()) {
+		uint64_t done;
+		{
+			std::lock_guard<std::mutex> lm (_round_lock);
+			_helpers_kept = n;
+			done = _round;
+		}
+		while (_helpers.size () < n) {
+			const size_t index = _helpers.size ();
+			_helpers.emplace_back ([this, index, done] { helper_main (index, done); });
+		}
+	}
+	_threads = (unsigned int) (1 + _helpers.size ());
 }
 
 void
@@ -49,6 +112,7 @@ Butler::stop ()
 	_quit = true;
 	sem_post (&_sem);
 	_thread.join ();
+	set_helpers (0);
 	_running = false;
 	run_deferred_deletes ();
 }
@@ -78,7 +142,17 @@ Butler::wait_for_pass (int timeout_ms)
 void
 Butler::add_client (std::weak_ptr<ButlerClient> c)
 {
+	std::shared_ptr<ButlerClient> s = c.lock ();
+	if (!s) {
+		return;
+	}
 	std::lock_guard<std::mutex> lm (_clients_lock);
+	/* once: a round hands each of its clients to one thread */
+	for (auto const& w : _clients) {
+		if (w.lock () == s) {
+			return;
+		}
+	}
 	_clients.push_back (c);
 }
 
@@ -134,6 +208,7 @@ Butler::thread_main ()
 		}
 		/* what the process thread was done with */
 		run_deferred_deletes ();
+		follow_io_thread_count (false);
 		more = true;
 		int rounds = 0;
 		while (more && !_quit && rounds++ < 64) {
@@ -146,11 +221,7 @@ Butler::thread_main ()
 					}
 				}
 			}
-			for (auto const& c : _live) {
-				if (c->butler_work ()) {
-					more = true;
-				}
-			}
+			more = work_round ();
 			/* (the clients go here, outside the lock; the room stays for the next round) */
 			_live.clear ();
 		}
@@ -159,5 +230,67 @@ Butler::thread_main ()
 			++_passes;
 		}
 		_pass_cond.notify_all ();
+	}
+}
+
+bool
+Butler::work_round ()
+{
+	_round_more = false;
+	_next_client = 0;
+	if (_helpers.empty () || _live.size () < 2) {
+		take_clients ();
+		return _round_more.load ();
+	}
+	{
+		/* (no more helpers than there are clients beside the butler's own) */
+		std::lock_guard<std::mutex> lm (_round_lock);
+		++_round;
+		_helpers_busy = (unsigned int) std::min (_helpers.size (), _live.size () - 1);
+		_round_helpers = _helpers_busy;
+	}
+	_round_start.notify_all ();
+	take_clients ();
+	/* the round ends when every helper is done with the client it took */
+	std::unique_lock<std::mutex> lm (_round_lock);
+	_round_end.wait (lm, [this] { return _helpers_busy == 0; });
+	return _round_more.load ();
+}
+
+void
+Butler::take_clients ()
+{
+	const size_t n = _live.size ();
+	for (size_t i = _next_client.fetch_add (1); i < n; i = _next_client.fetch_add (1)) {
+		if (_live[i]->butler_work ()) {
+			_round_more = true;
+		}
+	}
+}
+
+void
+Butler::helper_main (size_t index, uint64_t seen)
+{
+	ZELT::pthread_set_name ("butler helper");
+	int policy = -1;
+	while (true) {
+		{
+			std::unique_lock<std::mutex> lm (_round_lock);
+			_round_start.wait (lm, [&] { return index >= _helpers_kept || _round != seen; });
+			if (index >= _helpers_kept) {
+				return;
+			}
+			seen = _round;
+			if (index >= _round_helpers) {
+				continue; /* (a round of fewer clients than threads) */
+			}
+		}
+		follow_io_thread_policy (policy);
+		take_clients ();
+		{
+			std::lock_guard<std::mutex> lm (_round_lock);
+			--_helpers_busy;
+		}
+		_round_end.notify_one ();
 	}
 }

@@ -54,8 +54,26 @@ public:
 	/* the thread's handle, while it runs (to look at its scheduling) */
 	std::thread::native_handle_type thread_handle () { return _thread.native_handle (); }
 
+	/* The threads that share a round's clients: the butler's own and its
+	 * helpers, as many as "io-thread-count" asks for (read when the butler
+	 * starts and again between rounds once the option changes). */
+	unsigned int threads () const { return _threads.load (); }
+	/* "io-thread-count" in threads: a count of n (at most the processors),
+	 * or all processors but -n for 0 and below; at least one */
+	static unsigned int threads_for_count (int count, unsigned int processors);
+
 private:
 	void thread_main ();
+	void helper_main (size_t index, uint64_t rounds_seen);
+	/* butler thread between rounds (or start and stop): as many helpers as
+	 * the option asks for now */
+	void follow_io_thread_count (bool starting);
+	void set_helpers (size_t n);
+	/* every client of `_live` once, spread over the threads; true when one
+	 * has more to do */
+	bool work_round ();
+	/* takes clients of the round until none is left */
+	void take_clients ();
 	void follow_io_thread_policy (int& applied);
 
 	Session& _session;
@@ -70,6 +88,26 @@ private:
 	std::mutex _pass_lock;
 	std::condition_variable _pass_cond;
 	uint64_t _passes;
+
+	/* the helpers and their rounds: each round hands out `_live` by an
+	 * index every thread takes from, so each client works in one thread */
+	std::vector<std::thread> _helpers;
+	std::mutex _round_lock;
+	std::condition_variable _round_start;
+	std::condition_variable _round_end;
+	uint64_t _round = 0;
+	/* the helpers that take part in this round (those below it) and those
+	 * of them not yet done */
+	size_t _round_helpers = 0;
+	unsigned int _helpers_busy = 0;
+	std::atomic<size_t> _next_client { 0 };
+	std::atomic<bool> _round_more { false };
+	/* the helpers below this index stay; the others end */
+	size_t _helpers_kept = 0;
+	std::atomic<unsigned int> _threads { 1 };
+	/* the option's value the helpers were last made for */
+	int _count_applied = 0;
+	ZELT::ScopedConnection _config_connection;
 };
 
 } /* namespace VELMOR */

@@ -1340,7 +1340,11 @@ DiskReader::butler_work ()
 		target = _pending_seek.exchange (-1);
 		/* (a seek says its direction; a reread keeps the buffers') */
 		const bool reverse = target >= 0 ? _pending_reverse.load () : _rings_reverse.load ();
-		const bool refill = target < 0 && _refill_requested.exchange (false);
+		/* A seek reads everything afresh, so it answers a reread asked
+		 * before it as well. Left standing, that reread would empty the
+		 * buffers a round later, under a playback already under way. */
+		const bool reread = _refill_requested.exchange (false);
+		const bool refill = target < 0 && reread;
 		if (refill) {
 			/* the material changed: read again from where playback is */
 			target = _read_pos.load ();
