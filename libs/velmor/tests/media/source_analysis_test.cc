@@ -170,6 +170,14 @@ TEST_F (SourceAnalysisTest, ImportedAudioIsAnalysedOnlyWhenAsked)
 		if (on) {
 			ASSERT_NO_FATAL_FAILURE (expect_clicks (whole->get_transients (), clicks, 0, src->length_samples ()));
 			ASSERT_NO_FATAL_FAILURE (expect_clicks (second->get_transients (), clicks, rate, rate));
+			/* what splitting at and tabbing to transients take: timeline positions */
+			std::shared_ptr<AudioRegion> placed = region_of (src, rate, rate);
+			placed->set_position (timepos_t (5 * rate));
+			std::vector<samplepos_t> at;
+			for (samplepos_t t : TransientDetector::region_transients (placed, rate)) {
+				at.push_back (t - 5 * rate + rate);
+			}
+			ASSERT_NO_FATAL_FAILURE (expect_clicks (at, clicks, rate, rate));
 			EXPECT_TRUE (whole->valid_analysed_transients ());
 			EXPECT_TRUE (exists (src->analysis_file ())) << src->analysis_file ();
 			EXPECT_EQ (src->analysis_file ().find (_session->session_directory ().analysis_path () + "/"), 0u);
