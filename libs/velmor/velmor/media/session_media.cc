@@ -51,10 +51,12 @@ void
 SessionMedia::drop ()
 {
 	{
-		std::unique_ptr<SourceAnalysis> a;
+		/* first, while every source is still there: nothing is analysed from now on */
+		SourceAnalysis* a;
 		{
 			std::lock_guard<std::mutex> lm (_lock);
-			a.swap (_analysis);
+			_analysis_stopped = true;
+			a = _analysis.get ();
 		}
 		if (a) {
 			a->stop ();
@@ -112,6 +114,9 @@ SessionMedia::source_analysis ()
 	std::lock_guard<std::mutex> lm (_lock);
 	if (!_analysis) {
 		_analysis.reset (new SourceAnalysis);
+		if (_analysis_stopped) {
+			_analysis->stop ();
+		}
 	}
 	return *_analysis;
 }

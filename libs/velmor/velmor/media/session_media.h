@@ -58,7 +58,7 @@ public:
 	uint32_t count_sources_by_origin (std::string const& origin) const;
 
 	/* ---- the background analysis of new audio */
-	/* made at the first call; stopped with drop () */
+	/* made at the first call; stopped for good by drop () */
 	SourceAnalysis& source_analysis ();
 	/* A finished capture or an import brought the source: its audio is
 	 * queued for analysis when "auto-analyse-audio" is on. */
@@ -127,6 +127,7 @@ private:
 	std::shared_ptr<SessionPlaylists> _playlists;
 	std::unique_ptr<Butler> _butler;
 	std::unique_ptr<SourceAnalysis> _analysis;
+	bool _analysis_stopped = false;
 	bool _skip_missing;
 	std::string _missing_file_replacement;
 	std::list<std::pair<std::string, DataType>> _missing;
