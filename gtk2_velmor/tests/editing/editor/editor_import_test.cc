@@ -4,11 +4,14 @@
  * the region list only; MIDI files as MIDI tracks (one per track of the
  * file), with their tempo map when asked, and into a cue slot. */
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <glibmm/miscutils.h>
 #include <sndfile.h>
@@ -20,6 +23,9 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
+#include "velmor/media/session_media.h"
+#include "velmor/media/source_analysis.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
@@ -599,10 +605,42 @@ TEST_F (EditorImportTest, FilesUsedForNowStayOutOfTheSavedSession)
 	}
 }
 
+namespace {
+
+/* A source whose reading waits until it is let go: the analysis queue stays
+ * busy with it until then. */
+class HeldSource : public VELMOR::AudioSource
+{
+public:
+	HeldSource (VELMOR::Session& s, std::shared_ptr<std::atomic<bool>> go)
+		: VELMOR::AudioSource (s, "held")
+		, _go (go)
+	{
+		update_length (4096);
+	}
+	float sample_rate () const override { return 48000.f; }
+
+protected:
+	samplecnt_t read_unlocked (VELMOR::Sample* dst, samplepos_t, samplecnt_t cnt) const override
+	{
+		while (!_go->load ()) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+		std::fill (dst, dst + cnt, 0.f);
+		return cnt;
+	}
+	samplecnt_t write_unlocked (VELMOR::Sample const*, samplecnt_t) override { return 0; }
+
+private:
+	std::shared_ptr<std::atomic<bool>> _go;
+};
+
+} // namespace
+
 /* With "Enable automatic analysis of audio" on, a file of clicks brought in
  * (copied into the session, or used where it is) shows its transient lines
- * at the clicks as soon as the background analysis is done, without the user
- * asking for them; with it off, none come. */
+ * at the clicks as soon as the background analysis is done (after its region
+ * is shown), without the user asking for them; with it off, none come. */
 TEST_F (EditorImportTest, ImportedAudioShowsItsTransientsWhenAnalysed)
 {
 	const int sr = (int) session->sample_rate ();
@@ -632,6 +670,10 @@ TEST_F (EditorImportTest, ImportedAudioShowsItsTransientsWhenAnalysed)
 		sf_close (sf);
 
 		VELMOR::Config->set_auto_analyse_audio (k.on);
+		/* the analysis held up until the region is on the screen */
+		auto go = std::make_shared<std::atomic<bool>> (false);
+		std::shared_ptr<VELMOR::AudioSource> held (new HeldSource (*session, go));
+		session->media ().source_analysis ().queue (held);
 		timepos_t pos ((samplepos_t) sr);
 		if (k.embed) {
 			editor ()->do_embed (std::vector<std::string> (1, path), ImportDistinctFiles, ImportAsTrack, false, pos);
@@ -648,6 +690,8 @@ TEST_F (EditorImportTest, ImportedAudioShowsItsTransientsWhenAnalysed)
 			arv = dynamic_cast<AudioRegionView*> (row_of (t)->view ()->find_view (rs.front ()));
 			return arv != nullptr;
 		}, 5000));
+		EXPECT_TRUE (arv->transient_lines ().empty ());
+		*go = true;
 		if (k.on) {
 			ASSERT_TRUE (program_fixture::wait_for ([&] { return arv->transient_lines ().size () == clicks.size (); }, 20000))
 			        << arv->transient_lines ().size () << " lines";
