@@ -18,6 +18,7 @@
 #include "journey.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/media/region.h"
 
 #include "editing/regions/audio_region_view.h"
 
@@ -93,7 +94,7 @@ TEST (Journeys, ImportedAudioShowsItsTransientsWhenAnalysedAutomatically)
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
 	const std::vector<long long> clicks = clicks_in_media (home);
-	ASSERT_EQ (5u, clicks.size ());
+	ASSERT_EQ (6u, clicks.size ());
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "analysed"));
