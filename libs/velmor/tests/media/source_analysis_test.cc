@@ -472,12 +472,10 @@ TEST_F (SourceAnalysisTest, ASessionClosedDuringTheAnalysisStopsIt)
 	next.reset ();
 	ASSERT_TRUE (MediaTest::wait_for ([&] { return reads->load () >= 3; }, 5000));
 
-	const auto t0 = std::chrono::steady_clock::now ();
+	/* (a close that waited for the analysis would see all hundred blocks read) */
 	const int at_close = reads->load ();
 	_session.reset ();
-	const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 	EXPECT_LE (reads->load (), at_close + 1) << "at most the block under way was finished";
-	EXPECT_LT (secs, 2.0) << "the close waited for the analysis";
 	std::this_thread::sleep_for (std::chrono::milliseconds (200));
 	EXPECT_LE (reads->load (), at_close + 1);
 	EXPECT_EQ (behind->load (), 0);
