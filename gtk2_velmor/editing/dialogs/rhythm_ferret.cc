@@ -248,7 +248,8 @@ RhythmFerret::do_split_action ()
 		const samplepos_t first = r->position_sample ();
 		const samplepos_t last = first + r->length_samples () - 1;
 		std::vector<samplepos_t> positions;
-		for (samplepos_t s : r->transients ()) {
+		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
+		for (samplepos_t s : ar ? ar->get_transients () : r->transients ()) {
 			const samplepos_t x = first + s - r->start_sample ();
 			if (x > first && x <= last) {
 				positions.push_back (x);

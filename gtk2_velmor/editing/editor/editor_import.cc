@@ -27,6 +27,7 @@
 #include "noktal/smf.h"
 #include "temporal/tempo_map.h"
 
+#include "velmor/media/session_media.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session_event.h"
@@ -504,6 +505,9 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 				 * embed, saved, and brought into the folder on request */
 				if (src) {
 					_session->add_source (src);
+					if (!temporary) {
+						_session->media ().analyse_new_source (src);
+					}
 				}
 			}
 			if (!src) {

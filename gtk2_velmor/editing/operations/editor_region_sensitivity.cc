@@ -153,7 +153,11 @@ Editor::sensitize_the_right_region_actions (bool)
 		} else if (std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
 			have_midi = true;
 		}
-		have_transients = have_transients || !r->transients ().empty ();
+		if (std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)) {
+			have_transients = have_transients || !ar->get_transients ().empty ();
+		} else {
+			have_transients = have_transients || !r->transients ().empty ();
+		}
 		if (r->source (0)) {
 			const Temporal::timepos_t np = r->source (0)->natural_position ();
 			have_unnatural = have_unnatural || r->position () != np + Temporal::timecnt_t (r->start (), np);

@@ -161,6 +161,22 @@ AudioRegionView::init ()
 	}
 	set_height (trackview.current_height ());
 	reset_width_dependent_items (_pixel_width);
+	{
+		/* the background analysis of a source shows as soon as it is done */
+		std::weak_ptr<int> alive (_alive);
+		std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
+		for (uint32_t n = 0; n < ar->n_channels (); ++n) {
+			if (std::shared_ptr<VELMOR::AudioSource> src = ar->audio_source (n)) {
+				src->TransientsAnalysed.connect (_analysis_connections, ZELT::invalidator (*this),
+				                                 [this, alive] () {
+					                                 if (!alive.expired ()) {
+						                                 transients_changed ();
+					                                 }
+				                                 },
+				                                 ZELT::EventLoop::get_event_loop_for_thread ());
+			}
+		}
+	}
 	transients_changed ();
 	set_colors ();
 	update_envelope_visibility ();

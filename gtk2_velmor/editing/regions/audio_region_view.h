@@ -274,6 +274,8 @@ private:
 	VelmorCanvas::Rectangle* end_xfade_rect;
 	bool pointer_inside;
 	ZELT::ScopedConnectionList _peak_connections;
+	/* the sources' background analyses */
+	ZELT::ScopedConnectionList _analysis_connections;
 	std::vector<ZELT::ScopedConnection*> _peak_connection_ptrs;
 	std::list<FeatureLine> feature_lines;
 };

@@ -29,7 +29,7 @@ using namespace VelmorCanvas;
 void
 AudioRegionView::transients_changed ()
 {
-	const std::vector<VELMOR::samplepos_t> t = _region->transients ();
+	const std::vector<VELMOR::samplepos_t> t = audio_region ()->get_transients ();
 	while (feature_lines.size () < t.size ()) {
 		Line* l = new Line (group);
 		l->set_name (std::string ("transient group for ") + _region->name ());

@@ -4,11 +4,14 @@
  * the region list only; MIDI files as MIDI tracks (one per track of the
  * file), with their tempo map when asked, and into a cue slot. */
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <glibmm/miscutils.h>
 #include <sndfile.h>
@@ -20,6 +23,9 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/audiosource.h"
+#include "velmor/media/session_media.h"
+#include "velmor/media/source_analysis.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
@@ -34,7 +40,9 @@
 
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
+#include "editing/regions/audio_region_view.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
 #include "editing/context/selection.h"
 
 #include "../../common/midi_file.h"
@@ -595,4 +603,107 @@ TEST_F (EditorImportTest, FilesUsedForNowStayOutOfTheSavedSession)
 			EXPECT_EQ (!k.temporary, names_id (*tree.root (), rs.front ()->source (n)->id ().to_s ())) << k.name;
 		}
 	}
+}
+
+namespace {
+
+/* A source whose reading waits until it is let go: the analysis queue stays
+ * busy with it until then. */
+class HeldSource : public VELMOR::AudioSource
+{
+public:
+	HeldSource (VELMOR::Session& s, std::shared_ptr<std::atomic<bool>> go)
+		: VELMOR::AudioSource (s, "held")
+		, _go (go)
+	{
+		update_length (4096);
+	}
+	float sample_rate () const override { return 48000.f; }
+
+protected:
+	samplecnt_t read_unlocked (VELMOR::Sample* dst, samplepos_t, samplecnt_t cnt) const override
+	{
+		while (!_go->load ()) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+		std::fill (dst, dst + cnt, 0.f);
+		return cnt;
+	}
+	samplecnt_t write_unlocked (VELMOR::Sample const*, samplecnt_t) override { return 0; }
+
+private:
+	std::shared_ptr<std::atomic<bool>> _go;
+};
+
+} // namespace
+
+/* With "Enable automatic analysis of audio" on, a file of clicks brought in
+ * (copied into the session, or used where it is) shows its transient lines
+ * at the clicks as soon as the background analysis is done (after its region
+ * is shown), without the user asking for them; with it off, none come. */
+TEST_F (EditorImportTest, ImportedAudioShowsItsTransientsWhenAnalysed)
+{
+	const int sr = (int) session->sample_rate ();
+	std::vector<samplepos_t> clicks;
+	std::vector<float> data ((size_t) sr * 2, 0.f);
+	for (samplepos_t p = sr / 4 + 123; p + 500 < (samplepos_t) data.size (); p += sr / 4) {
+		clicks.push_back (p);
+		for (int i = 0; i < 200; ++i) {
+			data[p + i] = 0.8f * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+		}
+	}
+	struct Case {
+		char const* name;
+		bool on;
+		bool embed;
+	} const cases[] = { { "ClicksCopied", true, false }, { "ClicksUsed", true, true }, { "ClicksUnheard", false, false } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.name);
+		const std::string path = in_tmp (std::string (k.name) + ".wav");
+		SF_INFO info = {};
+		info.channels = 1;
+		info.samplerate = sr;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+		SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		sf_writef_float (sf, data.data (), (sf_count_t) data.size ());
+		sf_close (sf);
+
+		VELMOR::Config->set_auto_analyse_audio (k.on);
+		/* the analysis held up until the region is on the screen */
+		auto go = std::make_shared<std::atomic<bool>> (false);
+		std::shared_ptr<VELMOR::AudioSource> held (new HeldSource (*session, go));
+		session->media ().source_analysis ().queue (held);
+		timepos_t pos ((samplepos_t) sr);
+		if (k.embed) {
+			editor ()->do_embed (std::vector<std::string> (1, path), ImportDistinctFiles, ImportAsTrack, false, pos);
+		} else {
+			editor ()->do_import (std::vector<std::string> (1, path), ImportDistinctFiles, ImportAsTrack, VELMOR::SrcBest, VELMOR::SMFTrackNumber, VELMOR::SMFTempoIgnore, pos);
+		}
+		std::shared_ptr<VELMOR::Track> t = track_named (k.name);
+		ASSERT_TRUE (t);
+		auto rs = regions_of (t);
+		ASSERT_EQ (1u, rs.size ());
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return row_of (t) != nullptr; }, 5000));
+		AudioRegionView* arv = nullptr;
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			arv = dynamic_cast<AudioRegionView*> (row_of (t)->view ()->find_view (rs.front ()));
+			return arv != nullptr;
+		}, 5000));
+		EXPECT_TRUE (arv->transient_lines ().empty ());
+		*go = true;
+		if (k.on) {
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return arv->transient_lines ().size () == clicks.size (); }, 20000))
+			        << arv->transient_lines ().size () << " lines";
+			size_t i = 0;
+			for (auto const& f : arv->transient_lines ()) {
+				EXPECT_NEAR ((double) f.position, (double) (sr + clicks[i]), 3e-3 * sr) << "click " << i;
+				++i;
+			}
+		} else {
+			EXPECT_FALSE (program_fixture::wait_for ([&] { return !arv->transient_lines ().empty (); }, 1000));
+			EXPECT_FALSE (rs.front ()->valid_analysed_transients ());
+		}
+	}
+	VELMOR::Config->set_auto_analyse_audio (false);
 }

@@ -127,6 +127,8 @@ CONFIG_VARIABLE (MeterType, meter_type_master, "meter-type-master", MeterK20)
 CONFIG_VARIABLE (MeterType, meter_type_bus, "meter-type-bus", MeterPeak)
 CONFIG_VARIABLE (MeterType, meter_type_track, "meter-type-track", MeterPeak)
 CONFIG_VARIABLE (bool, auto_analyse_audio, "auto-analyse-audio", false)
+/* how readily the analysis of audio hears an onset, in percent (higher finds quieter ones) */
+CONFIG_VARIABLE (float, transient_sensitivity, "transient-sensitivity", 40.0f)
 
 /* Automation */
 /* how much a write pass's points are thinned when it ends */

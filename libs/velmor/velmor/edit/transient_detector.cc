@@ -14,6 +14,8 @@
 
 using namespace VELMOR;
 
+std::atomic<uint64_t> TransientDetector::_detections (0);
+
 TransientDetector::TransientDetector (float sample_rate)
         : _sample_rate (sample_rate > 0 ? sample_rate : 48000.f)
 {
@@ -84,7 +86,7 @@ load_onset_plugin (float rate)
 } // namespace
 
 bool
-TransientDetector::detect_vamp (std::vector<float> const& mono, std::vector<samplepos_t>& onsets)
+TransientDetector::detect_vamp (std::vector<float> const& mono, std::vector<samplepos_t>& onsets, ZELT::Progress* progress)
 {
 	std::unique_ptr<Vamp::Plugin> plugin (load_onset_plugin (_sample_rate));
 	if (!plugin) {
@@ -132,6 +134,10 @@ TransientDetector::detect_vamp (std::vector<float> const& mono, std::vector<samp
 		return 1e-6f * ((float) (seed >> 8) / (float) (1 << 24) - 0.5f);
 	};
 	for (int64_t o = 0; o < len; o += (int64_t) step) {
+		if (progress && progress->cancelled ()) {
+			onsets.clear ();
+			return true;
+		}
 		const int64_t n = std::min<int64_t> ((int64_t) block, len - o);
 		for (int64_t i = 0; i < (int64_t) block; ++i) {
 			buf[i] = (i < n ? mono[o + i] : 0.f) + dither ();
@@ -143,7 +149,7 @@ TransientDetector::detect_vamp (std::vector<float> const& mono, std::vector<samp
 }
 
 std::vector<samplepos_t>
-TransientDetector::detect_flux (std::vector<float> const& mono) const
+TransientDetector::detect_flux (std::vector<float> const& mono, ZELT::Progress* progress) const
 {
 	const size_t N = 1024;
 	const size_t hop = 256;
@@ -160,6 +166,9 @@ TransientDetector::detect_flux (std::vector<float> const& mono) const
 	std::vector<float> prev (N / 2 + 1, 0.f), mag (N / 2 + 1);
 	std::vector<std::complex<float>> a (N);
 	for (size_t f = 0; f < frames; ++f) {
+		if (progress && progress->cancelled ()) {
+			return found;
+		}
 		for (size_t i = 0; i < N; ++i) {
 			a[i] = std::complex<float> (mono[f * hop + i] * win[i], 0.f);
 		}
@@ -237,12 +246,16 @@ TransientDetector::refine (std::vector<float> const& mono, std::vector<samplepos
 }
 
 std::vector<samplepos_t>
-TransientDetector::detect (std::vector<float> const& mono)
+TransientDetector::detect (std::vector<float> const& mono, ZELT::Progress* progress)
 {
+	++_detections;
 	std::vector<samplepos_t> onsets;
-	_used_vamp = _use_vamp && detect_vamp (mono, onsets);
+	_used_vamp = _use_vamp && detect_vamp (mono, onsets, progress);
 	if (!_used_vamp) {
-		onsets = detect_flux (mono);
+		onsets = detect_flux (mono, progress);
+	}
+	if (progress && progress->cancelled ()) {
+		return std::vector<samplepos_t> ();
 	}
 	refine (mono, onsets);
 	if (_threshold > 0) {
@@ -370,6 +383,7 @@ TransientDetector::update_positions (std::shared_ptr<AudioRegion> const& region,
 std::vector<samplepos_t>
 TransientDetector::region_transients (std::shared_ptr<AudioRegion> const& region, float sample_rate)
 {
+	region->adopt_source_transients ();
 	if (!region->valid_analysed_transients ()) {
 		TransientDetector td (sample_rate);
 		std::vector<samplepos_t> found;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,8 +51,11 @@ public:
 	 * it in that channel of the region, then sorts them and drops each within
 	 * 3 ms of the one before. */
 	void update_positions (std::shared_ptr<AudioRegion> const&, uint32_t channel, std::vector<samplepos_t>& positions) const;
-	/* The onsets of mono samples, as indices into them. */
-	std::vector<samplepos_t> detect (std::vector<float> const& mono);
+	/* The onsets of mono samples, as indices into them. A progress reporter's
+	 * cancel() stops the detection within one block: the result is then empty. */
+	std::vector<samplepos_t> detect (std::vector<float> const& mono, ZELT::Progress* = 0);
+	/* how many detections (runs of detect) the program has made */
+	static uint64_t detections () { return _detections.load (); }
 	/* whether the last run used the Vamp plug-in */
 	bool used_vamp () const { return _used_vamp; }
 
@@ -61,8 +65,9 @@ public:
 	 * gap its own way). */
 	static void thin_positions (std::vector<samplepos_t>&, samplecnt_t gap);
 
-	/* The region's transients as timeline samples inside it, analysing its
-	 * material first when that was not done yet. */
+	/* The region's transients as timeline samples inside it: what the
+	 * background analysis found in its sources, else its material analysed
+	 * first when that was not done yet. */
 	static std::vector<samplepos_t> region_transients (std::shared_ptr<AudioRegion> const&, float sample_rate);
 
 private:
@@ -73,8 +78,10 @@ private:
 	float _threshold = 0.f;
 	uint32_t _detection_function = 3;
 
-	bool detect_vamp (std::vector<float> const& mono, std::vector<samplepos_t>& onsets);
-	std::vector<samplepos_t> detect_flux (std::vector<float> const& mono) const;
+	static std::atomic<uint64_t> _detections;
+
+	bool detect_vamp (std::vector<float> const& mono, std::vector<samplepos_t>& onsets, ZELT::Progress*);
+	std::vector<samplepos_t> detect_flux (std::vector<float> const& mono, ZELT::Progress*) const;
 	/* the region's material with a little of what precedes it: false when
 	 * the channel does not exist */
 	bool read_channels (std::shared_ptr<AudioRegion> const&, uint32_t first, uint32_t count, std::vector<float>& mono, samplepos_t& from, samplecnt_t& pre) const;

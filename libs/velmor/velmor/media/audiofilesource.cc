@@ -326,6 +326,7 @@ SndFileSource::~SndFileSource ()
 	if ((_flags & Removable) && ((_flags & RemoveAtDestroy) || ((_flags & RemovableIfEmpty) && length_samples () == 0))) {
 		_session.remove_own_file (_path);
 		_session.remove_own_file (peak_path ());
+		_session.remove_own_file (analysis_file ());
 	}
 }
 

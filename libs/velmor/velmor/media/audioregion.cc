@@ -17,6 +17,7 @@
 #include "velmor/session/session.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/edit/transient_detector.h"
 
 using namespace VELMOR;
 using namespace Temporal;
@@ -883,6 +884,44 @@ AudioRegion::normalize (double max_amplitude, float target_db)
 	const float sign = polarity_inverted () ? -1.f : 1.f;
 	set_scale_amplitude (sign * (gain_t) (target / max_amplitude));
 	return true;
+}
+
+bool
+AudioRegion::adopt_source_transients ()
+{
+	if (valid_analysed_transients ()) {
+		return true;
+	}
+	if (n_channels () == 0) {
+		return false;
+	}
+	const float sensitivity = Config ? Config->get_transient_sensitivity () : 40.f;
+	const samplepos_t first = start_sample ();
+	const samplepos_t end = first + length_samples ();
+	std::vector<samplepos_t> inside;
+	for (uint32_t c = 0; c < n_channels (); ++c) {
+		std::shared_ptr<AudioSource> src = audio_source (c);
+		std::vector<samplepos_t> found;
+		if (!src || !src->analysed_transients (sensitivity, found)) {
+			return false;
+		}
+		for (samplepos_t p : found) {
+			if (p >= first && p < end) {
+				inside.push_back (p);
+			}
+		}
+	}
+	/* an onset heard on several channels is one */
+	TransientDetector::cleanup_transients (inside, (float) _session.sample_rate (), 3.0f);
+	set_analysed_transients (inside);
+	return true;
+}
+
+std::vector<samplepos_t>
+AudioRegion::get_transients ()
+{
+	adopt_source_transients ();
+	return transients ();
 }
 
 std::vector<std::pair<samplepos_t, samplepos_t>>

@@ -141,6 +141,15 @@ public:
 	/* scale so the peak lands at target_db; false when silent or cancelled */
 	bool normalize (double max_amplitude, float target_db = 0.0f);
 	double max_source_level () const override;
+	/* The region's transients, as Region::transients gives them: when the
+	 * region has no analysis of its own, what the background analysis found
+	 * in its sources becomes its analysis first (adopt_source_transients). */
+	std::vector<samplepos_t> get_transients ();
+	/* Takes as the region's analysis the onsets found in its sources that lie
+	 * inside it, when it has none of its own and every one of its sources was
+	 * analysed at the user's "transient-sensitivity" over its present length.
+	 * Whether the region has an analysis afterwards. GUI thread. */
+	bool adopt_source_transients ();
 	/* silent stretches: [start, end) pairs (timeline samples) */
 	std::vector<std::pair<samplepos_t, samplepos_t>> find_silence (Sample threshold, samplecnt_t min_length, samplecnt_t fade_length, ZELT::Progress* p = 0) const;
 

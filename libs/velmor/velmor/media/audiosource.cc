@@ -10,6 +10,8 @@
 
 #include "velmor/media/audiosource.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+#include "velmor/media/source_analysis.h"
 #include "velmor/media/source_factory.h"
 
 using namespace VELMOR;
@@ -77,6 +79,66 @@ std::string
 AudioSource::peak_path () const
 {
 	return _session.peak_path () + "/" + id ().to_s () + ".peak";
+}
+
+/* ---- transients */
+
+namespace {
+/* a sensitivity as its analysis file keeps it */
+bool
+same_sensitivity (float a, float b)
+{
+	return std::fabs (a - b) < 0.001f;
+}
+}
+
+std::string
+AudioSource::analysis_file () const
+{
+	return _session.session_directory ().analysis_path () + "/" + id ().to_s () + ".onsets";
+}
+
+void
+AudioSource::load_analysis () const
+{
+	/* with _onset_lock held */
+	if (_onsets_looked_up) {
+		return;
+	}
+	_onsets_looked_up = true;
+	Onsets o;
+	if (SourceAnalysis::read_file (analysis_file (), _session.session_directory ().analysis_path (), o)) {
+		_onsets = o;
+	}
+}
+
+bool
+AudioSource::analysed_transients (float sensitivity, std::vector<samplepos_t>& out) const
+{
+	std::lock_guard<std::mutex> lm (_onset_lock);
+	load_analysis ();
+	if (_onsets.length < 0 || _onsets.length != length_samples () || !same_sensitivity (_onsets.sensitivity, sensitivity)) {
+		return false;
+	}
+	out = _onsets.positions;
+	return true;
+}
+
+bool
+AudioSource::stale_analysis (float sensitivity) const
+{
+	std::lock_guard<std::mutex> lm (_onset_lock);
+	load_analysis ();
+	return _onsets.length >= 0 && (_onsets.length != length_samples () || !same_sensitivity (_onsets.sensitivity, sensitivity));
+}
+
+bool
+AudioSource::set_analysed_transients (Onsets const& o)
+{
+	std::lock_guard<std::mutex> lm (_onset_lock);
+	_onsets = o;
+	_onsets_looked_up = true;
+	return SourceAnalysis::write_file (analysis_file (), o);
 }
 
 bool

@@ -81,6 +81,28 @@ public:
 	/* Missing peak files are built when a session loads. */
 	static bool _build_missing_peakfiles;
 
+	/* Transients (onsets) the background analysis found in it, as positions
+	 * in it, at a sensitivity (percent, "transient-sensitivity") over its
+	 * length then. Kept here and in "<id>.onsets" in the session's analysis
+	 * folder. */
+	struct Onsets {
+		float sensitivity = -1.f;
+		samplecnt_t length = -1;
+		std::vector<samplepos_t> positions;
+	};
+	/* What was found, when it was found at `sensitivity` over the length the
+	 * source has now: from memory, or (once) from its analysis file. Any thread. */
+	bool analysed_transients (float sensitivity, std::vector<samplepos_t>&) const;
+	/* whether an analysis is known (in memory or in its file) that no longer fits */
+	bool stale_analysis (float sensitivity) const;
+	/* keeps what the analysis found and writes its analysis file; false when
+	 * the file could not be written (what was found is kept all the same) */
+	bool set_analysed_transients (Onsets const&);
+	/* where its analysis file lies */
+	std::string analysis_file () const;
+	/* the analysis finished (from the analysis thread) */
+	ZELT::Signal<void ()> TransientsAnalysed;
+
 	/* a capture into it ended: its peaks are built in the background (peaks_ready
 	 * tells when) */
 	void mark_streaming_write_completed () override;
@@ -105,6 +127,13 @@ protected:
 	std::vector<PeakData> _peaks;
 	std::atomic<bool> _peaks_built;
 	std::atomic<bool> _cancel_peak_build;
+
+private:
+	/* the analysis in memory, its file read at most once */
+	void load_analysis () const;
+	mutable std::mutex _onset_lock;
+	mutable Onsets _onsets;
+	mutable bool _onsets_looked_up = false;
 };
 
 } /* namespace VELMOR */

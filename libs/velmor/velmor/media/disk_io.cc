@@ -2421,6 +2421,9 @@ DiskWriter::finish_capture ()
 			place_takes (srcs, _ending_segments, false);
 		}
 	}
+	for (auto const& s : srcs) {
+		_session.media ().analyse_new_source (s);
+	}
 	if (srcs.empty ()) {
 		_failed = false;
 		_finished_count++;

@@ -612,6 +612,7 @@ Session::import_files (ImportStatus& status)
 		for (auto& s : made) {
 			add_source (s);
 			status.sources.push_back (s);
+			media ().analyse_new_source (s);
 		}
 		status.progress = 1.0f;
 	}

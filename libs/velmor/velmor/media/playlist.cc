@@ -1637,7 +1637,8 @@ Playlist::find_next_transient (timepos_t const& pos, int dir)
 	const samplepos_t p = pos.samples ();
 	samplepos_t best = -1;
 	for (auto const& r : _regions.val ()) {
-		for (samplepos_t t : r->transients ()) {
+		std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r);
+		for (samplepos_t t : ar ? ar->get_transients () : r->transients ()) {
 			const samplepos_t abs_t = r->position_sample () + t - r->start_sample ();
 			if (dir > 0 ? abs_t > p && (best < 0 || abs_t < best) : abs_t < p && (best < 0 || abs_t > best)) {
 				best = abs_t;

@@ -24,6 +24,8 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/media/session_media.h"
 #include "velmor/media/session_playlists.h"
+#include "velmor/media/source_analysis.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/source_factory.h"
 
 using namespace VELMOR;
@@ -48,6 +50,18 @@ SessionMedia::~SessionMedia ()
 void
 SessionMedia::drop ()
 {
+	{
+		/* first, while every source is still there: nothing is analysed from now on */
+		SourceAnalysis* a;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_analysis_stopped = true;
+			a = _analysis.get ();
+		}
+		if (a) {
+			a->stop ();
+		}
+	}
 	set_export_handler (0);
 	std::shared_ptr<Auditioner> aud;
 	{
@@ -92,6 +106,28 @@ SessionMedia::butler ()
 		_butler->start ();
 	}
 	return *_butler;
+}
+
+SourceAnalysis&
+SessionMedia::source_analysis ()
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!_analysis) {
+		_analysis.reset (new SourceAnalysis);
+		if (_analysis_stopped) {
+			_analysis->stop ();
+		}
+	}
+	return *_analysis;
+}
+
+void
+SessionMedia::analyse_new_source (std::shared_ptr<Source> const& s)
+{
+	std::shared_ptr<AudioSource> as = std::dynamic_pointer_cast<AudioSource> (s);
+	if (as && SourceAnalysis::wanted ()) {
+		source_analysis ().queue (as);
+	}
 }
 
 void
@@ -325,6 +361,17 @@ SessionMedia::set_state (XMLNode const& node, int version)
 	if (XMLNode* pls = node.child ("Playlists")) {
 		if (_playlists->load (*pls, version)) {
 			return -1;
+		}
+	}
+	if (SourceAnalysis::wanted ()) {
+		/* an analysis kept from before that no longer fits its source (a
+		 * file of another length, another sensitivity) is made again */
+		const float sensitivity = Config->get_transient_sensitivity ();
+		for (auto const& s : sources ()) {
+			std::shared_ptr<AudioSource> as = std::dynamic_pointer_cast<AudioSource> (s.second);
+			if (as && !as->empty () && as->stale_analysis (sensitivity)) {
+				source_analysis ().queue (as);
+			}
 		}
 	}
 	return 0;

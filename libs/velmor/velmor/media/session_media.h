@@ -28,6 +28,7 @@ class Playlist;
 class Session;
 class SessionPlaylists;
 class Source;
+class SourceAnalysis;
 class Track;
 
 /* The media a session holds: its sources, playlists and the disk butler.
@@ -55,6 +56,13 @@ public:
 	/* a copy of the map */
 	SourceMap sources () const;
 	uint32_t count_sources_by_origin (std::string const& origin) const;
+
+	/* ---- the background analysis of new audio */
+	/* made at the first call; stopped for good by drop () */
+	SourceAnalysis& source_analysis ();
+	/* A finished capture or an import brought the source: its audio is
+	 * queued for analysis when "auto-analyse-audio" is on. */
+	void analyse_new_source (std::shared_ptr<Source> const&);
 
 	/* ---- playlists */
 	std::shared_ptr<SessionPlaylists> playlists () const { return _playlists; }
@@ -118,6 +126,8 @@ private:
 	SourceMap _sources;
 	std::shared_ptr<SessionPlaylists> _playlists;
 	std::unique_ptr<Butler> _butler;
+	std::unique_ptr<SourceAnalysis> _analysis;
+	bool _analysis_stopped = false;
 	bool _skip_missing;
 	std::string _missing_file_replacement;
 	std::list<std::pair<std::string, DataType>> _missing;

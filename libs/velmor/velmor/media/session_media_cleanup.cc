@@ -249,6 +249,10 @@ Session::cleanup_sources (CleanupReport& rep)
 		for (auto const& r : regions) {
 			RegionFactory::map_remove (r);
 		}
+		/* what its analysis found goes with it */
+		if (std::shared_ptr<AudioSource> as = std::dynamic_pointer_cast<AudioSource> (s)) {
+			remove_own_file (as->analysis_file ());
+		}
 		remove_source (s, true);
 	}
 
@@ -454,11 +458,13 @@ Session::remove_last_capture ()
 		}
 		std::string path;
 		std::string peaks;
+		std::string analysis;
 		if (std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (s)) {
 			path = fs->path ();
 		}
 		if (std::shared_ptr<AudioSource> as = std::dynamic_pointer_cast<AudioSource> (s)) {
 			peaks = as->peak_path ();
+			analysis = as->analysis_file ();
 		}
 		remove_source (s, true);
 		if (!path.empty () && !remove_own_file (path)) {
@@ -466,6 +472,9 @@ Session::remove_last_capture ()
 		}
 		if (!peaks.empty ()) {
 			remove_own_file (peaks);
+		}
+		if (!analysis.empty ()) {
+			remove_own_file (analysis);
 		}
 	}
 	/* the edits that made the takes cannot be undone into files that are gone */
