@@ -1007,8 +1007,9 @@ TEST_F (MidiViewTest, RecordingEngagedAgainWhileRollingShowsItsNotesInANewView)
 	ASSERT_EQ (1u, live->events ().size ()) << "the second capture's view shows its own note";
 	EXPECT_EQ (67, live->events ().begin ()->first->note ());
 	/* set up before the engine began the capture, the view goes where it began */
-	/* (in musical time: to a sample or two) */
-	EXPECT_TRUE (program_fixture::wait_for ([&] { return std::llabs (live->midi_region ()->position_sample () - track->current_capture_start ()) <= 4; }, 5000))
+	/* (in musical time: to the nearest tick, 12.5 samples at 120 bpm and 48 kHz) */
+	const samplecnt_t half_tick = Temporal::timecnt_t (Temporal::Beats (0, 1), Temporal::timepos_t (track->current_capture_start ())).samples () / 2 + 1;
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return std::llabs (live->midi_region ()->position_sample () - track->current_capture_start ()) <= half_tick; }, 5000))
 	        << live->midi_region ()->position_sample () << " for a capture from " << track->current_capture_start ();
 	EXPECT_NEAR (second_at / spp, live->midi_region ()->position_sample () / spp + live->events ().begin ()->second->x0 (), slack);
 

@@ -41,7 +41,9 @@ shown_windows ()
 {
 	std::map<std::string, Placed> out;
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable ()) {
+		/* (not the tooltips and menus: a tooltip shows where the pointer
+		 * rests once a window opened under it) */
+		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable () && w->get_type () != Gtk::WINDOW_POPUP) {
 			Gdk::Rectangle r;
 			w->get_window ()->get_frame_extents (r);
 			Gdk::Rectangle const a = WorkArea::of (*w);

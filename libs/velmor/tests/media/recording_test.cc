@@ -375,8 +375,11 @@ TEST_F (RecordingTest, ATakeIsOneUndoStep)
 	roll_until (20000);
 	stop ();
 	ASSERT_TRUE (second->disk_writer ()->wait_until_finished (10000));
-	/* the session's thread has no loop here: the butler made the step */
-	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->n_pending_capture_commands () == 0; }, 5000));
+	ASSERT_TRUE (_taker->disk_writer ()->wait_until_finished (10000));
+	/* the session's thread has no loop here: the butler makes the step once
+	 * the last track of the take has handed its part over (a track's region
+	 * is on its playlist a moment before its part is) */
+	EXPECT_TRUE (MediaTest::wait_for ([&] { return _session->n_pending_capture_commands () == 0 && _session->undo_depth () > depth; }, 5000));
 	EXPECT_EQ (_session->undo_depth (), depth + 1);
 	EXPECT_EQ (_session->next_undo (), "capture");
 	EXPECT_EQ (_taker->playlist ()->region_list ().size (), 1u);
