@@ -316,6 +316,11 @@ ShuttleControl::use_shuttle_fract (bool force, bool zero_ok)
 	if (!_session) {
 		return;
 	}
+	/* (a bound controller moves the shuttle too): without the resampler it
+	 * asks for no speed but a stop or the normal one */
+	if (VELMOR::Port::_resampler_latency == 0 && speed != 0 && std::fabs (speed) != 1.f) {
+		return;
+	}
 	if (zero_ok) {
 		_session->request_transport_speed (speed, VELMOR::TRS_UI);
 	} else {
@@ -457,9 +462,9 @@ ShuttleControl::parameter_changed (std::string p)
 		delete _shuttle_menu;
 		_shuttle_menu = nullptr;
 	} else if (p == "external-sync") {
-		/* the engine moves the transport at any speed itself (no port
-		 * resampler needed): only an outside master takes the shuttle away */
-		const bool usable = _session && !_session->config.get_external_sync ();
+		/* an outside master moves the transport, and without the ports'
+		 * resampler there is no vari-speed */
+		const bool usable = _session && !_session->config.get_external_sync () && VELMOR::Port::_resampler_latency != 0;
 		if (usable) {
 			_vari_button.set_sensitive (true);
 			set_sensitive (true);

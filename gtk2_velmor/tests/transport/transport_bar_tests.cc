@@ -246,6 +246,70 @@ TEST_F (TransportBar, ShuttleSpeedLaw)
 	iterate_for (300);
 }
 
+/* Without the ports' resampler there is no vari-speed: the shuttle and its
+ * vari-speed button are insensitive, a drag under way ends where it is (the
+ * transport keeps the speed it had, and the release asks for none), and they
+ * come back with the resampler. */
+TEST_F (TransportBar, ShuttleIsInsensitiveWhileTheResamplerIsOff)
+{
+	Gtk::Window w;
+	ShuttleControl shuttle;
+	w.add (shuttle);
+	shuttle.set_size_request (200, 20);
+	w.show_all ();
+	shuttle.set_session (session ());
+	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
+	VELMOR::Config->set_shuttle_max_speed (4.f);
+	ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
+	iterate_for (300);
+	ASSERT_NE (VELMOR::Port::resampler_latency (), 0u);
+	EXPECT_TRUE (shuttle.get_sensitive ());
+	EXPECT_TRUE (shuttle.vari_button ().get_sensitive ());
+	session ()->request_locate (48000 * 20);
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == 48000 * 20; }, 3000));
+
+	auto button = [&] (GdkEventType t, double x) {
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = shuttle.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.x = x;
+		ev.y = 10;
+		ev.button = 1;
+		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (GTK_WIDGET (shuttle.gobj ()), (GdkEvent*) &ev);
+	};
+	const double want = ShuttleControl::fract_to_speed (-0.5f, shuttle.max_speed (), VELMOR::Percentage);
+	button (GDK_BUTTON_PRESS, 52.5);
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_rolling () && std::fabs (session ()->actual_speed () - want) < 1e-6; }, 3000)) << session ()->actual_speed ();
+
+	VELMOR::Config->set_port_resampler_quality (0);
+	ASSERT_TRUE (wait_for ([&] { return !shuttle.get_sensitive (); }, 3000));
+	EXPECT_FALSE (shuttle.vari_button ().get_sensitive ());
+	/* the drag is over: its release asks for nothing, the speed stays */
+	button (GDK_BUTTON_RELEASE, 52.5);
+	iterate_for (300);
+	EXPECT_TRUE (session ()->transport_rolling ());
+	EXPECT_NEAR (session ()->actual_speed (), want, 1e-6);
+	/* nor does a controller bound to it ask for another speed than the normal one */
+	shuttle.set_shuttle_fract (0.75f, true);
+	iterate_for (300);
+	EXPECT_NEAR (session ()->actual_speed (), want, 1e-6);
+	session ()->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
+
+	VELMOR::Config->set_port_resampler_quality (17);
+	ASSERT_TRUE (wait_for ([&] { return shuttle.get_sensitive (); }, 3000));
+	EXPECT_TRUE (shuttle.vari_button ().get_sensitive ());
+	/* an outside master takes it away as well */
+	session ()->config.set_external_sync (true);
+	ASSERT_TRUE (wait_for ([&] { return !shuttle.get_sensitive (); }, 3000));
+	session ()->config.set_external_sync (false);
+	ASSERT_TRUE (wait_for ([&] { return shuttle.get_sensitive (); }, 3000));
+}
+
 /* A press on the shuttle left of its centre plays backwards: the transport
  * runs back at the speed of that place until the release stops it. */
 TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)

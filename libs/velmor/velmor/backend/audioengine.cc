@@ -248,6 +248,14 @@ AudioEngine::start (bool for_latency)
 	if (s) {
 		s->engine_running ();
 	}
+	if (Config) {
+		Config->ParameterChanged.connect_same_thread (_config_connection, [this] (std::string const& p) {
+			if (p == "port-resampler-quality") {
+				update_resampler_quality ();
+			}
+		});
+	}
+	update_resampler_quality ();
 	Running ((uint32_t) _backend->sample_rate ());
 	return 0;
 }
@@ -417,7 +425,22 @@ AudioEngine::set_session (Session* s)
 	_session = s;
 	if (s && _running) {
 		s->engine_running ();
+		update_resampler_quality ();
 	}
+}
+
+void
+AudioEngine::update_resampler_quality ()
+{
+	uint32_t q = Config ? Config->get_port_resampler_quality () : 0;
+	Session* s = _session;
+	const samplecnt_t sr = sample_rate ();
+	if (s && sr > 0 && s->nominal_sample_rate () != sr) {
+		/* (a backend that changed its rate under the session, until the
+		 * session runs at it): the resampler keeps the whole audible band */
+		q = std::max<uint32_t> (q, 65);
+	}
+	Port::set_resampler_quality (q);
 }
 
 void
@@ -600,6 +623,7 @@ AudioEngine::buffer_size_change (pframes_t n)
 int
 AudioEngine::sample_rate_change (pframes_t n)
 {
+	update_resampler_quality ();
 	SampleRateChanged (n);
 	return 0;
 }

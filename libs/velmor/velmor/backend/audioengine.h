@@ -148,6 +148,10 @@ public:
 
 private:
 	void follow_denormal_model ();
+	/* the ports' resampler quality from "port-resampler-quality", at least 65
+	 * while the backend runs at another rate than the session */
+	void update_resampler_quality ();
+	ZELT::ScopedConnection _config_connection;
 	AudioEngine ();
 	static AudioEngine* _instance;
 

@@ -9,7 +9,8 @@ using namespace VELMOR;
 
 ZELT::Signal<void ()> Port::ResamplerQualityChanged;
 std::atomic<bool> Port::_connecting_blocked (false);
-uint32_t Port::_resampler_latency = 0;
+std::atomic<uint32_t> Port::_resampler_quality (0);
+std::atomic<uint32_t> Port::_resampler_latency (0);
 
 namespace {
 const char* pretty_name_key = "http://jackaudio.org/metadata/pretty-name";
@@ -30,6 +31,19 @@ Port::Port (PortManager& m, std::string const& name, DataType type, PortFlags fl
 		if (!_port_handle && be->running ()) {
 			throw PortManager::PortRegistrationFailure ("Cannot register port \"" + name + "\"");
 		}
+	}
+}
+
+void
+Port::set_resampler_quality (uint32_t q)
+{
+	if (q > 0 && q < 8) {
+		q = 8;
+	}
+	_resampler_quality = q;
+	const uint32_t latency = q > 0 ? q - 1 : 0;
+	if (_resampler_latency.exchange (latency) != latency) {
+		ResamplerQualityChanged (); /* EMIT SIGNAL */
 	}
 }
 

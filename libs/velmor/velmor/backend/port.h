@@ -94,11 +94,21 @@ public:
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
 
+	/* The quality of the resampler that vari-speed plays through: the number of
+	 * taps of its interpolation filter, 0 for none (no vari-speed at all). A
+	 * quality from 1 to 7 is taken as 8. The latency it implies is quality - 1
+	 * samples (each way), 0 while off. Any thread; ResamplerQualityChanged is
+	 * emitted in the caller's thread after a change that changes the latency. */
+	static void set_resampler_quality (uint32_t);
+	static uint32_t resampler_quality () { return _resampler_quality.load (); }
+	static uint32_t resampler_latency () { return _resampler_latency.load (); }
+	static bool can_varispeed () { return _resampler_latency.load () != 0; }
 	static ZELT::Signal<void ()> ResamplerQualityChanged;
 	/* While set, connect() makes no connection, remembers none and returns 0 (used
 	 * during loading). */
 	static std::atomic<bool> _connecting_blocked;
-	static uint32_t _resampler_latency;
+	static std::atomic<uint32_t> _resampler_quality;
+	static std::atomic<uint32_t> _resampler_latency;
 	static void set_connecting_blocked (bool yn) { _connecting_blocked = yn; }
 	static bool connecting_blocked () { return _connecting_blocked; }
 

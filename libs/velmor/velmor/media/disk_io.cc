@@ -194,33 +194,17 @@ apply_loop_fades (AudioPlaylist* pl, std::vector<Sample*> const& ptrs, uint32_t 
 }
 
 /* `avail` samples of material in the order they are heard (at (i) gives the
- * i-th) into a cycle of `nframes`: as they are, or at varispeed the
- * `advance` samples the transport passes stretched or squeezed into the
- * cycle, by linear interpolation between neighbouring samples */
+ * i-th) into a cycle of `nframes`, as they are (at vari-speed the cycle's
+ * VarispeedResampler plays them) */
 template <typename At>
 void
-render (Sample* dst, At const& at, size_t avail, bool vari, samplecnt_t advance, pframes_t nframes)
+render (Sample* dst, At const& at, size_t avail, pframes_t nframes)
 {
-	if (!vari) {
-		const size_t n = std::min<size_t> (avail, nframes);
-		for (size_t k = 0; k < n; ++k) {
-			dst[k] = at (k);
-		}
-		std::fill (dst + n, dst + nframes, 0.f);
-		return;
+	const size_t n = std::min<size_t> (avail, nframes);
+	for (size_t k = 0; k < n; ++k) {
+		dst[k] = at (k);
 	}
-	const double step = (double) advance / (double) nframes;
-	for (pframes_t k = 0; k < nframes; ++k) {
-		const double pos = k * step;
-		const size_t i = (size_t) pos;
-		if (i >= avail) {
-			dst[k] = 0.f;
-			continue;
-		}
-		const float s0 = at (i);
-		const float s1 = i + 1 < avail ? at (i + 1) : s0;
-		dst[k] = s0 + (float) (pos - (double) i) * (s1 - s0);
-	}
+	std::fill (dst + n, dst + nframes, 0.f);
 }
 
 /* what every buffer can give, up to `most`: the channels stay aligned */
@@ -897,10 +881,23 @@ DiskReader::play_history (BufferSet& bufs, samplepos_t start, bool reverse, size
 	for (uint32_t c = 0; c < n; ++c) {
 		Sample const* h = _history[c].data ();
 		AudioBuffer& ab = bufs.get_audio (c);
+		/* (the history holds nothing beyond what it plays for the filter to
+		 * look ahead into) */
+		const samplepos_t next = reverse ? start - (samplepos_t) wanted : start + (samplepos_t) wanted;
 		if (reverse) {
-			render (ab.data (), [&] (size_t i) { return h[(start - 1 - (samplepos_t) i) & hmask]; }, wanted, vari, advance, nframes);
+			auto at = [&] (size_t i) { return h[(start - 1 - (samplepos_t) i) & hmask]; };
+			if (vari) {
+				varispeed (c).process (ab.data (), at, wanted, 0, advance, nframes, start, next);
+			} else {
+				render (ab.data (), at, wanted, nframes);
+			}
 		} else {
-			render (ab.data (), [&] (size_t i) { return h[(start + (samplepos_t) i) & hmask]; }, wanted, vari, advance, nframes);
+			auto at = [&] (size_t i) { return h[(start + (samplepos_t) i) & hmask]; };
+			if (vari) {
+				varispeed (c).process (ab.data (), at, wanted, 0, advance, nframes, start, next);
+			} else {
+				render (ab.data (), at, wanted, nframes);
+			}
 		}
 		ab.set_silent (false);
 	}
@@ -909,6 +906,17 @@ DiskReader::play_history (BufferSet& bufs, samplepos_t start, bool reverse, size
 	}
 	_history_cycles.fetch_add (1, std::memory_order_relaxed);
 	return true;
+}
+
+VarispeedResampler&
+DiskReader::varispeed (size_t c)
+{
+	if (_varispeed.size () <= c) {
+		_varispeed.resize (c + 1);
+	}
+	VarispeedResampler& r = _varispeed[c];
+	r.set_quality (Port::resampler_quality ());
+	return r;
 }
 
 bool
@@ -1151,7 +1159,8 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		auto at = [&v] (size_t i) { return i < v.len[0] ? v.buf[0][i] : v.buf[1][i - v.len[0]]; };
 		if (c < n && vari) {
 			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
-			render (ab.data (), at, avail, true, advance, nframes);
+			/* (what follows in the buffer is what the filter looks ahead into) */
+			varispeed (c).process (ab.data (), at, avail, v.len[0] + v.len[1] - avail, advance, nframes, start, next);
 			ab.set_silent (false);
 		} else if (c < n) {
 			/* one copy from the buffer (two where it wraps) */

@@ -13,6 +13,7 @@
 
 #include "velmor/process/zeroed_buffer.h"
 #include "velmor/media/butler.h"
+#include "velmor/media/varispeed_resampler.h"
 #include "velmor/process/processor.h"
 
 namespace VELMOR {
@@ -239,6 +240,10 @@ private:
 	std::atomic<uint64_t> _history_cycles {0};
 	void keep_history (samplepos_t start, bool reverse, size_t n);
 	bool history_covers (samplepos_t start, bool reverse, size_t n) const;
+	/* process thread: each channel's vari-speed interpolation, at the ports'
+	 * resampler quality; it keeps what the cycle before played */
+	std::vector<VarispeedResampler> _varispeed;
+	VarispeedResampler& varispeed (size_t channel);
 	bool read_backwards (AudioPlaylist*, samplecnt_t cnt);
 	/* the read-ahead went from _wrap_at (a loop end) on at _wrap_to (its start); -1: no jump in the buffers */
 	std::atomic<int64_t> _wrap_at {-1};

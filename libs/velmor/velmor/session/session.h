@@ -635,6 +635,7 @@ public:
 	/* The grid a stop waits for ("stop-on-grid"): every bar_mod-th bar, or
 	 * beats in beat_div divisions; (0, 0) for none (a grid of time, not music). */
 	void set_transport_grid (uint32_t bar_mod, uint32_t beat_div);
+	/* refused for a speed other than 1 while the resampler is off (Port::can_varispeed) */
 	void request_default_play_speed (double speed, TransportRequestSource origin = TRS_UI);
 	void request_transport_speed_nonzero (double, TransportRequestSource origin = TRS_UI);
 	/* A rolling transport goes back to the default play speed. */

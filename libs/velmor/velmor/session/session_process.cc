@@ -677,6 +677,11 @@ Session::request_default_play_speed (double speed, TransportRequestSource)
 	if (speed <= 0) {
 		return;
 	}
+	/* another default speed is vari-speed, which needs the resampler: while
+	 * "port-resampler-quality" turns it off playback stays at normal speed */
+	if (speed != 1.0 && !Port::can_varispeed ()) {
+		return;
+	}
 	queue_event (new SessionEvent (SessionEvent::SetDefaultPlaySpeed, SessionEvent::Add, SessionEvent::Immediate, 0, speed));
 }
 

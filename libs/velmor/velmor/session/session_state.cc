@@ -347,6 +347,12 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_engine.PortConnectedOrDisconnected.connect_same_thread (_engine_connections, [this] (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool) {
 		RoutesReconnected ();
 	});
+	/* without the resampler there is no vari-speed: back to the normal speed */
+	Port::ResamplerQualityChanged.connect_same_thread (_engine_connections, [this] () {
+		if (!Port::can_varispeed () && _default_play_speed != 1.0) {
+			queue_event (new SessionEvent (SessionEvent::SetDefaultPlaySpeed, SessionEvent::Add, SessionEvent::Immediate, 0, 1.0));
+		}
+	});
 
 	/* the engine's rate when it runs, else the one asked for (or the state file's) */
 	_base_sample_rate = _current_sample_rate = _engine.running () ? _engine.sample_rate () : (sr ? sr : 48000);
