@@ -4,6 +4,7 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "velmor/control/automation_watch.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
@@ -97,6 +98,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 			}
 		}
 		VELMOR::ControlProtocolManager::instance ().set_session (nullptr);
+		VELMOR::AutomationWatch::instance ()->set_session (nullptr);
 		return;
 	}
 
@@ -110,6 +112,8 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 
 	WM::Manager::instance ().set_session (s);
 	apply_window_settings (false);
+	/* the controls that write their automation are sampled while the transport rolls */
+	VELMOR::AutomationWatch::instance ()->set_session (s);
 	/* the control surfaces asked for start with the session and stop with it */
 	VELMOR::ControlProtocolManager::instance ().set_session (s);
 
@@ -305,6 +309,8 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 	_session_connections.drop_connections ();
 	/* the control-surface base must not outlive its session */
 	basic_ui.reset ();
+	/* nor the controls the automation watcher samples */
+	VELMOR::AutomationWatch::instance ()->set_session (nullptr);
 	delete s;
 
 	update_title ();

@@ -13,6 +13,7 @@
 #include "zedor2ezu/application.h"
 #include "zedor2ezu/group_makers.h"
 
+#include "velmor/control/automation_watch.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -218,6 +219,7 @@ VELMOR_UI::finish ()
 		VELMOR::Session* s = _session;
 		_session = nullptr;
 		_session_connections.drop_connections ();
+		VELMOR::AutomationWatch::instance ()->set_session (nullptr);
 		delete s;
 	}
 

@@ -10,6 +10,7 @@
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/control/automation_watch.h"
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
 #include "velmor/config/rc_configuration.h"
@@ -32,6 +33,7 @@ protected:
 
 	void TearDown () override
 	{
+		VELMOR::AutomationWatch::instance ()->set_session (nullptr);
 		_session.reset ();
 		if (_engine) {
 			_engine->stop ();
@@ -42,9 +44,12 @@ protected:
 		VelmorTest::remove_tree (_dir);
 	}
 
+	/* bound to the automation watcher, as the program binds the session it
+	 * opens: the controls that write their automation are sampled as it rolls */
 	void new_session (std::string const& name = "test")
 	{
 		_session.reset (new VELMOR::Session (*_engine, _dir + "/" + name, name));
+		VELMOR::AutomationWatch::instance ()->set_session (_session.get ());
 	}
 
 	/* Capture 1 carries a 1 kHz tone of the generator type and amplitude,

@@ -119,6 +119,7 @@ protected:
 	{
 		_session.reset ();
 		_session.reset (new VELMOR::Session (*_engine, path, "plugins"));
+		VELMOR::AutomationWatch::instance ()->set_session (_session.get ());
 		track = _session->route_by_name ("Track");
 		ASSERT_TRUE (track);
 		insert = std::dynamic_pointer_cast<VELMOR::PluginInsert> (track->processor_by_id (id));

@@ -1,6 +1,8 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <shared_mutex>
+#include <chrono>
 
 #include "plugin_fixture.h"
 
@@ -453,6 +455,35 @@ TEST_F (PluginEngineTest, WritingAutomationOfAPluginParameterRecordsItsMoves)
 	EXPECT_NEAR (l->eval (Temporal::timepos_t (a)), -6.0, 0.5);
 	EXPECT_NEAR (l->eval (Temporal::timepos_t (b + 12000)), -12.0, 0.5);
 	EXPECT_LT (l->eval (Temporal::timepos_t ((a + b) / 2)), -6.0 + 0.5);
+}
+
+/* A plug-in parameter in Write that is held still is sampled as the transport
+ * rolls: its list holds the value all along the roll, a point every
+ * "automation-interval-msecs". */
+TEST_F (PluginEngineTest, APluginParameterHeldStillInWriteIsSampledAlongTheRoll)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> eq = add_insert (bus, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	std::shared_ptr<AutomationControl> trim = eq->plugin_control (port (eq, "trim"));
+	ASSERT_TRUE (trim && trim->alist ());
+	trim->set_value (-6.0, ZELT::Controllable::NoGroup);
+	trim->set_automation_state (Write);
+	auto points = [&trim] () {
+		std::shared_lock<std::shared_mutex> lm (trim->alist ()->lock ());
+		return trim->alist ()->size ();
+	};
+	_session->request_locate (0, false, MustRoll);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling () && _session->audible_sample () > 0; }, 10000));
+	const size_t before = points ();
+	const samplepos_t a = _session->audible_sample ();
+	std::this_thread::sleep_for (std::chrono::milliseconds (600));
+	const samplepos_t b = _session->audible_sample ();
+	/* about one each 30 ms, fewer on a busy machine */
+	EXPECT_GE (points (), before + 4) << "the parameter was not sampled while the transport rolled";
+	_session->request_stop ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling () && !trim->alist ()->in_write_pass (); }, 10000));
+	EXPECT_NEAR (trim->alist ()->eval (Temporal::timepos_t ((a + b) / 2)), -6.0, 1e-3);
 }
 
 /* A plug-in with lookahead delays its path; the engine delays the other path by as

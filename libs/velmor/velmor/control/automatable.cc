@@ -1,4 +1,5 @@
 #include "velmor/control/automatable.h"
+#include "velmor/control/automation_watch.h"
 #include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
@@ -213,6 +214,8 @@ Automatable::transport_stopped (samplepos_t now)
 		if (l->automation_state () == Write) {
 			l->set_automation_state (Touch);
 		}
+		/* (no longer writing: not sampled any more) */
+		AutomationWatch::instance ()->follow (c);
 	}
 }
 

@@ -4,6 +4,7 @@
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_pass_writer.h"
+#include "velmor/control/automation_watch.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automatable.h"
@@ -25,6 +26,17 @@ bool
 gain_like (ParameterDescriptor const& desc)
 {
 	return desc.unit == ParameterDescriptor::DB && desc.type != PluginAutomation && !desc.is_linear ();
+}
+
+/* the watcher samples the control while it writes (its state or its touch changed) */
+void
+follow_writing (AutomationControl& c)
+{
+	/* (not yet, or no longer, held by a shared pointer: nothing to sample) */
+	std::shared_ptr<ZELT::Controllable> self = c.weak_from_this ().lock ();
+	if (self) {
+		AutomationWatch::instance ()->follow (std::static_pointer_cast<AutomationControl> (self));
+	}
 }
 
 }
@@ -71,6 +83,7 @@ AutomationControl::set_automation_state (AutoState as)
 		return;
 	}
 	_list->set_automation_state (as);
+	follow_writing (*this);
 	if (as == Write || ((as == Touch || as == Latch) && touching ())) {
 		if (_session.transport_rolling ()) {
 			_list->start_write_pass (AutomationPassWriter::position (_session));
@@ -93,6 +106,7 @@ AutomationControl::start_touch (Temporal::timepos_t const&)
 		/* the pass is placed where its values are written (the caller's
 		 * position may come from another clock) */
 		_list->start_touch (AutomationPassWriter::position (_session));
+		follow_writing (*this);
 		/* the value at the touch starts the written line (in Touch and Latch,
 		 * while the transport rolls) */
 		AutomationPassWriter::write_current (_session, *this);
@@ -112,6 +126,7 @@ AutomationControl::stop_touch (Temporal::timepos_t const&)
 	}
 	set_touching (false);
 	AutomationPassWriter::stop_touch (_session, *this);
+	follow_writing (*this);
 }
 
 bool
@@ -366,6 +381,7 @@ AutomationControl::set_state (XMLNode const& node, int version)
 	XMLNode* ln = node.child ("AutomationList");
 	if (ln && _list) {
 		_list->set_state (*ln, version);
+		follow_writing (*this);
 	}
 	return 0;
 }

@@ -237,10 +237,29 @@ Route::solo_changed_handler ()
 {
 }
 
+namespace {
+
+/* the controls of something that goes tell those who hold them (the
+ * automation watcher lets go of them) */
+void
+drop_control_references (Automatable const* a)
+{
+	if (!a) {
+		return;
+	}
+	for (auto const& i : a->controls ()) {
+		i.second->drop_references ();
+	}
+}
+
+} // namespace
+
 void
 Route::drop_references ()
 {
 	SessionObject::drop_references ();
+	drop_control_references (this);
+	drop_control_references (_pannable.get ());
 	_route_connections.drop_connections ();
 	ProcessorList old;
 	{
@@ -260,6 +279,7 @@ Route::drop_references ()
 		if (is && is->target_route ()) {
 			is->target_route ()->remove_send_from_internal_return (is.get ());
 		}
+		drop_control_references (p.get ());
 		p->drop_references ();
 	}
 	if (_intreturn) {
@@ -1007,6 +1027,7 @@ Route::remove_processor (std::shared_ptr<Processor> proc, ProcessorStreams* err,
 		iop->disconnect ();
 	}
 	_processor_watches.erase (proc.get ());
+	drop_control_references (proc.get ());
 	proc->drop_references ();
 	processors_changed (RouteProcessorChange ());
 	_session.route_processors_changed (RouteProcessorChange ());
@@ -1043,6 +1064,7 @@ Route::remove_processors (ProcessorList const& list, ProcessorStreams* err)
 		std::shared_ptr<IOProcessor> iop = std::dynamic_pointer_cast<IOProcessor> (p);
 		if (iop) iop->disconnect ();
 		_processor_watches.erase (p.get ());
+		drop_control_references (p.get ());
 		p->drop_references ();
 	}
 	processors_changed (RouteProcessorChange ());
@@ -2175,6 +2197,14 @@ Route::non_realtime_transport_stop (samplepos_t now, bool)
 	Automatable::transport_stopped (now);
 	_pannable->transport_stopped (now);
 	for (auto const& p : processors ()) p->transport_stopped (now);
+	/* the surround send places each channel by a pannable of its own */
+	if (std::shared_ptr<SurroundSend> ss = _surround_send) {
+		for (uint32_t n = 0; n < ss->n_pannables (); ++n) {
+			if (std::shared_ptr<SurroundPannable> sp = ss->pannable (n)) {
+				sp->transport_stopped (now);
+			}
+		}
+	}
 }
 
 void

@@ -1218,7 +1218,6 @@ private:
 	void post_transport ();
 	void butler_work ();
 	void butler_thread ();
-	void automation_watch ();
 
 	void resort_routes_using (std::shared_ptr<RouteList>);
 	void publish_route_order (std::shared_ptr<RouteList>);

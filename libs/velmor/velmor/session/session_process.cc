@@ -24,7 +24,7 @@
 #include "velmor/session/session_event.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
-#include "velmor/control/automation_pass_writer.h"
+#include "velmor/control/automation_watch.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port_manager.h"
 #include "velmor/mixer/route.h"
@@ -34,6 +34,8 @@
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/mixer/surround_pannable.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/pannable.h"
@@ -1641,9 +1643,15 @@ Session::butler_thread ()
 	SessionEvent::create_per_thread_pool ("butler", 256);
 	auto last_autosave = std::chrono::steady_clock::now ();
 	auto last_capture_state = last_autosave - std::chrono::seconds (10);
+	/* the watched controls are sampled every "automation-interval-msecs" (read each
+	 * round: a change takes effect at the next sample), however many summoned
+	 * rounds come between */
+	auto last_watch = std::chrono::steady_clock::now ();
 	while (_butler_run) {
 		const int ms = Config ? std::max (5, (int) Config->get_automation_interval_msecs ()) : 30;
-		const struct timespec deadline = deadline_after (CLOCK_MONOTONIC, std::chrono::milliseconds (ms));
+		const auto interval = std::chrono::milliseconds (ms);
+		const auto since_watch = std::chrono::steady_clock::now () - last_watch;
+		const struct timespec deadline = deadline_after (CLOCK_MONOTONIC, since_watch >= interval ? std::chrono::nanoseconds (0) : std::chrono::duration_cast<std::chrono::nanoseconds> (interval - since_watch));
 		/* a summons posted during the last round is still counted: no wait then */
 		while (sem_clockwait (&_butler_summons.sem, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR) {
 		}
@@ -1655,7 +1663,11 @@ Session::butler_thread ()
 			break;
 		}
 		butler_work ();
-		automation_watch ();
+		/* (after the round's transport work: a stop's passes end before a sample could follow them) */
+		if (std::chrono::steady_clock::now () - last_watch >= interval) {
+			last_watch = std::chrono::steady_clock::now ();
+			AutomationWatch::instance ()->tick (*this);
+		}
 		deliver_automation_changes ();
 		maybe_write_capture_state (last_capture_state);
 		if (Config && Config->get_periodic_safety_backups ()) {
@@ -1779,6 +1791,16 @@ Session::butler_work ()
 			for (auto const& p : r->processors ()) {
 				p->non_realtime_transport_start ();
 			}
+			if (std::shared_ptr<SurroundSend> ss = r->surround_send ()) {
+				for (uint32_t n = 0; n < ss->n_pannables (); ++n) {
+					if (std::shared_ptr<SurroundPannable> sp = ss->pannable (n)) {
+						sp->non_realtime_transport_start ();
+					}
+				}
+			}
+		}
+		for (auto const& v : _vca_manager->vcas ()) {
+			v->Automatable::non_realtime_transport_start ();
 		}
 		/* the passes have begun: a control set to write from now on begins where it is set
 		 * (unless another roll began meanwhile, whose passes are still to begin) */
@@ -1812,6 +1834,10 @@ Session::non_realtime_stop (bool)
 			r->flush_processors ();
 		}
 	}
+	/* a VCA's controls end their passes as a route's do */
+	for (auto const& v : _vca_manager->vcas ()) {
+		v->Automatable::transport_stopped (now);
+	}
 	/* a stop with no capture to finish (no track took part) lets the
 	 * markers added while recording go here */
 	maybe_drop_pending_cue_markers ();
@@ -1825,31 +1851,14 @@ Session::non_realtime_locate ()
 	for (auto const& r : *held) {
 		r->non_realtime_locate (now);
 	}
+	for (auto const& v : _vca_manager->vcas ()) {
+		v->Automatable::transport_located (now);
+	}
 }
 
 void
 Session::post_transport ()
 {
-}
-
-void
-Session::automation_watch ()
-{
-	/* while rolling, controls that write keep writing their value */
-	if (!transport_rolling ()) {
-		return;
-	}
-	auto const held = get_routes ();
-	for (auto const& r : *held) {
-		for (auto const& i : r->controls ()) {
-			std::shared_ptr<AutomationControl> c = i.second;
-			std::shared_ptr<AutomationList> l = c->alist ();
-			if (l && l->automation_write ()) {
-				/* the position and the value taken together, after any the user wrote */
-				AutomationPassWriter::write_current (*this, *c);
-			}
-		}
-	}
 }
 
 /* ---- timecode */
