@@ -166,11 +166,7 @@ add_midi_track_with_instrument (User& u, std::string const& listed_as, std::stri
 		});
 	}
 	if (r) {
-		Area const choice = u.gui ([] { return on_screen (GTK_WIDGET (instrument_choice ()->gobj ())); });
-		if (choice.empty ()) {
-			return ::testing::AssertionFailure () << "the instrument choice is not on the screen";
-		}
-		r = pick_in_choice (u, choice, row, listed_as);
+		r = pick_in_choice (u, Look::of<InstrumentSelector> ().in (dialog), row, listed_as);
 	}
 	if (r) {
 		r = u.wait_until (listed_as + " chosen", [&] {
