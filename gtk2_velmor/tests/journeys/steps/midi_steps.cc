@@ -321,6 +321,11 @@ draw_a_midi_region (User& u, std::string const& name, Point& from)
 		return ::testing::AssertionFailure () << "no MIDI track \"" << name << "\" made";
 	}
 	::testing::AssertionResult r = u.wait_until ("the track's row", [&] { return u.gui ([&] { return editor_row (name) != nullptr; }); });
+	/* the window of the plug-in scan a start makes holds the pointer while
+	 * it is up: the drag would draw nothing but the shortest region */
+	if (r) {
+		r = the_plugin_scan_over (u);
+	}
 	if (!r) {
 		return r;
 	}
