@@ -325,10 +325,18 @@ TEST (Journeys, MasterCommentOpensWithTheSessionOnceAsked)
 		ASSERT_TRUE (title_starts_with (u, "notes"));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the master strip", [&] { return u.gui ([] { return mixer_strip_of ("Master") && mixer_strip_of ("Master")->get_mapped (); }); }));
-		Area const slate = u.gui ([&] { return strip_part ("Master", [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); }); });
-		ASSERT_FALSE (slate.empty ()) << "the master's name is on the screen";
-		u.click_point (slate.centre (), 3);
-		ASSERT_TRUE (u.click (Look::text ("Comments...")));
+		/* the name's menu from a right click, again where the name is then
+		 * while no menu came (the scan a start makes holds the pointer while
+		 * its window is up; the page just shown may still be laying out) */
+		ASSERT_TRUE (the_plugin_scan_over (u));
+		Look const comments = Look::text ("Comments...").kind (GTK_TYPE_MENU_ITEM);
+		for (int click = 0; click < 3 && !u.shows (comments); ++click) {
+			Area const slate = u.gui ([&] { return strip_part ("Master", [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); }); });
+			ASSERT_FALSE (slate.empty ()) << "the master's name is on the screen";
+			u.click_point (slate.centre (), 3);
+			u.wait_for (comments, 4000);
+		}
+		ASSERT_TRUE (u.click (comments));
 		ASSERT_TRUE (u.wait_for_window ("Comment Editor"));
 		ASSERT_TRUE (u.type_into (Look::of<Gtk::TextView> ().in ("Comment Editor"), comment));
 		ASSERT_TRUE (u.click (Look::text ("Show this comment on next session load").in ("Comment Editor")));

@@ -225,6 +225,30 @@ pick_in_choice (User& u, Area const& choice, int n, std::string const& what)
 	return r;
 }
 
+::testing::AssertionResult
+pick_in_choice (User& u, Look const& choice, int n, std::string const& what)
+{
+	Area item;
+	auto const dropped = [&] {
+		item = u.gui ([n] { return popup_row (n); });
+		return !item.empty ();
+	};
+	::testing::AssertionResult r = ::testing::AssertionSuccess ();
+	for (int click = 0; r && click < 3 && !dropped (); ++click) {
+		r = u.click (choice);
+		if (r) {
+			u.wait_until ("the list dropped down", dropped, 4000);
+		}
+	}
+	if (r) {
+		r = u.wait_until (what + " offered in the list dropped down", dropped);
+	}
+	if (r) {
+		u.click_point (item.centre ());
+	}
+	return r;
+}
+
 namespace {
 
 /* GUI thread: the Audio/MIDI Setup's list of audio systems on the screen,
@@ -1333,8 +1357,7 @@ open_strip_menu (User& u, std::string const& track)
 		r = u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); });
 	}
 	if (r) {
-		Area const list = u.gui ([&] { return processor_list_of (track); });
-		u.click_point (list.at (0.5, 0.95), 3);
+		r = processor_list_menu (u, track, "New Plugin");
 	}
 	return r;
 }

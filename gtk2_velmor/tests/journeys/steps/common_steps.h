@@ -147,6 +147,11 @@ int pixels_apart (GdkPixbuf* a, GdkPixbuf* b);
 /* Drops down the choice shown at `choice` and clicks its row `n` ("what",
  * for the waits' messages). */
 ::testing::AssertionResult pick_in_choice (User&, Area const& choice, int n, std::string const& what);
+/* ... the choice a Look finds, clicked as a user does once its window has
+ * settled (a dialog a window manager is still placing, or laying out anew
+ * for what was chosen in it, moves it under the pointer), and clicked again
+ * where it is then while no list dropped down. */
+::testing::AssertionResult pick_in_choice (User&, Look const& choice, int n, std::string const& what);
 
 /* Window > "Audio/MIDI Setup", "JACK" picked from its list of audio systems
  * (the user's default server); waits until the engine has JACK. */
@@ -449,7 +454,8 @@ bool has_text_starting (std::vector<std::string> const& texts, std::string const
 std::string saved_option (std::string const& file_text, std::string const& name);
 
 /* The mixer shown, the context menu of the processor list of `track`'s strip
- * opened with a right click below its entries. */
+ * opened with a right click below its entries (processor_list_menu: again
+ * where the list is then while no menu came). */
 ::testing::AssertionResult open_strip_menu (User&, std::string const& track);
 
 } // namespace journey

@@ -166,11 +166,7 @@ add_midi_track_with_instrument (User& u, std::string const& listed_as, std::stri
 		});
 	}
 	if (r) {
-		Area const choice = u.gui ([] { return on_screen (GTK_WIDGET (instrument_choice ()->gobj ())); });
-		if (choice.empty ()) {
-			return ::testing::AssertionFailure () << "the instrument choice is not on the screen";
-		}
-		r = pick_in_choice (u, choice, row, listed_as);
+		r = pick_in_choice (u, Look::of<InstrumentSelector> ().in (dialog), row, listed_as);
 	}
 	if (r) {
 		r = u.wait_until (listed_as + " chosen", [&] {
@@ -325,6 +321,11 @@ draw_a_midi_region (User& u, std::string const& name, Point& from)
 		return ::testing::AssertionFailure () << "no MIDI track \"" << name << "\" made";
 	}
 	::testing::AssertionResult r = u.wait_until ("the track's row", [&] { return u.gui ([&] { return editor_row (name) != nullptr; }); });
+	/* the window of the plug-in scan a start makes holds the pointer while
+	 * it is up: the drag would draw nothing but the shortest region */
+	if (r) {
+		r = the_plugin_scan_over (u);
+	}
 	if (!r) {
 		return r;
 	}

@@ -95,7 +95,8 @@ Gtk::Window* instrument_window ();
 
 /* A MIDI track `name` (as the add-track dialog makes one) and a region
  * drawn on its row with the draw tool from the left edge of the editor's
- * view, 400 pixels long; `from` is where the drag began. */
+ * view, 400 pixels long, once the plug-in scan's window is gone; `from` is
+ * where the drag began. */
 ::testing::AssertionResult draw_a_midi_region (User&, std::string const& name, Point& from);
 
 /* The grab tool and a double click at `on_region`; waits for the piano-roll

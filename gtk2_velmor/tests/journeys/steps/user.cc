@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -705,21 +706,57 @@ User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 	return r;
 }
 
+namespace {
+
+/* the pointer's moves the program's windows have been told of (counted as
+ * the X events come in, before the toolkit reads them), and whether a move
+ * made with a button held is the first since its press */
+std::atomic<unsigned> program_moves { 0 };
+bool first_move_held = false;
+
+GdkFilterReturn
+count_moves (GdkXEvent* xev, GdkEvent*, gpointer)
+{
+	if (static_cast<XEvent*> (xev)->type == MotionNotify) {
+		++program_moves;
+	}
+	return GDK_FILTER_CONTINUE;
+}
+
+} // namespace
+
 void
 User::move_pointer (Point p)
 {
 	if (!_dpy) {
 		return;
 	}
+	bool const first_held = first_move_held;
+	first_move_held = false;
+	unsigned const moves = program_moves;
 	XTestFakeMotionEvent (_dpy, DefaultScreen (_dpy), p.x, p.y, CurrentTime);
 	sync ();
+	if (first_held) {
+		/* a drag's first move, as a user's hand waits for the drag to
+		 * follow: told of the moves of a held button only once in a while
+		 * (as it asks), the program may not hear of it at once when a
+		 * window manager took the press first and let it through, and
+		 * then hears of none of the moves until the release */
+		wait_until ("the program told of the drag's first move", [&] { return program_moves != moves; }, 1000);
+	}
 }
 
 void
 User::button (int b, bool down)
 {
+	static bool counting = false;
+	if (!counting) {
+		counting = true;
+		gui ([] { gdk_window_add_filter (nullptr, count_moves, nullptr); });
+	}
 	XTestFakeButtonEvent (_dpy, b, down ? True : False, CurrentTime);
 	sync ();
+	first_move_held = down && b >= 1 && b <= 3;
 }
 
 void
