@@ -508,3 +508,25 @@ TEST_F (SourceAnalysisTest, AnUnreadableSourceIsSkipped)
 	EXPECT_TRUE (fine->analysed_transients (40.f, found));
 	EXPECT_EQ (found.size (), clicks.size ());
 }
+
+/* What the background analysis holds stays bounded: a source longer than
+ * its limit is left to the analysis of its regions when one is asked for,
+ * with a word in the log, and the next source is analysed as ever. */
+TEST_F (SourceAnalysisTest, ASourceLongerThanTheLimitIsLeftAlone)
+{
+	std::vector<samplepos_t> clicks;
+	const std::vector<float> data = click_train (rate, clicks);
+	std::vector<samplepos_t> long_clicks;
+	const std::vector<float> long_data = click_train (3 * rate, long_clicks);
+	analysis ().set_longest ((int64_t) data.size ());
+	Config->set_auto_analyse_audio (true);
+	std::shared_ptr<AudioSource> too_long = import (long_data, "long");
+	std::shared_ptr<AudioSource> fine = import (data, "fine");
+	ASSERT_TRUE (too_long && fine);
+	ASSERT_TRUE (analysed (1));
+	std::vector<samplepos_t> found;
+	EXPECT_FALSE (too_long->analysed_transients (40.f, found));
+	EXPECT_FALSE (exists (too_long->analysis_file ()));
+	EXPECT_TRUE (fine->analysed_transients (40.f, found));
+	EXPECT_EQ (found.size (), clicks.size ());
+}

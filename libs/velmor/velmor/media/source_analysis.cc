@@ -180,6 +180,12 @@ SourceAnalysis::analyse (std::weak_ptr<AudioSource> const& which)
 		}
 	}
 	const float sensitivity = Config ? Config->get_transient_sensitivity () : 40.f;
+	if (len > _longest.load ()) {
+		/* (a session from elsewhere may hold sources of any length: what is
+		 * held here stays bounded) */
+		ZELT::warning << string_compose ("the audio of \"%1\" was not analysed in the background: it is longer than %2 samples", name, _longest.load ()) << ZELT::endmsg;
+		return false;
+	}
 
 	std::vector<float> mono;
 	try {

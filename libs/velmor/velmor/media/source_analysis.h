@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -54,6 +55,11 @@ public:
 	static const uint64_t max_onsets = 1000000;
 	/* the samples read at a time */
 	static const int64_t block = 65536;
+	/* the longest source analysed in the background (its samples are held
+	 * whole while it is: 256 MiB at this length, some 23 minutes at 48 kHz);
+	 * a longer one is left to the on-demand analysis of its regions */
+	static const int64_t default_longest = int64_t (1) << 26;
+	void set_longest (int64_t samples) { _longest = samples; }
 
 private:
 	/* cancels the detection when the analysis stops */
@@ -73,6 +79,7 @@ private:
 	bool _busy = false;
 	bool _quit = false;
 	uint64_t _finished = 0;
+	std::atomic<int64_t> _longest { default_longest };
 	std::thread _thread;
 	Cancel _cancel;
 };
