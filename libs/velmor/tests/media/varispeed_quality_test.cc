@@ -15,6 +15,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/edit/fft.h"
 
 #include "../media_fixture.h"
 
@@ -37,34 +38,6 @@ protected:
 		DirectPlaybackTest::TearDown ();
 	}
 };
-
-void
-fft (std::vector<std::complex<double>>& a)
-{
-	const size_t n = a.size ();
-	for (size_t i = 1, j = 0; i < n; ++i) {
-		size_t bit = n >> 1;
-		for (; j & bit; bit >>= 1) {
-			j ^= bit;
-		}
-		j ^= bit;
-		if (i < j) {
-			std::swap (a[i], a[j]);
-		}
-	}
-	for (size_t len = 2; len <= n; len <<= 1) {
-		const std::complex<double> wl = std::polar (1.0, -2.0 * M_PI / (double) len);
-		for (size_t i = 0; i < n; i += len) {
-			std::complex<double> w (1.0);
-			for (size_t j = 0; j < len / 2; ++j) {
-				const std::complex<double> u = a[i + j], v = a[i + j + len / 2] * w;
-				a[i + j] = u + v;
-				a[i + j + len / 2] = u - v;
-				w *= wl;
-			}
-		}
-	}
-}
 
 double
 bessel_i0 (double x)
@@ -95,7 +68,7 @@ measure (std::vector<float> const& y, double rate)
 		const double u = 2.0 * (double) k / (double) (n - 1) - 1.0;
 		a[k] = (double) y[k] * bessel_i0 (beta * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0;
 	}
-	fft (a);
+	fft_in_place (a);
 	size_t peak = 1;
 	for (size_t b = 1; b < n / 2; ++b) {
 		if (std::norm (a[b]) > std::norm (a[peak])) {

@@ -11,9 +11,11 @@
 namespace VELMOR {
 
 /* The forward transform (e^-i), not scaled, in place; the size must be a power
- * of two. Any thread (it only touches `a`). */
+ * of two. Any thread (it only touches `a`). In single precision for the
+ * detectors, in double where a measurement needs the range. */
+template <typename T>
 inline void
-fft_in_place (std::vector<std::complex<float>>& a)
+fft_in_place (std::vector<std::complex<T>>& a)
 {
 	const size_t n = a.size ();
 	for (size_t i = 1, j = 0; i < n; ++i) {
@@ -28,12 +30,12 @@ fft_in_place (std::vector<std::complex<float>>& a)
 	}
 	for (size_t len = 2; len <= n; len <<= 1) {
 		const double ang = -2.0 * M_PI / (double) len;
-		const std::complex<float> wl ((float) std::cos (ang), (float) std::sin (ang));
+		const std::complex<T> wl ((T) std::cos (ang), (T) std::sin (ang));
 		for (size_t i = 0; i < n; i += len) {
-			std::complex<float> w (1.f, 0.f);
+			std::complex<T> w (1, 0);
 			for (size_t k = 0; k < len / 2; ++k) {
-				const std::complex<float> u = a[i + k];
-				const std::complex<float> v = a[i + k + len / 2] * w;
+				const std::complex<T> u = a[i + k];
+				const std::complex<T> v = a[i + k + len / 2] * w;
 				a[i + k] = u + v;
 				a[i + k + len / 2] = u - v;
 				w *= wl;
