@@ -25,13 +25,33 @@ public:
 	}
 	virtual ~TimeDomainProvider () {}
 
-	/** Its own domain when it has one, else the parent's (audio time without either). */
+	/** Its own domain when it has one, else the parent's (audio time without
+	 *  either). Parents that lead round to a provider already passed without
+	 *  one of them having a domain of its own give audio time too. */
 	TimeDomain time_domain () const
 	{
-		if (_have_domain) {
-			return _domain;
+		/* a walk up the parents, however long the chain; a marker left behind
+		 * (moved up to the walker at every power of two steps) meets the
+		 * walker again once the chain has gone round a loop */
+		TimeDomainProvider const* p = this;
+		TimeDomainProvider const* marker = this;
+		uint64_t steps = 0;
+		uint64_t lap = 1;
+		while (p) {
+			if (p->_have_domain) {
+				return p->_domain;
+			}
+			p = p->_parent;
+			if (p == marker) {
+				break;
+			}
+			if (++steps == lap) {
+				marker = p;
+				lap *= 2;
+				steps = 0;
+			}
 		}
-		return _parent ? _parent->time_domain () : AudioTime;
+		return AudioTime;
 	}
 	bool has_own_time_domain () const { return _have_domain; }
 
