@@ -713,12 +713,17 @@ namespace {
  * made with a button held is the first since its press */
 std::atomic<unsigned> program_moves { 0 };
 bool first_move_held = false;
+/* the presses of a button the program's windows have been told of */
+std::atomic<unsigned> program_presses { 0 };
 
 GdkFilterReturn
 count_moves (GdkXEvent* xev, GdkEvent*, gpointer)
 {
-	if (static_cast<XEvent*> (xev)->type == MotionNotify) {
+	int const type = static_cast<XEvent*> (xev)->type;
+	if (type == MotionNotify) {
 		++program_moves;
+	} else if (type == ButtonPress) {
+		++program_presses;
 	}
 	return GDK_FILTER_CONTINUE;
 }
@@ -754,9 +759,24 @@ User::button (int b, bool down)
 		counting = true;
 		gui ([] { gdk_window_add_filter (nullptr, count_moves, nullptr); });
 	}
+	bool const held = down && b >= 1 && b <= 3;
+	unsigned const presses = program_presses;
 	XTestFakeButtonEvent (_dpy, b, down ? True : False, CurrentTime);
 	sync ();
-	first_move_held = down && b >= 1 && b <= 3;
+	if (held) {
+		/* a hand holds the button a moment before it lets go or moves:
+		 * a window manager that takes the press first (to focus or raise
+		 * the window) lets it through in its own time, and a release or a
+		 * press sent before that may never reach the program, leaving the
+		 * click unheard and the press after it too. The press is let go of
+		 * once the program has it, or after a while when it went to a
+		 * window not the program's. */
+		Clock::time_point const end = Clock::now () + std::chrono::milliseconds (2000);
+		while (program_presses == presses && Clock::now () < end && !_ended) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}
+	}
+	first_move_held = held;
 }
 
 void
