@@ -262,6 +262,59 @@ TEST_F (SourceAnalysisTest, AFinishedCaptureIsAnalysedOnlyWhenAsked)
 	}
 }
 
+/* A take put back after a crash (from the capture state the session left)
+ * is analysed as a take that ended is: its region has its transients at the
+ * clicks of its file without a detector run; nothing with the option off. */
+TEST_F (SourceAnalysisTest, ATakePutBackAfterACrashIsAnalysedOnlyWhenAsked)
+{
+	std::vector<samplepos_t> clicks;
+	const std::vector<float> data = click_train (2 * rate, clicks);
+	for (bool on : { true, false }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		Config->set_auto_analyse_audio (false);
+		_session.reset ();
+		new_session (on ? "recovered-on" : "recovered-off");
+		std::shared_ptr<AudioTrack> taker = _session->new_audio_track (1, 2, 0, 1, "taker", PresentationInfo::max_order).front ();
+		/* the file the crashed take left in the sound folder, and the state that names it */
+		const std::string file = "taker-left.wav";
+		ASSERT_TRUE (MediaTest::write_sound_file (_session->session_directory ().sound_path () + "/" + file, { data }, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		XMLNode left ("Capture");
+		left.set_property ("track", taker->name ());
+		left.set_property ("type", std::string ("audio"));
+		left.set_property ("captured", (int64_t) data.size ());
+		XMLNode* t = left.add_child ("Take");
+		t->set_property ("position", (int64_t) 1000);
+		t->set_property ("offset", (int64_t) 0);
+		XMLNode* f = left.add_child ("File");
+		f->set_property ("name", file);
+		f->set_property ("channel", (uint32_t) 0);
+
+		Config->set_auto_analyse_audio (on);
+		std::string report;
+		ASSERT_EQ (taker->disk_writer ()->recover_capture (left, report), 1u) << report;
+		ASSERT_EQ (taker->playlist ()->n_regions (), 1u);
+		std::shared_ptr<AudioRegion> take = std::dynamic_pointer_cast<AudioRegion> (taker->playlist ()->region_list ().front ());
+		ASSERT_TRUE (take);
+		ASSERT_EQ (take->length_samples (), (samplecnt_t) data.size ());
+
+		if (on) {
+			ASSERT_TRUE (analysed (1));
+		} else {
+			std::this_thread::sleep_for (std::chrono::milliseconds (300));
+			EXPECT_EQ (analysis ().finished (), 0u);
+		}
+		const uint64_t runs = TransientDetector::detections ();
+		if (on) {
+			ASSERT_NO_FATAL_FAILURE (expect_clicks (take->get_transients (), clicks, take->start_sample (), take->length_samples ()));
+			EXPECT_TRUE (take->valid_analysed_transients ());
+		} else {
+			EXPECT_TRUE (take->get_transients ().empty ());
+			EXPECT_FALSE (take->valid_analysed_transients ());
+		}
+		EXPECT_EQ (TransientDetector::detections (), runs);
+	}
+}
+
 /* The analysis is read back with the session and used as it is, without a
  * run of the detector; one that no longer fits its source (another
  * sensitivity, another length) is ignored and made again. */
