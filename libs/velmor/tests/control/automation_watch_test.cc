@@ -5,6 +5,7 @@
 #include "velmor/control/automation_watch.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/pannable.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
@@ -271,4 +272,60 @@ TEST_F (AutomationWatchTest, AChangedIntervalTakesEffectAtTheNextSample)
 	EXPECT_GE (slow, 1u);
 	EXPECT_LE (slow, (uint64_t) (elapsed / 250.0) + 2);
 	ASSERT_NO_FATAL_FAILURE (stop ({ pan }));
+}
+
+/* A send that pans on its own, its pan lane in Write when the watcher is
+ * bound to the session (as the program binds one it opens): the lane is
+ * sampled as the transport rolls without being touched first, and the stop
+ * ends its pass and turns it to Touch as it does the route's own pan lane. */
+TEST_F (AutomationWatchTest, ASendsOwnPanLaneInWriteAtBindingIsSampledAndEndedAtTheStop)
+{
+	RouteList busses = _session->new_audio_route (2, 2, nullptr, 1, "FX", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (busses.size (), 1u);
+	ASSERT_EQ (_track->add_aux_send (busses.front (), std::shared_ptr<Processor> ()), 0);
+	std::shared_ptr<InternalSend> send = _track->internal_send_for (busses.front ());
+	ASSERT_TRUE (send);
+	send->set_panner_linked_to_route (false);
+	ASSERT_FALSE (send->panner_linked_to_route ());
+	std::shared_ptr<Pannable> own = send->panner_shell ()->unlinked_pannable ();
+	ASSERT_TRUE (own);
+	ASSERT_NE (own, _track->pannable ());
+
+	struct Lane {
+		const char* what;
+		std::shared_ptr<AutomationControl> control;
+		double value;
+	} const lanes[] = {
+		{ "the send's own pan", own->pan_azimuth_control, 0.2 },
+		{ "the track's pan", _track->pannable ()->pan_azimuth_control, 0.8 },
+	};
+	AutomationWatch* watch = AutomationWatch::instance ();
+	watch->set_session (nullptr);
+	std::vector<std::shared_ptr<AutomationControl>> cs;
+	for (Lane const& l : lanes) {
+		l.control->set_value (l.value, ZELT::Controllable::NoGroup);
+		l.control->set_automation_state (Write);
+		cs.push_back (l.control);
+	}
+	watch->set_session (_session.get ());
+	for (Lane const& l : lanes) {
+		EXPECT_TRUE (watch->watching (l.control)) << l.what << " was not found at binding";
+	}
+
+	ASSERT_NO_FATAL_FAILURE (roll ());
+	const samplepos_t began = _session->transport_sample ();
+	double elapsed = 0;
+	std::vector<uint64_t> rolling = writes_over (cs, 600, elapsed);
+	const samplepos_t ended = _session->transport_sample ();
+	for (size_t i = 0; i < cs.size (); ++i) {
+		SCOPED_TRACE (lanes[i].what);
+		EXPECT_GE (rolling[i], 3u) << "not sampled while rolling";
+	}
+	ASSERT_NO_FATAL_FAILURE (stop (cs));
+	for (size_t i = 0; i < cs.size (); ++i) {
+		SCOPED_TRACE (lanes[i].what);
+		EXPECT_EQ (cs[i]->automation_state (), Touch) << "the stop left the lane in Write";
+		EXPECT_FALSE (watch->watching (cs[i])) << "still sampled after the stop";
+		EXPECT_NEAR (cs[i]->alist ()->eval (Temporal::timepos_t ((began + ended) / 2)), lanes[i].value, 1e-3);
+	}
 }

@@ -56,6 +56,28 @@ click_train (samplecnt_t len, std::vector<samplepos_t>& clicks, float floor_leve
 	return data;
 }
 
+/* Clicks every quarter second, each quieter than the one before, over a
+ * quiet noise floor: how many of them count as onsets depends on the
+ * sensitivity. */
+std::vector<float>
+fading_clicks (samplecnt_t len)
+{
+	std::vector<float> data ((size_t) len, 0.f);
+	uint32_t seed = 11;
+	for (float& v : data) {
+		seed = seed * 1664525u + 1013904223u;
+		v = 0.002f * ((float) (seed >> 8) / (float) (1 << 24) - 0.5f);
+	}
+	float level = 0.9f;
+	for (samplepos_t p = rate / 4 + 123; p + 500 < len; p += rate / 4) {
+		for (int i = 0; i < 200; ++i) {
+			data[p + i] += level * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+		}
+		level *= 0.7f;
+	}
+	return data;
+}
+
 bool
 exists (std::string const& path)
 {
@@ -260,6 +282,94 @@ TEST_F (SourceAnalysisTest, AFinishedCaptureIsAnalysedOnlyWhenAsked)
 		}
 		EXPECT_EQ (TransientDetector::detections (), runs);
 	}
+}
+
+/* A take put back after a crash (from the capture state the session left)
+ * is analysed as a take that ended is: its region has its transients at the
+ * clicks of its file without a detector run; nothing with the option off. */
+TEST_F (SourceAnalysisTest, ATakePutBackAfterACrashIsAnalysedOnlyWhenAsked)
+{
+	std::vector<samplepos_t> clicks;
+	const std::vector<float> data = click_train (2 * rate, clicks);
+	for (bool on : { true, false }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		Config->set_auto_analyse_audio (false);
+		_session.reset ();
+		new_session (on ? "recovered-on" : "recovered-off");
+		std::shared_ptr<AudioTrack> taker = _session->new_audio_track (1, 2, 0, 1, "taker", PresentationInfo::max_order).front ();
+		/* the file the crashed take left in the sound folder, and the state that names it */
+		const std::string file = "taker-left.wav";
+		ASSERT_TRUE (MediaTest::write_sound_file (_session->session_directory ().sound_path () + "/" + file, { data }, rate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		XMLNode left ("Capture");
+		left.set_property ("track", taker->name ());
+		left.set_property ("type", std::string ("audio"));
+		left.set_property ("captured", (int64_t) data.size ());
+		XMLNode* t = left.add_child ("Take");
+		t->set_property ("position", (int64_t) 1000);
+		t->set_property ("offset", (int64_t) 0);
+		XMLNode* f = left.add_child ("File");
+		f->set_property ("name", file);
+		f->set_property ("channel", (uint32_t) 0);
+
+		Config->set_auto_analyse_audio (on);
+		std::string report;
+		ASSERT_EQ (taker->disk_writer ()->recover_capture (left, report), 1u) << report;
+		ASSERT_EQ (taker->playlist ()->n_regions (), 1u);
+		std::shared_ptr<AudioRegion> take = std::dynamic_pointer_cast<AudioRegion> (taker->playlist ()->region_list ().front ());
+		ASSERT_TRUE (take);
+		ASSERT_EQ (take->length_samples (), (samplecnt_t) data.size ());
+
+		if (on) {
+			ASSERT_TRUE (analysed (1));
+		} else {
+			std::this_thread::sleep_for (std::chrono::milliseconds (300));
+			EXPECT_EQ (analysis ().finished (), 0u);
+		}
+		const uint64_t runs = TransientDetector::detections ();
+		if (on) {
+			ASSERT_NO_FATAL_FAILURE (expect_clicks (take->get_transients (), clicks, take->start_sample (), take->length_samples ()));
+			EXPECT_TRUE (take->valid_analysed_transients ());
+		} else {
+			EXPECT_TRUE (take->get_transients ().empty ());
+			EXPECT_FALSE (take->valid_analysed_transients ());
+		}
+		EXPECT_EQ (TransientDetector::detections (), runs);
+	}
+}
+
+/* A region whose sources hold no analysis that fits analyses its own
+ * material at the same "transient-sensitivity" the background analysis
+ * uses: the region has the same onsets whichever of them found them, at any
+ * setting. */
+TEST_F (SourceAnalysisTest, ARegionsOwnAnalysisFindsWhatTheBackgroundAnalysisFinds)
+{
+	const std::vector<float> data = fading_clicks (4 * rate);
+	const float percents[] = { 10.f, 90.f };
+	std::vector<std::vector<samplepos_t>> background_at;
+	uint64_t done = 0;
+	for (float percent : percents) {
+		SCOPED_TRACE (::testing::Message () << "at " << percent << "%");
+		Config->set_transient_sensitivity (percent);
+		std::shared_ptr<AudioSource> src = import (data, "fading-" + std::to_string ((int) percent));
+		ASSERT_TRUE (src);
+		const samplecnt_t len = src->length_samples ();
+
+		/* not analysed yet: the region runs the detector on its material */
+		uint64_t runs = TransientDetector::detections ();
+		const std::vector<samplepos_t> own = TransientDetector::region_transients (region_of (src, 0, len), rate);
+		EXPECT_EQ (TransientDetector::detections (), runs + 1) << "the region did not analyse its material";
+
+		analysis ().queue (src);
+		ASSERT_TRUE (analysed (++done));
+		runs = TransientDetector::detections ();
+		const std::vector<samplepos_t> background = TransientDetector::region_transients (region_of (src, 0, len), rate);
+		EXPECT_EQ (TransientDetector::detections (), runs) << "the background analysis was not used";
+		ASSERT_GE (background.size (), 2u);
+		EXPECT_EQ (own, background);
+		background_at.push_back (background);
+	}
+	/* (the material tells the settings apart: otherwise the above shows nothing) */
+	EXPECT_LT (background_at[0].size (), background_at[1].size ());
 }
 
 /* The analysis is read back with the session and used as it is, without a

@@ -3,10 +3,8 @@
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_pass_writer.h"
-#include "velmor/mixer/pannable.h"
 #include "velmor/mixer/route.h"
-#include "velmor/mixer/surround_pannable.h"
-#include "velmor/mixer/surround_send.h"
+#include "velmor/mixer/route_pannables.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/process/processor.h"
@@ -16,8 +14,8 @@ using namespace VELMOR;
 
 namespace {
 
-/* every automatable of the session: the routes, their pannables, their
- * processors and the pannables of their surround sends, the VCAs */
+/* every automatable of the session: the routes, their processors, every
+ * pannable they own (their sends' and surround sends' too), the VCAs */
 template <typename F>
 void
 for_each_control (Session& s, F const& f)
@@ -34,15 +32,10 @@ for_each_control (Session& s, F const& f)
 	if (routes) {
 		for (auto const& r : *routes) {
 			each (r.get ());
-			each (r->pannable ().get ());
 			for (auto const& p : r->processors ()) {
 				each (p.get ());
 			}
-			if (std::shared_ptr<SurroundSend> ss = r->surround_send ()) {
-				for (uint32_t n = 0; n < ss->n_pannables (); ++n) {
-					each (ss->pannable (n).get ());
-				}
-			}
+			foreach_route_pannable (*r, [&each] (Automatable& a) { each (&a); });
 		}
 	}
 	for (auto const& v : s.vca_manager ().vcas ()) {

@@ -9,6 +9,7 @@
 #include <vamp-hostsdk/PluginHostAdapter.h>
 #include <vamp-hostsdk/PluginInputDomainAdapter.h>
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/edit/fft.h"
 #include "velmor/media/audioregion.h"
 
@@ -281,7 +282,19 @@ void
 TransientDetector::set_sensitivity (uint32_t detection_function, float percent)
 {
 	_detection_function = detection_function;
+	set_sensitivity_percent (percent);
+}
+
+void
+TransientDetector::set_sensitivity_percent (float percent)
+{
 	_sensitivity = std::min (1.f, std::max (0.f, percent / 100.f));
+}
+
+float
+TransientDetector::configured_sensitivity_percent ()
+{
+	return Config ? Config->get_transient_sensitivity () : 40.f;
 }
 
 void
@@ -386,6 +399,7 @@ TransientDetector::region_transients (std::shared_ptr<AudioRegion> const& region
 	region->adopt_source_transients ();
 	if (!region->valid_analysed_transients ()) {
 		TransientDetector td (sample_rate);
+		td.set_sensitivity_percent (configured_sensitivity_percent ());
 		std::vector<samplepos_t> found;
 		if (td.run (region, found) == 0) {
 			region->set_analysed_transients (found);

@@ -34,6 +34,13 @@ public:
 	 * choice) and the sensitivity in percent (0 .. 100), as the onset
 	 * dialog's scale gives it. */
 	void set_sensitivity (uint32_t detection_function, float percent);
+	/* the sensitivity as a percentage of that scale (clamped to it) */
+	void set_sensitivity_percent (float percent);
+	/* The user's "transient-sensitivity" in percent (40 without a
+	 * configuration): what the background analysis of new audio and a
+	 * region's own analysis (region_transients) both detect at, so that a
+	 * region has the same onsets whichever of them found them. */
+	static float configured_sensitivity_percent ();
 	/* forgets what the last run found out (which detector it used) */
 	void reset ();
 	/* a level (0 .. 1) an onset's attack must reach within 10 ms to count; 0 keeps all */
@@ -67,7 +74,7 @@ public:
 
 	/* The region's transients as timeline samples inside it: what the
 	 * background analysis found in its sources, else its material analysed
-	 * first when that was not done yet. */
+	 * first (at the same sensitivity) when that was not done yet. */
 	static std::vector<samplepos_t> region_transients (std::shared_ptr<AudioRegion> const&, float sample_rate);
 
 private:

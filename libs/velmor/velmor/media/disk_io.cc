@@ -2787,6 +2787,8 @@ DiskWriter::recover_capture (XMLNode const& node, std::string& report)
 		 * comes with them now, not at the next opening of the session */
 		for (auto const& s : srcs) {
 			SourceFactory::setup_peakfile (s, true);
+			/* analysed in the background like any finished capture */
+			_session.media ().analyse_new_source (s);
 		}
 		report = string_compose ("%1 was put back (%2 %3, %4 samples)", what, placed, placed == 1 ? "take" : "takes", on_disk);
 		return placed;

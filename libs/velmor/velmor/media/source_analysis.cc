@@ -179,7 +179,7 @@ SourceAnalysis::analyse (std::weak_ptr<AudioSource> const& which)
 			return false;
 		}
 	}
-	const float sensitivity = Config ? Config->get_transient_sensitivity () : 40.f;
+	const float sensitivity = TransientDetector::configured_sensitivity_percent ();
 	if (len > _longest.load ()) {
 		/* (a session from elsewhere may hold sources of any length: what is
 		 * held here stays bounded) */
@@ -212,7 +212,7 @@ SourceAnalysis::analyse (std::weak_ptr<AudioSource> const& which)
 	}
 
 	TransientDetector td (rate);
-	td.set_sensitivity (std::min (1.f, std::max (0.f, sensitivity / 100.f)));
+	td.set_sensitivity_percent (sensitivity);
 	AudioSource::Onsets found;
 	found.positions = td.detect (mono, &_cancel);
 	if (_cancel.cancelled ()) {

@@ -33,6 +33,7 @@
 #include "velmor/mixer/pannable.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/route_pannables.h"
 #include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
@@ -2195,16 +2196,8 @@ void
 Route::non_realtime_transport_stop (samplepos_t now, bool)
 {
 	Automatable::transport_stopped (now);
-	_pannable->transport_stopped (now);
 	for (auto const& p : processors ()) p->transport_stopped (now);
-	/* the surround send places each channel by a pannable of its own */
-	if (std::shared_ptr<SurroundSend> ss = _surround_send) {
-		for (uint32_t n = 0; n < ss->n_pannables (); ++n) {
-			if (std::shared_ptr<SurroundPannable> sp = ss->pannable (n)) {
-				sp->transport_stopped (now);
-			}
-		}
-	}
+	foreach_route_pannable (*this, [now] (Automatable& a) { a.transport_stopped (now); });
 }
 
 void
