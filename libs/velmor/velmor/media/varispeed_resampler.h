@@ -21,8 +21,9 @@ namespace VELMOR {
  * and forwards into what follows the cycle's material, which the caller lends
  * it (read-ahead needs no latency for that).
  *
- * prepare() makes the tables and buffers (outside the process thread);
- * process() then neither allocates nor computes a table. A cycle that moves
+ * prepare() makes the window table and the buffers (outside the process
+ * thread); process() then allocates nothing (a new speed only refills the
+ * taps' sines and cosines in the room made for them). A cycle that moves
  * further than it was made for plays through the straight line. */
 class VarispeedResampler
 {
