@@ -1105,7 +1105,7 @@ RCOptionEditor::RCOptionEditor ()
 			}
 			co->add (q, ZELT::string_compose (_("Custom (%1 samples latency)"), q - 1));
 		}
-		co->set_note (_("This setting will only take effect when the Audio Engine is restarted."));
+		/* (no note of a restart: the engine takes a new quality while it runs) */
 		VelmorWidgets::set_tooltip (co->tip_widget (), _("To facilitate vari-speed playback/recording, audio is resampled to change pitch and speed. This introduces latency depending on the quality. For consistency this latency is also present when not vari-speeding (even if no resampling happens).\n\nIt is possible to disable this feature, which will also disable vari-speed. - Except if the audio-engine runs at a different sample-rate than the session, the quality is set to be at least 'Very High' (128 samples round-trip latency)"));
 		add_option (_("Signal Flow"), co);
 	}
@@ -1322,7 +1322,7 @@ RCOptionEditor::RCOptionEditor ()
 		co->add (-1, _("all but one processor"));
 		co->add (0, _("all available processors"));
 		add_processor_counts (*co);
-		co->set_note (ZELT::string_compose (_("This setting will only take effect when %1 is restarted."), PROGRAM_NAME));
+		/* (no note of a restart: the butler follows the count while it runs) */
 		add_option (_("Performance"), co);
 
 		ComboOption<int>* policy = new ComboOption<int> ("io-thread-policy", _("Disk I/O thread scheduling policy"), RC_ACCESS (io_thread_policy));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,10 +283,10 @@ prefs ()
 }
 
 Option*
-row (std::string const& page, std::string const& id)
+row_in (RCOptionEditor& editor, std::string const& page, std::string const& id)
 {
-	auto i = prefs ()->pages ().find (page);
-	if (i == prefs ()->pages ().end ()) {
+	auto i = editor.pages ().find (page);
+	if (i == editor.pages ().end ()) {
 		return nullptr;
 	}
 	for (OptionEditorComponent* c : i->second->components) {
@@ -296,6 +297,54 @@ row (std::string const& page, std::string const& id)
 		}
 	}
 	return nullptr;
+}
+
+Option*
+row (std::string const& page, std::string const& id)
+{
+	return row_in (*prefs (), page, id);
+}
+
+/* the note shown under a row of the page (empty without one): the label
+ * across both columns in the table row after the row's control */
+std::string
+note_under (RCOptionEditor& editor, std::string const& page, Option& o)
+{
+	Gtk::Table& t = editor.pages ().at (page)->table;
+	Gtk::Widget* w = &o.tip_widget ();
+	while (w && w->get_parent () != &t) {
+		w = w->get_parent ();
+	}
+	if (!w) {
+		return "?";
+	}
+	guint top = 0;
+	gtk_container_child_get (GTK_CONTAINER (t.gobj ()), GTK_WIDGET (w->gobj ()), "top-attach", &top, NULL);
+	for (Gtk::Widget* c : t.get_children ()) {
+		guint left = 0, right = 0, ctop = 0;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), GTK_WIDGET (c->gobj ()), "left-attach", &left, "right-attach", &right, "top-attach", &ctop, NULL);
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (c);
+		if (l && left == 1 && right == 3 && ctop == top + 1) {
+			return l->get_text ();
+		}
+	}
+	return "";
+}
+
+/* the texts of a drop-down's choices */
+std::vector<std::string>
+choice_texts (Gtk::ComboBox& cb)
+{
+	std::vector<std::string> texts;
+	GtkTreeModel* m = gtk_combo_box_get_model (cb.gobj ());
+	GtkTreeIter it;
+	for (gboolean ok = gtk_tree_model_get_iter_first (m, &it); ok; ok = gtk_tree_model_iter_next (m, &it)) {
+		gchar* t = nullptr;
+		gtk_tree_model_get (m, &it, 0, &t, -1);
+		texts.push_back (t ? t : "");
+		g_free (t);
+	}
+	return texts;
 }
 
 template <typename T>
@@ -435,6 +484,71 @@ TEST_F (Preferences, ChangesReachTheStoreAndBuiltWindowRewritesOnlyWhatItCannotS
 		offered = offered || v == stored;
 	}
 	EXPECT_TRUE (offered);
+}
+
+/* A window built over a stored resampler quality it has no choice for:
+ * one outside the resampler's range is brought into it (announced once),
+ * one within is offered as a choice of its own after the presets. A choice
+ * made in the row is announced once. Neither this row nor the disk I/O
+ * threads row tells of a restart: the engine and the butler take a change
+ * while they run. */
+TEST_F (Preferences, TheResamplerRowOffersAStoredQualityWithinTheResamplersRange)
+{
+	struct Case {
+		unsigned int stored;
+		unsigned int kept;
+		int announced;
+		char const* custom; /* the extra choice's text, if any */
+	};
+	Case const cases[] = {
+		{ 3, 8, 1, "Custom (7 samples latency)" },
+		{ 500, 96, 1, "Custom (95 samples latency)" },
+		{ 40, 40, 0, "Custom (39 samples latency)" },
+		{ 17, 17, 0, nullptr },
+	};
+	unsigned int const was = VELMOR::Config->get_port_resampler_quality ();
+	int heard = 0;
+	ZELT::ScopedConnection seen;
+	VELMOR::Config->ParameterChanged.connect_same_thread (seen, [&heard] (std::string const& p) { heard += p == "port-resampler-quality"; });
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.stored);
+		VELMOR::Config->set_port_resampler_quality (c.stored);
+		heard = 0;
+		std::unique_ptr<RCOptionEditor> built (new RCOptionEditor);
+		EXPECT_EQ (heard, c.announced);
+		EXPECT_EQ (VELMOR::Config->get_port_resampler_quality (), c.kept);
+		ComboOption<unsigned int>* q = dynamic_cast<ComboOption<unsigned int>*> (row_in (*built, "Signal Flow", "port-resampler-quality"));
+		ASSERT_NE (q, nullptr);
+		std::vector<std::string> const texts = choice_texts (q->tip_widget ());
+		ASSERT_EQ (texts.size (), q->choices ().size ());
+		ASSERT_EQ (q->choices ().size (), c.custom ? 8u : 7u);
+		if (c.custom) {
+			EXPECT_EQ (q->choices ().back (), c.kept);
+			EXPECT_EQ (texts.back (), c.custom);
+		}
+		int const active = q->tip_widget ().get_active_row_number ();
+		ASSERT_GE (active, 0);
+		EXPECT_EQ (q->choices ()[active], c.kept);
+		EXPECT_EQ (note_under (*built, "Signal Flow", *q), "");
+		Option* threads = row_in (*built, "Performance", "io-thread-count");
+		ASSERT_NE (threads, nullptr);
+		EXPECT_EQ (note_under (*built, "Performance", *threads), "");
+		/* (the row before it still has its note) */
+		Option* dsp = row_in (*built, "Performance", "processor-usage");
+		ASSERT_NE (dsp, nullptr);
+		EXPECT_NE (note_under (*built, "Performance", *dsp).find ("restarted"), std::string::npos);
+
+		if (!c.custom) {
+			/* one choice, one notice */
+			auto const at = std::find (q->choices ().begin (), q->choices ().end (), 33u);
+			ASSERT_NE (at, q->choices ().end ());
+			heard = 0;
+			q->tip_widget ().set_active ((int) (at - q->choices ().begin ()));
+			EXPECT_EQ (heard, 1);
+			EXPECT_EQ (VELMOR::Config->get_port_resampler_quality (), 33u);
+		}
+	}
+	VELMOR::Config->set_port_resampler_quality (was);
 }
 
 TEST_F (Preferences, AllPreferencesFromTheMenuShowThePage)

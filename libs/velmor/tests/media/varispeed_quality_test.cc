@@ -2,7 +2,9 @@
  * "port-resampler-quality": the tone's pitch follows the speed, and what the
  * interpolation adds elsewhere in the spectrum (images and aliases of the
  * tone) stays below a floor that is deeper the higher the quality. Cycles run
- * one at a time in the test's thread, their output taken from the hardware. */
+ * one at a time in the test's thread, their output taken from the hardware;
+ * what they allocate is counted there (none may: they are the process
+ * thread's). */
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "velmor/edit/fft.h"
 
 #include "../media_fixture.h"
+#include "counted_allocations.h"
 
 using namespace VELMOR;
 
@@ -142,4 +145,66 @@ TEST_F (VarispeedQualityTest, ATonePlaysAtTheSpeedWithImagesBelowTheQualitysFloo
 			}
 		}
 	}
+}
+
+/* The first cycles at vari-speed, a new quality, another speed and a longer
+ * cycle: the interpolation is made for each outside the cycles, which only
+ * take it up; after the longer cycle the tone still plays through the
+ * filter (no straight line's images). */
+TEST_F (VarispeedQualityTest, CyclesAtVariSpeedAllocateNothingAsTheQualityAndTheCycleChange)
+{
+	const size_t len = 48000 * 30;
+	std::vector<float> tone (len);
+	for (size_t i = 0; i < len; ++i) {
+		tone[i] = 0.5f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / 48000.0);
+	}
+	DiskReader& dr = *direct_track ({ tone, tone }, "tone")->disk_reader ();
+	/* short cycles first: the longer ones later move further than the
+	 * interpolation made for these has room for */
+	ASSERT_EQ (_dummy->set_buffer_size (128), 0);
+	Config->set_port_resampler_quality (17);
+	stand_at (48000);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false); }, 10000));
+
+	/* cycles run here with the allocations counted, each once the butler has
+	 * read what it plays; what the last of them played */
+	auto counted_cycles = [&] (int n, double speed) {
+		std::vector<float> y;
+		const pframes_t nframes = _engine->samples_per_cycle ();
+		AudioBackend& be = *_engine->current_backend ();
+		const size_t need = (size_t) (4 * nframes * std::max (1.0, speed)) + 128;
+		const int before = counted_allocations::counted.load ();
+		for (int k = 0; k < n; ++k) {
+			EXPECT_TRUE (MediaTest::wait_for ([&] { return dr.buffered () >= need; }, 10000));
+			++counted_allocations::counting;
+			EXPECT_TRUE (_dummy->run_cycle ());
+			--counted_allocations::counting;
+			float const* out = static_cast<float const*> (be.get_buffer (be.get_port_by_name ("system:playback_1"), nframes));
+			y.insert (y.end (), out, out + nframes);
+		}
+		EXPECT_EQ (counted_allocations::counted.load () - before, 0) << "at " << speed << ", quality " << Port::resampler_quality () << ", cycles of " << nframes;
+		return y;
+	};
+
+	_session->request_transport_speed (1.5);
+	counted_cycles (48, 1.5);
+	ASSERT_TRUE (_session->transport_rolling ());
+	ASSERT_NEAR (_session->actual_speed (), 1.5, 1e-9);
+
+	Config->set_port_resampler_quality (33);
+	counted_cycles (8, 1.5);
+	_session->request_transport_speed (1.9);
+	counted_cycles (16, 1.9);
+	_session->request_transport_speed (0.7);
+	counted_cycles (16, 0.7);
+
+	ASSERT_EQ (_dummy->set_buffer_size (4096), 0);
+	_session->request_transport_speed (1.5);
+	counted_cycles (8, 1.5);
+	ASSERT_EQ (_engine->samples_per_cycle (), 4096u);
+	std::vector<float> y = counted_cycles (4, 1.5);
+	const Spectrum s = measure (y, 48000.0);
+	EXPECT_NEAR (s.peak_hz, 1500.0, 2 * 48000.0 / y.size ());
+	EXPECT_LT (s.spurious_db, -100.0);
+	ASSERT_EQ (_dummy->set_buffer_size (256), 0);
 }

@@ -19,6 +19,7 @@
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/midi_playlist.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_feed_buffer.h"
@@ -207,6 +208,19 @@ render (Sample* dst, At const& at, size_t avail, pframes_t nframes)
 	std::fill (dst + n, dst + nframes, 0.f);
 }
 
+/* at vari-speed through the channel's interpolation; a channel without one
+ * (no set made for it yet) through the straight line */
+template <typename At>
+void
+vari_process (VarispeedResampler* r, Sample* dst, At const& at, size_t avail, size_t ahead, samplecnt_t advance, pframes_t nframes, samplepos_t start, samplepos_t next)
+{
+	if (r) {
+		r->process (dst, at, avail, ahead, advance, nframes, start, next);
+	} else {
+		VarispeedResampler::linear (dst, at, avail, advance, nframes);
+	}
+}
+
 /* what every buffer can give, up to `most`: the channels stay aligned */
 size_t
 readable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings, size_t most)
@@ -263,11 +277,61 @@ DiskReader::DiskReader (Session& s, Track& t, std::string const& name)
 	, _underruns (0)
 	, _underrun_pending (false)
 {
+	/* a new quality, or cycles of another length: a set made for them */
+	Port::ResamplerQualityChanged.connect_same_thread (_varispeed_connections, [this] () {
+		uint32_t n;
+		{
+			std::lock_guard<std::mutex> lm (_varispeed_lock);
+			n = _varispeed_channels;
+		}
+		make_varispeed (n, 0);
+	});
+	s.engine ().BufferSizeChanged.connect_same_thread (_varispeed_connections, [this] (pframes_t cycle) {
+		uint32_t n;
+		{
+			std::lock_guard<std::mutex> lm (_varispeed_lock);
+			n = _varispeed_channels;
+		}
+		make_varispeed (n, cycle);
+	});
 }
 
 DiskReader::~DiskReader ()
 {
+	_varispeed_connections.drop_connections ();
 	_playlist_connections.drop_connections ();
+	delete _varispeed_ready.exchange (nullptr);
+	delete _varispeed_done.exchange (nullptr);
+}
+
+/* not the process thread: a set of interpolations for `channels` at the
+ * ports' quality, for cycles of `cycle` samples (0: those of the last set) or
+ * the engine's, if longer, handed to the process thread */
+void
+DiskReader::make_varispeed (uint32_t channels, pframes_t cycle)
+{
+	std::lock_guard<std::mutex> lm (_varispeed_lock);
+	_varispeed_channels = channels;
+	if (cycle > 0) {
+		_varispeed_cycle = cycle;
+	}
+	const pframes_t longest = std::max (_varispeed_cycle, _session.engine ().samples_per_cycle ());
+	drop_done_varispeed ();
+	std::unique_ptr<VarispeedSet> set (new VarispeedSet);
+	set->channels.resize (channels);
+	/* (vari-speed moves at most 16 cycles' worth a cycle) */
+	const size_t most = 16 * (size_t) std::max<pframes_t> (longest, 1);
+	const uint32_t q = Port::resampler_quality ();
+	for (VarispeedResampler& r : set->channels) {
+		r.prepare (q, most);
+	}
+	delete _varispeed_ready.exchange (set.release ());
+}
+
+void
+DiskReader::drop_done_varispeed ()
+{
+	delete _varispeed_done.exchange (nullptr);
 }
 
 samplecnt_t
@@ -375,6 +439,7 @@ DiskReader::set_channels (uint32_t n)
 		_remaking = false;
 	}
 	_read_ptrs.assign (n, nullptr);
+	make_varispeed (n, 0);
 	_butler.summon ();
 }
 
@@ -887,14 +952,14 @@ DiskReader::play_history (BufferSet& bufs, samplepos_t start, bool reverse, size
 		if (reverse) {
 			auto at = [&] (size_t i) { return h[(start - 1 - (samplepos_t) i) & hmask]; };
 			if (vari) {
-				varispeed (c).process (ab.data (), at, wanted, 0, advance, nframes, start, next);
+				vari_process (varispeed (c), ab.data (), at, wanted, 0, advance, nframes, start, next);
 			} else {
 				render (ab.data (), at, wanted, nframes);
 			}
 		} else {
 			auto at = [&] (size_t i) { return h[(start + (samplepos_t) i) & hmask]; };
 			if (vari) {
-				varispeed (c).process (ab.data (), at, wanted, 0, advance, nframes, start, next);
+				vari_process (varispeed (c), ab.data (), at, wanted, 0, advance, nframes, start, next);
 			} else {
 				render (ab.data (), at, wanted, nframes);
 			}
@@ -908,15 +973,22 @@ DiskReader::play_history (BufferSet& bufs, samplepos_t start, bool reverse, size
 	return true;
 }
 
-VarispeedResampler&
+VarispeedResampler*
 DiskReader::varispeed (size_t c)
 {
-	if (_varispeed.size () <= c) {
-		_varispeed.resize (c + 1);
+	/* the set played before goes only where nobody has yet taken the one
+	 * before it (it is deleted outside this thread) */
+	if (c == 0 && _varispeed_ready.load () && !_varispeed_done.load ()) {
+		if (VarispeedSet* fresh = _varispeed_ready.exchange (nullptr)) {
+			_varispeed_done.store (_varispeed.release ());
+			_varispeed.reset (fresh);
+			_butler.summon ();
+		}
 	}
-	VarispeedResampler& r = _varispeed[c];
-	r.set_quality (Port::resampler_quality ());
-	return r;
+	if (!_varispeed || c >= _varispeed->channels.size ()) {
+		return nullptr;
+	}
+	return &_varispeed->channels[c];
 }
 
 bool
@@ -1160,7 +1232,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		if (c < n && vari) {
 			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
 			/* (what follows in the buffer is what the filter looks ahead into) */
-			varispeed (c).process (ab.data (), at, avail, v.len[0] + v.len[1] - avail, advance, nframes, start, next);
+			vari_process (varispeed (c), ab.data (), at, avail, v.len[0] + v.len[1] - avail, advance, nframes, start, next);
 			ab.set_silent (false);
 		} else if (c < n) {
 			/* one copy from the buffer (two where it wraps) */
@@ -1329,6 +1401,7 @@ bool
 DiskReader::butler_work ()
 {
 	std::lock_guard<std::mutex> lm (_butler_lock);
+	drop_done_varispeed ();
 	if (_underrun_pending.exchange (false)) {
 		Underrun (this);
 	}

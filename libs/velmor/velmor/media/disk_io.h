@@ -240,10 +240,30 @@ private:
 	std::atomic<uint64_t> _history_cycles {0};
 	void keep_history (samplepos_t start, bool reverse, size_t n);
 	bool history_covers (samplepos_t start, bool reverse, size_t n) const;
-	/* process thread: each channel's vari-speed interpolation, at the ports'
-	 * resampler quality; it keeps what the cycle before played */
-	std::vector<VarispeedResampler> _varispeed;
-	VarispeedResampler& varispeed (size_t channel);
+	/* Each channel's vari-speed interpolation, at the ports' resampler
+	 * quality; it keeps what the cycle before played. A set is made for the
+	 * channels, the quality and the engine's cycle outside the process
+	 * thread (make_varispeed: the channels' setup, a change of the quality
+	 * or of the cycle's length) and handed over in _varispeed_ready; the
+	 * process thread takes it up at the start of a cycle and leaves the one
+	 * it played before in _varispeed_done for whoever makes the next set
+	 * (or the butler) to delete. */
+	struct VarispeedSet {
+		std::vector<VarispeedResampler> channels;
+	};
+	std::unique_ptr<VarispeedSet> _varispeed; /* process thread */
+	std::atomic<VarispeedSet*> _varispeed_ready {nullptr};
+	std::atomic<VarispeedSet*> _varispeed_done {nullptr};
+	/* held while a set is made; never by the process thread */
+	std::mutex _varispeed_lock;
+	uint32_t _varispeed_channels = 0;
+	pframes_t _varispeed_cycle = 0;
+	ZELT::ScopedConnectionList _varispeed_connections;
+	void make_varispeed (uint32_t channels, pframes_t cycle);
+	void drop_done_varispeed ();
+	/* process thread: the channel's interpolation, none beyond the set's
+	 * channels (channel 0 first takes up a set made since) */
+	VarispeedResampler* varispeed (size_t channel);
 	bool read_backwards (AudioPlaylist*, samplecnt_t cnt);
 	/* the read-ahead went from _wrap_at (a loop end) on at _wrap_to (its start); -1: no jump in the buffers */
 	std::atomic<int64_t> _wrap_at {-1};

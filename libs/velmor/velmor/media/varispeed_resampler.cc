@@ -31,6 +31,7 @@ VarispeedResampler::VarispeedResampler ()
 	: _quality (0)
 	, _half (0)
 	, _beta (0)
+	, _most_advance (0)
 	, _made_for (0)
 	, _made_half (0)
 	, _carries_on (false)
@@ -40,38 +41,47 @@ VarispeedResampler::VarispeedResampler ()
 }
 
 void
-VarispeedResampler::set_quality (uint32_t q)
+VarispeedResampler::prepare (uint32_t q, size_t most_advance)
 {
 	if (q > 0 && q < 8) {
 		q = 8;
 	}
-	if (q == _quality) {
-		return;
-	}
-	_quality = q;
 	_carries_on = false;
 	_made_half = 0;
+	_most_advance = most_advance;
+	if (q != _quality) {
+		_quality = q;
+		_half = q / 2;
+		if (q == 0) {
+			_window.clear ();
+		} else {
+			/* The more taps, the deeper the stop band: 70 dB at 8 taps, 15 dB
+			 * more for each doubling (within what single-precision samples
+			 * carry). The band is centred on the Nyquist frequency, its
+			 * transition as narrow as the taps allow for that depth. */
+			const double atten = std::min (135.0, 70.0 + 15.0 * std::log2 ((double) _half / 4.0));
+			_beta = 0.1102 * (atten - 8.7);
+			_window.resize (window_points);
+			const double i0b = bessel_i0 (_beta);
+			for (size_t n = 0; n < window_points; ++n) {
+				const double u = (double) n / (double) (window_points - 1);
+				_window[n] = (float) (bessel_i0 (_beta * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0b);
+			}
+			_window[window_points - 1] = 0.f;
+		}
+	}
 	if (q == 0) {
-		_half = 0;
 		_past.clear ();
+		_in.clear ();
+		_sin.clear ();
+		_cos.clear ();
 		return;
 	}
-	_half = q / 2;
-	/* The more taps, the deeper the stop band: 70 dB at 8 taps, 15 dB more
-	 * for each doubling (within what single-precision samples carry). The
-	 * band is centred on the Nyquist frequency, its transition as narrow as
-	 * the taps allow for that depth. */
-	const double atten = std::min (135.0, 70.0 + 15.0 * std::log2 ((double) _half / 4.0));
-	_beta = 0.1102 * (atten - 8.7);
-	_window.resize (window_points);
-	const double i0b = bessel_i0 (_beta);
-	for (size_t n = 0; n < window_points; ++n) {
-		const double u = (double) n / (double) (window_points - 1);
-		_window[n] = (float) (bessel_i0 (_beta * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0b);
-	}
-	_window[window_points - 1] = 0.f;
 	/* at up to twice the speed the filter widens with the narrower band */
 	_past.assign (2 * _half, 0.f);
+	_in.assign (_past.size () + most_advance + 2 * _half, 0.f);
+	_sin.assign (4 * _half, 0.0);
+	_cos.assign (4 * _half, 0.0);
 }
 
 size_t
@@ -92,8 +102,7 @@ VarispeedResampler::interpolate (Sample* dst, size_t avail, samplecnt_t advance,
 	const double a = M_PI / stretch;
 	const ptrdiff_t lo = 1 - (ptrdiff_t) half, hi = (ptrdiff_t) half;
 	if (stretch != _made_for || half != _made_half) {
-		_sin.resize (2 * half);
-		_cos.resize (2 * half);
+		/* (half is at most twice _half: the room prepare made) */
 		for (ptrdiff_t j = lo; j <= hi; ++j) {
 			_sin[j - lo] = std::sin (a * (double) j);
 			_cos[j - lo] = std::cos (a * (double) j);

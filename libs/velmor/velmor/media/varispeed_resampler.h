@@ -19,16 +19,23 @@ namespace VELMOR {
  *
  * The filter reaches back into what the cycle before played, which it keeps,
  * and forwards into what follows the cycle's material, which the caller lends
- * it (read-ahead needs no latency for that). Process thread; its buffers grow
- * to the longest cycle seen and stay so. */
+ * it (read-ahead needs no latency for that).
+ *
+ * prepare() makes the window table and the buffers (outside the process
+ * thread); process() then allocates nothing (a new speed only refills the
+ * taps' sines and cosines in the room made for them). A cycle that moves
+ * further than it was made for plays through the straight line. */
 class VarispeedResampler
 {
 public:
 	VarispeedResampler ();
 
-	/* 0: linear; else the number of taps, at least 8 */
-	void set_quality (uint32_t);
+	/* For a quality (0: linear; else the number of taps, at least 8) and
+	 * cycles that move at most `most_advance` samples. Not the process thread. */
+	void prepare (uint32_t quality, size_t most_advance);
 	uint32_t quality () const { return _quality; }
+	/* the most samples a cycle may move through the filter */
+	size_t most_advance () const { return _most_advance; }
 
 	/* `avail` samples heard in order (at (i) is the i-th, i < avail + ahead;
 	 * those from `avail` on follow the cycle's material) into a cycle of
@@ -39,12 +46,16 @@ public:
 	template <typename At>
 	void process (Sample* dst, At const& at, size_t avail, size_t ahead, samplecnt_t advance, pframes_t nframes, samplepos_t start, samplepos_t next)
 	{
-		if (_quality == 0) {
+		const size_t p = _past.size ();
+		const size_t reach = _quality == 0 ? 0 : half_width (advance, nframes);
+		if (_quality == 0 || p + avail + reach > _in.size ()) {
 			linear (dst, at, avail, advance, nframes);
-		} else {
-			const size_t p = _past.size ();
-			const size_t reach = half_width (advance, nframes);
-			_in.resize (p + avail + reach);
+			_carries_on = false;
+			_expected = next;
+			_reverse = next < start;
+			return;
+		}
+		{
 			const bool carries_on = _carries_on && start == _expected && (next < start) == _reverse;
 			for (size_t i = 0; i < avail; ++i) {
 				_in[p + i] = at (i);
@@ -85,10 +96,12 @@ private:
 	std::vector<float> _window;
 	/* the last samples heard (as many as the widest filter reaches back) */
 	std::vector<Sample> _past;
-	/* the past, this cycle's material and what follows it, in that order */
+	/* the past, this cycle's material and what follows it, in that order
+	 * (room for the most a cycle moves) */
 	std::vector<Sample> _in;
+	size_t _most_advance;
 	/* the filter of the last cycle's speed: sin and cos of pi j / stretch for
-	 * its taps j */
+	 * its taps j (room for the widest filter) */
 	std::vector<double> _sin, _cos;
 	double _made_for;
 	size_t _made_half;
@@ -100,8 +113,10 @@ private:
 	size_t half_width (samplecnt_t advance, pframes_t nframes) const;
 	void interpolate (Sample* dst, size_t avail, samplecnt_t advance, pframes_t nframes);
 
+public:
+	/* the straight line between neighbours, which needs nothing kept */
 	template <typename At>
-	void linear (Sample* dst, At const& at, size_t avail, samplecnt_t advance, pframes_t nframes)
+	static void linear (Sample* dst, At const& at, size_t avail, samplecnt_t advance, pframes_t nframes)
 	{
 		const double step = (double) advance / (double) nframes;
 		for (pframes_t k = 0; k < nframes; ++k) {
