@@ -270,3 +270,41 @@ TEST (RingBufferGrowth, GrowingWhileTheReaderReads)
 	EXPECT_TRUE (in_order);
 	EXPECT_EQ (rb.bufsize (), rb.max_bufsize ());
 }
+
+/* The writer takes back the newest items, across the storage's end too, and
+ * no more than the reader has still to take; what it writes then follows
+ * what it kept. */
+TEST (RingBufferVectors, TakingBackTheNewestItems)
+{
+	struct Case {
+		size_t at;    /* where the indices stand */
+		size_t written;
+		size_t asked; /* to take back */
+		size_t taken;
+	};
+	const Case cases[] = {
+		{ 0, 10, 4, 4 }, { 12, 8, 5, 5 }, { 12, 8, 8, 8 }, { 14, 6, 9, 6 }, { 3, 0, 2, 0 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "at " << c.at << ", written " << c.written << ", back " << c.asked);
+		RingBuffer<int> rb (15);
+		advance_to (rb, c.at);
+		std::vector<int> items (c.written);
+		for (size_t i = 0; i < c.written; ++i) {
+			items[i] = (int) i;
+		}
+		ASSERT_EQ (rb.write (items.data (), c.written), c.written);
+		EXPECT_EQ (rb.take_back (c.asked), c.taken);
+		const size_t kept = c.written - c.taken;
+		EXPECT_EQ (rb.read_space (), kept);
+		const int after[] = { 100, 101 };
+		ASSERT_EQ (rb.write (after, 2), 2u);
+		std::vector<int> got (kept + 2);
+		ASSERT_EQ (rb.read (got.data (), got.size ()), got.size ());
+		for (size_t i = 0; i < kept; ++i) {
+			EXPECT_EQ (got[i], (int) i);
+		}
+		EXPECT_EQ (got[kept], 100);
+		EXPECT_EQ (got[kept + 1], 101);
+	}
+}

@@ -142,6 +142,19 @@ public:
 		size_t w = _write_idx.load(std::memory_order_relaxed);
 		_write_idx.store((w + cnt) & (bufsize() - 1), std::memory_order_release);
 	}
+	/** Writer thread: takes back the last @p cnt items written (at most the
+	 *  read space), to write others in their place; how many it took. Only
+	 *  items the reader is known not to be taking: it may go on seeing them
+	 *  until it looks at the write index again. */
+	size_t take_back(size_t cnt)
+	{
+		const size_t w = _write_idx.load(std::memory_order_relaxed);
+		const size_t r = _read_idx.load(std::memory_order_acquire);
+		const size_t size = bufsize();
+		cnt = std::min(cnt, (w - r) & (size - 1));
+		_write_idx.store((w - cnt) & (size - 1), std::memory_order_release);
+		return cnt;
+	}
 	/** Gives @p cnt items back to the writer (at most the read space). */
 	void increment_read_idx(size_t cnt)
 	{

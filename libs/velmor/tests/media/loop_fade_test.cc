@@ -33,69 +33,94 @@ protected:
  * plays the level straight through the wrap; a fade-out at the end dips to
  * silence and jumps back; fading at both ends dips and comes back smoothly;
  * the cross-fade never dips and lets the louder material past the end sound
- * briefly over the loop's start. */
+ * briefly over the loop's start. So it sounds playing into the loop from
+ * before it, and starting at the loop's start with the buffers read
+ * straight on past a short loop's end while the transport stood there. */
 TEST_F (LoopFadeTest, TheWrapSoundsAsTheFadeChoiceSays)
 {
-	const samplepos_t ls = 48000, le = ls + 256 * 40 + 100; /* (the wrap inside a cycle) */
-	std::vector<float> data (96000, 0.25f);
-	std::fill (data.begin () + le, data.end (), 0.5f);
+	struct Start {
+		const char* what;
+		samplepos_t ls;
+		samplecnt_t length; /* (the wrap inside a cycle) */
+		bool stand_at_start;
+	};
+	const Start starts[] = {
+		{ "playing into the loop", 48000, 256 * 40 + 100, false },
+		{ "starting at a short loop's start", 96000, 256 * 20 + 100, true },
+	};
+	/* each loop's level, louder past its end */
+	std::vector<float> data (144000, 0.25f);
+	for (Start const& st : starts) {
+		std::fill (data.begin () + st.ls + st.length, data.begin () + st.ls + st.length + 20000, 0.5f);
+	}
 	std::shared_ptr<AudioTrack> t = direct_track ({ data, data }, "level");
 	DiskReader& dr = *t->disk_reader ();
-	_session->locations ()->add (new Location (*_session, Temporal::timepos_t (ls), Temporal::timepos_t (le), "Loop", Location::IsAutoLoop));
+	Location* loop = new Location (*_session, Temporal::timepos_t (starts[0].ls), Temporal::timepos_t (starts[0].ls + starts[0].length), "Loop", Location::IsAutoLoop);
+	_session->locations ()->add (loop);
 	const pframes_t n = _engine->samples_per_cycle ();
 
-	for (LoopFadeChoice choice : { NoLoopFade, EndLoopFade, BothLoopFade, XFadeLoop }) {
-		SCOPED_TRACE ((int) choice);
-		Config->set_loop_fade_choice (choice);
-		/* (the buffers are read again, with this choice) */
-		stand_at (0);
-		_session->request_play_loop (true);
-		cycles_until ([&] { return _session->transport_rolling () && _session->transport_sample () >= ls; });
-		std::vector<std::vector<float>> cycles;
-		int wrap = -1;
-		for (int k = 0; k < 80 && (wrap < 0 || (int) cycles.size () < wrap + 4); ++k) {
-			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () >= (size_t) (4 * n); }, 10000)) << "cycle " << k;
-			Cycle c = cycle ();
-			if (wrap < 0 && c.after < c.at) {
-				wrap = (int) cycles.size ();
+	for (Start const& st : starts) {
+		SCOPED_TRACE (st.what);
+		const samplepos_t ls = st.ls, le = ls + st.length;
+		ASSERT_EQ (loop->set (Temporal::timepos_t (ls), Temporal::timepos_t (le)), 0);
+		for (LoopFadeChoice choice : { NoLoopFade, EndLoopFade, BothLoopFade, XFadeLoop }) {
+			SCOPED_TRACE ((int) choice);
+			Config->set_loop_fade_choice (choice);
+			/* (the buffers are read again, with this choice) */
+			stand_at (0);
+			if (st.stand_at_start) {
+				stand_at (ls);
+				/* (the standing buffers hold the loop's end, read straight on) */
+				ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () > (size_t) st.length; }, 10000));
 			}
-			cycles.push_back (c.out[0]);
+			_session->request_play_loop (true);
+			cycles_until ([&] { return _session->transport_rolling () && _session->transport_sample () >= ls; });
+			std::vector<std::vector<float>> cycles;
+			int wrap = -1;
+			for (int k = 0; k < 80 && (wrap < 0 || (int) cycles.size () < wrap + 4); ++k) {
+				ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () >= (size_t) (4 * n); }, 10000)) << "cycle " << k;
+				Cycle c = cycle ();
+				if (wrap < 0 && c.after < c.at) {
+					wrap = (int) cycles.size ();
+				}
+				cycles.push_back (c.out[0]);
+			}
+			ASSERT_GE (wrap, 3) << "the loop never wrapped";
+			std::vector<float> heard;
+			for (int k = wrap - 3; k <= wrap + 3; ++k) {
+				heard.insert (heard.end (), cycles[k].begin (), cycles[k].end ());
+			}
+			const float lo = *std::min_element (heard.begin (), heard.end ());
+			const float hi = *std::max_element (heard.begin (), heard.end ());
+			float jump = 0.f;
+			for (size_t i = 1; i < heard.size (); ++i) {
+				jump = std::max (jump, std::fabs (heard[i] - heard[i - 1]));
+			}
+			switch (choice) {
+			case NoLoopFade:
+				EXPECT_NEAR (lo, 0.25f, 1e-6f);
+				EXPECT_NEAR (hi, 0.25f, 1e-6f);
+				break;
+			case EndLoopFade:
+				EXPECT_LT (lo, 0.01f);
+				EXPECT_LE (hi, 0.25f + 1e-6f);
+				EXPECT_GT (jump, 0.2f) << "the loop's start comes in at once";
+				break;
+			case BothLoopFade:
+				EXPECT_LT (lo, 0.01f);
+				EXPECT_LE (hi, 0.25f + 1e-6f);
+				EXPECT_LT (jump, 0.01f) << "both sides are faded";
+				break;
+			case XFadeLoop:
+				EXPECT_GT (lo, 0.25f - 1e-6f) << "no dip";
+				/* (the material past the end goes on from where the loop's end left
+				 * off: the step heard is the material's own, at full level) */
+				EXPECT_GT (hi, 0.49f) << "the material past the end is heard fading out";
+				break;
+			}
+			_session->request_play_loop (false);
+			stand_at (0);
 		}
-		ASSERT_GE (wrap, 3) << "the loop never wrapped";
-		std::vector<float> heard;
-		for (int k = wrap - 3; k <= wrap + 3; ++k) {
-			heard.insert (heard.end (), cycles[k].begin (), cycles[k].end ());
-		}
-		const float lo = *std::min_element (heard.begin (), heard.end ());
-		const float hi = *std::max_element (heard.begin (), heard.end ());
-		float jump = 0.f;
-		for (size_t i = 1; i < heard.size (); ++i) {
-			jump = std::max (jump, std::fabs (heard[i] - heard[i - 1]));
-		}
-		switch (choice) {
-		case NoLoopFade:
-			EXPECT_NEAR (lo, 0.25f, 1e-6f);
-			EXPECT_NEAR (hi, 0.25f, 1e-6f);
-			break;
-		case EndLoopFade:
-			EXPECT_LT (lo, 0.01f);
-			EXPECT_LE (hi, 0.25f + 1e-6f);
-			EXPECT_GT (jump, 0.2f) << "the loop's start comes in at once";
-			break;
-		case BothLoopFade:
-			EXPECT_LT (lo, 0.01f);
-			EXPECT_LE (hi, 0.25f + 1e-6f);
-			EXPECT_LT (jump, 0.01f) << "both sides are faded";
-			break;
-		case XFadeLoop:
-			EXPECT_GT (lo, 0.25f - 1e-6f) << "no dip";
-			/* (the material past the end goes on from where the loop's end left
-			 * off: the step heard is the material's own, at full level) */
-			EXPECT_GT (hi, 0.49f) << "the material past the end is heard fading out";
-			break;
-		}
-		_session->request_play_loop (false);
-		stand_at (0);
 	}
 }
 
@@ -210,3 +235,88 @@ TEST_P (LoopWrapTest, EveryPassPlaysTheLoopSampleForSample)
 
 /* a butler's buffers of its smallest size, of a quarter second and of the usual size */
 INSTANTIATE_TEST_SUITE_P (BufferSizes, LoopWrapTest, ::testing::Values (0.05f, 0.25f, 5.f));
+
+/* Loop play starts from wherever the transport stands: standing at the
+ * loop's start the buffers already hold what follows it straight on (past
+ * the loop's end, the loop being shorter than what a standing track holds),
+ * and the first jump back must still play the loop's start. From the first
+ * sample heard, each of the first two wraps goes on at the loop's start,
+ * sample for sample. */
+TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
+{
+	std::vector<float> data (10 * 160 * 256);
+	for (size_t i = 0; i < data.size (); ++i) {
+		data[i] = position_sample ((samplepos_t) i);
+	}
+	std::shared_ptr<AudioTrack> t = direct_track ({ data, data }, "positions");
+	DiskReader& dr = *t->disk_reader ();
+	Config->set_loop_fade_choice (NoLoopFade);
+	const pframes_t n = _engine->samples_per_cycle ();
+	ASSERT_EQ (n, 256u);
+	/* (shorter than the smallest standing fill, which is 8192 samples) */
+	const samplecnt_t length = 20 * 256 + 37;
+	Location* loop = new Location (*_session, Temporal::timepos_t (48000), Temporal::timepos_t (48000 + length), "Loop", Location::IsAutoLoop);
+	_session->locations ()->add (loop);
+
+	struct Case {
+		const char* what;
+		samplecnt_t stand; /* where the transport stands, from the loop's start */
+		bool at_once;      /* the buffers are ready there: the loop plays from its first cycle */
+	};
+	const Case cases[] = {
+		{ "standing at the loop's start", 0, true },
+		{ "standing before the loop", -3000, false },
+		{ "standing inside the loop", 1000, false },
+	};
+	samplepos_t stretch = 80 * 256;
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		/* each case in a stretch of its own */
+		const samplepos_t ls = stretch + 37, le = ls + length;
+		stretch += 160 * 256;
+		ASSERT_EQ (loop->set (Temporal::timepos_t (ls), Temporal::timepos_t (le)), 0);
+		stand_at (ls + k.stand);
+		/* (the standing buffers hold the loop's end, read straight on) */
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () > (size_t) (le - (ls + k.stand)); }, 10000));
+		_session->request_play_loop (true);
+		samplepos_t expect = -1;
+		int wraps = 0;
+		std::string wrong;
+		/* (two wraps, and two cycles past the second) */
+		int past = 0;
+		for (int c = 0; c < 200 && wrong.empty () && past < 2; ++c) {
+			past += wraps >= 2 ? 1 : 0;
+			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () >= (size_t) n; }, 10000)) << "cycle " << c;
+			Cycle cy = cycle ();
+			for (pframes_t i = 0; i < n && wrong.empty (); ++i) {
+				const samplepos_t got = heard_position (cy.out[0][i]);
+				if (expect < 0) {
+					if (got < 0) {
+						continue; /* (not yet playing) */
+					}
+					if (got < ls || got >= le || (k.at_once && got != ls)) {
+						wrong = "the first sample heard is " + std::to_string (got);
+						break;
+					}
+					expect = got;
+				}
+				for (uint32_t ch = 0; ch < 2 && wrong.empty (); ++ch) {
+					const samplepos_t g = heard_position (cy.out[ch][i]);
+					if (g != expect) {
+						wrong = "cycle " + std::to_string (c) + " sample " + std::to_string (i) + " channel " + std::to_string (ch) + " after " + std::to_string (wraps) + " wraps: heard " + (g < 0 ? std::string ("silence") : std::to_string (g)) + " for " + std::to_string (expect);
+					}
+				}
+				if (++expect == le) {
+					expect = ls;
+					++wraps;
+				}
+			}
+		}
+		EXPECT_EQ (wrong, "");
+		if (wrong.empty ()) {
+			EXPECT_GE (wraps, 2);
+		}
+		_session->request_play_loop (false);
+		stand_at (0);
+	}
+}

@@ -141,6 +141,14 @@ refill_scratch (size_t chunk, size_t reverse = 0)
 	return s;
 }
 
+/* the loop's fades, at the session's rate (about 10 ms: long enough not to
+ * click, short enough to keep the beat) */
+samplecnt_t
+loop_fade_length (samplecnt_t rate)
+{
+	return std::max<samplecnt_t> (1, rate / 100);
+}
+
 /* Butler: the loop's fades on `n` samples of each channel just read for
  * [pos, pos + n) while looping over [ls, le): a fade-out before the loop end,
  * a fade-in after the loop start, or (cross-fade) the material past the loop
@@ -1436,6 +1444,7 @@ DiskReader::butler_work ()
 				r->reset ();
 			}
 			_file_pos = target;
+			_read_end = target;
 			_read_pos = target;
 			_wrap_at = -1;
 			_rings_reverse = reverse;
@@ -1472,8 +1481,13 @@ DiskReader::butler_work ()
 		const size_t fill = (size_t) standing_fill ();
 		return held >= fill ? 0 : std::min (space, fill - held);
 	};
+	/* (material taken back: the jump back at the loop's end is read now,
+	 * however little room there is) */
+	const bool taken_back = !_rings_reverse.load () && take_back_past_loop_end ();
+	samplepos_t ls = -1, le = -1;
+	const bool have_loop = _session.get_play_loop () && _session.loop_range (ls, le) && le > ls;
 	const size_t space = room ();
-	const bool due = space >= step || (target >= 0 && space > 0);
+	const bool due = space >= step || (target >= 0 && space > 0) || taken_back;
 	if (!due && target < 0) {
 		/* (most rounds of a standing session: what a start needs is there) */
 		return false;
@@ -1497,22 +1511,18 @@ DiskReader::butler_work ()
 		 * reaching it makes the next jump rather than read on past it. */
 		samplecnt_t first = cnt;
 		samplepos_t jump_to = -1;
-		samplepos_t ls = -1, le = -1;
-		const bool have_loop = _session.get_play_loop () && _session.loop_range (ls, le);
-		if (have_loop && le > ls && _file_pos < le && _file_pos + cnt >= le) {
+		if (have_loop && _file_pos <= le && _file_pos + cnt >= le) {
 			if (_wrap_at.load () < 0) {
 				first = le - _file_pos;
 				jump_to = ls;
 				_wrap_to = jump_to;
 				_wrap_at = le;
 			} else {
-				first = le - 1 - _file_pos;
-				cnt = first;
+				first = cnt = std::max<samplecnt_t> (0, le - 1 - _file_pos);
 			}
 		}
-		/* (about 10 ms: long enough not to click, short enough to keep the beat) */
 		const LoopFadeChoice fades = Config ? Config->get_loop_fade_choice () : XFadeLoop;
-		const samplecnt_t fade_len = std::max<samplecnt_t> (1, _session.sample_rate () / 100);
+		const samplecnt_t fade_len = loop_fade_length (_session.sample_rate ());
 		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) -> samplecnt_t {
 			const samplecnt_t asked = n;
 			/* every channel in one read of the playlist, straight into the
@@ -1533,7 +1543,7 @@ DiskReader::butler_work ()
 				if (pl) {
 					RefillScratch& scratch = refill_scratch ((size_t) _chunk);
 					pl->read (_read_ptrs.data (), nch, scratch.mix.data (), scratch.gain.data (), pos, step);
-					if (have_loop && le > ls) {
+					if (have_loop) {
 						apply_loop_fades (pl.get (), _read_ptrs, nch, pos, step, ls, le, fades, fade_len);
 					}
 				} else {
@@ -1557,7 +1567,8 @@ DiskReader::butler_work ()
 			/* (the buffers hold what was read: the next read goes on from there) */
 			_file_pos += got;
 		}
-		more = first > 0 && room () >= step;
+		_read_end = _file_pos;
+		more = (first > 0 || jump_to >= 0) && room () >= step;
 		if (_waiting_for_refill.load ()) {
 			std::lock_guard<std::mutex> lk (_refill_lock);
 			_refilled.notify_all ();
@@ -1615,7 +1626,77 @@ DiskReader::read_backwards (AudioPlaylist* pl, samplecnt_t cnt)
 		_rings[c]->increment_write_idx (k);
 	}
 	_file_pos = lo;
+	_read_end = lo;
 	return _rings[0]->write_space () >= (size_t) refill_step ();
+}
+
+bool
+DiskReader::buffers_ready (bool reverse) const
+{
+	return _valid.load () && _pending_seek.load () < 0 && _rings_reverse.load () == reverse && !straight_past_loop_end (_read_end.load ());
+}
+
+bool
+DiskReader::straight_past_loop_end (samplepos_t upto) const
+{
+	samplepos_t ls = -1, le = -1;
+	return !_rings_reverse.load () && _wrap_at.load () < 0 && _session.get_play_loop () && _session.loop_range (ls, le) && le > ls && upto >= le && _read_pos.load () < le;
+}
+
+/* butler: looping, and the buffers were read straight on past the loop's
+ * end (the track stood at the loop's start, or inside the loop, while no
+ * loop played, and so read on past its end). What lies past the end is
+ * taken back, and the read goes on at the end, where it jumps to the loop's
+ * start. The process thread takes nothing from past the loop's end until
+ * the jump is in the buffers (the cycle that wraps waits for _wrap_at), so
+ * nothing taken back is being played meanwhile. */
+bool
+DiskReader::take_back_past_loop_end ()
+{
+	if (!straight_past_loop_end (_file_pos)) {
+		return false;
+	}
+	samplepos_t ls = -1, le = -1;
+	if (!_session.loop_range (ls, le)) {
+		return false;
+	}
+	const size_t past = (size_t) (_file_pos - le);
+	if (readable (_rings, past) < past) {
+		/* (the buffers begin past the end: the transport is there, and no jump comes) */
+		return false;
+	}
+	for (auto& r : _rings) {
+		r->take_back (past);
+	}
+	_file_pos = le;
+	/* A fade-out before the loop's end: that stretch is read again too,
+	 * with the fade. The process thread may be playing up to the end, so
+	 * only while the transport is a good way from that stretch: once it is
+	 * taken back no cycle reads into it, and a cycle under way began where
+	 * the buffers begin now or before, and takes at most `reach` (sixteen
+	 * cycles at vari-speed, and what its filter looks ahead into). The
+	 * transport nearer than that: the material goes back as it was (none of
+	 * it was written over), unfaded. */
+	const LoopFadeChoice fades = Config ? Config->get_loop_fade_choice () : XFadeLoop;
+	const samplecnt_t len = std::min<samplecnt_t> (loop_fade_length (_session.sample_rate ()), (le - ls) / 2);
+	if ((fades == EndLoopFade || fades == BothLoopFade) && len > 0) {
+		const size_t reach = 17 * (size_t) _session.engine ().samples_per_cycle ();
+		const size_t all = _rings[0]->bufsize ();
+		if (readable (_rings, all) >= (size_t) len + reach) {
+			for (auto& r : _rings) {
+				r->take_back ((size_t) len);
+			}
+			if (readable (_rings, all) >= reach) {
+				_file_pos = le - len;
+			} else {
+				for (auto& r : _rings) {
+					r->increment_write_idx ((size_t) len);
+				}
+			}
+		}
+	}
+	_read_end = _file_pos;
+	return true;
 }
 
 /* ---- DiskWriter */

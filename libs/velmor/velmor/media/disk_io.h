@@ -123,8 +123,9 @@ public:
 	/* Tests: the buffers hold material read in this direction, for
 	 * wherever playback last asked; and the cycles played from what was
 	 * played before (the history) while the buffers were read for a new
-	 * direction */
-	bool buffers_ready (bool reverse) const { return _valid.load () && _pending_seek.load () < 0 && _rings_reverse.load () == reverse; }
+	 * direction (looping forwards: with the jump back at the loop's end in
+	 * them, where the transport has it still to come) */
+	bool buffers_ready (bool reverse) const;
 	uint64_t history_cycles () const { return _history_cycles.load (); }
 	/* the material the buffers hold now, in samples */
 	size_t buffered () const;
@@ -269,6 +270,17 @@ private:
 	std::atomic<int64_t> _wrap_at {-1};
 	std::atomic<int64_t> _wrap_to {-1};
 	samplepos_t _file_pos;
+	/* _file_pos as others may see it (the butler sets it) */
+	std::atomic<int64_t> _read_end {0};
+	/* Looping forwards: the buffers hold what follows the loop's end
+	 * straight on (read while no loop played) though the transport has the
+	 * loop's end still to come, and so the jump back still to be made
+	 * there. `upto`: where the read-ahead has got to. */
+	bool straight_past_loop_end (samplepos_t upto) const;
+	/* butler: takes that material back from the buffers (the read goes on
+	 * from the loop's end, where it makes the jump, or from a little before
+	 * it where the loop fades out); true when it did */
+	bool take_back_past_loop_end ();
 	/* butler: the buffers are to grow to _grow_to (some could not yet);
 	 * the count of dry cycles at its last look */
 	void grow_if_short (bool just_sought);
