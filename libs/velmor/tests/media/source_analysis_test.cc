@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -426,7 +427,7 @@ TEST_F (SourceAnalysisTest, TheAnalysisIsKeptAcrossSaveAndReload)
 		ASSERT_TRUE (SourceAnalysis::read_file (file, _session->session_directory ().analysis_path (), o));
 		o.length = len + 1000;
 		o.positions = { 5 };
-		ASSERT_TRUE (SourceAnalysis::write_file (file, o));
+		ASSERT_TRUE (SourceAnalysis::write_file (file, _session->session_directory ().analysis_path (), o));
 	}
 	ASSERT_NO_FATAL_FAILURE (reopen ());
 	{
@@ -529,6 +530,81 @@ TEST_F (SourceAnalysisTest, AStrangersAnalysisFileIsNotTrusted)
 	std::vector<samplepos_t> found;
 	EXPECT_FALSE (src->analysed_transients (40.f, found));
 	EXPECT_FALSE (region_of (src, 0, src->length_samples ())->adopt_source_transients ());
+}
+
+/* A session from someone else may leave links in its analysis folder, or
+ * make the folder itself a link to elsewhere: the analysis is neither
+ * written through them nor read from where they lead. */
+TEST_F (SourceAnalysisTest, NothingIsWrittenOrReadThroughALinkOutOfTheAnalysisFolder)
+{
+	const std::string folder = _session->session_directory ().analysis_path ();
+	ASSERT_EQ (::access (folder.c_str (), F_OK), 0);
+	const std::string elsewhere = _dir + "/elsewhere";
+	ASSERT_EQ (::mkdir (elsewhere.c_str (), 0755), 0);
+	const std::string kept = elsewhere + "/kept";
+	{
+		std::ofstream out (kept.c_str ());
+		out << "the user's file\n";
+	}
+	auto text_of = [] (std::string const& f) {
+		std::ifstream in (f.c_str ());
+		std::stringstream t;
+		t << in.rdbuf ();
+		return t.str ();
+	};
+	AudioSource::Onsets o;
+	o.length = 1000;
+	o.sensitivity = 40.f;
+	o.positions = { 10, 200 };
+
+	/* a link where the temporary file goes, and one in the file's own name */
+	const std::string path = folder + "/55.onsets";
+	ASSERT_EQ (::symlink (kept.c_str (), (path + ".tmp").c_str ()), 0);
+	EXPECT_TRUE (SourceAnalysis::write_file (path, folder, o));
+	const std::string named = folder + "/56.onsets";
+	ASSERT_EQ (::symlink (kept.c_str (), named.c_str ()), 0);
+	EXPECT_TRUE (SourceAnalysis::write_file (named, folder, o));
+	EXPECT_EQ (text_of (kept), "the user's file\n") << "written through a link";
+	for (std::string const& f : { path, named }) {
+		SCOPED_TRACE (f);
+		struct stat st;
+		ASSERT_EQ (::lstat (f.c_str (), &st), 0);
+		EXPECT_TRUE (S_ISREG (st.st_mode)) << "the analysis is a file of the folder's own";
+		AudioSource::Onsets back;
+		EXPECT_TRUE (SourceAnalysis::read_file (f, folder, back));
+		EXPECT_EQ (back.positions, o.positions);
+	}
+
+	/* names that lead out of the folder */
+	EXPECT_FALSE (SourceAnalysis::write_file (folder + "/../57.onsets", folder, o));
+	EXPECT_FALSE (SourceAnalysis::write_file (elsewhere + "/58.onsets", folder, o));
+	EXPECT_FALSE (exists (_session->session_directory ().root_path () + "/57.onsets"));
+	EXPECT_FALSE (exists (elsewhere + "/58.onsets"));
+
+	/* the folder itself a link to elsewhere */
+	ASSERT_EQ (::rename (folder.c_str (), (folder + ".own").c_str ()), 0);
+	ASSERT_EQ (::symlink (elsewhere.c_str (), folder.c_str ()), 0);
+	{
+		std::ofstream out ((elsewhere + "/59.onsets").c_str ());
+		out << "velmor-onsets 1\nlength 1000\nsensitivity 40.000\ncount 1\n10\n";
+	}
+	AudioSource::Onsets back;
+	back.length = 77;
+	EXPECT_FALSE (SourceAnalysis::read_file (folder + "/59.onsets", folder, back));
+	EXPECT_EQ (back.length, 77);
+	EXPECT_FALSE (SourceAnalysis::write_file (folder + "/60.onsets", folder, o));
+	EXPECT_FALSE (exists (elsewhere + "/60.onsets"));
+
+	/* and a source analysed in the background keeps its result in memory only */
+	Config->set_auto_analyse_audio (true);
+	std::vector<samplepos_t> clicks;
+	std::shared_ptr<AudioSource> src = import (click_train (rate, clicks), "linked");
+	ASSERT_TRUE (src);
+	ASSERT_TRUE (analysed (1));
+	EXPECT_FALSE (exists (elsewhere + "/" + src->id ().to_s () + ".onsets"));
+	std::vector<samplepos_t> found;
+	EXPECT_TRUE (src->analysed_transients (40.f, found));
+	ASSERT_NO_FATAL_FAILURE (expect_clicks (found, clicks, 0, src->length_samples ()));
 }
 
 namespace {

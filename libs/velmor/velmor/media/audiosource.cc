@@ -138,7 +138,7 @@ AudioSource::set_analysed_transients (Onsets const& o)
 	std::lock_guard<std::mutex> lm (_onset_lock);
 	_onsets = o;
 	_onsets_looked_up = true;
-	return SourceAnalysis::write_file (analysis_file (), o);
+	return SourceAnalysis::write_file (analysis_file (), _session.session_directory ().analysis_path (), o);
 }
 
 bool

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -38,6 +39,19 @@ real_path (std::string const& p)
 	std::string s (r);
 	::free (r);
 	return s;
+}
+
+/* the real path of a folder that is no link itself (those it lies in may
+ * be: a session kept on another disk through a link); empty for a link, a
+ * file or nothing */
+std::string
+own_folder (std::string const& folder)
+{
+	struct stat st;
+	if (::lstat (folder.c_str (), &st) != 0 || !S_ISDIR (st.st_mode)) {
+		return std::string ();
+	}
+	return real_path (folder);
 }
 
 /* a whole decimal number of the text, nothing else */
@@ -236,7 +250,7 @@ SourceAnalysis::analyse (std::weak_ptr<AudioSource> const& which)
 bool
 SourceAnalysis::read_file (std::string const& path, std::string const& folder, AudioSource::Onsets& out)
 {
-	const std::string root = real_path (folder);
+	const std::string root = own_folder (folder);
 	const std::string real = real_path (path);
 	if (root.empty () || real.empty () || real.compare (0, root.size () + 1, root + "/") != 0) {
 		return false;
@@ -296,35 +310,62 @@ SourceAnalysis::read_file (std::string const& path, std::string const& folder, A
 }
 
 bool
-SourceAnalysis::write_file (std::string const& path, AudioSource::Onsets const& o)
+SourceAnalysis::write_file (std::string const& path, std::string const& folder, AudioSource::Onsets const& o)
 {
-	const std::string dir = path.substr (0, path.find_last_of ('/'));
-	if (!dir.empty () && ::mkdir (dir.c_str (), 0755) != 0 && errno != EEXIST) {
+	/* only a file right inside the folder, and the folder no link to
+	 * elsewhere: a session from someone else writes nothing outside it */
+	if (folder.empty () || path.size () <= folder.size () + 1 || path.compare (0, folder.size () + 1, folder + "/") != 0
+	    || path.find ('/', folder.size () + 1) != std::string::npos) {
 		return false;
 	}
-	const std::string tmp = path + ".tmp";
-	{
-		std::ofstream out (tmp.c_str (), std::ios::binary | std::ios::trunc);
-		if (!out) {
-			return false;
-		}
-		char sens[32];
-		std::snprintf (sens, sizeof (sens), "%.3f", o.sensitivity);
-		out << file_magic << '\n'
-		    << "length " << o.length << '\n'
-		    << "sensitivity " << sens << '\n'
-		    << "count " << o.positions.size () << '\n';
-		for (samplepos_t p : o.positions) {
-			out << p << '\n';
-		}
-		out.flush ();
-		if (!out) {
-			out.close ();
-			::unlink (tmp.c_str ());
-			return false;
-		}
+	if (::mkdir (folder.c_str (), 0755) != 0 && errno != EEXIST) {
+		return false;
 	}
-	if (::rename (tmp.c_str (), path.c_str ()) != 0) {
+	const std::string root = own_folder (folder);
+	if (root.empty ()) {
+		return false;
+	}
+	const std::string name = path.substr (folder.size () + 1);
+	const std::string target = root + "/" + name;
+	const std::string tmp = target + ".tmp";
+
+	std::ostringstream text;
+	char sens[32];
+	std::snprintf (sens, sizeof (sens), "%.3f", o.sensitivity);
+	text << file_magic << '\n'
+	     << "length " << o.length << '\n'
+	     << "sensitivity " << sens << '\n'
+	     << "count " << o.positions.size () << '\n';
+	for (samplepos_t p : o.positions) {
+		text << p << '\n';
+	}
+	const std::string all = text.str ();
+
+	/* a new file of our own, never one a link left in its name leads to */
+	if (::unlink (tmp.c_str ()) != 0 && errno != ENOENT) {
+		return false;
+	}
+	const int fd = ::open (tmp.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (fd < 0) {
+		return false;
+	}
+	size_t done = 0;
+	while (done < all.size ()) {
+		const ssize_t n = ::write (fd, all.data () + done, all.size () - done);
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n <= 0) {
+			break;
+		}
+		done += (size_t) n;
+	}
+	if (::close (fd) != 0 || done != all.size ()) {
+		::unlink (tmp.c_str ());
+		return false;
+	}
+	/* (a link in the analysis's own name is replaced, not followed) */
+	if (::rename (tmp.c_str (), target.c_str ()) != 0) {
 		::unlink (tmp.c_str ());
 		return false;
 	}

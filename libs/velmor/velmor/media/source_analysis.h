@@ -44,12 +44,15 @@ public:
 	uint64_t finished () const;
 
 	/* The analysis file at `path`, read when it lies inside `folder` (links
-	 * followed), is a regular file of at most max_file_bytes and holds a
+	 * followed; the folder itself no link), is a regular file of at most max_file_bytes and holds a
 	 * consistent result: at most max_onsets positions, each inside the length,
 	 * in increasing order. False (and `out` untouched) otherwise. */
 	static bool read_file (std::string const& path, std::string const& folder, AudioSource::Onsets& out);
-	/* writes it whole (through a temporary file beside it); false on failure */
-	static bool write_file (std::string const& path, AudioSource::Onsets const&);
+	/* writes it whole, through a temporary file beside it, when `path` lies
+	 * right inside `folder` and the folder is no link (made when missing);
+	 * links in the file's names are replaced, not followed. False otherwise
+	 * or on failure. */
+	static bool write_file (std::string const& path, std::string const& folder, AudioSource::Onsets const&);
 
 	static const int64_t max_file_bytes = 16 * 1024 * 1024;
 	static const uint64_t max_onsets = 1000000;
