@@ -494,6 +494,24 @@ struct JackBackend::Link {
 		if (!server_went) {
 			jack_deactivate (jack);
 			step ();
+			/* Out of the graph, the client asks the server for no more news
+			 * (its callbacks can be unset only now). jackd2 tells a client's
+			 * news from one thread, the one that also answers the close, and
+			 * writes it to the client's socket until the socket is full; once
+			 * the close has begun nobody reads there. A server let go after a
+			 * long freeze has a dropout to tell for each cycle it makes up,
+			 * hundreds: told to a client that is closing, they filled its
+			 * socket, the server waited on it for ever, and so did the close,
+			 * holding the library's lock that every client opened after it
+			 * needs (the engine could not be started again). */
+			jack_set_xrun_callback (jack, nullptr, nullptr);
+			jack_set_port_connect_callback (jack, nullptr, nullptr);
+			jack_set_port_registration_callback (jack, nullptr, nullptr);
+			jack_set_latency_callback (jack, nullptr, nullptr);
+			jack_set_buffer_size_callback (jack, nullptr, nullptr);
+			jack_set_sample_rate_callback (jack, nullptr, nullptr);
+			jack_set_freewheel_callback (jack, nullptr, nullptr);
+			step ();
 			/* Our ports go before the client does, while it still answers the server. A
 			 * client closed with its ports makes the server remove their properties (the
 			 * pretty names) and tell every client of each, this one too, after it has
