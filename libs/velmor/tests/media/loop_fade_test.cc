@@ -152,6 +152,18 @@ protected:
 		Config->set_audio_playback_buffer_seconds (GetParam ());
 		new_session ("loop-wraps");
 	}
+
+	/* a stereo track of material that says where each sample lies, played
+	 * without the loop's fades */
+	std::shared_ptr<AudioTrack> positions_track ()
+	{
+		std::vector<float> data (10 * 160 * 256);
+		for (size_t i = 0; i < data.size (); ++i) {
+			data[i] = position_sample ((samplepos_t) i);
+		}
+		Config->set_loop_fade_choice (NoLoopFade);
+		return direct_track ({ data, data }, "positions");
+	}
 };
 
 } // namespace
@@ -161,13 +173,8 @@ protected:
  * drops a cycle to silence, nor plays one twice or skips one. */
 TEST_P (LoopWrapTest, EveryPassPlaysTheLoopSampleForSample)
 {
-	std::vector<float> data (10 * 160 * 256);
-	for (size_t i = 0; i < data.size (); ++i) {
-		data[i] = position_sample ((samplepos_t) i);
-	}
-	std::shared_ptr<AudioTrack> t = direct_track ({ data, data }, "positions");
+	std::shared_ptr<AudioTrack> t = positions_track ();
 	DiskReader& dr = *t->disk_reader ();
-	Config->set_loop_fade_choice (NoLoopFade);
 	const pframes_t n = _engine->samples_per_cycle ();
 	ASSERT_EQ (n, 256u);
 	Location* loop = new Location (*_session, Temporal::timepos_t (48000), Temporal::timepos_t (48000 + 40 * 256), "Loop", Location::IsAutoLoop);
@@ -244,13 +251,8 @@ INSTANTIATE_TEST_SUITE_P (BufferSizes, LoopWrapTest, ::testing::Values (0.05f, 0
  * sample for sample. */
 TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 {
-	std::vector<float> data (10 * 160 * 256);
-	for (size_t i = 0; i < data.size (); ++i) {
-		data[i] = position_sample ((samplepos_t) i);
-	}
-	std::shared_ptr<AudioTrack> t = direct_track ({ data, data }, "positions");
+	std::shared_ptr<AudioTrack> t = positions_track ();
 	DiskReader& dr = *t->disk_reader ();
-	Config->set_loop_fade_choice (NoLoopFade);
 	const pframes_t n = _engine->samples_per_cycle ();
 	ASSERT_EQ (n, 256u);
 	/* (shorter than the smallest standing fill, which is 8192 samples) */

@@ -142,6 +142,27 @@ protected:
 		return ::testing::AssertionSuccess ();
 	}
 
+	/* a take that ended (or was put back) with the option on: analysed once
+	 * in the background, its region's transients at the clicks without a
+	 * detector run of its own; off: nothing analysed, no transients */
+	void expect_take_analysed_only_when (bool on, AudioRegion& take, std::vector<samplepos_t> const& clicks)
+	{
+		if (on) {
+			ASSERT_TRUE (analysed (1));
+		} else {
+			std::this_thread::sleep_for (std::chrono::milliseconds (300));
+			EXPECT_EQ (analysis ().finished (), 0u);
+		}
+		const uint64_t runs = TransientDetector::detections ();
+		if (on) {
+			ASSERT_NO_FATAL_FAILURE (expect_clicks (take.get_transients (), clicks, take.start_sample (), take.length_samples ()));
+		} else {
+			EXPECT_TRUE (take.get_transients ().empty ());
+			EXPECT_FALSE (take.valid_analysed_transients ());
+		}
+		EXPECT_EQ (TransientDetector::detections (), runs);
+	}
+
 	/* saves the session, closes it and opens it again */
 	void reopen ()
 	{
@@ -268,20 +289,7 @@ TEST_F (SourceAnalysisTest, AFinishedCaptureIsAnalysedOnlyWhenAsked)
 		}
 		ASSERT_GE (heard.size (), 6u) << "the clicks were recorded";
 
-		if (on) {
-			ASSERT_TRUE (analysed (1));
-		} else {
-			std::this_thread::sleep_for (std::chrono::milliseconds (300));
-			EXPECT_EQ (analysis ().finished (), 0u);
-		}
-		const uint64_t runs = TransientDetector::detections ();
-		if (on) {
-			ASSERT_NO_FATAL_FAILURE (expect_clicks (take->get_transients (), heard, take->start_sample (), take->length_samples ()));
-		} else {
-			EXPECT_TRUE (take->get_transients ().empty ());
-			EXPECT_FALSE (take->valid_analysed_transients ());
-		}
-		EXPECT_EQ (TransientDetector::detections (), runs);
+		ASSERT_NO_FATAL_FAILURE (expect_take_analysed_only_when (on, *take, heard));
 	}
 }
 
@@ -320,21 +328,10 @@ TEST_F (SourceAnalysisTest, ATakePutBackAfterACrashIsAnalysedOnlyWhenAsked)
 		ASSERT_TRUE (take);
 		ASSERT_EQ (take->length_samples (), (samplecnt_t) data.size ());
 
+		ASSERT_NO_FATAL_FAILURE (expect_take_analysed_only_when (on, *take, clicks));
 		if (on) {
-			ASSERT_TRUE (analysed (1));
-		} else {
-			std::this_thread::sleep_for (std::chrono::milliseconds (300));
-			EXPECT_EQ (analysis ().finished (), 0u);
-		}
-		const uint64_t runs = TransientDetector::detections ();
-		if (on) {
-			ASSERT_NO_FATAL_FAILURE (expect_clicks (take->get_transients (), clicks, take->start_sample (), take->length_samples ()));
 			EXPECT_TRUE (take->valid_analysed_transients ());
-		} else {
-			EXPECT_TRUE (take->get_transients ().empty ());
-			EXPECT_FALSE (take->valid_analysed_transients ());
 		}
-		EXPECT_EQ (TransientDetector::detections (), runs);
 	}
 }
 
