@@ -194,6 +194,7 @@ struct JackBackend::Link {
 	std::atomic<int> in_engine { 0 };      /* callbacks inside the backend now */
 	std::atomic<bool> told { false };      /* the engine heard that this client ended */
 	std::atomic<bool> server_went { false };
+	bool waited_out = false;               /* a start gave up waiting for its close (the backend's) */
 	std::atomic<int64_t> last_cycle_us { 0 }; /* steady clock, at each cycle's start */
 	std::atomic<int64_t> last_answer_us { 0 }; /* steady clock, when the watchdog's question was last answered */
 	/* dropouts: when the engine's last cycle began (process thread only), when
@@ -756,6 +757,16 @@ JackBackend::start (bool)
 	}
 	/* what is left of a client whose server went away */
 	stop ();
+	/* A client given up on a server that did not answer is still being taken
+	 * out once it answers again: the new one waits for that (while it goes on),
+	 * so that it gets the engine's own name on the server, not one beside the
+	 * old client's */
+	for (auto const& k : _links) {
+		if (!k->waited_out && !k->wait_closed ()) {
+			/* one still held by the server is not waited for again */
+			k->waited_out = true;
+		}
+	}
 	bool timed_out = false;
 	jack_client_t* j = open_client (_client_name, _server, timed_out);
 	if (!j) {
@@ -1519,8 +1530,12 @@ JackBackend::server_gone (Link& l, const char* reason)
 		return;
 	}
 	dropout_before_end (l);
-	/* the client is closed later, by stop, outside the callback */
-	l.server_went = true;
+	/* The client is closed later, by stop, outside the callback. A server that
+	 * only stopped answering (frozen) may go on: the client is then taken out
+	 * of it as one that is still heard from, since one closed with its ports
+	 * and its news still asked for makes the server tell it of each port's
+	 * going after it has stopped listening, and wait on it for ever. */
+	l.server_went = !l.lost.load ();
 	l.closing = true;
 	_running = false;
 	_client.halted_callback (reason);
