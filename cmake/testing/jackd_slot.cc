@@ -38,14 +38,18 @@ server_runs (std::string const& server)
 	if (path.size () >= sizeof (addr.sun_path)) {
 		return false;
 	}
-	const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	/* Asked without waiting: a server stopped (a test freezes its own) keeps
+	 * its socket and accepts no one, and once its queue of callers is full a
+	 * waiting call would wait for as long as it stays stopped. A full queue is
+	 * a server's that is there. */
+	const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	if (fd < 0) {
 		return false;
 	}
 	memset (&addr, 0, sizeof (addr));
 	addr.sun_family = AF_UNIX;
 	strcpy (addr.sun_path, path.c_str ());
-	const bool up = connect (fd, (struct sockaddr*) &addr, sizeof (addr)) == 0;
+	const bool up = connect (fd, (struct sockaddr*) &addr, sizeof (addr)) == 0 || errno == EAGAIN;
 	close (fd);
 	return up;
 }
