@@ -13,7 +13,9 @@
 #include <string>
 #include <thread>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -896,6 +898,97 @@ TEST_F (JackTest, AServerFrozenLongDuringATakeKeepsTheTakeAndTellsWhy)
 	EXPECT_TRUE (_engine->running ());
 	const samplecnt_t done = _engine->processed_samples ();
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > done + 48000; }, 20000));
+}
+
+/* Given up on a frozen server while another program's slow client makes it
+ * tell of a dropout every cycle: once the server goes on, the client given up
+ * on leaves it (out of the graph, asking for no more news, its ports gone)
+ * without holding it, and a start joins it again under the engine's own
+ * name, with every port back. */
+TEST_F (JackTest, AClientGivenUpOnAFrozenServerLeavesItWhileDropoutsAreToldEachCycle)
+{
+	if (_server->name ().empty ()) {
+		GTEST_SKIP () << "PipeWire's server tells its news from a thread of its own";
+	}
+	_session.reset (new Session (*_engine, _dir + "/slow", "slow"));
+	_session->new_audio_track (1, 2, nullptr, 4, "taker", PresentationInfo::max_order);
+	size_t n_ports = 0;
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return (n_ports = ports_of (_client).size ()) >= 20; }, 20000)) << n_ports;
+	std::unique_ptr<jack_client_t, int (*) (jack_client_t*)> slow (_server->open_client ("slowpoke"), jack_client_close);
+	ASSERT_TRUE (slow);
+	const unsigned late_us = 3 * period () * 1000000 / rate ();
+	jack_set_process_callback (slow.get (), [] (jack_nframes_t, void* arg) -> int {
+		std::this_thread::sleep_for (std::chrono::microseconds (*(const unsigned*) arg));
+		return 0;
+	}, (void*) &late_us);
+	ASSERT_EQ (jack_activate (slow.get ()), 0);
+	std::this_thread::sleep_for (std::chrono::seconds (1));
+
+	Halts halts (*_engine);
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+	const bool halted = VelmorTest::wait_for ([&] () { return halts.count.load () >= 1; }, 30000);
+	kill (_server->pid (), SIGCONT);
+	ASSERT_TRUE (halted);
+	EXPECT_NE (halts.why.find ("did not answer"), std::string::npos) << halts.why;
+	/* a few seconds of a dropout told each cycle */
+	std::this_thread::sleep_for (std::chrono::seconds (3));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () {
+		jack_client_t* c = _server->open_client ("after");
+		if (c) {
+			jack_client_close (c);
+		}
+		return c != nullptr;
+	}, 30000));
+	EXPECT_EQ (within (60, "starting the engine again", [this] () { return _engine->start (); }), 0) << _engine->last_backend_error ();
+	EXPECT_TRUE (_engine->running ());
+	size_t back = 0;
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return (back = ports_of (_client).size ()) == n_ports; }, 20000)) << back << " of " << n_ports;
+	const samplecnt_t done = _engine->processed_samples ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > done + 48000; }, 20000));
+	jack_deactivate (slow.get ());
+}
+
+/* A server stopped while callers queue at its socket (a test freezing its
+ * own, with other test programs looking for free slots meanwhile) is found
+ * there at once: the look waits for no answer. */
+TEST_F (JackTest, AStoppedServerWithAFullQueueIsFoundThereWithoutWaiting)
+{
+	if (_server->name ().empty ()) {
+		GTEST_SKIP () << "PipeWire's server has no name of jackd's";
+	}
+	const std::string path = "/dev/shm/jack_" + _server->name () + "_" + std::to_string (getuid ()) + "_0";
+	struct sockaddr_un addr;
+	ASSERT_LT (path.size (), sizeof (addr.sun_path));
+	memset (&addr, 0, sizeof (addr));
+	addr.sun_family = AF_UNIX;
+	strcpy (addr.sun_path, path.c_str ());
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+	/* callers the stopped server never takes, until its queue is full */
+	std::vector<int> queued;
+	bool full = false;
+	while (!full && queued.size () < 100000) {
+		const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+		if (fd < 0) {
+			break;
+		}
+		if (connect (fd, (struct sockaddr*) &addr, sizeof (addr)) != 0) {
+			full = errno == EAGAIN;
+			close (fd);
+			if (!full) {
+				break;
+			}
+		} else {
+			queued.push_back (fd);
+		}
+	}
+	const int answers = full ? within (10, "looking for the stopped server", [this] () { return jackd_slot::answers (_server->name ()) ? 1 : 0; }) : -1;
+	for (int fd : queued) {
+		close (fd);
+	}
+	kill (_server->pid (), SIGCONT);
+	ASSERT_TRUE (full) << queued.size () << " callers queued: " << strerror (errno);
+	EXPECT_EQ (answers, 1);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > 0 && _engine->running (); }, 20000));
 }
 
 /* The jackd slots while our server runs: a program that has a temporary
