@@ -561,6 +561,59 @@ TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
 	EXPECT_GE (in_slow, 1) << "the slow cycles left no mark past " << slow_from;
 }
 
+/* Two notices of one dropout (the server's and the engine's own finding of
+ * it) with the transport standing between them leave one mark there; a
+ * notice after the transport moved leaves another. */
+TEST_F (TransportTest, OneMarkForTwoNoticesWithTheTransportWhereItWas)
+{
+	Config->set_create_xrun_marker (true);
+	Config->set_stop_recording_on_xrun (false);
+	const int long_wait = 30000;
+	_session->maybe_enable_record ();
+	_session->request_roll ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording () && _session->transport_sample () > 0; }, long_wait));
+	auto marks_at = [&] (samplepos_t at) {
+		int n = 0;
+		for (auto l : _session->locations ()->list ()) {
+			n += l->is_xrun () && l->start_sample () == at ? 1 : 0;
+		}
+		return n;
+	};
+	auto xrun_marks = [&] () {
+		int n = 0;
+		for (auto l : _session->locations ()->list ()) {
+			n += l->is_xrun () ? 1 : 0;
+		}
+		return n;
+	};
+	/* slow cycles, so that the two notices come within one of them (a pair
+	 * split by a cycle is made again) */
+	_dummy->set_extra_cycle_time_us ((uint32_t) (_engine->usecs_per_cycle () * 20));
+	samplepos_t at = -1;
+	for (int tries = 0; tries < 20; ++tries) {
+		const samplepos_t before = _session->transport_sample ();
+		_session->xrun_recovery ();
+		_session->xrun_recovery ();
+		if (_session->transport_sample () == before) {
+			at = before;
+			break;
+		}
+	}
+	_dummy->set_extra_cycle_time_us (0);
+	ASSERT_GE (at, 0) << "the transport moved between every pair of notices";
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return marks_at (at) >= 1; }, long_wait));
+	/* the transport moves on: a notice there is marked too */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > at; }, long_wait));
+	const int before_move = xrun_marks ();
+	_session->xrun_recovery ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return xrun_marks () > before_move; }, long_wait));
+	_session->request_stop ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, long_wait));
+	/* the butler has added what was queued before the stop */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return xrun_marks () > before_move; }, long_wait));
+	EXPECT_EQ (marks_at (at), 1);
+}
+
 /* "Stop recording on xrun": a dropout while recording stops it, and the
  * session that stopped notes it for the GUI to tell once. A session opened
  * after one whose notice was never taken (closed before the GUI heard of its

@@ -388,8 +388,12 @@ Session::xrun_recovery ()
 	if (Config && Config->get_create_xrun_marker () && actively_recording ()) {
 		/* this is the backend's thread: the butler adds the marker (locations lock and signal) */
 		const uint32_t w = _xrun_marker_write.load (std::memory_order_relaxed);
-		if (w - _xrun_marker_read.load (std::memory_order_acquire) < xrun_marker_queue_size) {
-			_xrun_marker_queue[w % xrun_marker_queue_size] = _transport_sample;
+		const samplepos_t at = _transport_sample;
+		if (w != 0 && _xrun_marker_queue[(w - 1) % xrun_marker_queue_size] == at) {
+			/* marked there already: the server and the engine may both tell of one
+			 * dropout, with a cycle between them that moved nothing */
+		} else if (w - _xrun_marker_read.load (std::memory_order_acquire) < xrun_marker_queue_size) {
+			_xrun_marker_queue[w % xrun_marker_queue_size] = at;
 			_xrun_marker_write.store (w + 1, std::memory_order_release);
 		}
 		summon_butler ();
