@@ -428,6 +428,7 @@ public:
 
 	/* ---- key dispatch */
 	bool key_event_handler (GdkEventKey*, Gtk::Window* window);
+	void log_window_made (Gtk::Window&) override;
 	bool key_press_focus_accelerator_handler (Gtk::Window& window, GdkEventKey* ev, std::vector<Zedor2ezu::Bindings*>* bindings);
 	void transport_numpad_event (int num);
 	void transport_numpad_decimal ();

@@ -1008,6 +1008,20 @@ VELMOR_UI::setup_toplevel_window (Gtk::Window& window, std::string const& name, 
 	}
 }
 
+/* The log window is the toolkit's own: the keys typed in it (a window manager
+ * gives it the focus as it opens) go to the program's bindings, as in its
+ * other windows, so that Ctrl+S saves with the log in front. */
+void
+VELMOR_UI::log_window_made (Gtk::Window& window)
+{
+	window.add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
+	if (ActionManager::ui_manager) {
+		window.add_accel_group (ActionManager::ui_manager->get_accel_group ());
+	}
+	window.signal_key_press_event ().connect (sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::key_event_handler), &window), false);
+	window.signal_key_release_event ().connect (sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::key_event_handler), &window), false);
+}
+
 bool
 VELMOR_UI::tabbable_visibility_button_press (GdkEventButton* ev, std::string const& tabbable_name)
 {

@@ -417,6 +417,7 @@ UI::build_log_window()
 		_errors_window->hide();
 		return true;
 	});
+	log_window_made(*_errors_window);
 }
 
 void

@@ -120,6 +120,9 @@ protected:
 	virtual void process_message(ZELT::Transmitter::Channel, char const* msg);
 	/** A fatal message: shown, then the loop is left. */
 	virtual void handle_fatal(char const* msg);
+	/** The log window was just made (once): a program hands the keys typed in it
+	 *  to its own bindings here, as in its other windows. */
+	virtual void log_window_made(Gtk::Window&) {}
 
 	std::string _application_name;
 

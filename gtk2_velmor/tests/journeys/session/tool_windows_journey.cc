@@ -3,7 +3,8 @@
  * and asked for again, the same window comes back. The script manager's
  * "Edit" on a bound action slot opens the scripting window on that script;
  * with the manager brought in front of it again, a second "Edit" brings the
- * same scripting window forward, with the script in a second buffer. */
+ * same scripting window forward, with the script in a second buffer. The
+ * program's keys work in the log window as in the others. */
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@
 #include "pages/trigger_page.h"
 #include "scripting/lua_window.h"
 #include "scripting/luainstance.h"
+#include "velmor/session/session.h"
 
 /* last: the X headers' macros (None, Status) clash with names above */
 #include <gdk/gdkx.h>
@@ -195,6 +197,28 @@ TEST (Journeys, ScriptManagersEditOpensTheScriptingWindowAndBringsItForward)
 		EXPECT_EQ (before + 2, u.gui ([] { return buffers_named ("Journey Mark"); })) << "the second edit lands in the same window";
 		EXPECT_EQ (1u, u.gui ([] { return windows_of_kind<LuaWindow> (); }));
 		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
+
+/* The log opened from the status bar and in front, with the keyboard's focus
+ * (where a window manager puts it as it opens): the program's keys work there
+ * as in its other windows, and Ctrl+S saves the session. */
+TEST (Journeys, TheProgramsKeysWorkInTheLogWindow)
+{
+	JourneyHome home ("log-keys");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (the_splash_gone (u));
+		ASSERT_TRUE (u.menu ({ "Transport", "Add Mark from Playhead" }));
+		ASSERT_TRUE (u.wait_until ("the session changed", [&] { return u.gui ([] { return program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.click (Look::action ("Editor/toggle-log-window")));
+		ASSERT_TRUE (u.wait_for_window ("Log"));
+		ASSERT_TRUE (u.key ("<Control>s", "Log"));
+		EXPECT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, 20000));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
