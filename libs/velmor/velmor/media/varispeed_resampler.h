@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "velmor/util/types.h"
@@ -21,10 +22,12 @@ namespace VELMOR {
  * and forwards into what follows the cycle's material, which the caller lends
  * it (read-ahead needs no latency for that).
  *
- * prepare() makes the window table and the buffers (outside the process
- * thread); process() then allocates nothing (a new speed only refills the
- * taps' sines and cosines in the room made for them). A cycle that moves
- * further than it was made for plays through the straight line. */
+ * prepare() takes the quality's window table, which every resampler at that
+ * quality shares (made once, never changed), and makes the buffers (outside
+ * the process thread); process() then allocates and locks nothing, and a new
+ * speed costs it one sine and cosine (each tap's are the one's before turned
+ * by them, in the room made for them). A cycle that moves further than it was
+ * made for plays through the straight line. */
 class VarispeedResampler
 {
 public:
@@ -36,6 +39,9 @@ public:
 	uint32_t quality () const { return _quality; }
 	/* the most samples a cycle may move through the filter */
 	size_t most_advance () const { return _most_advance; }
+	/* the window table in use (shared by the resamplers at this quality;
+	 * none at quality 0) */
+	float const* window () const { return _window ? _window->data () : nullptr; }
 
 	/* `avail` samples heard in order (at (i) is the i-th, i < avail + ahead;
 	 * those from `avail` on follow the cycle's material) into a cycle of
@@ -91,9 +97,9 @@ private:
 	uint32_t _quality;
 	/* taps on each side at normal speed */
 	size_t _half;
-	/* the Kaiser window's shape parameter and the window over |t| / half in a table */
-	double _beta;
-	std::vector<float> _window;
+	/* the Kaiser window over |t| / half in a table, shared by every resampler
+	 * at the quality */
+	std::shared_ptr<const std::vector<float>> _window;
 	/* the last samples heard (as many as the widest filter reaches back) */
 	std::vector<Sample> _past;
 	/* the past, this cycle's material and what follows it, in that order
@@ -110,6 +116,7 @@ private:
 	samplepos_t _expected;
 	bool _reverse;
 
+	static std::shared_ptr<const std::vector<float>> window_for (uint32_t quality);
 	size_t half_width (samplecnt_t advance, pframes_t nframes) const;
 	void interpolate (Sample* dst, size_t avail, samplecnt_t advance, pframes_t nframes);
 
