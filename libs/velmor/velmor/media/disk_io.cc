@@ -1749,10 +1749,13 @@ DiskReader::holds_old_loop_jump () const
  * at its old end. The buffers keep what the transport plays up to where the
  * two ranges part (the new end, the old one, or the fade-out before either,
  * which was read for the other range or not at all); the rest is taken back,
- * and the read goes on from there, making the new range's jump. Under the
- * buffers' lock, so that no cycle plays meanwhile; a cycle that began with
- * the old range wants the old jump, which is no longer there, and plays
- * nothing it would have taken from past it. */
+ * and the read goes on from there, making the new range's jump. A cycle
+ * under way takes at most `reach` (sixteen cycles at vari-speed, and what
+ * its filter looks ahead into; and one more, the transport's position being
+ * seen a cycle late): with the transport nearer than that to where the
+ * ranges part, under the buffers' lock, so that no cycle plays meanwhile. A
+ * cycle that began with the old range wants the old jump, which is no
+ * longer there, and plays nothing it would have taken from past it. */
 bool
 DiskReader::take_back_old_loop_jump ()
 {
@@ -1763,28 +1766,40 @@ DiskReader::take_back_old_loop_jump ()
 	if (!_session.loop_range (ls, le)) {
 		return false;
 	}
-	std::lock_guard<std::mutex> rl (_rings_lock);
-	const int64_t at = _wrap_at.load (), to = _wrap_to.load ();
-	if (at < 0 || _rings_reverse.load ()) {
-		return false; /* (played, or a seek came in meanwhile) */
-	}
-	const samplepos_t r = _read_pos.load ();
 	const LoopFadeChoice fades = Config ? Config->get_loop_fade_choice () : XFadeLoop;
 	const bool fade_out = fades == EndLoopFade || fades == BothLoopFade;
 	const samplecnt_t fl = loop_fade_length (_session.sample_rate ());
-	const samplecnt_t old_len = fade_out ? std::min<samplecnt_t> (fl, (at - to) / 2) : 0;
 	const samplecnt_t new_len = fade_out ? std::min<samplecnt_t> (fl, (le - ls) / 2) : 0;
-	/* the buffers hold [r, at), then [to, _file_pos) */
-	samplepos_t keep_to = at - old_len;
+	/* the buffers hold [r, at), then [to, _file_pos); what they keep ends at keep_to */
+	int64_t at = -1, to = -1;
+	samplepos_t r = 0, keep_to = 0;
 	bool fade_here = false;
-	if (r < le - new_len) {
-		keep_to = std::min (keep_to, le - new_len);
-	} else if (r < le) {
-		/* (inside the new fade-out already: what is left of it fades as it plays) */
-		keep_to = std::min (keep_to, (samplepos_t) le);
-		fade_here = fade_out && keep_to == le;
+	auto look = [&] () {
+		at = _wrap_at.load ();
+		to = _wrap_to.load ();
+		r = _read_pos.load ();
+		const samplecnt_t old_len = fade_out ? std::min<samplecnt_t> (fl, (at - to) / 2) : 0;
+		keep_to = at - old_len;
+		fade_here = false;
+		if (r < le - new_len) {
+			keep_to = std::min (keep_to, le - new_len);
+		} else if (r < le) {
+			/* (inside the new fade-out already: what is left of it fades as it plays) */
+			keep_to = std::min (keep_to, (samplepos_t) le);
+			fade_here = fade_out && keep_to == le;
+		}
+		keep_to = std::max (keep_to, r);
+	};
+	look ();
+	const samplecnt_t reach = 18 * (samplecnt_t) _session.engine ().samples_per_cycle ();
+	std::unique_lock<std::mutex> rl (_rings_lock, std::defer_lock);
+	if (at < 0 || keep_to - r < reach) {
+		rl.lock ();
+		look ();
+		if (at < 0 || _rings_reverse.load ()) {
+			return false; /* (played, or a seek came in meanwhile) */
+		}
 	}
-	keep_to = std::max (keep_to, r);
 	const size_t back = (size_t) ((_file_pos - to) + (at - keep_to));
 	if (readable (_rings, back) < back) {
 		return false;
