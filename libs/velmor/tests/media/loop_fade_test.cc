@@ -246,9 +246,10 @@ INSTANTIATE_TEST_SUITE_P (BufferSizes, LoopWrapTest, ::testing::Values (0.05f, 0
 /* Loop play starts from wherever the transport stands: standing at the
  * loop's start the buffers already hold what follows it straight on (past
  * the loop's end, the loop being shorter than what a standing track holds),
- * and the first jump back must still play the loop's start. From the first
- * sample heard, each of the first two wraps goes on at the loop's start,
- * sample for sample. */
+ * and the first jump back must still play the loop's start, and the
+ * fade-out before the loop's end where the loop fades there, though the
+ * material was read without it. From the first sample heard, each of the
+ * first two wraps goes on at the loop's start, sample for sample. */
 TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 {
 	std::shared_ptr<AudioTrack> t = positions_track ();
@@ -257,6 +258,7 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 	ASSERT_EQ (n, 256u);
 	/* (shorter than the smallest standing fill, which is 8192 samples) */
 	const samplecnt_t length = 20 * 256 + 37;
+	ASSERT_EQ (_session->sample_rate (), 48000);
 	Location* loop = new Location (*_session, Temporal::timepos_t (48000), Temporal::timepos_t (48000 + length), "Loop", Location::IsAutoLoop);
 	_session->locations ()->add (loop);
 
@@ -264,19 +266,35 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 		const char* what;
 		samplecnt_t stand; /* where the transport stands, from the loop's start */
 		bool at_once;      /* the buffers are ready there: the loop plays from its first cycle */
+		samplecnt_t length;
+		LoopFadeChoice choice;
 	};
 	const Case cases[] = {
-		{ "standing at the loop's start", 0, true },
-		{ "standing before the loop", -3000, false },
-		{ "standing inside the loop", 1000, false },
+		{ "standing at the loop's start", 0, true, length, NoLoopFade },
+		{ "standing before the loop", -3000, false, length, NoLoopFade },
+		{ "standing inside the loop", 1000, false, length, NoLoopFade },
+		{ "standing at the start of a loop of a cycle", 0, true, 256, NoLoopFade },
+		{ "standing at the start of a loop a little shorter than a cycle", 0, true, 250, NoLoopFade },
+		{ "standing at the start of a loop a little longer than a cycle", 0, true, 262, NoLoopFade },
+		{ "standing at the loop's start, fading out", 0, true, length, EndLoopFade },
+		{ "standing at the start of a loop of a few cycles, fading out", 0, true, 12 * 256 + 37, EndLoopFade },
+		{ "standing at the start of a loop a little shorter than a cycle, fading out", 0, true, 250, EndLoopFade },
 	};
 	samplepos_t stretch = 80 * 256;
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
 		/* each case in a stretch of its own */
-		const samplepos_t ls = stretch + 37, le = ls + length;
+		const samplepos_t ls = stretch + 37, le = ls + k.length;
 		stretch += 160 * 256;
+		Config->set_loop_fade_choice (k.choice);
 		ASSERT_EQ (loop->set (Temporal::timepos_t (ls), Temporal::timepos_t (le)), 0);
+		/* what sounds of each position: faded out over the last `fade` before
+		 * the end (10 ms, at most half the loop) */
+		const samplecnt_t fade = std::min<samplecnt_t> (480, k.length / 2);
+		auto sounds = [&] (samplepos_t p) {
+			const float v = position_sample (p);
+			return k.choice == EndLoopFade && p >= le - fade ? v * ((float) (le - p - 1) / (float) fade) : v;
+		};
 		stand_at (ls + k.stand);
 		/* (the standing buffers hold the loop's end, read straight on) */
 		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () > (size_t) (le - (ls + k.stand)); }, 10000));
@@ -290,9 +308,14 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 			past += wraps >= 2 ? 1 : 0;
 			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () >= (size_t) n; }, 10000)) << "cycle " << c;
 			Cycle cy = cycle ();
+			const bool rolled = _session->transport_rolling ();
 			for (pframes_t i = 0; i < n && wrong.empty (); ++i) {
 				const samplepos_t got = heard_position (cy.out[0][i]);
 				if (expect < 0) {
+					if (got < 0 && k.at_once && rolled) {
+						wrong = "cycle " + std::to_string (c) + " rolled in silence";
+						break;
+					}
 					if (got < 0) {
 						continue; /* (not yet playing) */
 					}
@@ -303,13 +326,103 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 					expect = got;
 				}
 				for (uint32_t ch = 0; ch < 2 && wrong.empty (); ++ch) {
-					const samplepos_t g = heard_position (cy.out[ch][i]);
-					if (g != expect) {
-						wrong = "cycle " + std::to_string (c) + " sample " + std::to_string (i) + " channel " + std::to_string (ch) + " after " + std::to_string (wraps) + " wraps: heard " + (g < 0 ? std::string ("silence") : std::to_string (g)) + " for " + std::to_string (expect);
+					const float v = cy.out[ch][i];
+					if (std::fabs (v - sounds (expect)) > 1e-6f) {
+						const samplepos_t g = heard_position (v);
+						wrong = "cycle " + std::to_string (c) + " sample " + std::to_string (i) + " channel " + std::to_string (ch) + " after " + std::to_string (wraps) + " wraps: heard " + (g < 0 ? std::string ("silence") : std::to_string (v)) + " for " + std::to_string (sounds (expect)) + " (position " + std::to_string (expect) + ")";
 					}
 				}
 				if (++expect == le) {
 					expect = ls;
+					++wraps;
+				}
+			}
+		}
+		EXPECT_EQ (wrong, "");
+		if (wrong.empty ()) {
+			EXPECT_GE (wraps, 2);
+		}
+		_session->request_play_loop (false);
+		stand_at (0);
+	}
+}
+
+/* The loop is moved (its marker dragged) while it plays and the buffers
+ * already hold the jump back at its old end: the transport plays on to the
+ * new end, and from there the new range, sample for sample, with no cycle
+ * of silence where the old end was. */
+TEST_P (LoopWrapTest, AMovedLoopPlaysTheNewRangeFromTheNextWrap)
+{
+	std::shared_ptr<AudioTrack> t = positions_track ();
+	DiskReader& dr = *t->disk_reader ();
+	const pframes_t n = _engine->samples_per_cycle ();
+	ASSERT_EQ (n, 256u);
+	const samplecnt_t length = 60 * 256 + 37;
+	Location* loop = new Location (*_session, Temporal::timepos_t (48000), Temporal::timepos_t (48000 + length), "Loop", Location::IsAutoLoop);
+	_session->locations ()->add (loop);
+
+	/* the new range, from the old one's start and end */
+	struct Case {
+		const char* what;
+		samplecnt_t start, end;
+		LoopFadeChoice choice;
+	};
+	const Case cases[] = {
+		{ "the end moved later", 0, 3000, NoLoopFade },
+		{ "the end moved earlier, still ahead", 0, -700, NoLoopFade },
+		{ "the start moved earlier", -1000, 0, NoLoopFade },
+		{ "the start moved later", 1500, 0, NoLoopFade },
+		{ "both moved", 300, 1111, NoLoopFade },
+		{ "the end moved later, fading out", 0, 3000, EndLoopFade },
+		{ "the end moved earlier, fading out", 0, -700, EndLoopFade },
+	};
+	/* the fade-out over the last 10 ms before the end */
+	const samplecnt_t fade = 480;
+	ASSERT_EQ (_session->sample_rate (), 48000);
+	samplepos_t stretch = 80 * 256;
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		const samplepos_t ls = stretch + 37, le = ls + length;
+		const samplepos_t nls = ls + k.start, nle = le + k.end;
+		stretch += 160 * 256;
+		Config->set_loop_fade_choice (k.choice);
+		ASSERT_EQ (loop->set (Temporal::timepos_t (ls), Temporal::timepos_t (le)), 0);
+		auto sounds = [&] (samplepos_t p) {
+			const float v = position_sample (p);
+			return k.choice == EndLoopFade && p >= nle - fade ? v * ((float) (nle - p - 1) / (float) fade) : v;
+		};
+		stand_at (0);
+		_session->request_play_loop (true);
+		/* played on until the buffers reach the jump at the loop's end */
+		auto jump_buffered = [&] {
+			const samplepos_t at = _session->transport_sample ();
+			return _session->transport_rolling () && at >= ls && at < le && dr.buffers_ready (false) && (samplepos_t) dr.buffered () > le - at;
+		};
+		for (int c = 0; c < 200 && !jump_buffered (); ++c) {
+			ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling () || (dr.buffers_ready (false) && dr.buffered () >= (size_t) n); }, 10000));
+			cycle ();
+		}
+		ASSERT_TRUE (jump_buffered ());
+		const samplepos_t from = _session->transport_sample ();
+		ASSERT_LT (from, nle - fade - 2 * (samplepos_t) n) << "the transport is not short of the new end";
+		ASSERT_EQ (loop->set (Temporal::timepos_t (nls), Temporal::timepos_t (nle)), 0);
+		samplepos_t expect = from;
+		int wraps = 0;
+		std::string wrong;
+		int past = 0;
+		for (int c = 0; c < 400 && wrong.empty () && past < 2; ++c) {
+			past += wraps >= 2 ? 1 : 0;
+			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () >= (size_t) n; }, 10000)) << "cycle " << c;
+			Cycle cy = cycle ();
+			for (pframes_t i = 0; i < n && wrong.empty (); ++i) {
+				for (uint32_t ch = 0; ch < 2 && wrong.empty (); ++ch) {
+					const float v = cy.out[ch][i];
+					if (std::fabs (v - sounds (expect)) > 1e-6f) {
+						wrong = "cycle " + std::to_string (c) + " (from " + std::to_string (cy.at) + ") sample " + std::to_string (i) + " channel " + std::to_string (ch) + " after " + std::to_string (wraps) + " wraps: heard " + (v == 0.f ? std::string ("silence") : std::to_string (v)) + " for " + std::to_string (sounds (expect)) + " (position " + std::to_string (expect) + ")";
+					}
+				}
+				if (++expect == nle) {
+					expect = nls;
 					++wraps;
 				}
 			}

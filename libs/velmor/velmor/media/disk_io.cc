@@ -149,6 +149,20 @@ loop_fade_length (samplecnt_t rate)
 	return std::max<samplecnt_t> (1, rate / 100);
 }
 
+/* the gain of the loop's fade-out at p, over [le - len, le), and of its
+ * fade-in at p, over [ls, ls + len) */
+inline float
+fade_out_gain (samplepos_t p, samplepos_t le, samplecnt_t len)
+{
+	return (float) (le - p - 1) / (float) len;
+}
+
+inline float
+fade_in_gain (samplepos_t p, samplepos_t ls, samplecnt_t len)
+{
+	return (float) (p - ls) / (float) len;
+}
+
 /* Butler: the loop's fades on `n` samples of each channel just read for
  * [pos, pos + n) while looping over [ls, le): a fade-out before the loop end,
  * a fade-in after the loop start, or (cross-fade) the material past the loop
@@ -164,7 +178,7 @@ apply_loop_fades (AudioPlaylist* pl, std::vector<Sample*> const& ptrs, uint32_t 
 		/* out over [le - len, le) */
 		const samplepos_t a = std::max (pos, le - len), b = std::min (pos + n, le);
 		for (samplepos_t p = a; p < b; ++p) {
-			const float g = (float) (le - p - 1) / (float) len;
+			const float g = fade_out_gain (p, le, len);
 			for (uint32_t c = 0; c < nch; ++c) {
 				ptrs[c][p - pos] *= g;
 			}
@@ -193,7 +207,7 @@ apply_loop_fades (AudioPlaylist* pl, std::vector<Sample*> const& ptrs, uint32_t 
 			}
 		}
 		for (samplepos_t p = a; p < b; ++p) {
-			const float g = (float) (p - ls) / (float) len;
+			const float g = fade_in_gain (p, ls, len);
 			for (uint32_t c = 0; c < nch; ++c) {
 				Sample& v = ptrs[c][p - pos];
 				v = v * g + (choice == XFadeLoop ? tails[c][p - a] * (1.f - g) : 0.f);
@@ -1173,8 +1187,18 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		            : !(butler_wrap >= start && butler_wrap < start + (samplepos_t) nframes);
 	};
 	const bool wrap_ok = wrap_matches ();
+	/* Loop play began at the loop's start where the transport stood, and
+	 * this cycle (the loop about a cycle long) wraps before the butler, which
+	 * saw no loop yet, put the jump in the buffers: they hold the loop read
+	 * straight on from its start, and so both of its passes here (the butler
+	 * takes back only what lies past the loop's end). */
+	const samplecnt_t first_pass = wrap ? wle - start : 0;
+	const bool straight_wrap = !wrap_ok && wrap && start == wls && _wrap_at.load () < 0 && !freewheeling && (samplecnt_t) nframes - first_pass < first_pass;
 	size_t skip = 0;
-	bool ready = wrap_ok && rings_ready (start, reverse, wanted, skip);
+	bool ready = (wrap_ok || straight_wrap) && rings_ready (start, reverse, wanted, skip);
+	if (straight_wrap && (skip > 0 || readable (_rings, (size_t) first_pass) < (size_t) first_pass)) {
+		ready = false;
+	}
 	if (!ready && freewheeling && !reverse && !(_read_pos.load () == start && !wrap_ok)) {
 		/* no deadline: read from here and wait for it. Skipping ahead to the
 		 * next cycle would never catch up with a process thread that does not
@@ -1212,7 +1236,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		}
 	}
 	/* every buffer gives the same amount, so that the channels stay aligned */
-	size_t avail = readable (_rings, wanted);
+	size_t avail = straight_wrap ? (size_t) nframes : readable (_rings, wanted);
 	if (freewheeling && !reverse && avail < nframes) {
 		/* a reread or a seek that comes in while waiting makes the butler
 		 * remake the buffers first, from here, rather than this cycle
@@ -1232,15 +1256,65 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	 * what an export reads) */
 	std::unique_lock<std::mutex> hl (_history_lock, std::try_to_lock);
 	const bool keep = hl.owns_lock () && !wrap && !freewheeling && avail <= (size_t) history_size && _history.size () >= nrings;
+	/* the loop's fade-out the butler left to this thread: on the samples of
+	 * this cycle before the jump that lie in its stretch, [fade_a, fade_b) */
+	const int64_t fade_at = _fade_out_at.load ();
+	const samplecnt_t fade_len = fade_at >= 0 ? (samplecnt_t) _fade_out_len.load () : 0;
+	const size_t before_jump = wrap ? std::min<size_t> (avail, (size_t) first_pass) : avail;
+	size_t fade_a = 0, fade_b = 0;
+	if (fade_at >= 0 && fade_len > 0 && !straight_wrap) {
+		fade_a = (size_t) std::max<samplecnt_t> (0, fade_at - fade_len - start);
+		fade_b = (size_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> ((samplecnt_t) before_jump, fade_at - start));
+	}
+	auto fade_gain = [&] (size_t i) { return fade_out_gain (start + (samplepos_t) i, fade_at, fade_len); };
+	/* the straight wrap's fades, as the butler makes them at the jump */
+	const LoopFadeChoice choice = straight_wrap && Config ? Config->get_loop_fade_choice () : NoLoopFade;
+	const samplecnt_t loop_fade = straight_wrap ? std::min<samplecnt_t> (loop_fade_length (_session.sample_rate ()), (wle - wls) / 2) : 0;
+	const bool cross_tail = choice == XFadeLoop && loop_fade > 0 && readable (_rings, nframes) >= (size_t) nframes;
+	/* what the cycle takes from the buffers (the straight wrap took its
+	 * second pass from their start again: they go on after it) */
+	const size_t taken = straight_wrap ? (size_t) (nframes - first_pass) : avail;
 	for (size_t c = 0; c < nrings; ++c) {
 		ZELT::RingBuffer<Sample>& ring = *_rings[c];
 		ZELT::RingBuffer<Sample>::rw_vector v;
 		ring.get_read_vector (&v);
 		auto at = [&v] (size_t i) { return i < v.len[0] ? v.buf[0][i] : v.buf[1][i - v.len[0]]; };
-		if (c < n && vari) {
+		if (c < n && vari && fade_b > fade_a) {
+			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
+			auto faded = [&] (size_t i) { return i >= fade_a && i < fade_b ? at (i) * fade_gain (i) : at (i); };
+			vari_process (varispeed (c), ab.data (), faded, avail, v.len[0] + v.len[1] - avail, advance, nframes, start, next);
+			ab.set_silent (false);
+		} else if (c < n && vari) {
 			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
 			/* (what follows in the buffer is what the filter looks ahead into) */
 			vari_process (varispeed (c), ab.data (), at, avail, v.len[0] + v.len[1] - avail, advance, nframes, start, next);
+			ab.set_silent (false);
+		} else if (c < n && straight_wrap) {
+			/* up to the loop's end, then again from its start, which is where
+			 * the buffers begin */
+			AudioBuffer& ab = bufs.get_audio ((uint32_t) c);
+			Sample* dst = ab.data ();
+			const size_t fp = (size_t) first_pass;
+			for (size_t i = 0; i < fp; ++i) {
+				dst[i] = at (i);
+			}
+			for (size_t i = fp; i < nframes; ++i) {
+				dst[i] = at (i - fp);
+			}
+			if (choice == EndLoopFade || choice == BothLoopFade) {
+				for (size_t i = (size_t) std::max<samplecnt_t> (0, first_pass - loop_fade); i < fp; ++i) {
+					dst[i] *= fade_out_gain (start + (samplepos_t) i, wle, loop_fade);
+				}
+			}
+			if (choice == BothLoopFade || choice == XFadeLoop) {
+				/* (the cross-fade's tail: what follows the loop's end, read
+				 * straight on after it) */
+				const size_t in = std::min<size_t> ((size_t) loop_fade, nframes - fp);
+				for (size_t j = 0; j < in; ++j) {
+					const float g = fade_in_gain (wls + (samplepos_t) j, wls, loop_fade);
+					dst[fp + j] = dst[fp + j] * g + (cross_tail ? at (fp + j) * (1.f - g) : 0.f);
+				}
+			}
 			ab.set_silent (false);
 		} else if (c < n) {
 			/* one copy from the buffer (two where it wraps) */
@@ -1253,6 +1327,9 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			}
 			if (avail < nframes) {
 				std::fill (dst + avail, dst + nframes, 0.f);
+			}
+			for (size_t i = fade_a; i < fade_b; ++i) {
+				dst[i] *= fade_gain (i);
 			}
 			ab.set_silent (false);
 		}
@@ -1272,18 +1349,36 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 					memcpy (h + slot, i < v.len[0] ? v.buf[0] + i : v.buf[1] + (i - v.len[0]), len * sizeof (Sample));
 					i += len;
 				}
+				for (size_t i = fade_a; i < fade_b; ++i) {
+					h[(start + (samplepos_t) i) & hmask] *= fade_gain (i);
+				}
 			}
 		}
-		ring.increment_read_idx (avail);
+		ring.increment_read_idx (taken);
 		if (channel_played_hook) {
 			channel_played_hook (*this, c);
 		}
 		/* the next cycle's material was written long ago by another
 		 * thread: have it on its way while the rest of this cycle runs */
-		const size_t ahead = std::min<size_t> (nframes, v.len[0] + v.len[1] - avail);
+		const size_t ahead = std::min<size_t> (nframes, v.len[0] + v.len[1] - taken);
 		for (size_t k = 0; k < ahead; k += 64 / sizeof (Sample)) {
-			const size_t at = avail + k;
+			const size_t at = taken + k;
 			__builtin_prefetch (at < v.len[0] ? v.buf[0] + at : v.buf[1] + (at - v.len[0]), 0, 2);
+		}
+	}
+	if (cross_tail) {
+		/* (the butler may have taken back what follows the loop's end while
+		 * the tail was read: then the fade-in goes without it) */
+		std::atomic_thread_fence (std::memory_order_acquire);
+		if (_wrap_at.load (std::memory_order_relaxed) >= 0) {
+			const size_t fp = (size_t) first_pass;
+			const size_t in = std::min<size_t> ((size_t) loop_fade, nframes - fp);
+			for (uint32_t c = 0; c < n; ++c) {
+				Sample* dst = bufs.get_audio (c).data ();
+				for (size_t j = 0; j < in; ++j) {
+					dst[fp + j] = dst[j] * fade_in_gain (wls + (samplepos_t) j, wls, loop_fade);
+				}
+			}
 		}
 	}
 	if (keep) {
@@ -1293,8 +1388,13 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	}
 	/* channels the track has beyond the playlist's buffers stay silent */
 	silence_from (n);
-	if (wrap) {
+	if (wrap && !straight_wrap) {
 		_wrap_at = -1; /* the butler may wrap again */
+	}
+	if (fade_at >= 0 && start + (samplepos_t) before_jump >= fade_at) {
+		/* (played up to the loop's end: its next pass was read with the fade) */
+		int64_t f = fade_at;
+		_fade_out_at.compare_exchange_strong (f, -1);
 	}
 	_read_pos = next;
 	if (avail < wanted) {
@@ -1447,6 +1547,7 @@ DiskReader::butler_work ()
 			_read_end = target;
 			_read_pos = target;
 			_wrap_at = -1;
+			_fade_out_at = -1;
 			_rings_reverse = reverse;
 		}
 		if (request_taken_hook) {
@@ -1483,7 +1584,7 @@ DiskReader::butler_work ()
 	};
 	/* (material taken back: the jump back at the loop's end is read now,
 	 * however little room there is) */
-	const bool taken_back = !_rings_reverse.load () && take_back_past_loop_end ();
+	const bool taken_back = !_rings_reverse.load () && (take_back_old_loop_jump () || take_back_past_loop_end ());
 	samplepos_t ls = -1, le = -1;
 	const bool have_loop = _session.get_play_loop () && _session.loop_range (ls, le) && le > ls;
 	const size_t space = room ();
@@ -1633,7 +1734,89 @@ DiskReader::read_backwards (AudioPlaylist* pl, samplecnt_t cnt)
 bool
 DiskReader::buffers_ready (bool reverse) const
 {
-	return _valid.load () && _pending_seek.load () < 0 && _rings_reverse.load () == reverse && !straight_past_loop_end (_read_end.load ());
+	return _valid.load () && _pending_seek.load () < 0 && _rings_reverse.load () == reverse && !straight_past_loop_end (_read_end.load ()) && !holds_old_loop_jump ();
+}
+
+bool
+DiskReader::holds_old_loop_jump () const
+{
+	samplepos_t ls = -1, le = -1;
+	const int64_t at = _wrap_at.load ();
+	return !_rings_reverse.load () && at >= 0 && _session.get_play_loop () && _session.loop_range (ls, le) && le > ls && (at != le || _wrap_to.load () != ls);
+}
+
+/* butler: looping, and the loop was moved while the buffers held the jump
+ * at its old end. The buffers keep what the transport plays up to where the
+ * two ranges part (the new end, the old one, or the fade-out before either,
+ * which was read for the other range or not at all); the rest is taken back,
+ * and the read goes on from there, making the new range's jump. A cycle
+ * under way takes at most `reach` (sixteen cycles at vari-speed, and what
+ * its filter looks ahead into; and one more, the transport's position being
+ * seen a cycle late): with the transport nearer than that to where the
+ * ranges part, under the buffers' lock, so that no cycle plays meanwhile. A
+ * cycle that began with the old range wants the old jump, which is no
+ * longer there, and plays nothing it would have taken from past it. */
+bool
+DiskReader::take_back_old_loop_jump ()
+{
+	if (!holds_old_loop_jump ()) {
+		return false;
+	}
+	samplepos_t ls = -1, le = -1;
+	if (!_session.loop_range (ls, le)) {
+		return false;
+	}
+	const LoopFadeChoice fades = Config ? Config->get_loop_fade_choice () : XFadeLoop;
+	const bool fade_out = fades == EndLoopFade || fades == BothLoopFade;
+	const samplecnt_t fl = loop_fade_length (_session.sample_rate ());
+	const samplecnt_t new_len = fade_out ? std::min<samplecnt_t> (fl, (le - ls) / 2) : 0;
+	/* the buffers hold [r, at), then [to, _file_pos); what they keep ends at keep_to */
+	int64_t at = -1, to = -1;
+	samplepos_t r = 0, keep_to = 0;
+	bool fade_here = false;
+	auto look = [&] () {
+		at = _wrap_at.load ();
+		to = _wrap_to.load ();
+		r = _read_pos.load ();
+		const samplecnt_t old_len = fade_out ? std::min<samplecnt_t> (fl, (at - to) / 2) : 0;
+		keep_to = at - old_len;
+		fade_here = false;
+		if (r < le - new_len) {
+			keep_to = std::min (keep_to, le - new_len);
+		} else if (r < le) {
+			/* (inside the new fade-out already: what is left of it fades as it plays) */
+			keep_to = std::min (keep_to, (samplepos_t) le);
+			fade_here = fade_out && keep_to == le;
+		}
+		keep_to = std::max (keep_to, r);
+	};
+	look ();
+	const samplecnt_t reach = 18 * (samplecnt_t) _session.engine ().samples_per_cycle ();
+	std::unique_lock<std::mutex> rl (_rings_lock, std::defer_lock);
+	if (at < 0 || keep_to - r < reach) {
+		rl.lock ();
+		look ();
+		if (at < 0 || _rings_reverse.load ()) {
+			return false; /* (played, or a seek came in meanwhile) */
+		}
+	}
+	const size_t back = (size_t) ((_file_pos - to) + (at - keep_to));
+	if (readable (_rings, back) < back) {
+		return false;
+	}
+	for (auto& ring : _rings) {
+		ring->take_back (back);
+	}
+	_file_pos = keep_to;
+	_read_end = keep_to;
+	_wrap_at = -1;
+	if (fade_here) {
+		_fade_out_len = new_len;
+		_fade_out_at = le;
+	} else {
+		_fade_out_at = -1;
+	}
+	return true;
 }
 
 bool
@@ -1648,8 +1831,10 @@ DiskReader::straight_past_loop_end (samplepos_t upto) const
  * loop played, and so read on past its end). What lies past the end is
  * taken back, and the read goes on at the end, where it jumps to the loop's
  * start. The process thread takes nothing from past the loop's end until
- * the jump is in the buffers (the cycle that wraps waits for _wrap_at), so
- * nothing taken back is being played meanwhile. */
+ * the jump is in the buffers (the cycle that wraps waits for _wrap_at, or,
+ * starting at the loop's start, plays its second pass from there, and a
+ * cross-fade's tail only while no jump was made), so nothing taken back is
+ * being played meanwhile. */
 bool
 DiskReader::take_back_past_loop_end ()
 {
@@ -1669,31 +1854,14 @@ DiskReader::take_back_past_loop_end ()
 		r->take_back (past);
 	}
 	_file_pos = le;
-	/* A fade-out before the loop's end: that stretch is read again too,
-	 * with the fade. The process thread may be playing up to the end, so
-	 * only while the transport is a good way from that stretch: once it is
-	 * taken back no cycle reads into it, and a cycle under way began where
-	 * the buffers begin now or before, and takes at most `reach` (sixteen
-	 * cycles at vari-speed, and what its filter looks ahead into). The
-	 * transport nearer than that: the material goes back as it was (none of
-	 * it was written over), unfaded. */
+	/* A fade-out before the loop's end: the stretch before it was read
+	 * without it, and the process thread may be playing it already (a loop
+	 * started a little way before it): it fades there as it plays. */
 	const LoopFadeChoice fades = Config ? Config->get_loop_fade_choice () : XFadeLoop;
 	const samplecnt_t len = std::min<samplecnt_t> (loop_fade_length (_session.sample_rate ()), (le - ls) / 2);
 	if ((fades == EndLoopFade || fades == BothLoopFade) && len > 0) {
-		const size_t reach = 17 * (size_t) _session.engine ().samples_per_cycle ();
-		const size_t all = _rings[0]->bufsize ();
-		if (readable (_rings, all) >= (size_t) len + reach) {
-			for (auto& r : _rings) {
-				r->take_back ((size_t) len);
-			}
-			if (readable (_rings, all) >= reach) {
-				_file_pos = le - len;
-			} else {
-				for (auto& r : _rings) {
-					r->increment_write_idx ((size_t) len);
-				}
-			}
-		}
+		_fade_out_len = len;
+		_fade_out_at = le;
 	}
 	_read_end = _file_pos;
 	return true;

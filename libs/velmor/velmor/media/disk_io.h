@@ -269,6 +269,18 @@ private:
 	/* the read-ahead went from _wrap_at (a loop end) on at _wrap_to (its start); -1: no jump in the buffers */
 	std::atomic<int64_t> _wrap_at {-1};
 	std::atomic<int64_t> _wrap_to {-1};
+	/* The loop's fade-out before _fade_out_at (over _fade_out_len) is the
+	 * process thread's to make as it plays that stretch: the buffers hold it
+	 * as read while no loop played. -1: none. */
+	std::atomic<int64_t> _fade_out_at {-1};
+	std::atomic<int64_t> _fade_out_len {0};
+	/* looping forwards, the jump in the buffers is not the loop's (the loop
+	 * was moved since it was read) */
+	bool holds_old_loop_jump () const;
+	/* butler: takes back what the old range put in the buffers, from where
+	 * it parts from what the loop plays now (the read goes on from there);
+	 * true when it did */
+	bool take_back_old_loop_jump ();
 	samplepos_t _file_pos;
 	/* _file_pos as others may see it (the butler sets it) */
 	std::atomic<int64_t> _read_end {0};
@@ -278,8 +290,8 @@ private:
 	 * there. `upto`: where the read-ahead has got to. */
 	bool straight_past_loop_end (samplepos_t upto) const;
 	/* butler: takes that material back from the buffers (the read goes on
-	 * from the loop's end, where it makes the jump, or from a little before
-	 * it where the loop fades out); true when it did */
+	 * from the loop's end, where it makes the jump; a fade-out before the
+	 * end is left to the process thread); true when it did */
 	bool take_back_past_loop_end ();
 	/* butler: the buffers are to grow to _grow_to (some could not yet);
 	 * the count of dry cycles at its last look */

@@ -815,6 +815,10 @@ Session::update_loop_punch_ranges ()
 	if (ls < 0 && play_loop && !deletion_in_progress ()) {
 		/* nothing left to loop over: play on from where the transport is */
 		request_play_loop (false, true);
+	} else if (play_loop) {
+		/* the tracks' buffers may hold the jump back of the loop as it was:
+		 * the butler reads them again for this one before the transport gets there */
+		summon_butler ();
 	}
 }
 
