@@ -62,6 +62,48 @@ namespace {
 VELMOR_UI* app () { return transport_test::app (); }
 VELMOR::Session* session () { return transport_test::session (); }
 
+/* A shuttle 200 × 20 in a window of its own, shown, on the session, in
+ * percent up to `max_speed`. */
+struct ShuttleInAWindow {
+	explicit ShuttleInAWindow (float max_speed)
+	{
+		w.add (shuttle);
+		shuttle.set_size_request (200, 20);
+		w.show_all ();
+		shuttle.set_session (session ());
+		VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
+		VELMOR::Config->set_shuttle_max_speed (max_speed);
+	}
+
+	/* the shuttle mapped at its size, and a while for every bar's shuttle
+	 * to re-ask for its speed under the new maximum (call it in
+	 * ASSERT_NO_FATAL_FAILURE) */
+	void mapped ()
+	{
+		ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
+		iterate_for (300);
+	}
+
+	/* a press or release of the first button at x, half way down */
+	void button (GdkEventType t, double x)
+	{
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = shuttle.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.x = x;
+		ev.y = 10;
+		ev.button = 1;
+		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (GTK_WIDGET (shuttle.gobj ()), (GdkEvent*) &ev);
+	}
+
+	Gtk::Window w;
+	ShuttleControl shuttle;
+};
+
 class TransportBar : public ::testing::Test
 {
 protected:
@@ -216,14 +258,8 @@ TEST_F (TransportBar, ShuttleSpeedLaw)
 	}
 
 	/* the pointer: a 200 × 20 slider has a knob 10 wide; x = 195 is full speed */
-	Gtk::Window w;
-	ShuttleControl shuttle;
-	w.add (shuttle);
-	shuttle.set_size_request (200, 20);
-	w.show_all ();
-	shuttle.set_session (session ());
-	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
-	VELMOR::Config->set_shuttle_max_speed (4.f);
+	ShuttleInAWindow shown (4.f);
+	ShuttleControl& shuttle = shown.shuttle;
 	iterate_for (100);
 	ASSERT_EQ (shuttle.get_width (), 200);
 	struct Pointer {
@@ -252,44 +288,24 @@ TEST_F (TransportBar, ShuttleSpeedLaw)
  * come back with the resampler. */
 TEST_F (TransportBar, ShuttleIsInsensitiveWhileTheResamplerIsOff)
 {
-	Gtk::Window w;
-	ShuttleControl shuttle;
-	w.add (shuttle);
-	shuttle.set_size_request (200, 20);
-	w.show_all ();
-	shuttle.set_session (session ());
-	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
-	VELMOR::Config->set_shuttle_max_speed (4.f);
-	ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
-	iterate_for (300);
+	ShuttleInAWindow shown (4.f);
+	ShuttleControl& shuttle = shown.shuttle;
+	ASSERT_NO_FATAL_FAILURE (shown.mapped ());
 	ASSERT_NE (VELMOR::Port::resampler_latency (), 0u);
 	EXPECT_TRUE (shuttle.get_sensitive ());
 	EXPECT_TRUE (shuttle.vari_button ().get_sensitive ());
 	session ()->request_locate (48000 * 20);
 	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == 48000 * 20; }, 3000));
 
-	auto button = [&] (GdkEventType t, double x) {
-		GdkEventButton ev = {};
-		ev.type = t;
-		ev.window = shuttle.get_window ()->gobj ();
-		ev.send_event = TRUE;
-		ev.time = GDK_CURRENT_TIME;
-		ev.x = x;
-		ev.y = 10;
-		ev.button = 1;
-		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-		ev.device = gdk_device_get_core_pointer ();
-		gtk_widget_event (GTK_WIDGET (shuttle.gobj ()), (GdkEvent*) &ev);
-	};
 	const double want = ShuttleControl::fract_to_speed (-0.5f, shuttle.max_speed (), VELMOR::Percentage);
-	button (GDK_BUTTON_PRESS, 52.5);
+	shown.button (GDK_BUTTON_PRESS, 52.5);
 	ASSERT_TRUE (wait_for ([&] { return session ()->transport_rolling () && std::fabs (session ()->actual_speed () - want) < 1e-6; }, 3000)) << session ()->actual_speed ();
 
 	VELMOR::Config->set_port_resampler_quality (0);
 	ASSERT_TRUE (wait_for ([&] { return !shuttle.get_sensitive (); }, 3000));
 	EXPECT_FALSE (shuttle.vari_button ().get_sensitive ());
 	/* the drag is over: its release asks for nothing, the speed stays */
-	button (GDK_BUTTON_RELEASE, 52.5);
+	shown.button (GDK_BUTTON_RELEASE, 52.5);
 	iterate_for (300);
 	EXPECT_TRUE (session ()->transport_rolling ());
 	EXPECT_NEAR (session ()->actual_speed (), want, 1e-6);
@@ -314,40 +330,19 @@ TEST_F (TransportBar, ShuttleIsInsensitiveWhileTheResamplerIsOff)
  * runs back at the speed of that place until the release stops it. */
 TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)
 {
-	Gtk::Window w;
-	ShuttleControl shuttle;
-	w.add (shuttle);
-	shuttle.set_size_request (200, 20);
-	w.show_all ();
-	shuttle.set_session (session ());
-	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
-	VELMOR::Config->set_shuttle_max_speed (4.f);
-	ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
-	/* (every bar's shuttle re-asks for its speed under the new maximum) */
-	iterate_for (300);
+	ShuttleInAWindow shown (4.f);
+	ShuttleControl& shuttle = shown.shuttle;
+	ASSERT_NO_FATAL_FAILURE (shown.mapped ());
 	session ()->request_stop ();
 	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
 	const VELMOR::samplepos_t from = 48000 * 20;
 	session ()->request_locate (from);
 	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == from; }, 3000)) << session ()->transport_sample () << " rolling " << session ()->transport_rolling ();
 
-	auto button = [&] (GdkEventType t, double x) {
-		GdkEventButton ev = {};
-		ev.type = t;
-		ev.window = shuttle.get_window ()->gobj ();
-		ev.send_event = TRUE;
-		ev.time = GDK_CURRENT_TIME;
-		ev.x = x;
-		ev.y = 10;
-		ev.button = 1;
-		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-		ev.device = gdk_device_get_core_pointer ();
-		gtk_widget_event (GTK_WIDGET (shuttle.gobj ()), (GdkEvent*) &ev);
-	};
 	/* halfway to the left end (the knob is 10 wide): the speed of half the way, backwards */
 	const double want = ShuttleControl::fract_to_speed (-0.5f, shuttle.max_speed (), VELMOR::Percentage);
 	ASSERT_LT (want, 0);
-	button (GDK_BUTTON_PRESS, 52.5);
+	shown.button (GDK_BUTTON_PRESS, 52.5);
 	ASSERT_TRUE (wait_for ([&] { return session ()->transport_rolling () && std::fabs (session ()->actual_speed () - want) < 1e-6; }, 3000)) << session ()->actual_speed ();
 	const VELMOR::samplepos_t a = session ()->transport_sample ();
 	/* half a second back, in about half a second over -want (in the GUI's own loop) */
@@ -359,7 +354,7 @@ TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)
 	shuttle.map_transport_state ();
 	EXPECT_FLOAT_EQ ((float) shuttle.shuttle_fract (), -0.5f);
 	/* the release goes back to the speed before the press: standing */
-	button (GDK_BUTTON_RELEASE, 52.5);
+	shown.button (GDK_BUTTON_RELEASE, 52.5);
 	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
 	EXPECT_LE (session ()->transport_sample (), b);
 	VELMOR::Config->set_shuttle_max_speed (8.f);
@@ -370,14 +365,8 @@ TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)
  * standing transport standing: choosing it in the menu starts nothing. */
 TEST_F (TransportBar, ANewMaximumSpeedCapsARollingTransportAndStartsNoStandingOne)
 {
-	Gtk::Window w;
-	ShuttleControl shuttle;
-	w.add (shuttle);
-	shuttle.set_size_request (200, 20);
-	w.show_all ();
-	shuttle.set_session (session ());
-	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
-	VELMOR::Config->set_shuttle_max_speed (8.f);
+	ShuttleInAWindow shown (8.f);
+	ShuttleControl& shuttle = shown.shuttle;
 	iterate_for (100);
 	session ()->request_stop ();
 	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
