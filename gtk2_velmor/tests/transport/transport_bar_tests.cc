@@ -104,6 +104,54 @@ struct ShuttleInAWindow {
 	ShuttleControl shuttle;
 };
 
+/* While kept, the session's range is ten seconds from one second on; one
+ * made for it goes again with it. */
+struct SessionOfTenSeconds {
+	SessionOfTenSeconds ()
+	{
+		if (!range) {
+			range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
+			locs->add (range);
+			made_range = true;
+		} else {
+			range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
+		}
+	}
+	~SessionOfTenSeconds ()
+	{
+		if (made_range) {
+			locs->remove (range);
+		}
+	}
+	SessionOfTenSeconds (SessionOfTenSeconds const&) = delete;
+	SessionOfTenSeconds& operator= (SessionOfTenSeconds const&) = delete;
+
+	VELMOR::Locations* const locs = session ()->locations ();
+	VELMOR::Location* range = locs->session_range_location ();
+	bool made_range = false;
+};
+
+/* A mini locator 480 wide and `height` high in a window of its own, shown,
+ * on the session. */
+struct MiniLocatorInAWindow {
+	explicit MiniLocatorInAWindow (int height)
+	{
+		w.add (ml);
+		ml.set_size_request (480, height);
+		w.show_all ();
+		ml.set_session (session ());
+	}
+
+	/* the locator at its width (call it in ASSERT_NO_FATAL_FAILURE) */
+	void mapped ()
+	{
+		ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
+	}
+
+	Gtk::Window w;
+	MiniLocator ml;
+};
+
 class TransportBar : public ::testing::Test
 {
 protected:
@@ -473,25 +521,13 @@ TEST_F (TransportBar, APageMadeLaterLeavesThePunchSwitchesToThePunchRange)
 TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 {
 	/* a session of ten seconds from one second on, two marks inside it */
-	VELMOR::Locations* locs = session ()->locations ();
-	VELMOR::Location* range = locs->session_range_location ();
-	bool made_range = false;
-	if (!range) {
-		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
-		locs->add (range);
-		made_range = true;
-	} else {
-		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
-	}
+	SessionOfTenSeconds ten;
+	VELMOR::Locations* locs = ten.locs;
 	VELMOR::Location* verse = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 3), "verse", VELMOR::Location::IsMark);
 	locs->add (verse);
-	Gtk::Window w;
-	MiniLocator ml;
-	w.add (ml);
-	ml.set_size_request (480, 30);
-	w.show_all ();
-	ml.set_session (session ());
-	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
+	MiniLocatorInAWindow strip (30);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
 	ASSERT_EQ (session ()->current_start_sample (), 48000);
 	/* 480000 samples over 480 pixels: 1000 samples a pixel, from the session start */
 	EXPECT_EQ (ml.sample_to_x (48000), 0);
@@ -526,9 +562,6 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	ml.event ((GdkEvent*) &ev);
 	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 + 400000; }, 3000)) << session ()->transport_sample ();
 	locs->remove (verse);
-	if (made_range) {
-		locs->remove (range);
-	}
 }
 
 /* A cue marker lies on the locator's lower row with its bar to the right
@@ -536,16 +569,8 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
  * follow cues, and turning cue following off redraws the strip on screen. */
 TEST_F (TransportBar, MiniLocatorDimsCueMarksAndSectionsWhileCuesAreNotFollowed)
 {
-	VELMOR::Locations* locs = session ()->locations ();
-	VELMOR::Location* range = locs->session_range_location ();
-	bool made_range = false;
-	if (!range) {
-		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
-		locs->add (range);
-		made_range = true;
-	} else {
-		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
-	}
+	SessionOfTenSeconds ten;
+	VELMOR::Locations* locs = ten.locs;
 	/* a cue at 3 s (x 96), a section at 6 s (x 240) */
 	VELMOR::Location* cue = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 3), "cue A", VELMOR::Location::IsCueMarker, 0);
 	locs->add (cue);
@@ -553,13 +578,9 @@ TEST_F (TransportBar, MiniLocatorDimsCueMarksAndSectionsWhileCuesAreNotFollowed)
 	locs->add (section);
 	const VELMOR::CueBehavior was = session ()->config.get_cue_behavior ();
 	session ()->config.set_cue_behavior (VELMOR::CueBehavior (was | VELMOR::FollowCues));
-	Gtk::Window w;
-	MiniLocator ml;
-	w.add (ml);
-	ml.set_size_request (480, 60);
-	w.show_all ();
-	ml.set_session (session ());
-	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
+	MiniLocatorInAWindow strip (60);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
 	const int H = ml.get_height ();
 	auto rgb = [] (uint32_t c) { return (int) (c >> 8) & 0xffffff; };
 	auto pixel_of = [] (Cairo::RefPtr<Cairo::ImageSurface> img, int x, int y) {
@@ -620,31 +641,16 @@ TEST_F (TransportBar, MiniLocatorDimsCueMarksAndSectionsWhileCuesAreNotFollowed)
 	session ()->config.set_cue_behavior (was);
 	locs->remove (cue);
 	locs->remove (section);
-	if (made_range) {
-		locs->remove (range);
-	}
 }
 
 TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
 {
 	/* a session of ten seconds from one second on */
-	VELMOR::Locations* locs = session ()->locations ();
-	VELMOR::Location* range = locs->session_range_location ();
-	bool made_range = false;
-	if (!range) {
-		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
-		locs->add (range);
-		made_range = true;
-	} else {
-		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
-	}
-	Gtk::Window w;
-	MiniLocator ml;
-	w.add (ml);
-	ml.set_size_request (480, 30);
-	w.show_all ();
-	ml.set_session (session ());
-	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
+	SessionOfTenSeconds ten;
+	VELMOR::Locations* locs = ten.locs;
+	MiniLocatorInAWindow strip (30);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
 	const int H = ml.get_height ();
 	auto picture = [&] {
 		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 480, H);
@@ -703,9 +709,6 @@ TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
 	EXPECT_FALSE (same_right_of (one, picture (), 96));
 	for (VELMOR::Location* l : { alpha, beta, mark, later }) {
 		locs->remove (l);
-	}
-	if (made_range) {
-		locs->remove (range);
 	}
 }
 
