@@ -152,6 +152,19 @@ struct MiniLocatorInAWindow {
 	MiniLocator ml;
 };
 
+/* The application bar in a window of its own, shown, on the session. */
+struct ApplicationBarInAWindow {
+	ApplicationBarInAWindow ()
+	{
+		w.add (bar);
+		w.show_all ();
+		bar.set_session (session ());
+	}
+
+	Gtk::Window w;
+	ApplicationBar bar;
+};
+
 class TransportBar : public ::testing::Test
 {
 protected:
@@ -728,11 +741,8 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 
 	UIConfiguration::instance ().set_show_editor_meter (true);
 	UIConfiguration::instance ().set_meter_peak (-6.f);
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	iterate_for (100);
 	ASSERT_TRUE (bar.editor_meter ());
 	EXPECT_EQ (bar.editor_meter ()->meter (), session ()->master_out ()->shared_peak_meter ().get ());
@@ -806,11 +816,8 @@ TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
 	const bool strobe_was = uic.get_no_strobe (), blink_was = uic.get_blink_alert_indicators ();
 	uic.set_no_strobe (false);
 	uic.set_blink_alert_indicators (true);
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	iterate_for (50);
 	VelmorWidgets::VelmorButton& alert = bar.feedback_alert_button ();
 	/* its tooltip, and the peak display's */
@@ -917,11 +924,9 @@ TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
 
 TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
 {
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
+	Gtk::Window& w = framed.w;
 	iterate_for (50);
 	UIConfiguration& uic = UIConfiguration::instance ();
 	/* hidden by default; an option shows its column, a show_all of the page does not */
@@ -1246,11 +1251,8 @@ TEST_F (TransportBar, MiniTimelineRedrawsItsBarsWhenTheTempoChanges)
 
 TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
 {
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	iterate_for (50);
 	auto cue_markers = [] () {
 		std::vector<std::pair<int32_t, std::string>> out;
@@ -1321,11 +1323,8 @@ TEST_F (TransportBar, ThePagesNavigationSitsInTheBarsHolders)
 
 TEST_F (TransportBar, ActionScriptsFillRunAndEmptyTheirSlots)
 {
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	iterate_for (50);
 	LuaInstance* li = LuaInstance::instance ();
 	auto write = [] (std::string const& name, std::string const& text) {
@@ -1399,11 +1398,9 @@ TEST_F (TransportBar, TheBarFitsAWindowOfAnOrdinaryScreen)
 	/* the mini locator and timeline take the width the bar has to spare: the
 	 * bar itself, with its optional columns hidden, fits a 1600-pixel screen
 	 * with room for the window's frame */
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
+	Gtk::Window& w = framed.w;
 	iterate_for (50);
 	EXPECT_LT (bar.size_request ().width, 1560);
 	MiniTimeline mt;
@@ -1517,11 +1514,8 @@ TEST_F (TransportBar, ScriptColumnsAndTheirCaptionFollowTheColumnBits)
 
 TEST_F (TransportBar, TheLatencyOptionHidesTheColumnButNotItsButtons)
 {
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	UIConfiguration& uic = UIConfiguration::instance ();
 	uic.set_show_toolbar_latency (true);
 	Gtk::Widget* box = bar.latency_disable_button ().get_parent ();
