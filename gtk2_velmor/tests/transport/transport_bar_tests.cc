@@ -62,6 +62,109 @@ namespace {
 VELMOR_UI* app () { return transport_test::app (); }
 VELMOR::Session* session () { return transport_test::session (); }
 
+/* A shuttle 200 × 20 in a window of its own, shown, on the session, in
+ * percent up to `max_speed`. */
+struct ShuttleInAWindow {
+	explicit ShuttleInAWindow (float max_speed)
+	{
+		w.add (shuttle);
+		shuttle.set_size_request (200, 20);
+		w.show_all ();
+		shuttle.set_session (session ());
+		VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
+		VELMOR::Config->set_shuttle_max_speed (max_speed);
+	}
+
+	/* the shuttle mapped at its size, and a while for every bar's shuttle
+	 * to re-ask for its speed under the new maximum (call it in
+	 * ASSERT_NO_FATAL_FAILURE) */
+	void mapped ()
+	{
+		ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
+		iterate_for (300);
+	}
+
+	/* a press or release of the first button at x, half way down */
+	void button (GdkEventType t, double x)
+	{
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = shuttle.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.time = GDK_CURRENT_TIME;
+		ev.x = x;
+		ev.y = 10;
+		ev.button = 1;
+		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (GTK_WIDGET (shuttle.gobj ()), (GdkEvent*) &ev);
+	}
+
+	Gtk::Window w;
+	ShuttleControl shuttle;
+};
+
+/* While kept, the session's range is ten seconds from one second on; one
+ * made for it goes again with it. */
+struct SessionOfTenSeconds {
+	SessionOfTenSeconds ()
+	{
+		if (!range) {
+			range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
+			locs->add (range);
+			made_range = true;
+		} else {
+			range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
+		}
+	}
+	~SessionOfTenSeconds ()
+	{
+		if (made_range) {
+			locs->remove (range);
+		}
+	}
+	SessionOfTenSeconds (SessionOfTenSeconds const&) = delete;
+	SessionOfTenSeconds& operator= (SessionOfTenSeconds const&) = delete;
+
+	VELMOR::Locations* const locs = session ()->locations ();
+	VELMOR::Location* range = locs->session_range_location ();
+	bool made_range = false;
+};
+
+/* A mini locator 480 wide and `height` high in a window of its own, shown,
+ * on the session. */
+struct MiniLocatorInAWindow {
+	explicit MiniLocatorInAWindow (int height)
+	{
+		w.add (ml);
+		ml.set_size_request (480, height);
+		w.show_all ();
+		ml.set_session (session ());
+	}
+
+	/* the locator at its width (call it in ASSERT_NO_FATAL_FAILURE) */
+	void mapped ()
+	{
+		ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
+	}
+
+	Gtk::Window w;
+	MiniLocator ml;
+};
+
+/* The application bar in a window of its own, shown, on the session. */
+struct ApplicationBarInAWindow {
+	ApplicationBarInAWindow ()
+	{
+		w.add (bar);
+		w.show_all ();
+		bar.set_session (session ());
+	}
+
+	Gtk::Window w;
+	ApplicationBar bar;
+};
+
 class TransportBar : public ::testing::Test
 {
 protected:
@@ -216,14 +319,8 @@ TEST_F (TransportBar, ShuttleSpeedLaw)
 	}
 
 	/* the pointer: a 200 × 20 slider has a knob 10 wide; x = 195 is full speed */
-	Gtk::Window w;
-	ShuttleControl shuttle;
-	w.add (shuttle);
-	shuttle.set_size_request (200, 20);
-	w.show_all ();
-	shuttle.set_session (session ());
-	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
-	VELMOR::Config->set_shuttle_max_speed (4.f);
+	ShuttleInAWindow shown (4.f);
+	ShuttleControl& shuttle = shown.shuttle;
 	iterate_for (100);
 	ASSERT_EQ (shuttle.get_width (), 200);
 	struct Pointer {
@@ -252,44 +349,24 @@ TEST_F (TransportBar, ShuttleSpeedLaw)
  * come back with the resampler. */
 TEST_F (TransportBar, ShuttleIsInsensitiveWhileTheResamplerIsOff)
 {
-	Gtk::Window w;
-	ShuttleControl shuttle;
-	w.add (shuttle);
-	shuttle.set_size_request (200, 20);
-	w.show_all ();
-	shuttle.set_session (session ());
-	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
-	VELMOR::Config->set_shuttle_max_speed (4.f);
-	ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
-	iterate_for (300);
+	ShuttleInAWindow shown (4.f);
+	ShuttleControl& shuttle = shown.shuttle;
+	ASSERT_NO_FATAL_FAILURE (shown.mapped ());
 	ASSERT_NE (VELMOR::Port::resampler_latency (), 0u);
 	EXPECT_TRUE (shuttle.get_sensitive ());
 	EXPECT_TRUE (shuttle.vari_button ().get_sensitive ());
 	session ()->request_locate (48000 * 20);
 	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == 48000 * 20; }, 3000));
 
-	auto button = [&] (GdkEventType t, double x) {
-		GdkEventButton ev = {};
-		ev.type = t;
-		ev.window = shuttle.get_window ()->gobj ();
-		ev.send_event = TRUE;
-		ev.time = GDK_CURRENT_TIME;
-		ev.x = x;
-		ev.y = 10;
-		ev.button = 1;
-		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-		ev.device = gdk_device_get_core_pointer ();
-		gtk_widget_event (GTK_WIDGET (shuttle.gobj ()), (GdkEvent*) &ev);
-	};
 	const double want = ShuttleControl::fract_to_speed (-0.5f, shuttle.max_speed (), VELMOR::Percentage);
-	button (GDK_BUTTON_PRESS, 52.5);
+	shown.button (GDK_BUTTON_PRESS, 52.5);
 	ASSERT_TRUE (wait_for ([&] { return session ()->transport_rolling () && std::fabs (session ()->actual_speed () - want) < 1e-6; }, 3000)) << session ()->actual_speed ();
 
 	VELMOR::Config->set_port_resampler_quality (0);
 	ASSERT_TRUE (wait_for ([&] { return !shuttle.get_sensitive (); }, 3000));
 	EXPECT_FALSE (shuttle.vari_button ().get_sensitive ());
 	/* the drag is over: its release asks for nothing, the speed stays */
-	button (GDK_BUTTON_RELEASE, 52.5);
+	shown.button (GDK_BUTTON_RELEASE, 52.5);
 	iterate_for (300);
 	EXPECT_TRUE (session ()->transport_rolling ());
 	EXPECT_NEAR (session ()->actual_speed (), want, 1e-6);
@@ -314,40 +391,19 @@ TEST_F (TransportBar, ShuttleIsInsensitiveWhileTheResamplerIsOff)
  * runs back at the speed of that place until the release stops it. */
 TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)
 {
-	Gtk::Window w;
-	ShuttleControl shuttle;
-	w.add (shuttle);
-	shuttle.set_size_request (200, 20);
-	w.show_all ();
-	shuttle.set_session (session ());
-	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
-	VELMOR::Config->set_shuttle_max_speed (4.f);
-	ASSERT_TRUE (wait_for ([&] { return shuttle.get_mapped () && shuttle.get_width () == 200; }, 3000));
-	/* (every bar's shuttle re-asks for its speed under the new maximum) */
-	iterate_for (300);
+	ShuttleInAWindow shown (4.f);
+	ShuttleControl& shuttle = shown.shuttle;
+	ASSERT_NO_FATAL_FAILURE (shown.mapped ());
 	session ()->request_stop ();
 	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
 	const VELMOR::samplepos_t from = 48000 * 20;
 	session ()->request_locate (from);
 	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == from; }, 3000)) << session ()->transport_sample () << " rolling " << session ()->transport_rolling ();
 
-	auto button = [&] (GdkEventType t, double x) {
-		GdkEventButton ev = {};
-		ev.type = t;
-		ev.window = shuttle.get_window ()->gobj ();
-		ev.send_event = TRUE;
-		ev.time = GDK_CURRENT_TIME;
-		ev.x = x;
-		ev.y = 10;
-		ev.button = 1;
-		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-		ev.device = gdk_device_get_core_pointer ();
-		gtk_widget_event (GTK_WIDGET (shuttle.gobj ()), (GdkEvent*) &ev);
-	};
 	/* halfway to the left end (the knob is 10 wide): the speed of half the way, backwards */
 	const double want = ShuttleControl::fract_to_speed (-0.5f, shuttle.max_speed (), VELMOR::Percentage);
 	ASSERT_LT (want, 0);
-	button (GDK_BUTTON_PRESS, 52.5);
+	shown.button (GDK_BUTTON_PRESS, 52.5);
 	ASSERT_TRUE (wait_for ([&] { return session ()->transport_rolling () && std::fabs (session ()->actual_speed () - want) < 1e-6; }, 3000)) << session ()->actual_speed ();
 	const VELMOR::samplepos_t a = session ()->transport_sample ();
 	/* half a second back, in about half a second over -want (in the GUI's own loop) */
@@ -359,7 +415,7 @@ TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)
 	shuttle.map_transport_state ();
 	EXPECT_FLOAT_EQ ((float) shuttle.shuttle_fract (), -0.5f);
 	/* the release goes back to the speed before the press: standing */
-	button (GDK_BUTTON_RELEASE, 52.5);
+	shown.button (GDK_BUTTON_RELEASE, 52.5);
 	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
 	EXPECT_LE (session ()->transport_sample (), b);
 	VELMOR::Config->set_shuttle_max_speed (8.f);
@@ -370,14 +426,8 @@ TEST_F (TransportBar, ShuttleAtAReversePositionRunsTheTransportBackwards)
  * standing transport standing: choosing it in the menu starts nothing. */
 TEST_F (TransportBar, ANewMaximumSpeedCapsARollingTransportAndStartsNoStandingOne)
 {
-	Gtk::Window w;
-	ShuttleControl shuttle;
-	w.add (shuttle);
-	shuttle.set_size_request (200, 20);
-	w.show_all ();
-	shuttle.set_session (session ());
-	VELMOR::Config->set_shuttle_units (VELMOR::Percentage);
-	VELMOR::Config->set_shuttle_max_speed (8.f);
+	ShuttleInAWindow shown (8.f);
+	ShuttleControl& shuttle = shown.shuttle;
 	iterate_for (100);
 	session ()->request_stop ();
 	ASSERT_TRUE (wait_for ([] { return !session ()->transport_rolling (); }, 3000));
@@ -484,25 +534,13 @@ TEST_F (TransportBar, APageMadeLaterLeavesThePunchSwitchesToThePunchRange)
 TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 {
 	/* a session of ten seconds from one second on, two marks inside it */
-	VELMOR::Locations* locs = session ()->locations ();
-	VELMOR::Location* range = locs->session_range_location ();
-	bool made_range = false;
-	if (!range) {
-		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
-		locs->add (range);
-		made_range = true;
-	} else {
-		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
-	}
+	SessionOfTenSeconds ten;
+	VELMOR::Locations* locs = ten.locs;
 	VELMOR::Location* verse = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 3), "verse", VELMOR::Location::IsMark);
 	locs->add (verse);
-	Gtk::Window w;
-	MiniLocator ml;
-	w.add (ml);
-	ml.set_size_request (480, 30);
-	w.show_all ();
-	ml.set_session (session ());
-	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
+	MiniLocatorInAWindow strip (30);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
 	ASSERT_EQ (session ()->current_start_sample (), 48000);
 	/* 480000 samples over 480 pixels: 1000 samples a pixel, from the session start */
 	EXPECT_EQ (ml.sample_to_x (48000), 0);
@@ -537,9 +575,6 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	ml.event ((GdkEvent*) &ev);
 	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 + 400000; }, 3000)) << session ()->transport_sample ();
 	locs->remove (verse);
-	if (made_range) {
-		locs->remove (range);
-	}
 }
 
 /* A cue marker lies on the locator's lower row with its bar to the right
@@ -547,16 +582,8 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
  * follow cues, and turning cue following off redraws the strip on screen. */
 TEST_F (TransportBar, MiniLocatorDimsCueMarksAndSectionsWhileCuesAreNotFollowed)
 {
-	VELMOR::Locations* locs = session ()->locations ();
-	VELMOR::Location* range = locs->session_range_location ();
-	bool made_range = false;
-	if (!range) {
-		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
-		locs->add (range);
-		made_range = true;
-	} else {
-		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
-	}
+	SessionOfTenSeconds ten;
+	VELMOR::Locations* locs = ten.locs;
 	/* a cue at 3 s (x 96), a section at 6 s (x 240) */
 	VELMOR::Location* cue = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 3), "cue A", VELMOR::Location::IsCueMarker, 0);
 	locs->add (cue);
@@ -564,13 +591,9 @@ TEST_F (TransportBar, MiniLocatorDimsCueMarksAndSectionsWhileCuesAreNotFollowed)
 	locs->add (section);
 	const VELMOR::CueBehavior was = session ()->config.get_cue_behavior ();
 	session ()->config.set_cue_behavior (VELMOR::CueBehavior (was | VELMOR::FollowCues));
-	Gtk::Window w;
-	MiniLocator ml;
-	w.add (ml);
-	ml.set_size_request (480, 60);
-	w.show_all ();
-	ml.set_session (session ());
-	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
+	MiniLocatorInAWindow strip (60);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
 	const int H = ml.get_height ();
 	auto rgb = [] (uint32_t c) { return (int) (c >> 8) & 0xffffff; };
 	auto pixel_of = [] (Cairo::RefPtr<Cairo::ImageSurface> img, int x, int y) {
@@ -631,31 +654,16 @@ TEST_F (TransportBar, MiniLocatorDimsCueMarksAndSectionsWhileCuesAreNotFollowed)
 	session ()->config.set_cue_behavior (was);
 	locs->remove (cue);
 	locs->remove (section);
-	if (made_range) {
-		locs->remove (range);
-	}
 }
 
 TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
 {
 	/* a session of ten seconds from one second on */
-	VELMOR::Locations* locs = session ()->locations ();
-	VELMOR::Location* range = locs->session_range_location ();
-	bool made_range = false;
-	if (!range) {
-		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
-		locs->add (range);
-		made_range = true;
-	} else {
-		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
-	}
-	Gtk::Window w;
-	MiniLocator ml;
-	w.add (ml);
-	ml.set_size_request (480, 30);
-	w.show_all ();
-	ml.set_session (session ());
-	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
+	SessionOfTenSeconds ten;
+	VELMOR::Locations* locs = ten.locs;
+	MiniLocatorInAWindow strip (30);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
 	const int H = ml.get_height ();
 	auto picture = [&] {
 		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 480, H);
@@ -715,9 +723,6 @@ TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
 	for (VELMOR::Location* l : { alpha, beta, mark, later }) {
 		locs->remove (l);
 	}
-	if (made_range) {
-		locs->remove (range);
-	}
 }
 
 TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
@@ -736,11 +741,8 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 
 	UIConfiguration::instance ().set_show_editor_meter (true);
 	UIConfiguration::instance ().set_meter_peak (-6.f);
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	iterate_for (100);
 	ASSERT_TRUE (bar.editor_meter ());
 	EXPECT_EQ (bar.editor_meter ()->meter (), session ()->master_out ()->shared_peak_meter ().get ());
@@ -814,11 +816,8 @@ TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
 	const bool strobe_was = uic.get_no_strobe (), blink_was = uic.get_blink_alert_indicators ();
 	uic.set_no_strobe (false);
 	uic.set_blink_alert_indicators (true);
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	iterate_for (50);
 	VelmorWidgets::VelmorButton& alert = bar.feedback_alert_button ();
 	/* its tooltip, and the peak display's */
@@ -925,11 +924,9 @@ TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
 
 TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
 {
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
+	Gtk::Window& w = framed.w;
 	iterate_for (50);
 	UIConfiguration& uic = UIConfiguration::instance ();
 	/* hidden by default; an option shows its column, a show_all of the page does not */
@@ -1254,11 +1251,8 @@ TEST_F (TransportBar, MiniTimelineRedrawsItsBarsWhenTheTempoChanges)
 
 TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
 {
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	iterate_for (50);
 	auto cue_markers = [] () {
 		std::vector<std::pair<int32_t, std::string>> out;
@@ -1329,11 +1323,8 @@ TEST_F (TransportBar, ThePagesNavigationSitsInTheBarsHolders)
 
 TEST_F (TransportBar, ActionScriptsFillRunAndEmptyTheirSlots)
 {
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	iterate_for (50);
 	LuaInstance* li = LuaInstance::instance ();
 	auto write = [] (std::string const& name, std::string const& text) {
@@ -1407,11 +1398,9 @@ TEST_F (TransportBar, TheBarFitsAWindowOfAnOrdinaryScreen)
 	/* the mini locator and timeline take the width the bar has to spare: the
 	 * bar itself, with its optional columns hidden, fits a 1600-pixel screen
 	 * with room for the window's frame */
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
+	Gtk::Window& w = framed.w;
 	iterate_for (50);
 	EXPECT_LT (bar.size_request ().width, 1560);
 	MiniTimeline mt;
@@ -1525,11 +1514,8 @@ TEST_F (TransportBar, ScriptColumnsAndTheirCaptionFollowTheColumnBits)
 
 TEST_F (TransportBar, TheLatencyOptionHidesTheColumnButNotItsButtons)
 {
-	Gtk::Window w;
-	ApplicationBar bar;
-	w.add (bar);
-	w.show_all ();
-	bar.set_session (session ());
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
 	UIConfiguration& uic = UIConfiguration::instance ();
 	uic.set_show_toolbar_latency (true);
 	Gtk::Widget* box = bar.latency_disable_button ().get_parent ();

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +128,83 @@ WriteFailures::WriteFailures ()
 		why = w;
 		who = track;
 	});
+}
+
+namespace {
+
+/* what the butler's hook, a plain function, goes by */
+std::atomic<VELMOR::DiskReader const*> held_reader { nullptr };
+std::atomic<int> held_takes { 0 };
+std::atomic<bool> hold_armed { false };
+std::atomic<bool> hold_holding { false };
+std::atomic<bool> hold_released { false };
+
+void
+hold_butler (VELMOR::DiskReader& dr)
+{
+	VELMOR::DiskReader const* only = held_reader.load ();
+	if (only && &dr != only) {
+		return;
+	}
+	++held_takes;
+	if (!hold_armed.exchange (false)) {
+		return;
+	}
+	hold_holding = true;
+	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+	while (!hold_released.load () && std::chrono::steady_clock::now () < until) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	hold_holding = false;
+}
+
+} // namespace
+
+ButlerHold::ButlerHold (VELMOR::DiskReader const* reader)
+{
+	held_reader = reader;
+	held_takes = 0;
+	hold_armed = false;
+	hold_released = false;
+	VELMOR::DiskReader::request_taken_hook = &hold_butler;
+}
+
+ButlerHold::~ButlerHold ()
+{
+	VELMOR::DiskReader::request_taken_hook = nullptr;
+	held_reader = nullptr;
+	hold_armed = false;
+	hold_released = true;
+}
+
+void
+ButlerHold::hold_at_seek (VELMOR::DiskReader& dr, VELMOR::samplepos_t standing, VELMOR::samplepos_t to)
+{
+	ASSERT_TRUE (wait_for ([&] { return dr.ready_at (standing); }, 10000));
+	hold_released = false;
+	hold_armed = true;
+	dr.seek (to);
+	ASSERT_TRUE (wait_for ([&] { return hold_holding.load (); }, 10000));
+}
+
+void
+ButlerHold::release ()
+{
+	held_takes = 0;
+	hold_released = true;
+	ASSERT_TRUE (wait_for ([&] { return !hold_holding.load (); }, 10000));
+}
+
+bool
+ButlerHold::holding () const
+{
+	return hold_holding.load ();
+}
+
+int
+ButlerHold::takes () const
+{
+	return held_takes.load ();
 }
 
 } // namespace MediaTest

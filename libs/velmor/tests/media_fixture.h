@@ -21,6 +21,10 @@
 
 #include "test_util.h"
 
+namespace VELMOR {
+class DiskReader;
+}
+
 namespace MediaTest {
 
 /* folders and polling as the engine's other tests do them */
@@ -48,6 +52,29 @@ struct WriteFailures {
 };
 
 using VelmorTest::FileSizeLimit;
+
+/* While kept, the butler can be held, the buffers' lock in hand, at the
+ * next request it takes for `reader` (for any reader when it is null),
+ * until released; it counts the requests it takes for `reader`. One is
+ * kept at a time. */
+class ButlerHold
+{
+public:
+	explicit ButlerHold (VELMOR::DiskReader const* reader = nullptr);
+	~ButlerHold ();
+	ButlerHold (ButlerHold const&) = delete;
+	ButlerHold& operator= (ButlerHold const&) = delete;
+
+	/* `dr`, once ready at `standing`, asked to seek to `to`: the butler held
+	 * at that request (call it in ASSERT_NO_FATAL_FAILURE) */
+	void hold_at_seek (VELMOR::DiskReader& dr, VELMOR::samplepos_t standing, VELMOR::samplepos_t to);
+	/* the count of requests started afresh and the butler let go on; waits
+	 * until it has (call it in ASSERT_NO_FATAL_FAILURE) */
+	void release ();
+	bool holding () const;
+	/* the requests taken for the reader since the last release */
+	int takes () const;
+};
 
 } // namespace MediaTest
 

@@ -71,26 +71,10 @@ TEST (Journeys, APluginParameterLeftAloneInWriteIsWrittenAlongTheRoll)
 		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
 		ASSERT_TRUE (u.gui ([] { return put_lv2_plugin_on ("tone", geq); })) << "no EQ put on the track";
 		ASSERT_TRUE (u.wait_until ("the EQ's parameters in the automation menu", [&] { return u.gui ([] { return (bool) first_plugin_parameter ("tone").control; }); }));
-		RouteTimeAxisView::AutomatableParameter const p = u.gui ([] { return first_plugin_parameter ("tone"); });
 		value = u.gui ([] { return first_plugin_parameter ("tone").control->get_value (); });
 
 		/* its lane from the "A" button's menu, put in Write with its selector */
-		ASSERT_TRUE (click_first_track_automation_button (u));
-		ASSERT_TRUE (u.popup_entry ({ "Processor automation" }));
-		ASSERT_TRUE (u.popup_entry ({ p.group, p.name }));
-		Look const selector = Look::named ("automation mode selector").in_main_window ();
-		ASSERT_TRUE (u.wait_for (selector));
-		ASSERT_TRUE (u.click (selector));
-		/* its list: Manual, Play, Write, Touch, Latch */
-		Area write;
-		ASSERT_TRUE (u.wait_until ("the selector's list", [&] {
-			write = u.gui ([] { return popup_row (2); });
-			return !write.empty ();
-		}));
-		u.click_point (write.centre ());
-		ASSERT_TRUE (u.wait_until ("the parameter in Write", [&] {
-			return u.gui ([] { return first_plugin_parameter ("tone").control->automation_state () == VELMOR::Write; });
-		}));
+		ASSERT_TRUE (put_plugin_parameter_lane_in (u, "tone", VELMOR::Write));
 
 		/* a second of the roll, the parameter left alone */
 		ASSERT_TRUE (u.key ("space"));

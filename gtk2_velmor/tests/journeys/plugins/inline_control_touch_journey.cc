@@ -111,22 +111,7 @@ TEST (Journeys, AnInlineControlDraggedInTouchWritesItsParameter)
 		RouteTimeAxisView::AutomatableParameter const p = u.gui ([] { return first_plugin_parameter ("tone"); });
 
 		/* its lane from the "A" button's menu, put in Touch with its selector */
-		ASSERT_TRUE (click_first_track_automation_button (u));
-		ASSERT_TRUE (u.popup_entry ({ "Processor automation" }));
-		ASSERT_TRUE (u.popup_entry ({ p.group, p.name }));
-		Look const selector = Look::named ("automation mode selector").in_main_window ();
-		ASSERT_TRUE (u.wait_for (selector));
-		ASSERT_TRUE (u.click (selector));
-		/* its list: Manual, Play, Write, Touch, Latch */
-		Area touch;
-		ASSERT_TRUE (u.wait_until ("the selector's list", [&] {
-			touch = u.gui ([] { return popup_row (3); });
-			return !touch.empty ();
-		}));
-		u.click_point (touch.centre ());
-		ASSERT_TRUE (u.wait_until ("the parameter in Touch", [&] {
-			return u.gui ([] { return first_plugin_parameter ("tone").control->automation_state () == VELMOR::Touch; });
-		}));
+		ASSERT_TRUE (put_plugin_parameter_lane_in (u, "tone", VELMOR::Touch));
 
 		/* the mixer: the row's inline control of the parameter */
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));

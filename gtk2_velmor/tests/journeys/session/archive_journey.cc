@@ -146,6 +146,47 @@ tone_file ()
 	return f && !f->missing () ? f->path () : std::string ();
 }
 
+/* The tone imported into the session "song" and the session saved with the
+ * keys (call it in ASSERT_NO_FATAL_FAILURE) */
+void
+save_the_tone_in_the_song (User& u)
+{
+	ASSERT_TRUE (title_starts_with (u, "song"));
+	ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+	ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
+	ASSERT_TRUE (save_with_the_keys (u));
+}
+
+/* An archive asked for with the dialog's choices as they come, held at its
+ * first report until `go_on` is set: the dialog's title, the file the
+ * archive is written to, and `held` telling it got there. */
+struct HeldArchive {
+	std::string title;
+	std::string archive;
+	std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>> (false);
+	std::shared_ptr<std::atomic<bool>> go_on = std::make_shared<std::atomic<bool>> (false);
+};
+
+/* Session > "Archive...", and the dialog's OK clicked: waits until the
+ * archive is under way, held (call it in ASSERT_NO_FATAL_FAILURE) */
+void
+start_a_held_archive (User& u, HeldArchive& a)
+{
+	ASSERT_TRUE (u.menu ({ "Session", "Archive..." }));
+	ASSERT_TRUE (u.wait_until ("the archive dialog", [&] { return u.gui ([] { return archive_dialog () != nullptr; }); }, 10000));
+	a.title = u.gui ([] { return std::string (archive_dialog ()->get_title ()); });
+	a.archive = u.gui ([] { return archive_dialog ()->target_folder () + "/" + archive_dialog ()->name () + VELMOR::session_archive_suffix; });
+	/* at its first report the archive waits until told to go on (or ten
+	 * seconds) */
+	std::shared_ptr<std::atomic<bool>> const held = a.held, go_on = a.go_on;
+	ASSERT_TRUE (u.gui ([held, go_on] {
+		hold_the_archive_at_its_first_report (held, go_on);
+		return true;
+	}));
+	ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
+	ASSERT_TRUE (u.wait_until ("the archive under way", [&] { return held->load (); }, 20000));
+}
+
 } // namespace
 
 TEST (Journeys, AnArchiveOfFlacWithoutTheUnusedSourcesOpensAndPlaysItsAudio)
@@ -257,27 +298,15 @@ TEST (Journeys, TheMainWindowTakesNoClickWhileASessionIsArchived)
 	home.mark_not_first_run ();
 	ASSERT_TRUE (tone_in_media (home));
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
-		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
-		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_NO_FATAL_FAILURE (save_the_tone_in_the_song (u));
 		ASSERT_EQ ("editor", u.gui ([] { return VELMOR_UI::theVelmorUI->current_tab_name (); }));
 		Area const mix = u.area_of (Look::action ("Common/show-mixer").in_main_window ());
 		ASSERT_FALSE (mix.empty ());
 
-		ASSERT_TRUE (u.menu ({ "Session", "Archive..." }));
-		ASSERT_TRUE (u.wait_until ("the archive dialog", [&] { return u.gui ([] { return archive_dialog () != nullptr; }); }, 10000));
-		std::string const archive = u.gui ([] { return archive_dialog ()->target_folder () + "/" + archive_dialog ()->name () + VELMOR::session_archive_suffix; });
-		/* at its first report the archive waits until the click has been
-		 * handled (or ten seconds) */
-		std::shared_ptr<std::atomic<bool>> held (new std::atomic<bool> (false));
-		std::shared_ptr<std::atomic<bool>> go_on (new std::atomic<bool> (false));
-		ASSERT_TRUE (u.gui ([held, go_on] {
-			hold_the_archive_at_its_first_report (held, go_on);
-			return true;
-		}));
-		ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
-		ASSERT_TRUE (u.wait_until ("the archive under way", [&] { return held->load (); }, 20000));
+		/* held at its first report until the click has been handled */
+		HeldArchive a;
+		ASSERT_NO_FATAL_FAILURE (start_a_held_archive (u, a));
+		std::string const& archive = a.archive;
 		/* the click is on the main window, not on the dialog over it */
 		Area const dialog = u.gui ([] { return frame_on_screen (*archive_dialog ()); });
 		ASSERT_FALSE (dialog.empty ());
@@ -287,7 +316,7 @@ TEST (Journeys, TheMainWindowTakesNoClickWhileASessionIsArchived)
 		u.gui ([] { return true; });
 		g_usleep (500000);
 		std::string const during = u.gui ([] { return VELMOR_UI::theVelmorUI->current_tab_name (); });
-		*go_on = true;
+		*a.go_on = true;
 		ASSERT_TRUE (u.wait_until ("the archive written", [&] { return test_support::exists (archive) && !u.gui ([] { return archive_dialog () != nullptr; }); }, 60000));
 		EXPECT_EQ ("editor", during) << "the main window took the click while the archive was written";
 		EXPECT_EQ ("editor", u.gui ([] { return VELMOR_UI::theVelmorUI->current_tab_name (); }));
@@ -307,28 +336,16 @@ TEST (Journeys, TheCloseKeyOnTheArchiveDialogCancelsTheArchive)
 	home.mark_not_first_run ();
 	ASSERT_TRUE (tone_in_media (home));
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
-		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
-		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_NO_FATAL_FAILURE (save_the_tone_in_the_song (u));
 
-		ASSERT_TRUE (u.menu ({ "Session", "Archive..." }));
-		ASSERT_TRUE (u.wait_until ("the archive dialog", [&] { return u.gui ([] { return archive_dialog () != nullptr; }); }, 10000));
-		std::string const title = u.gui ([] { return std::string (archive_dialog ()->get_title ()); });
-		std::string const archive = u.gui ([] { return archive_dialog ()->target_folder () + "/" + archive_dialog ()->name () + VELMOR::session_archive_suffix; });
-		std::shared_ptr<std::atomic<bool>> held (new std::atomic<bool> (false));
-		std::shared_ptr<std::atomic<bool>> go_on (new std::atomic<bool> (false));
-		ASSERT_TRUE (u.gui ([held, go_on] {
-			hold_the_archive_at_its_first_report (held, go_on);
-			return true;
-		}));
-		ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
-		ASSERT_TRUE (u.wait_until ("the archive under way", [&] { return held->load (); }, 20000));
+		HeldArchive a;
+		ASSERT_NO_FATAL_FAILURE (start_a_held_archive (u, a));
+		std::string const& archive = a.archive;
 
-		ASSERT_TRUE (u.key ("<Control>w", title));
+		ASSERT_TRUE (u.key ("<Control>w", a.title));
 		ASSERT_TRUE (u.wait_until ("the archive dialog closed", [&] { return u.gui ([] { return archive_dialog () == nullptr; }); }));
 		bool const cancelled = u.gui ([] { return any_archive_dialog () && any_archive_dialog ()->cancelled (); });
-		*go_on = true;
+		*a.go_on = true;
 		EXPECT_TRUE (cancelled) << "the dialog went without cancelling the archive";
 		ASSERT_TRUE (u.wait_until ("the failure told", [&] { return u.gui ([] { return shown_message () != nullptr; }); }, 30000));
 		EXPECT_TRUE (u.gui ([] { return shown_message ()->property_text ().get_value ().find ("Archiving failed") != Glib::ustring::npos; }));

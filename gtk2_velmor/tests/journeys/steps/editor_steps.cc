@@ -356,6 +356,51 @@ first_plugin_parameter (std::string const& track)
 }
 
 ::testing::AssertionResult
+put_plugin_parameter_lane_in (User& u, std::string const& track, VELMOR::AutoState state)
+{
+	/* the selector's list, in its order */
+	struct Entry {
+		VELMOR::AutoState state;
+		char const* name;
+	};
+	static Entry const list[] = { { VELMOR::Off, "Manual" }, { VELMOR::Play, "Play" }, { VELMOR::Write, "Write" }, { VELMOR::Touch, "Touch" }, { VELMOR::Latch, "Latch" } };
+	Entry const* const entry = std::find_if (std::begin (list), std::end (list), [state] (Entry const& e) { return e.state == state; });
+	if (entry == std::end (list)) {
+		return ::testing::AssertionFailure () << "no entry of the automation mode selector for state " << (int) state;
+	}
+	int const row = (int) (entry - std::begin (list));
+	RouteTimeAxisView::AutomatableParameter const p = u.gui ([&track] { return first_plugin_parameter (track); });
+	::testing::AssertionResult r = click_first_track_automation_button (u);
+	if (r) {
+		r = u.popup_entry ({ "Processor automation" });
+	}
+	if (r) {
+		r = u.popup_entry ({ p.group, p.name });
+	}
+	Look const selector = Look::named ("automation mode selector").in_main_window ();
+	if (r) {
+		r = u.wait_for (selector);
+	}
+	if (r) {
+		r = u.click (selector);
+	}
+	Area choice;
+	if (r) {
+		r = u.wait_until ("the selector's list", [&] {
+			choice = u.gui ([row] { return popup_row (row); });
+			return !choice.empty ();
+		});
+	}
+	if (!r) {
+		return r;
+	}
+	u.click_point (choice.centre ());
+	return u.wait_until (std::string ("the parameter in ") + entry->name, [&] {
+		return u.gui ([&track, state] { return first_plugin_parameter (track).control->automation_state () == state; });
+	});
+}
+
+::testing::AssertionResult
 import_the_tone (User& u)
 {
 	::testing::AssertionResult r = import_files (u, "media", { "tone.wav" });

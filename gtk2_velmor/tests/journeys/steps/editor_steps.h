@@ -13,6 +13,7 @@
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "velmor/util/types.h"
 
 #include "user.h"
 
@@ -112,6 +113,11 @@ bool put_lv2_plugin_on (std::string const& track, char const* uri);
  * automation menu lists it (its menu group, its name), of a name the
  * track's own parameters do not have; no control while there is none. */
 RouteTimeAxisView::AutomatableParameter first_plugin_parameter (std::string const& track);
+
+/* That parameter of the track's plug-ins shown as a lane from the track's
+ * "A" button's menu (the track the first) and put in `state` with the
+ * lane's selector, as a user does it; waits until the parameter is in it. */
+::testing::AssertionResult put_plugin_parameter_lane_in (User&, std::string const& track, VELMOR::AutoState state);
 
 /* A stereo tone of 4 s at 440 Hz at half scale, "media/tone.wav" in the
  * home folder; false when it could not be written. */

@@ -89,32 +89,6 @@ threads_here (int count)
 	return Butler::threads_for_count (count, std::thread::hardware_concurrency ());
 }
 
-/* holds the butler, buffers' lock in hand, at the next request `held_reader`
- * takes, until released; counts the requests it takes */
-std::atomic<DiskReader*> held_reader { nullptr };
-std::atomic<int> takes { 0 };
-std::atomic<bool> hold_armed { false };
-std::atomic<bool> holding { false };
-std::atomic<bool> hold_released { false };
-
-void
-hold_butler (DiskReader& dr)
-{
-	if (&dr != held_reader.load ()) {
-		return;
-	}
-	++takes;
-	if (!hold_armed.exchange (false)) {
-		return;
-	}
-	holding = true;
-	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
-	while (!hold_released.load () && std::chrono::steady_clock::now () < until) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
-	}
-	holding = false;
-}
-
 class ButlerThreadsTest : public DirectPlaybackTest
 {
 protected:
@@ -128,10 +102,6 @@ protected:
 
 	void TearDown () override
 	{
-		DiskReader::request_taken_hook = nullptr;
-		held_reader = nullptr;
-		hold_armed = false;
-		hold_released = true;
 		Config->set_io_thread_count (_old_count);
 		Config->set_loop_fade_choice (_old_fades);
 		DirectPlaybackTest::TearDown ();
@@ -406,28 +376,21 @@ TEST_F (ButlerThreadsTest, AReadAgainAskedBeforeASeekIsAnsweredByIt)
 	std::vector<float> data = marked (48000 * 5, 6.f);
 	_tracks.push_back (direct_track ({ data, data }, "marked"));
 	DiskReader& dr = *_tracks.front ()->disk_reader ();
-	held_reader = &dr;
-	DiskReader::request_taken_hook = &hold_butler;
+	MediaTest::ButlerHold hold (&dr);
 	for (int count : { 1, 2, 4 }) {
 		SCOPED_TRACE (count);
 		ASSERT_NO_FATAL_FAILURE (use_threads (count));
 		stand_at (200000);
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (200000); }, 10000));
-		hold_released = false;
-		hold_armed = true;
-		dr.seek (100000);
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return holding.load (); }, 10000));
+		ASSERT_NO_FATAL_FAILURE (hold.hold_at_seek (dr, 200000, 100000));
 		/* the material changed, and the transport starts backwards */
 		dr.refill ();
 		_session->request_transport_speed (-1.0);
 		cycles_until ([&] { return _session->transport_rolling () && _session->actual_speed () == -1.0; }, 4);
-		takes = 0;
-		hold_released = true;
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return !holding.load (); }, 10000));
+		ASSERT_NO_FATAL_FAILURE (hold.release ());
 		ASSERT_NO_FATAL_FAILURE (ready (true));
 		ASSERT_NO_FATAL_FAILURE (play_checked (60, true, [] (samplepos_t at, samplecnt_t i) { return at - 1 - i; }));
 		ASSERT_TRUE (butler ().wait_for_pass (30000));
-		EXPECT_EQ (takes.load (), 1) << "requests the butler took after the one it held";
+		EXPECT_EQ (hold.takes (), 1) << "requests the butler took after the one it held";
 		stop ();
 	}
 	EXPECT_EQ (dr.underruns (), 0u);

@@ -5,10 +5,7 @@
  * thread, their output taken from the hardware ports. */
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/media/audioregion.h"
@@ -51,26 +48,6 @@ marked (size_t n)
 	return v;
 }
 
-/* holds the butler, buffers' lock in hand, at the next request it takes,
- * until released */
-std::atomic<bool> hold_armed {false};
-std::atomic<bool> holding {false};
-std::atomic<bool> hold_released {false};
-
-void
-hold_butler (DiskReader&)
-{
-	if (!hold_armed.exchange (false)) {
-		return;
-	}
-	holding = true;
-	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
-	while (!hold_released.load () && std::chrono::steady_clock::now () < until) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (1));
-	}
-	holding = false;
-}
-
 class ReversePlaybackTest : public DirectPlaybackTest
 {
 protected:
@@ -78,14 +55,6 @@ protected:
 	{
 		MediaEngineTest::SetUp ();
 		new_session ("reverse");
-	}
-
-	void TearDown () override
-	{
-		DiskReader::request_taken_hook = nullptr;
-		hold_armed = false;
-		hold_released = true;
-		DirectPlaybackTest::TearDown ();
 	}
 
 	/* a track playing `data` on both channels from `pos`, heard straight at
@@ -311,17 +280,13 @@ TEST_F (ReversePlaybackTest, CyclesThatFindTheBuffersTakenStillGetThemRead)
 {
 	std::shared_ptr<AudioTrack> t = direct_track (marked (48000 * 5));
 	DiskReader& dr = *t->disk_reader ();
-	DiskReader::request_taken_hook = &hold_butler;
+	MediaTest::ButlerHold hold;
 	const double speeds[] = { -0.12, -1.0, 1.0, -8.0, 0.0 };
 	for (double speed : speeds) {
 		SCOPED_TRACE (speed);
 		stand_at (200000);
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (200000); }, 10000));
 		/* the butler takes a forward read from elsewhere and keeps the buffers */
-		hold_released = false;
-		hold_armed = true;
-		dr.seek (100000);
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return holding.load (); }, 10000));
+		ASSERT_NO_FATAL_FAILURE (hold.hold_at_seek (dr, 200000, 100000));
 		if (speed == 0) {
 			_session->request_locate (150000, false, MustStop);
 			cycles_until ([&] { return !_session->transport_rolling () && _session->transport_sample () == 150000; }, 4);
@@ -329,9 +294,8 @@ TEST_F (ReversePlaybackTest, CyclesThatFindTheBuffersTakenStillGetThemRead)
 			_session->request_transport_speed (speed);
 			cycles_until ([&] { return _session->transport_rolling () && _session->actual_speed () == speed; }, 4);
 		}
-		EXPECT_TRUE (holding.load ()) << "the cycles ran with the buffers free";
-		hold_released = true;
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return !holding.load (); }, 10000));
+		EXPECT_TRUE (hold.holding ()) << "the cycles ran with the buffers free";
+		ASSERT_NO_FATAL_FAILURE (hold.release ());
 		if (speed == 0) {
 			EXPECT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (150000); }, 10000)) << "not read for where the transport stands";
 			continue;
@@ -351,5 +315,4 @@ TEST_F (ReversePlaybackTest, CyclesThatFindTheBuffersTakenStillGetThemRead)
 		}
 		stop ();
 	}
-	DiskReader::request_taken_hook = nullptr;
 }
