@@ -914,9 +914,10 @@ TEST_F (JackTest, AClientGivenUpOnAFrozenServerLeavesItWhileDropoutsAreToldEachC
 	_session->new_audio_track (1, 2, nullptr, 4, "taker", PresentationInfo::max_order);
 	size_t n_ports = 0;
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return (n_ports = ports_of (_client).size ()) >= 20; }, 20000)) << n_ports;
+	/* (the delay outlives the slow client) */
+	const unsigned late_us = 3 * period () * 1000000 / rate ();
 	std::unique_ptr<jack_client_t, int (*) (jack_client_t*)> slow (_server->open_client ("slowpoke"), jack_client_close);
 	ASSERT_TRUE (slow);
-	const unsigned late_us = 3 * period () * 1000000 / rate ();
 	jack_set_process_callback (slow.get (), [] (jack_nframes_t, void* arg) -> int {
 		std::this_thread::sleep_for (std::chrono::microseconds (*(const unsigned*) arg));
 		return 0;

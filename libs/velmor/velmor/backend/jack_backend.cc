@@ -504,14 +504,19 @@ struct JackBackend::Link {
 			 * hundreds: told to a client that is closing, they filled its
 			 * socket, the server waited on it for ever, and so did the close,
 			 * holding the library's lock that every client opened after it
-			 * needs (the engine could not be started again). */
-			jack_set_xrun_callback (jack, nullptr, nullptr);
-			jack_set_port_connect_callback (jack, nullptr, nullptr);
-			jack_set_port_registration_callback (jack, nullptr, nullptr);
-			jack_set_latency_callback (jack, nullptr, nullptr);
-			jack_set_buffer_size_callback (jack, nullptr, nullptr);
-			jack_set_sample_rate_callback (jack, nullptr, nullptr);
-			jack_set_freewheel_callback (jack, nullptr, nullptr);
+			 * needs (the engine could not be started again). Each keeps this
+			 * link as its argument: the library's notice thread may be giving
+			 * a notice meanwhile (a dropout each cycle, after a freeze), and
+			 * reads the callback and its argument apart; one read before and
+			 * one after the change must still make a call on this link (which
+			 * the closing refuses), not on nothing. */
+			jack_set_xrun_callback (jack, nullptr, this);
+			jack_set_port_connect_callback (jack, nullptr, this);
+			jack_set_port_registration_callback (jack, nullptr, this);
+			jack_set_latency_callback (jack, nullptr, this);
+			jack_set_buffer_size_callback (jack, nullptr, this);
+			jack_set_sample_rate_callback (jack, nullptr, this);
+			jack_set_freewheel_callback (jack, nullptr, this);
 			step ();
 			/* Our ports go before the client does, while it still answers the server. A
 			 * client closed with its ports makes the server remove their properties (the
