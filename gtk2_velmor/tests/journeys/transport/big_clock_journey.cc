@@ -54,6 +54,8 @@ TEST (Journeys, ASessionOpensWithTheTransportWhereThePlayheadWasLeft)
 
 	Steps const opening = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "kept"));
+		/* (a key typed while the splash is in front goes to the splash) */
+		ASSERT_TRUE (the_splash_gone (u));
 		VELMOR::samplecnt_t const rate = u.gui ([] { return program_session ()->nominal_sample_rate (); });
 		bool const there = u.wait_until ("the transport at five seconds", [&] { return playhead (u) == 5 * rate; });
 		ASSERT_TRUE (u.key ("space"));
