@@ -171,4 +171,18 @@ private:
 	std::vector<Call> _calls;
 };
 
+/* The modified Bessel function of the first kind, of order 0, by its series:
+ * what the filter tests build their reference Kaiser windows from, in double
+ * precision and apart from the engine's own. */
+inline double
+bessel_i0 (double x)
+{
+	double sum = 1.0, term = 1.0;
+	for (int k = 1; k < 200; ++k) {
+		term *= x * x / 4.0 / ((double) k * (double) k);
+		sum += term;
+	}
+	return sum;
+}
+
 } // namespace VelmorTest

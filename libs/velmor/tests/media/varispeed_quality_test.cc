@@ -20,6 +20,7 @@
 #include "velmor/edit/fft.h"
 
 #include "../media_fixture.h"
+#include "../test_util.h"
 #include "counted_allocations.h"
 
 using namespace VELMOR;
@@ -42,17 +43,6 @@ protected:
 	}
 };
 
-double
-bessel_i0 (double x)
-{
-	double sum = 1.0, term = 1.0;
-	for (int k = 1; k < 200; ++k) {
-		term *= x * x / 4.0 / ((double) k * (double) k);
-		sum += term;
-	}
-	return sum;
-}
-
 struct Spectrum {
 	double peak_hz;
 	/* the power outside the tone's own bins against the tone's, in dB */
@@ -66,10 +56,10 @@ measure (std::vector<float> const& y, double rate)
 {
 	const size_t n = y.size ();
 	std::vector<std::complex<double>> a (n);
-	const double beta = 20.0, i0 = bessel_i0 (beta);
+	const double beta = 20.0, i0 = VelmorTest::bessel_i0 (beta);
 	for (size_t k = 0; k < n; ++k) {
 		const double u = 2.0 * (double) k / (double) (n - 1) - 1.0;
-		a[k] = (double) y[k] * bessel_i0 (beta * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0;
+		a[k] = (double) y[k] * VelmorTest::bessel_i0 (beta * std::sqrt (std::max (0.0, 1.0 - u * u))) / i0;
 	}
 	fft_in_place (a);
 	size_t peak = 1;

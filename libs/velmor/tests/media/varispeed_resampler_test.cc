@@ -16,6 +16,7 @@
 
 #include "velmor/media/varispeed_resampler.h"
 
+#include "../test_util.h"
 #include "counted_allocations.h"
 
 using namespace VELMOR;
@@ -65,17 +66,6 @@ sincos (double x, double* s, double* c) noexcept
 
 namespace {
 
-double
-bessel_i0 (double x)
-{
-	double sum = 1.0, term = 1.0;
-	for (int k = 1; k < 200; ++k) {
-		term *= x * x / 4.0 / ((double) k * (double) k);
-		sum += term;
-	}
-	return sum;
-}
-
 /* The filter of `quality` taps at position `pos` of x for a transport that
  * moves `step` samples an output sample: a sinc whose band ends at the
  * output's Nyquist frequency when faster than normal, under a Kaiser window
@@ -99,7 +89,7 @@ direct_filter (std::vector<float> const& x, double pos, double step, uint32_t qu
 			continue;
 		}
 		const double u = t / width;
-		const double w = bessel_i0 (beta * std::sqrt (1.0 - u * u)) / bessel_i0 (beta);
+		const double w = VelmorTest::bessel_i0 (beta * std::sqrt (1.0 - u * u)) / VelmorTest::bessel_i0 (beta);
 		const double at = M_PI * t / stretch;
 		const double h = (t == 0 ? 1.0 : std::sin (at) / at) * w;
 		acc += h * (double) x.at ((size_t) (i + j));
