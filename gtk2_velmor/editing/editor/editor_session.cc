@@ -44,7 +44,7 @@
 #include "input/input_deferral.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "windows/velmor_message_dialog.h"
+#include "windows/passive_notice.h"
 
 #include "editing/drags/drag_manager.h"
 #include "editing/rows/audio_stream_view.h"
@@ -501,21 +501,18 @@ Editor::first_idle ()
 	_has_idled = true;
 	/* (the notice goes first, then the input it held back is delivered) */
 	std::unique_ptr<InputDeferral> input_held;
-	std::unique_ptr<VelmorMessageDialog> wait;
+	std::unique_ptr<PassiveNotice> wait;
 	if (track_views.size () > 1) {
 		/* the rows' waveforms and notes take a while: say so first */
 		Timers::TimerSuspender held;
 		/* a click or a key the user gives the session meanwhile is kept
-		 * for it, not lost to the notice */
+		 * for it, not lost to the notice: it only tells, and what is meant
+		 * for the window behind it goes there (held back until the work is
+		 * done), whatever the notice covers */
 		input_held.reset (new InputDeferral);
-		wait.reset (new VelmorMessageDialog (ZELT::string_compose (_("Please wait while %1 loads visual data."), PROGRAM_NAME), true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false));
-		/* it only tells: a click meant for the window behind it goes there
-		 * (held back until the work is done), whatever the notice covers */
-		gtk_widget_realize (GTK_WIDGET (wait->gobj ()));
-		if (GdkRegion* none = gdk_region_new ()) {
-			gdk_window_input_shape_combine_region (wait->get_window ()->gobj (), none, 0, 0);
-			gdk_region_destroy (none);
-		}
+		Gtk::Window* over = dynamic_cast<Gtk::Window*> (_contents.get_toplevel ());
+		wait.reset (new PassiveNotice (ZELT::string_compose (_("Please wait while %1 loads visual data."), PROGRAM_NAME),
+		                               over && over->get_mapped () ? over : nullptr));
 		wait->present ();
 		/* shown before the work starts, but never held up for long by
 		 * whatever else keeps the toolkit busy */
