@@ -835,7 +835,7 @@ void
 PraxelThresh::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
 {
 	VelmorCanvas::Rect const r = window_rect ();
-	double const w = r.width (), h = r.height ();
+	double const w = r.width ();
 	double const m = unit ();
 	UIConfiguration& ui (UIConfiguration::instance ());
 	double const v = clamp01 (_display_value);
@@ -845,19 +845,21 @@ PraxelThresh::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	double const x = w / 4;
 	double const pw = w / 2;
 
-	auto pentagon = [&] (double dx, double dy) {
+	/* the pointer: a flat part 4 units long at the blunt end, then the
+	 * slopes to the tip, which points right with the side flag, else left */
+	auto pointer = [&] () {
 		if (_side) {
-			cr->move_to (x + dx, y + dy);
-			cr->line_to (x + dx + 0.6 * pw, y + dy);
-			cr->line_to (x + dx + pw, y + dy + ph / 2);
-			cr->line_to (x + dx + 0.6 * pw, y + dy + ph);
-			cr->line_to (x + dx, y + dy + ph);
+			cr->move_to (x, y);
+			cr->rel_line_to (4 * m, 0);
+			cr->rel_line_to (pw - 4 * m, ph / 2);
+			cr->rel_line_to (4 * m - pw, ph / 2);
+			cr->rel_line_to (-4 * m, 0);
 		} else {
-			cr->move_to (x + dx + pw, y + dy);
-			cr->line_to (x + dx + 0.4 * pw, y + dy);
-			cr->line_to (x + dx, y + dy + ph / 2);
-			cr->line_to (x + dx + 0.4 * pw, y + dy + ph);
-			cr->line_to (x + dx + pw, y + dy + ph);
+			cr->move_to (x + pw, y);
+			cr->rel_line_to (-4 * m, 0);
+			cr->rel_line_to (4 * m - pw, ph / 2);
+			cr->rel_line_to (pw - 4 * m, ph / 2);
+			cr->rel_line_to (4 * m, 0);
 		}
 		cr->close_path ();
 	};
@@ -865,12 +867,23 @@ PraxelThresh::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
 	if (!ui.get_flat_buttons ()) {
+		/* the shadow is the plain triangle, three units down and right */
+		double const sx = x + 3 * m, sy = y + 3 * m;
 		cr->set_source_rgba (0, 0, 0, 0.4);
-		pentagon (3 * m, 3 * m);
+		if (_side) {
+			cr->move_to (sx, sy);
+			cr->line_to (sx + pw, sy + ph / 2);
+			cr->line_to (sx, sy + ph);
+		} else {
+			cr->move_to (sx + pw, sy);
+			cr->line_to (sx, sy + ph / 2);
+			cr->line_to (sx + pw, sy + ph);
+		}
+		cr->close_path ();
 		cr->fill ();
 	}
 	bool const lit = (ui.get_widget_prelight () && _hovering) || _dragging;
-	pentagon (0, 0);
+	pointer ();
 	if (lit) {
 		cr->set_source_rgb (0, 0, 0);
 		cr->fill_preserve ();

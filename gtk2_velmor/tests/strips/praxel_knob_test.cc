@@ -294,6 +294,57 @@ TEST_F (PraxelKnobTest, TheThresholdSlotsLightEdgeIsRounded)
 	EXPECT_LT (light (24, 105), edge * 0.35) << "the light edge's foot is rounded off";
 }
 
+/* The pointer is a blunt end four units long sloping to its tip, over a
+ * triangular shadow three units down and right; it points right with the
+ * side flag and left without. Sampled at the foot of the slot (an unbound
+ * pointer), at strip scale 1, in the pointer's own frame: its area starts
+ * at a quarter of the width, 44 wide and 16.5 high here. */
+TEST_F (PraxelKnobTest, TheThresholdPointerIsABluntArrowOverATriangularShadow)
+{
+	struct Flat {
+		bool was = UIConfiguration::instance ().get_flat_buttons ();
+		~Flat () { UIConfiguration::instance ().set_flat_buttons (was); }
+	} const flat;
+	UIConfiguration::instance ().set_flat_buttons (false);
+	KnobCanvas<ThreshPointer>& c = canvas_for<ThreshPointer> (trim);
+	struct Cell {
+		int x, y;
+	};
+	struct Case {
+		bool points_right;
+		Cell past_blunt_end; /* beside the slope, where a longer flat top would be */
+		Cell under_the_tip;  /* under the slope's lower half, where a blunt shadow would be */
+		Cell body;
+		Cell shadow;
+	} const cases[] = {
+		{ true, { 10, 0 }, { 12, 18 }, { 2, 8 }, { 6, 17 } },
+		{ false, { 11, 0 }, { 12, 18 }, { 19, 8 }, { 23, 10 } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.points_right ? "pointing right" : "pointing left");
+		PraxelThresh p (c.section, k.points_right);
+		p.set_position (VelmorCanvas::Duple (10, 10));
+		p.set_size (VelmorCanvas::Rect (0, 0, 44, 160));
+		ASSERT_EQ (p.display_value (), 0.f) << "unbound: at the foot of its slot";
+		VelmorCanvas::Rect const wr = p.item_to_window (p.rect (), false);
+		double const ox = wr.x0 + 44 / 4.0;
+		double const oy = wr.y0 - 0.5 + 2 + p.pointer_travel ();
+		ASSERT_EQ (ox, floor (ox));
+		ASSERT_EQ (oy, floor (oy)) << "cells on whole pixels";
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, (int) wr.x1 + 10, (int) wr.y1 + 30);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		p.render (wr, cr);
+		img->flush ();
+		auto alpha = [&] (Cell const& a) {
+			return (int) img->get_data ()[((int) oy + a.y) * img->get_stride () + ((int) ox + a.x) * 4 + 3];
+		};
+		EXPECT_EQ (alpha (k.body), 255) << "the pointer's body";
+		EXPECT_NEAR (alpha (k.shadow), 102, 20) << "its shadow, black at 0.4";
+		EXPECT_EQ (alpha (k.past_blunt_end), 0) << "the flat end is four units long";
+		EXPECT_EQ (alpha (k.under_the_tip), 0) << "the shadow is a triangle";
+	}
+}
+
 TEST_F (PraxelKnobTest, ReversedKnobsAndSlateTexts)
 {
 	/* a pan knob: its slate text is the angle */
