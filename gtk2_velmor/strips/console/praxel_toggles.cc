@@ -460,7 +460,9 @@ PraxelTinyToggle::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Contex
 	cr->save ();
 	cr->translate (w / 2, h / 2);
 	if (!flat) {
-		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, -m, 0, m);
+		/* from the lamp's centre down: the upper half of the ring is all
+		 * the dark end, the lower half lightens towards the foot */
+		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, h - 6);
 		g->add_color_stop_rgba (0, 0, 0, 0, 0.4);
 		g->add_color_stop_rgba (1, 1, 1, 1, 0.7);
 		cr->arc (0, 0, std::max (0.0, m), 0, 2 * M_PI);

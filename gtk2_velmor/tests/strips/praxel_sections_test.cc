@@ -3,6 +3,7 @@
  * mask, the spill box and spill buttons, the slate following the route, and
  * toggles flipping their controls. Pointer events go through the canvases. */
 
+#include <cmath>
 #include <set>
 
 #include "velmor/config/rc_configuration.h"
@@ -384,6 +385,50 @@ TEST_F (PraxelSectionsTest, TogglesFlipTheirControls)
 	told.clear ();
 	ex->set_active (!ex->expanded);
 	EXPECT_TRUE (told.empty ()) << "set_active never tells";
+}
+
+/* The ring round a tiny lamp is shaded from the lamp's centre down: its
+ * upper half is all the dark end (black, partly transparent), only its
+ * lower half lightens towards the foot. */
+TEST_F (PraxelSectionsTest, TinyLampRingDarkAboveItsCentreAndLightBelow)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	bool const was_flat = ui.get_flat_buttons ();
+	ui.set_flat_buttons (false);
+	PraxelSwitcherCanvas& c = show (new PraxelSwitcherCanvas);
+	PraxelTinyToggle* tiny = new PraxelTinyToggle (c.section ());
+	tiny->set_size (VelmorCanvas::Rect (0, 0, 20, 20));
+	tiny->set_position (VelmorCanvas::Duple (10, 10));
+	tiny->show ();
+	drain ();
+	VelmorCanvas::Rect const wr = tiny->item_to_window (tiny->rect (), false);
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, (int) wr.x1 + 4, (int) wr.y1 + 4);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+	tiny->render (wr, cr);
+	img->flush ();
+	ui.set_flat_buttons (was_flat);
+	/* the lamp is centred in the box (drawn half a pixel up); the ring is
+	 * the pixel between radius 6 and 7, well outside the lit face (4) */
+	double const cx = wr.x0 + 10, cy = wr.y0 - 0.5 + 10;
+	long red_above = 0, drawn_above = 0, red_below = 0;
+	for (int y = (int) wr.y0; y < (int) wr.y1; ++y) {
+		for (int x = (int) wr.x0; x < (int) wr.x1; ++x) {
+			double const dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+			if (std::hypot (dx, dy) < 5.5) {
+				continue;
+			}
+			unsigned char const* px = img->get_data () + y * img->get_stride () + x * 4;
+			if (y + 1 <= cy) {
+				red_above += px[2];
+				drawn_above += px[3] > 0;
+			} else if (y >= cy) {
+				red_below += px[2];
+			}
+		}
+	}
+	EXPECT_GT (drawn_above, 8) << "the upper ring is drawn";
+	EXPECT_EQ (red_above, 0) << "in black";
+	EXPECT_GT (red_below, 0) << "the lower ring lightens";
 }
 
 /* Every collapsible section folds with the route's view state of its kind,
