@@ -34,6 +34,8 @@ public:
 
 protected:
 	void bind_widgets () override;
+	/* nothing on the master or a mix bus */
+	bool binds_route () const override { return is_channel (); }
 	int in_switch_id () const override { return 0; }
 };
 

@@ -24,6 +24,8 @@ public:
 
 protected:
 	void bind_widgets () override;
+	/* nothing on the master or a mix bus */
+	bool binds_route () const override { return is_channel (); }
 	void layout (float W, float H, float s, bool wide) override;
 	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
 };

@@ -122,7 +122,7 @@ PraxelSection::bus_number () const
 bool
 PraxelSection::collapsed () const
 {
-	if (!_route || _view == Processor::NotChannelStrip) {
+	if (!_route || _view == Processor::NotChannelStrip || !binds_route ()) {
 		return false;
 	}
 	return _route->view_collapsed (_view);
@@ -143,6 +143,7 @@ void
 PraxelSection::set_strip_route (std::shared_ptr<Route> r, bool in_mixer)
 {
 	_in_mixer = in_mixer;
+	_collapse_connection.disconnect ();
 	PraxelStrip::set_strip_route (r, in_mixer);
 	if (_tiny) {
 		_tiny->clear_connections ();
@@ -153,19 +154,37 @@ PraxelSection::set_strip_route (std::shared_ptr<Route> r, bool in_mixer)
 		end_visual_change ();
 		return;
 	}
-	/* a style switch replaces the strip's processors: bind again */
-	r->ChannelStripChanged.connect (_route_connections, _invalidation, [this] () { set_strip_route (_route, _in_mixer); }, gui_loop ());
-	bind_widgets ();
-	if (_fat && _expand && _view != Processor::NotChannelStrip) {
-		_expand->show ();
-		r->CollapseViewChanged.connect (_route_connections, _invalidation, [this] (Processor::ChannelStripType t) { collapse_change (t, false); }, gui_loop ());
-		if (_tiny && in_switch_id () >= 0) {
-			_tiny->set_controllable (r, r->strip_control (in_switch_id (), 0));
-		}
-		collapse_change (_view, true);
+	if (binds_route ()) {
+		/* a style switch replaces the strip's processors: bind again */
+		r->ChannelStripChanged.connect (_route_connections, _invalidation, [this] () { set_strip_route (_route, _in_mixer); }, gui_loop ());
 	}
+	bind_widgets ();
+	follow_collapse ();
 	pause_meter_where_unseen ();
 	end_visual_change ();
+}
+
+void
+PraxelSection::follow_collapse ()
+{
+	_collapse_connection.disconnect ();
+	/* a section that binds nothing on its route has nothing to fold: no
+	 * chevron, and the route's fold state is not followed */
+	if (!_route || !_fat || !_expand || _view == Processor::NotChannelStrip || !binds_route ()) {
+		if (_collapsed) {
+			/* folded for the route bound before: the canvas takes its
+			 * width back */
+			_collapsed = false;
+			CollapseChanged ();
+		}
+		return;
+	}
+	_expand->show ();
+	_route->CollapseViewChanged.connect (_collapse_connection, _invalidation, [this] (Processor::ChannelStripType t) { collapse_change (t, false); }, gui_loop ());
+	if (_tiny && in_switch_id () >= 0) {
+		_tiny->set_controllable (_route, _route->strip_control (in_switch_id (), 0));
+	}
+	collapse_change (_view, true);
 }
 
 void
@@ -189,7 +208,7 @@ PraxelSection::collapse (bool yes, bool all)
 void
 PraxelSection::collapse_change (Processor::ChannelStripType t, bool force)
 {
-	if (t != _view || !_fat || !_route || !_expand) {
+	if (t != _view || !_fat || !_route || !_expand || !binds_route ()) {
 		return;
 	}
 	bool const c = collapsed ();

@@ -102,6 +102,14 @@ protected:
 	virtual void bind_widgets () = 0;
 	/* the identifier the tiny toggle of the collapsed look switches */
 	virtual int in_switch_id () const { return -1; }
+	/* Whether the section binds its widgets on the bound route: sections
+	 * that show nothing on some routes (the master, the mix busses, a
+	 * route without a surround send) answer false there, and then connect
+	 * nothing, show no chevron and never look folded. */
+	virtual bool binds_route () const { return (bool) _route; }
+	/* a fat section that binds its route shows the chevron and follows the
+	 * route's fold state of its view type (applied at once) */
+	void follow_collapse ();
 	/* whether the meter poll also pauses while the section is collapsed
 	 * (dynamics sections); every section's poll pauses while its canvas is
 	 * unmapped */
@@ -168,6 +176,8 @@ protected:
 	PraxelExpandToggle* _expand;
 	PraxelTinyToggle* _tiny;
 	sigc::connection _meter_connection;
+	/* the route's fold state changes, while a fat section follows them */
+	ZELT::ScopedConnection _collapse_connection;
 	bool _mapped;
 	/* the section polls its meters (start_meter_timer was called) */
 	bool _meter_timer = false;

@@ -69,12 +69,24 @@ PraxelSrnd::PraxelSrnd (VelmorCanvas::Item* parent)
 	_plain_at_or_under = 93.6f;
 }
 
+bool
+PraxelSrnd::binds_route () const
+{
+	std::shared_ptr<SurroundSend> send = _route ? _route->surround_send () : std::shared_ptr<SurroundSend> ();
+	return _route && !is_master () && send && send->n_pannables () > 0;
+}
+
 void
 PraxelSrnd::bind_widgets ()
 {
 	_config_connection.disconnect ();
 	if (std::shared_ptr<SurroundSend> send = _route->surround_send ()) {
-		send->ConfigurationChanged.connect (_config_connection, _invalidation, [this] (ChanCount, ChanCount) { connect_to_pannables (); }, gui_loop ());
+		/* pannables come and go with the send's channels: the chevron and
+		 * the fold state follow them */
+		send->ConfigurationChanged.connect (_config_connection, _invalidation, [this] (ChanCount, ChanCount) {
+			connect_to_pannables ();
+			follow_collapse ();
+		}, gui_loop ());
 	}
 	connect_to_pannables ();
 }
@@ -83,7 +95,7 @@ void
 PraxelSrnd::connect_to_pannables ()
 {
 	std::shared_ptr<SurroundSend> send = _route ? _route->surround_send () : std::shared_ptr<SurroundSend> ();
-	if (!_route || is_master () || !send || send->n_pannables () == 0) {
+	if (!binds_route ()) {
 		end_visual_change ();
 		return;
 	}

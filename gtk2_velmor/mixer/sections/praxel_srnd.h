@@ -42,6 +42,8 @@ public:
 
 protected:
 	void bind_widgets () override;
+	/* only a route with a surround send that has pannables, never the master */
+	bool binds_route () const override;
 	bool meter_pauses () const override { return false; }
 	ZELT::ScopedConnection _config_connection;
 };

@@ -431,12 +431,17 @@ TEST_F (PraxelSectionsTest, TinyLampRingDarkAboveItsCentreAndLightBelow)
 	EXPECT_GT (red_below, 0) << "the lower ring lightens";
 }
 
-/* Every collapsible section folds with the route's view state of its kind,
- * on tracks and on the master alike, except the classic compressor, whose
- * short master variant never folds there. */
-TEST_F (PraxelSectionsTest, SectionsCollapseByRouteStateAndOnlyTheClassicCompressorNeverOnTheMaster)
+/* Every collapsible section folds with the route's view state of its kind
+ * on the routes it binds: on a track all of them, on the master only the
+ * Qurn compressor (the classic one's short master variant never folds, the
+ * EQs, gates, de-esser, denoiser and surround bind nothing there). */
+TEST_F (PraxelSectionsTest, SectionsCollapseByRouteStateOnTheRoutesTheyBind)
 {
+	/* the track has a surround send for the surround section to bind */
+	_session->config.set_use_surround_master (true);
+	ASSERT_TRUE (_session->surround_master ());
 	std::shared_ptr<Route> track = add_tracks (1)[0];
+	ASSERT_TRUE (track->surround_send ());
 	std::shared_ptr<Route> master = _session->master_out ();
 	struct Section {
 		char const* name;
@@ -446,13 +451,13 @@ TEST_F (PraxelSectionsTest, SectionsCollapseByRouteStateAndOnlyTheClassicCompres
 	} const sections[] = {
 		{ "Oskerl comp", &show (new PraxelCompCanvas), Processor::Compressor, false },
 		{ "Qurn comp", &show (new PraxelCompQurnCanvas), Processor::Compressor, true },
-		{ "Oskerl EQ", &show (new PraxelEQCanvas), Processor::Equalizer, true },
-		{ "Qurn EQ", &show (new PraxelEQQurnCanvas), Processor::Equalizer, true },
-		{ "Oskerl gate", &show (new PraxelGateCanvas), Processor::Gate, true },
-		{ "Qurn gate", &show (new PraxelGateQurnCanvas), Processor::Gate, true },
-		{ "de-esser", &show (new PraxelDeEsserCanvas), Processor::DeEsser, true },
-		{ "denoiser", &show (new PraxelDenoiserCanvas), Processor::Denoiser, true },
-		{ "surround", &show (new PraxelSrndCanvas), Processor::Surround, true },
+		{ "Oskerl EQ", &show (new PraxelEQCanvas), Processor::Equalizer, false },
+		{ "Qurn EQ", &show (new PraxelEQQurnCanvas), Processor::Equalizer, false },
+		{ "Oskerl gate", &show (new PraxelGateCanvas), Processor::Gate, false },
+		{ "Qurn gate", &show (new PraxelGateQurnCanvas), Processor::Gate, false },
+		{ "de-esser", &show (new PraxelDeEsserCanvas), Processor::DeEsser, false },
+		{ "denoiser", &show (new PraxelDenoiserCanvas), Processor::Denoiser, false },
+		{ "surround", &show (new PraxelSrndCanvas), Processor::Surround, false },
 	};
 	for (std::shared_ptr<Route> const& r : { track, master }) {
 		for (Section const& c : sections) {
@@ -515,29 +520,64 @@ TEST_F (PraxelSectionsTest, SmallFaderShowsOnlyTheButtonsGainKnobColourBarAndMet
 
 namespace {
 
-/* A fat EQ on the master binds nothing, yet when it is folded (as every
- * route's EQ is by the all-routes click on another strip's toggle) it keeps
- * its expand toggle, and a click there opens it again: without the toggle a
- * folded section would have no way back. */
-TEST_F (PraxelSectionsTest, AFoldedSectionThatBindsNothingKeepsItsExpandToggle)
+/* A fat section that binds nothing on its route (an EQ, gate, de-esser or
+ * denoiser on the master or a mix bus; the surround section there too, as
+ * neither has a surround send) shows its panel alone: no chevron, and a
+ * fold of the route's view (as every route's is by the all-routes click on
+ * another strip's chevron) leaves it whole, its widgets as they were. */
+TEST_F (PraxelSectionsTest, AFatSectionThatBindsNothingHasNoChevronAndDoesNotFold)
 {
-	std::shared_ptr<Route> m = _session->master_out ();
-	ASSERT_TRUE (m);
-	PraxelEQCanvas& c = show (new PraxelEQCanvas);
-	c.set_fat (true);
-	c.bind (m, true);
-	drain ();
-	PraxelSection* sec = c.section ();
-	m->collapse_view (Processor::Equalizer, true);
-	drain ();
-	ASSERT_TRUE (sec->collapsed ());
-	ASSERT_NE (sec->expand_toggle (), nullptr);
-	EXPECT_TRUE (sec->expand_toggle ()->visible ());
-	sec->expand_toggle ()->toggle (false);
-	drain ();
-	EXPECT_FALSE (m->view_collapsed (Processor::Equalizer)) << "the toggle opened it";
-	EXPECT_FALSE (sec->collapsed ());
-	EXPECT_TRUE (sec->expand_toggle ()->visible ());
+	std::shared_ptr<Route> master = _session->master_out ();
+	ASSERT_TRUE (master);
+	std::shared_ptr<Route> bus = _session->add_praxel_busses (1).front ();
+	ASSERT_NE (bus->praxel_bus_number (), 0u);
+	ASSERT_FALSE (bus->surround_send ());
+	struct Section {
+		char const* name;
+		PraxelSectionCanvas* canvas;
+		Processor::ChannelStripType view;
+	} const sections[] = {
+		{ "Oskerl EQ", &show (new PraxelEQCanvas), Processor::Equalizer },
+		{ "Qurn EQ", &show (new PraxelEQQurnCanvas), Processor::Equalizer },
+		{ "Oskerl gate", &show (new PraxelGateCanvas), Processor::Gate },
+		{ "Qurn gate", &show (new PraxelGateQurnCanvas), Processor::Gate },
+		{ "de-esser", &show (new PraxelDeEsserCanvas), Processor::DeEsser },
+		{ "denoiser", &show (new PraxelDenoiserCanvas), Processor::Denoiser },
+		{ "surround", &show (new PraxelSrndCanvas), Processor::Surround },
+	};
+	auto shown = [] (PraxelSection* sec) {
+		std::vector<PraxelWidget*> v;
+		for (PraxelWidget* w : sec->widgets ()) {
+			if (w->visible ()) {
+				v.push_back (w);
+			}
+		}
+		return v;
+	};
+	for (std::shared_ptr<Route> const& r : { master, bus }) {
+		for (Section const& c : sections) {
+			SCOPED_TRACE (r->name () + " / " + c.name);
+			c.canvas->set_fat (true);
+			c.canvas->bind (r, true);
+			drain ();
+			PraxelSection* sec = c.canvas->section ();
+			ASSERT_NE (sec->expand_toggle (), nullptr);
+			EXPECT_FALSE (sec->expand_toggle ()->visible ()) << "no chevron";
+			std::vector<PraxelWidget*> const before = shown (sec);
+			int width, height;
+			c.canvas->get_size_request (width, height);
+			r->collapse_view (c.view, true);
+			drain ();
+			EXPECT_FALSE (sec->collapsed ()) << "nothing to fold";
+			EXPECT_EQ (shown (sec), before);
+			EXPECT_FALSE (sec->tiny_toggle () && sec->tiny_toggle ()->visible ());
+			int w2, h2;
+			c.canvas->get_size_request (w2, h2);
+			EXPECT_EQ (w2, width) << "the panel keeps its width";
+			r->collapse_view (c.view, false);
+			drain ();
+		}
+	}
 }
 
 /* A fat surround section folds to its title and the expand toggle alone: it
