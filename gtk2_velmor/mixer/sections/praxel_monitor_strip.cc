@@ -28,6 +28,8 @@ PraxelMonitorStrip::PraxelMonitorStrip (VelmorCanvas::Item* parent)
 	gain_readout->x_align = 0.5;
 	gain_readout->y_align = 0.5;
 	gain_readout->text = "--";
+	/* the readout is in the console font, not a label's big bold one */
+	gain_readout->font = ScreenSizer::GetFontDesc (font_factor ());
 }
 
 void

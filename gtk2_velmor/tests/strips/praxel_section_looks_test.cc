@@ -35,8 +35,10 @@
 #include "mixer/sections/praxel_k_meter.h"
 #include "mixer/sections/praxel_monitor_strip.h"
 #include "mixer/sections/praxel_srnd.h"
+#include "mixer/sections/praxel_surround_master.h"
 #include "mixer/sections/praxel_strip_fader.h"
 #include "mixer/sections/praxel_strip_panner.h"
+#include "strips/console/praxel_fader.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
 #include "strips/console/praxel_widget.h"
@@ -652,6 +654,27 @@ TEST_F (PraxelSectionLooksTest, KMeterMonitorStripAndSmallFaderScratchEveryRoute
 	}
 	ui.set_flat_buttons (flat);
 	EXPECT_TRUE (PraxelTextures::zp_scratch_texture ()) << "the program's scratch texture";
+}
+
+/* The monitor strip's volume readout is set in the console font (and so in
+ * the surround master strip, which builds on it), not in a label's big
+ * bold one. */
+TEST_F (PraxelSectionLooksTest, ReadoutsAreInTheConsoleFont)
+{
+	PraxelMonitorStrip* monitor = show (new PraxelMonitorStripCanvas).monitor ();
+	PraxelSurroundMaster* surround = show (new PraxelSurroundMasterCanvas).master ();
+	std::string const console = ScreenSizer::GetFontDesc (1.0f).to_string ();
+	ASSERT_NE (console, ScreenSizer::GetBigBoldFontDesc (1.0f).to_string ());
+	struct Case {
+		char const* name;
+		PraxelLabel const* readout;
+	} const cases[] = {
+		{ "monitor strip volume", monitor->gain_readout },
+		{ "surround master volume", surround->gain_readout },
+	};
+	for (Case const& k : cases) {
+		EXPECT_EQ (k.readout->font.to_string (), console) << k.name;
+	}
 }
 
 /* The EQs bind nothing on the master or a mix bus, yet their panel is the
