@@ -60,6 +60,8 @@ PraxelSurroundMaster::PraxelSurroundMaster (VelmorCanvas::Item* parent)
 	_strip_section = 6;
 	trim = knob (new PraxelKnob (this, false), "praxel trim knob", legends_trim, _("Input Trim"));
 	trim_readout = add (caption (new PraxelLabel (this), "--", true));
+	/* like the output volume's readout, in the console font */
+	trim_readout->font = ScreenSizer::GetFontDesc (font_factor ());
 	needle = add (new PraxelPointerMeter (this, false));
 	needle->set_tooltip (_("Binaural Loudness Meter"));
 	binaural_mute = static_cast<PraxelButton*> (toggle (new PraxelButton (this, 1.0), "M", "mute button", _("Mute the binaural output")));

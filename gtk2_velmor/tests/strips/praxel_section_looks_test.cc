@@ -657,8 +657,8 @@ TEST_F (PraxelSectionLooksTest, KMeterMonitorStripAndSmallFaderScratchEveryRoute
 }
 
 /* The monitor strip's volume readout is set in the console font (and so in
- * the surround master strip, which builds on it), not in a label's big
- * bold one. */
+ * the surround master strip, which builds on it), as the surround master's
+ * trim readout is, not in a label's big bold one. */
 TEST_F (PraxelSectionLooksTest, ReadoutsAreInTheConsoleFont)
 {
 	PraxelMonitorStrip* monitor = show (new PraxelMonitorStripCanvas).monitor ();
@@ -671,6 +671,7 @@ TEST_F (PraxelSectionLooksTest, ReadoutsAreInTheConsoleFont)
 	} const cases[] = {
 		{ "monitor strip volume", monitor->gain_readout },
 		{ "surround master volume", surround->gain_readout },
+		{ "surround master trim", surround->trim_readout },
 	};
 	for (Case const& k : cases) {
 		EXPECT_EQ (k.readout->font.to_string (), console) << k.name;
