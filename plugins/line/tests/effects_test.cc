@@ -1479,6 +1479,38 @@ TEST(Tremolo, PathsBypassAndStepCounts)
 			ASSERT_TRUE(std::isfinite(v));
 }
 
+// A shape value past the seven shapes, or below them, plays Sine: the
+// very output of the Sine shape.
+TEST(Tremolo, ShapesPastTheListedOnesPlaySine)
+{
+	const double rate = 48000;
+	auto run = [&](float shape) {
+		Processor p(uri("/lv2/zpTremolo/mono"), rate);
+		EXPECT_TRUE(p.ok());
+		tremolo_plain(p, 100, 3, 120, 1);
+		p.set(TR_SHAPE, shape);
+		for (int k = 0; k < 16; ++k)
+			p.set(TR_STEP + k, 0.1f);
+		p.activate();
+		std::vector<std::vector<float>> out;
+		p.run({sine(1000, rate, (size_t)rate, 0.5)}, out, 256);
+		return out[0];
+	};
+	const auto sine_out = run(1);
+	// The Sine swing itself: 0 dB at its top, below -45 dB at its bottom.
+	const auto e = envelope(sine_out, (size_t)(rate * 0.25), 240);
+	EXPECT_NEAR(*std::max_element(e.begin(), e.end()) - db(0.5) + 3.0103, 3, 0.5);
+	EXPECT_LT(*std::min_element(e.begin(), e.end()) - db(0.5) + 3.0103, -45);
+	for (float shape : {7.0f, 9.5f, 1e9f, -1.0f, -0.5f}) {
+		SCOPED_TRACE(shape);
+		const auto y = run(shape);
+		size_t apart = 0;
+		for (size_t i = 0; i < y.size(); ++i)
+			apart += y[i] != sine_out[i];
+		EXPECT_EQ(apart, 0u);
+	}
+}
+
 // ---------------------------------------------------------------- pitch doubler
 
 TEST(PitchDoubler, VoicesAtTheSetShiftAndTheMix)
