@@ -176,6 +176,8 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	_bpm = add(new GLView_Knob(40, 208), gui, P_BPM, -0.91f, -0.42f, 0.25f);
 	_bpm->SetTooltip("BPM");
 	_bpm->SetColor(KNOB);
+	// At the top of the LFO panel, above the BPM knob: lower down it would lie
+	// on the knob's light cap, under its value, and not be read.
 	GLView_Caption::Add(this, "LFO", TEXT, 9, GLPoint(-0.925f, -0.25f), ALIGN_CENTER);
 
 	const float divisions[11] = {0.25f, 0.33333f, 0.5f, 0.66666f, 1, 1.5f, 2, 4, 8, 12, 16};
