@@ -57,6 +57,18 @@ struct PortDef {
 			return v > max ? max : (v < min ? min : def);
 		return v > max ? max : v;
 	}
+	// A choice's value as the host sent it, past the listed choices too, for
+	// a processor that gives such values a meaning of its own (its "other"
+	// row). A value that is not a number, or an unconnected port, reads as
+	// the default; the magnitude is held to a million, so the processor can
+	// floor and truncate it to an int without overflow.
+	float unclamped(const float* port) const
+	{
+		if (!port || !(*port == *port))
+			return def;
+		const float v = *port;
+		return v > 1e6f ? 1e6f : (v < -1e6f ? -1e6f : v);
+	}
 };
 
 constexpr PortDef control(const char* symbol, const char* name, float def, float min, float max,

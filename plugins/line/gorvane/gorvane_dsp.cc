@@ -12,6 +12,7 @@
 #include "gorvane/gorvane_ports.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -21,6 +22,9 @@ using namespace gorvane;
 using line_dsp::SmoothedBiquad;
 
 const double SLOPE = -1.4142135381698608;
+// Not a mode the port can give (those lie within a million of 0), so the
+// first run after activation always sets the banks up, for a mode of -1 too.
+const int NO_MODE = INT_MIN;
 
 struct ModeInfo {
 	int stages;
@@ -62,7 +66,7 @@ struct Phaser : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	float mix_share;
 	bool mix_started;   // since activation: the first block takes the port as it stands
 	double accumulator;
-	int last_mode;
+	int last_mode;   // NO_MODE before the first run after activation
 	line_dsp::TimeInfo ti;
 };
 
@@ -86,7 +90,7 @@ void Phaser::activate()
 	accumulator = 0;
 	feedback[0] = feedback[1] = 0;
 	mix_started = false;
-	last_mode = -1;
+	last_mode = NO_MODE;
 	env_in = 0.5f;
 	env_wet = 0.4f;
 	dc.init(SmoothedBiquad::HIGHPASS1, 10, 0, 1.1, SLOPE, rate > 0 ? rate : 44100);
@@ -128,7 +132,9 @@ template <bool STEREO>
 void Phaser::process(const line_dsp::Audio& io, uint32_t n)
 {
 	auto rd = [&](unsigned p) { return INFO.port(STEREO, p).clamp(ports[p]); };
-	const int m = (int)(std::floor(rd(P_MODE)) + 0.1f);
+	// The mode is read as sent: below 0 the chain is Vintage's, from 6 on a
+	// rising barber pole of five stages (the mode table's "other" row).
+	const int m = (int)(std::floor(INFO.port(STEREO, P_MODE).unclamped(ports[P_MODE])) + 0.1f);
 	const ModeInfo mi = mode_info(m);
 	if (m != last_mode) {
 		init_banks();

@@ -176,6 +176,8 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	_bpm = add(new GLView_Knob(40, 208), gui, P_BPM, -0.91f, -0.42f, 0.25f);
 	_bpm->SetTooltip("BPM");
 	_bpm->SetColor(KNOB);
+	// At the top of the LFO panel, above the BPM knob: lower down it would lie
+	// on the knob's light cap, under its value, and not be read.
 	GLView_Caption::Add(this, "LFO", TEXT, 9, GLPoint(-0.925f, -0.25f), ALIGN_CENTER);
 
 	const float divisions[11] = {0.25f, 0.33333f, 0.5f, 0.66666f, 1, 1.5f, 2, 4, 8, 12, 16};
@@ -185,7 +187,8 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	GLView_Caption::Add(this, "Divisions:", TEXT, 7, GLPoint(row_x - 1.05f, -0.35f), ALIGN_END);
 	_rate_x = _stereo ? 0.88f : 1.1f;
 
-	const float dx0 = -0.61f, dx1 = _stereo ? 0.83f : 1.155f, dy0 = -1 + 48 * px, dy1 = -0.45f;
+	// Up to the divisions row, which sits on the display's top edge.
+	const float dx0 = -0.61f, dx1 = _stereo ? 0.83f : 1.155f, dy0 = -1 + 48 * px, dy1 = -0.35f;
 	AddLfoDisplay(this, this, colours, _stereo ? P_STEREO_OFFSET : 0, gui, P_OFFSET, P_STEP, 8, GLPoint(dx0, dy0),
 	              GLPoint(dx1, dy1), 0.1f);
 	_bias = add(new GLView_Slider(0, 1, false), gui, P_BIAS, -0.015f, 0.43f + 0.22f, 0.08f);
@@ -273,7 +276,7 @@ void GLView_zpPhaserView::DrawWidget()
 		cover(_bpm, true);
 	const char* text = LfoDivisionText(get_current_value(P_PERIOD));
 	TEXT.ApplyWithAlphaMod(0.8f);
-	draw_text_at(du, _rate_x + 0.1f, -0.345f, 8 * px, text, ALIGN_START);
+	draw_text_at(du, _rate_x, -0.345f, 8 * px, text, ALIGN_START);
 }
 
 void GLView_zpPhaserView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)

@@ -113,7 +113,8 @@ void Tremolo::process(const line_dsp::Audio& io, uint32_t n)
 		prime_notify();
 		return;
 	}
-	const int shape = (int)std::floor(rd(P_SHAPE) + 0.1f);
+	// The shape is read as sent: a value past the seven shapes plays Sine.
+	const int shape = (int)std::floor(INFO.port(STEREO, P_SHAPE).unclamped(ports[P_SHAPE]) + 0.1f);
 	lfo.shape = shape >= 0 && shape <= 6 ? shape : 1;
 	lfo.bias = rd(P_BIAS);
 	lfo.offset = std::min(std::max(std::fmod(rd(P_OFFSET), 1.0f), 0.0f), 1.0f);

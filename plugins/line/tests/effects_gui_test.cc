@@ -496,9 +496,9 @@ TEST(ModulationGuis, PhaserStepHandlesTakeTheWheelWhateverTheMode)
 		float mode, shape;
 		uint32_t written;   // the port the wheel writes
 	} cases[] = {{0, 3, 11}, {4, 4, 11}, {5, 3, 11}, {4, 0, 9}};
-	// The display spans x -0.61 .. 1.155 and y -1 + 48 px .. -0.45; the
+	// The display spans x -0.61 .. 1.155 and y -1 + 48 px .. -0.35; the
 	// first of eight handles sits at 1/16 of its width, at its step's value.
-	const double x0 = -0.61, x1 = 1.155, y0 = -1 + 48 * 2.0 / 400, y1 = -0.45;
+	const double x0 = -0.61, x1 = 1.155, y0 = -1 + 48 * 2.0 / 400, y1 = -0.35;
 	for (const auto& c : cases) {
 		host.set_port(4, c.mode);
 		host.set_port(7, c.shape);
@@ -516,6 +516,48 @@ TEST(ModulationGuis, PhaserStepHandlesTakeTheWheelWhateverTheMode)
 		host.pump(200);
 		ASSERT_FALSE(host.writes.empty()) << c.mode << " " << c.shape;
 		EXPECT_EQ(host.writes.back().port, c.written) << c.mode << " " << c.shape;
+	}
+}
+
+// The phaser's LFO display reaches up to the divisions row: a step at its
+// top sits on the row's line and takes the wheel there. The rate text
+// starts at 1.1 (stereo 0.88), just right of the first division.
+TEST(ModulationGuis, PhaserDisplayAndRateTextMeetTheDivisionsRow)
+{
+	const Geometry g{550, 400};
+	const struct {
+		const char* plugin;
+		double display_right, rate_x;
+	} cases[] = {{"/lv2/zpPhaser/mono", 1.155, 1.1}, {"/lv2/zpPhaser/stereo", 0.83, 0.88}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.plugin);
+		GuiHost host("gorvane", c.plugin);
+		ASSERT_TRUE(host.ok());
+		host.set_port(4, 0);
+		host.set_port(7, 4);   // Stepped: the handles take the pointer
+		host.set_port(9, 0);
+		host.set_port(10, 16);   // "1/16"
+		host.set_port(11, 1);
+		host.pump(300);
+		int x, y;
+		g.pixel(-0.61 + (c.display_right + 0.61) / 16, -0.35 - 0.03, &x, &y);
+		host.move(x + 1, y);
+		host.move(x, y);
+		host.pump(100);
+		host.writes.clear();
+		host.press(5);
+		host.release(5);
+		host.pump(200);
+		EXPECT_TRUE(!host.writes.empty() && host.writes.back().port == 11u);
+		EXPECT_LT(host.port(11), 1.0f);
+		// Light text in the first 0.08 right of the rate text's start, above
+		// the display's top edge.
+		int tx, ty, lit = 0;
+		g.pixel(c.rate_x, -0.345, &tx, &ty);
+		for (int dy = -5; dy <= 0; ++dy)
+			for (int dx = 1; dx <= 16; ++dx)
+				lit += host.brightness(tx + dx, ty + dy) > 450;
+		EXPECT_GT(lit, 0);
 	}
 }
 

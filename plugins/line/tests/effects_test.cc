@@ -1156,6 +1156,75 @@ TEST(Phaser, MovedMixComesToRestOnItsSetting)
 	}
 }
 
+// Modes past the six the GUI offers: from 6 on, a rising barber pole of
+// five stages; below 0, the Vintage chain. With the LFO period at one beat
+// of 60 bpm each stage climbs its eight octaves in 8 s, stage k starting
+// k/5 of the way up; a tone sinks deep while an even stage (-30 dB at the
+// middle of its climb) crosses it. At 640 Hz that is mid-climb, reached by
+// stages 2, 0 and 4 at 0.8, 4.0 and 5.6 s; at 320 Hz (3/8 of the climb)
+// 1 s earlier each, at 7.8, 3.0 and 4.6 s (a falling saw would reach it 1 s
+// later). Sixteen stages would sink the tone eight times.
+TEST(Phaser, ModesPastTheListedOnesRunTheirOwnChains)
+{
+	const double rate = 48000;
+	auto run = [&](float mode, double f, double seconds) {
+		Processor p(uri("/lv2/zpPhaser/mono"), rate);
+		EXPECT_TRUE(p.ok());
+		phaser_plain(p);
+		p.set(PH_MODE, mode);
+		p.set(PH_SHAPE, 0);
+		p.set(PH_BPM, 60);
+		p.set(PH_PERIOD, 1);
+		p.activate();
+		std::vector<std::vector<float>> out;
+		p.run({sine(f, rate, (size_t)(rate * seconds), 0.1)}, out, 256);
+		return out[0];
+	};
+	// The middles of the stretches (20 ms frames) where the tone lies more
+	// than 10 dB below its input level, from 0.3 s on (before, the stages
+	// glide from where a change of mode starts them).
+	auto sinks = [&](const std::vector<float>& y) {
+		const size_t frame = 960;
+		const auto e = envelope(y, 0, frame);
+		std::vector<double> at;
+		size_t from = 0;
+		bool low = false;
+		for (size_t i = (size_t)(0.3 * rate / frame); i <= e.size(); ++i) {
+			const bool l = i < e.size() && e[i] - db(0.1) + 3.0103 < -10;
+			if (l && !low)
+				from = i;
+			if (!l && low)
+				at.push_back((from + i) / 2.0 * frame / rate);
+			low = l;
+		}
+		return at;
+	};
+	const struct {
+		double f;
+		std::vector<double> at;
+	} tones[] = {{640, {0.8, 4.0, 5.6}}, {320, {3.0, 4.6, 7.8}}};
+	for (const auto& t : tones) {
+		SCOPED_TRACE(t.f);
+		const auto at = sinks(run(7, t.f, 8.4));
+		ASSERT_EQ(at.size(), t.at.size());
+		for (size_t k = 0; k < at.size(); ++k)
+			EXPECT_NEAR(at[k], t.at[k], 0.15) << k;
+	}
+	// Every mode from 6 on runs that same chain, to the bit; negative modes
+	// run Vintage's, from the first run on.
+	const struct {
+		float mode, same_as;
+	} same[] = {{6, 7}, {1e9f, 7}, {-1.5f, 0}, {-40, 0}};
+	for (const auto& c : same) {
+		SCOPED_TRACE(c.mode);
+		const auto a = run(c.mode, 450, 0.5), b = run(c.same_as, 450, 0.5);
+		size_t apart = 0;
+		for (size_t i = 0; i < a.size(); ++i)
+			apart += a[i] != b[i];
+		EXPECT_EQ(apart, 0u);
+	}
+}
+
 // ---------------------------------------------------------------- LFO evaluators and smoothed sections
 
 #include "dsp/lfo.h"
@@ -1408,6 +1477,38 @@ TEST(Tremolo, PathsBypassAndStepCounts)
 	for (const auto& ch : out2)
 		for (float v : ch)
 			ASSERT_TRUE(std::isfinite(v));
+}
+
+// A shape value past the seven shapes, or below them, plays Sine: the
+// very output of the Sine shape.
+TEST(Tremolo, ShapesPastTheListedOnesPlaySine)
+{
+	const double rate = 48000;
+	auto run = [&](float shape) {
+		Processor p(uri("/lv2/zpTremolo/mono"), rate);
+		EXPECT_TRUE(p.ok());
+		tremolo_plain(p, 100, 3, 120, 1);
+		p.set(TR_SHAPE, shape);
+		for (int k = 0; k < 16; ++k)
+			p.set(TR_STEP + k, 0.1f);
+		p.activate();
+		std::vector<std::vector<float>> out;
+		p.run({sine(1000, rate, (size_t)rate, 0.5)}, out, 256);
+		return out[0];
+	};
+	const auto sine_out = run(1);
+	// The Sine swing itself: 0 dB at its top, below -45 dB at its bottom.
+	const auto e = envelope(sine_out, (size_t)(rate * 0.25), 240);
+	EXPECT_NEAR(*std::max_element(e.begin(), e.end()) - db(0.5) + 3.0103, 3, 0.5);
+	EXPECT_LT(*std::min_element(e.begin(), e.end()) - db(0.5) + 3.0103, -45);
+	for (float shape : {7.0f, 9.5f, 1e9f, -1.0f, -0.5f}) {
+		SCOPED_TRACE(shape);
+		const auto y = run(shape);
+		size_t apart = 0;
+		for (size_t i = 0; i < y.size(); ++i)
+			apart += y[i] != sine_out[i];
+		EXPECT_EQ(apart, 0u);
+	}
 }
 
 // ---------------------------------------------------------------- pitch doubler

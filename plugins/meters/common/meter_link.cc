@@ -71,7 +71,7 @@ const LV2_Atom_Object* MeterLink::object_of(uint32_t size, uint32_t format, cons
 
 bool MeterLink::read_control(const LV2_Atom_Object* obj, int32_t* key, float* value) const
 {
-	if (meter_read_control(obj, u, key, value))
+	if (meter_read_control_bodies(obj, u, key, value))
 		return true;
 	fprintf(stderr, "ZOVoz2: Malformed ctrl message has no key or value.\n");
 	return false;

@@ -49,7 +49,8 @@ struct MeterLink {
 	// event transfer, shorter than an atom, an atom of another type ("UI:
 	// Unknown message type." on stderr) or a malformed object.
 	const LV2_Atom_Object* object_of(uint32_t size, uint32_t format, const void* buffer) const;
-	// A control message's key and value; false for one without them
+	// A control message's key and value, their bodies read whatever their
+	// atom types (meter_read_control_bodies); false for one without them
 	// ("ZOVoz2: Malformed ctrl message has no key or value." on stderr).
 	bool read_control(const LV2_Atom_Object* obj, int32_t* key, float* value) const;
 	// What object_of takes, with its type, and its key and value when it is

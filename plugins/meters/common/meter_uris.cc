@@ -149,3 +149,14 @@ bool meter_read_control(const LV2_Atom_Object* obj, const MeterUrids& u, int32_t
 	*value = *(const float*)LV2_ATOM_BODY_CONST(v);
 	return true;
 }
+
+bool meter_read_control_bodies(const LV2_Atom_Object* obj, const MeterUrids& u, int32_t* key, float* value)
+{
+	const LV2_Atom *k = nullptr, *v = nullptr;
+	lv2_atom_object_get(obj, u.controlkey, &k, u.controlval, &v, 0);
+	if (!k || !v || k->size < 4 || v->size < 4)
+		return false;
+	memcpy(key, LV2_ATOM_BODY_CONST(k), sizeof *key);
+	memcpy(value, LV2_ATOM_BODY_CONST(v), sizeof *value);
+	return true;
+}

@@ -49,6 +49,10 @@ bool meter_get_double(const LV2_Atom* a, LV2_URID double_type, double* out);
 const float* meter_get_float_vector(const LV2_Atom* a, const MeterUrids& u, uint32_t* count);
 // Checks that buf holds a whole object atom of the given total size.
 const LV2_Atom_Object* meter_object(const void* buf, uint32_t size, const MeterUrids& u);
-// A `control` object's key and value (body sizes checked, types not: the
-// DSPs send Int and Float, older ones sent the value as either).
+// A `control` object's key and value as the DSPs read them: the key must
+// be an Int and the value a Float, as every sender forges them.
 bool meter_read_control(const LV2_Atom_Object* obj, const MeterUrids& u, int32_t* key, float* value);
+// The same as the GUIs read them: the key's body as a 32-bit integer and
+// the value's as a 32-bit float, whatever their atom types; only the body
+// sizes are checked (at least 4 bytes each).
+bool meter_read_control_bodies(const LV2_Atom_Object* obj, const MeterUrids& u, int32_t* key, float* value);

@@ -27,3 +27,17 @@ int meter_variant(const char* plugin_uri, const Variant (&variants)[N])
 			return (int)i;
 	return -1;
 }
+
+// The same by prefix: the first variant whose fragment the rest of the URI
+// begins with, so "...#K20monoX" selects "K20mono"; -1 for none.
+template <class Variant, std::size_t N>
+int meter_variant_prefix(const char* plugin_uri, const Variant (&variants)[N])
+{
+	const std::size_t base = strlen(METERS_URI);
+	if (!plugin_uri || strncmp(plugin_uri, METERS_URI, base) != 0)
+		return -1;
+	for (std::size_t i = 0; i < N; ++i)
+		if (!strncmp(plugin_uri + base, variants[i].frag, strlen(variants[i].frag)))
+			return (int)i;
+	return -1;
+}

@@ -430,8 +430,9 @@ void* kmeter_setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller con
 		unsigned n;
 	} variants[] = {{"K12mono", 12, 1}, {"K14mono", 14, 1}, {"K20mono", 20, 1},
 	                {"K12stereo", 12, 2}, {"K14stereo", 14, 2}, {"K20stereo", 20, 2}};
-	// Exact names: a longer URI that merely begins with one is not a K-meter.
-	const int found = meter_variant(plugin_uri, variants);
+	// Each name is compared over its own length: a URI that begins with one
+	// selects it.
+	const int found = meter_variant_prefix(plugin_uri, variants);
 	if (found < 0)
 		return nullptr;
 	KMeterUi* ui = new KMeterUi;

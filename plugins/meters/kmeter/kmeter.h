@@ -53,7 +53,7 @@ void kmeter_readout_text(const KMeterUi* ui, char* out, size_t n);
 // Float port values only; non-finite ones are dropped. The control port's
 // first value starts the handshake (see handshake).
 void kmeter_port_event(void* ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer);
-// Null, with *root null, for a URI that is not exactly one of the six variants.
+// Null, with *root null, for a URI that begins with none of the six variants.
 void* kmeter_setup(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller controller, nelkit_widget** root,
                    const LV2_Feature* const* features, const char* plugin_uri);
 void kmeter_cleanup(void* ui);

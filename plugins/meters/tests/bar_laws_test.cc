@@ -70,6 +70,33 @@ TEST(DpmSpectrumScale, WidgetScaleFollowsTheWindowInTenths)
 	dpm_cleanup(tp);
 }
 
+// The variant is the first name the plug-in URI begins with; a URI that
+// begins with none, or lies under another base, builds nothing.
+TEST(KmeterGui, VariantIsChosenByTheNameTheUriBeginsWith)
+{
+	const struct {
+		const char* uri;
+		int k;
+		unsigned bars;   // 0: no GUI
+	} table[] = {{METERS_URI "K20mono", 20, 1},         {METERS_URI "K20monoX", 20, 1},
+	             {METERS_URI "K14stereo#2", 14, 2},     {METERS_URI "K12stereo", 12, 2},
+	             {METERS_URI "K12", 0, 0},              {METERS_URI "k20mono", 0, 0},
+	             {METERS_URI "XK20mono", 0, 0},         {"urn:elsewhere:K20mono", 0, 0}};
+	for (const auto& t : table) {
+		nelkit_widget* root = nullptr;
+		KMeterUi* ui = (KMeterUi*)kmeter_setup(nullptr, nullptr, nullptr, &root, nullptr, t.uri);
+		if (!t.bars) {
+			EXPECT_FALSE(ui) << t.uri;
+			continue;
+		}
+		ASSERT_TRUE(ui) << t.uri;
+		EXPECT_EQ(ui->kstandard, t.k) << t.uri;
+		EXPECT_EQ(ui->num_meters, t.bars) << t.uri;
+		EXPECT_TRUE(root) << t.uri;
+		kmeter_cleanup(ui);
+	}
+}
+
 TEST(KmeterLaw, DeflectionAtTheDesignHeight)
 {
 	const struct {

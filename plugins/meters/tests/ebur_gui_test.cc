@@ -52,7 +52,7 @@ protected:
 	// Builds an object with the given typed properties and hands it to the GUI.
 	struct Prop {
 		const char* key;
-		char type; // 'f' float, 'i' int, 'b' bool
+		char type; // 'f' float, 'i' int, 'b' bool, 'l' long
 		double value;
 	};
 	void send(const char* otype, std::initializer_list<Prop> props)
@@ -69,6 +69,8 @@ protected:
 				lv2_atom_forge_float(&forge, (float)p.value);
 			else if (p.type == 'i')
 				lv2_atom_forge_int(&forge, (int32_t)p.value);
+			else if (p.type == 'l')
+				lv2_atom_forge_long(&forge, (int64_t)p.value);
 			else
 				lv2_atom_forge_bool(&forge, p.value != 0);
 		}
@@ -149,6 +151,19 @@ TEST_F(EbuGui, DisplayWordFromTheDspSetsTheRadiosWithoutEchoingBack)
 	EXPECT_EQ(sent[0].otype, map.meter("metercfg"));
 	EXPECT_EQ(sent[0].key, 7);
 	EXPECT_FLOAT_EQ(sent[0].value, 20);
+}
+
+// A control message's key and value are read from their bodies whatever
+// atom types they come as: a key sent as a Long is its low word.
+TEST_F(EbuGui, ControlKeyAndValueAreReadWhateverTheirTypes)
+{
+	sent.clear();
+	ASSERT_NE(ebu_display_word(ui), 21);
+	send("control", {{"controlkey", 'l', 8}, {"controlval", 'f', 60}});
+	EXPECT_FLOAT_EQ(ui->spn_radartime->dial->cur, 60);
+	send("control", {{"controlkey", 'l', 7}, {"controlval", 'f', 21}});
+	EXPECT_EQ(ebu_display_word(ui), 21);
+	EXPECT_TRUE(sent.empty()); // values from the DSP are not echoed
 }
 
 TEST_F(EbuGui, HostTransportGreysIntegrateAndIsSent)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -81,6 +83,41 @@ TEST(TunerGui, ValuesFromTheDspAreNotWrittenBackAndVariantOneSendsNoMessages)
 	const LV2_Feature* features[] = {&mapf, nullptr};
 	nelkit_widget* root;
 	EXPECT_FALSE(tuner_unit.build(nullptr, capture, nullptr, &root, features, (std::string(TUNER_URI) + "three").c_str()));
+}
+
+// Values that are not numbers: on the mode port they select Auto (written
+// nowhere), on the frequency port they mean no signal and the cent needle
+// returns to its centre; on the smoothed ports they change nothing.
+TEST(TunerGui, ValuesThatAreNotNumbers)
+{
+	meters_test::FakeMap map;
+	const LV2_Feature mapf{LV2_URID__map, &map.feature};
+	const LV2_Feature* features[] = {&mapf, nullptr};
+	Writes w;
+	nelkit_widget* root = nullptr;
+	void* ui = tuner_unit.build(nullptr, capture, &w, &root, features, (std::string(TUNER_URI) + "one").c_str());
+	ASSERT_TRUE(ui);
+	int width, height;
+	nelkit_layout_tree(root, &width, &height);
+	auto event = [&](uint32_t port, float v) { tuner_unit.port_event(ui, port, 4, 0, &v); };
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	for (float mode : {440.f, -70.f}) {
+		event(4, mode);
+		ASSERT_NE(tuner_mode_select(ui)->active, 0) << mode;
+		event(4, nan);
+		EXPECT_EQ(tuner_mode_select(ui)->active, 0) << mode;
+	}
+	event(7, 440);
+	event(10, 20);
+	EXPECT_FLOAT_EQ(tuner_pitch(ui).freq, 440);
+	EXPECT_NEAR(tuner_pitch(ui).cent, 8, 1e-4);
+	event(10, nan);
+	EXPECT_NEAR(tuner_pitch(ui).cent, 8, 1e-4);
+	event(7, nan);
+	EXPECT_TRUE(std::isnan(tuner_pitch(ui).freq));
+	EXPECT_EQ(tuner_pitch(ui).cent, 0);
+	EXPECT_TRUE(w.floats.empty());
+	tuner_unit.cleanup(ui);
 }
 
 TEST(TunerGui, ThresholdRowsAlignLeftAndAChangeWritesAllSevenInPortOrder)

@@ -534,7 +534,10 @@ void port_event(void* p, uint32_t port, uint32_t size, uint32_t format, const vo
 	if (format != 0 || size < sizeof(float) || port < 4 || port > 19)
 		return;
 	const float v = *(const float*)buffer;
-	if (std::isnan(v))
+	// A value that is not a number selects Auto on the mode port and means
+	// no signal on the frequency port; on the others, whose values are
+	// smoothed or set into widgets, it is dropped.
+	if (std::isnan(v) && port != 4 && port != 7)
 		return;
 	switch (port) {
 	case 4:
@@ -776,6 +779,8 @@ void cleanup(void* p)
 } // namespace
 
 nelkit_spin* tuner_debug_spin(void* p, int i) { return ((TunerUi*)p)->spn_debug[i]; }
+nelkit_select* tuner_mode_select(void* p) { return ((TunerUi*)p)->sel_mode; }
+TunerPitch tuner_pitch(void* p) { return {((TunerUi*)p)->p_freq, ((TunerUi*)p)->cent_smoothed}; }
 
 const nelkit_unit tuner_unit = [] {
 	nelkit_unit u;

@@ -14,3 +14,11 @@ float tuner_meter_deflect(float db);
 int tuner_level_pixels(float deflection);
 // For tests: the spin box of threshold i (ports 13 + i).
 nelkit_spin* tuner_debug_spin(void* ui, int i);
+// For tests: the mode selector (Auto, Freq, Note).
+nelkit_select* tuner_mode_select(void* ui);
+// For tests: the detected frequency the display shows (no signal unless
+// above 0) and the smoothed cent deviation of its needle.
+struct TunerPitch {
+	float freq, cent;
+};
+TunerPitch tuner_pitch(void* ui);
