@@ -584,9 +584,11 @@ MidiView::show_verbose_cursor_for_new_note_value (NotePtr const& n, uint8_t numb
 }
 
 void
-MidiView::show_verbose_cursor (std::string const& text, double, double) const
+MidiView::show_verbose_cursor (std::string const& text, double xoffset, double yoffset) const
 {
 	if (VerboseCursor* vc = verbose_cursor_of (_editing_context)) {
+		/* the offset first: show places the text from the pointer by it */
+		vc->set_offset (VelmorCanvas::Duple (xoffset, yoffset));
 		vc->set (text);
 		vc->show ();
 	}

@@ -56,6 +56,8 @@
 #include "config/ui_config.h"
 #include "utils/utils.h"
 #include "editing/context/mouse_cursors.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/hit.h"
 #include "editing/midi/midi_region_view.h"
@@ -494,7 +496,9 @@ TEST_F (MidiViewTest, NotesFollowTheTempoMap)
 }
 
 /* In the draw tool the note a click would make follows the pointer: its
- * pitch from the row under it, its start from the time under it. */
+ * pitch from the row under it, its start from the time under it; its text
+ * (and that of a note hovered) sits 10 pixels right of and 20 below the
+ * pointer. */
 TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000, Beats (8, 0));
@@ -521,9 +525,29 @@ TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
 		EXPECT_DOUBLE_EQ (mrv->ghost_note ()->y0 (), lane->note_to_y (w.pitch) + 1);
 		/* a preview: it takes no events and is drawn faintly */
 		EXPECT_TRUE (mrv->ghost_note ()->item ()->ignore_events ());
+		VerboseCursor* vc = editor ()->drags ()->verbose_cursor ();
+		ASSERT_TRUE (vc);
+		EXPECT_TRUE (vc->visible ());
+		EXPECT_NE (vc->text ().find ("#" + std::to_string (w.pitch) + "\n"), std::string::npos) << vc->text ();
+		EXPECT_EQ (10, vc->offset ().x);
+		EXPECT_EQ (20, vc->offset ().y);
 	}
 	/* the ghost is no note of the region */
 	EXPECT_EQ (mrv->events ().size (), 1u);
+
+	/* over the note itself: its own text, at the same offset */
+	{
+		editor ()->drags ()->verbose_cursor ()->hide ();
+		const double x = x_of (r, Beats (0, 480));
+		const double y = lane->note_to_y (60) + lane->note_height () / 2;
+		move_pointer_to (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
+		ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->ghost_note () == nullptr; }, 2000));
+		VerboseCursor* vc = editor ()->drags ()->verbose_cursor ();
+		EXPECT_TRUE (vc->visible ());
+		EXPECT_NE (vc->text ().find ("#60\nCh 1 Vel 100\n1.000 beats"), std::string::npos) << vc->text ();
+		EXPECT_EQ (10, vc->offset ().x);
+		EXPECT_EQ (20, vc->offset ().y);
+	}
 
 	/* presses of other buttons start nothing */
 	GdkEvent b = {};
