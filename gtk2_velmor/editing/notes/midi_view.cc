@@ -977,7 +977,7 @@ MidiView::pick_visible_channel () const
 void
 MidiView::set_visible_channel (int channel, bool clear_sel)
 {
-	if (_on_timeline) {
+	if (!takes_visible_channel ()) {
 		return;
 	}
 	_visible_channel = channel;

@@ -232,9 +232,13 @@ public:
 	/* ---- channels and sensitivity */
 	// the lowest channel with notes, 0 when none
 	int pick_visible_channel () const;
-	// Off the timeline only: notes of other channels are faint and take no
-	// events. Emits VisibleChannelChanged.
+	// Only in a view that shows one channel at a time (takes_visible_channel):
+	// notes of other channels are faint and take no events. Emits
+	// VisibleChannelChanged.
 	void set_visible_channel (int channel, bool clear_selection = true);
+	// off the timeline; a clip editor's view that keeps the timeline's
+	// geometry says so itself
+	virtual bool takes_visible_channel () const { return !_on_timeline; }
 	int visible_channel () const { return _visible_channel; }
 	// the track's channel mode or mask changed: notes and patch changes follow
 	void midi_channel_mode_changed ();

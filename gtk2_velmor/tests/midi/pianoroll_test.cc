@@ -1181,7 +1181,9 @@ TEST_F (PianorollTest, ColourDropdownRecoloursTheNotesAndTheRegionKeepsItsMode)
 		ASSERT_EQ (2u, now.size ());
 		EXPECT_NE (before, now) << "the notes kept their colours";
 		if (c.mode == VELMOR::PitchColors) {
-			EXPECT_EQ ((std::vector<uint32_t> { 0x204060ff, 0x608020ff }), now);
+			/* the channel-4 note is off the channel shown (the lowest with
+			 * notes, channel 1): faint */
+			EXPECT_EQ ((std::vector<uint32_t> { 0x20406026, 0x608020ff }), now);
 		}
 		before = now;
 	}
