@@ -453,9 +453,12 @@ public:
 	 * and all_if_none: what the note edit operators and the remembered note
 	 * selections take */
 	void selection_as_notelist (Noktal::Sequence<TimeType>::Notes&, bool all_if_none) const;
-	/* adds every note of the model, or only those of the visible channel
-	 * when one is chosen */
+	/* adds the model note of every note item (the notes the view shows,
+	 * not those of the source outside the region), or only those of the
+	 * visible channel when one is chosen */
 	void notes_as_notelist (Noktal::Sequence<TimeType>::Notes&) const;
+	/* the channels the track plays (its playback mask); 0 without a track */
+	uint16_t get_selected_channels () const;
 	// Chord edits of the selected notes, each one undo step (see NoteEditOps).
 	bool chord_is_selected () const;
 	void invert_selected_chord (bool up);
@@ -670,7 +673,6 @@ protected:
 	std::optional<OwnRange> _own_range;
 	void region_update_sustained (Note*, RegionLayout const&, double& x0, double& y0, double& x1, double& y1);
 	void clip_capture_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
-	uint16_t playback_channel_mask () const;
 	void layout_finished_notes ();
 	void live_note_on (uint8_t const* msg, TimeType const& t, bool& range_applied);
 	bool live_channel_filtered (uint8_t status) const;

@@ -629,15 +629,20 @@ MidiView::selection_as_notelist (Noktal::Sequence<TimeType>::Notes& notes, bool 
 void
 MidiView::notes_as_notelist (Noktal::Sequence<TimeType>::Notes& notes) const
 {
-	if (!_model) {
-		return;
-	}
-	auto lm = _model->read_lock ();
-	for (auto const& n : _model->notes ()) {
-		if (_visible_channel < 0 || n->channel () == _visible_channel) {
-			notes.insert (n);
+	for (auto const& e : _events) {
+		if (_visible_channel < 0 || e.first->channel () == _visible_channel) {
+			notes.insert (e.first);
 		}
 	}
+}
+
+uint16_t
+MidiView::get_selected_channels () const
+{
+	if (!_midi_track) {
+		return 0;
+	}
+	return _midi_track->playback_channel_mask ();
 }
 
 bool

@@ -737,6 +737,39 @@ TEST_F (PianorollTest, KeyboardSelectsAPitchOnTheChannelsTheTrackPlays)
 	track->set_playback_channel_mask (mask);
 }
 
+/* The notes an operation on all notes takes from the piano roll are those
+ * of the channel it shows; the channels it reports are the track's. */
+TEST_F (PianorollTest, AllTheNotesAreThoseOfTheVisibleChannel)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 },
+	                                                      { 1, Beats (2, 0), Beats (1, 0), 62, 100 },
+	                                                      { 1, Beats (3, 0), Beats (1, 0), 64, 100 },
+	                                                      { 2, Beats (4, 0), Beats (1, 0), 65, 100 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	struct Case {
+		int channel;
+		std::vector<int> pitches;
+	};
+	for (Case const& c : { Case { 1, { 62, 64 } }, Case { 0, { 60 } }, Case { 2, { 65 } }, Case { 3, {} } }) {
+		SCOPED_TRACE (c.channel);
+		pr->set_visible_channel (c.channel);
+		program_fixture::iterate_for (10);
+		Noktal::Sequence<Beats>::Notes got;
+		pr->active_view ()->notes_as_notelist (got);
+		std::vector<int> pitches;
+		for (auto const& n : got) {
+			pitches.push_back (n->note ());
+		}
+		EXPECT_EQ (c.pitches, pitches);
+	}
+	const uint16_t mask = track->playback_channel_mask ();
+	track->set_playback_channel_mask (0x0006);
+	EXPECT_EQ (0x0006, pr->active_view ()->get_selected_channels ());
+	track->set_playback_channel_mask (mask);
+	pr->set_visible_channel (0);
+}
+
 /* The inspector shows at the left of the canvas on "<"; its chord box
  * replaces the selected chord with the one clicked, and inverts it. */
 TEST_F (PianorollTest, InspectorsChordBoxRewritesTheSelectedChord)

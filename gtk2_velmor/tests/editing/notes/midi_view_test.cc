@@ -249,6 +249,40 @@ TEST_F (MidiViewTest, OneItemPerNoteAtItsTimeAndPitch)
 	EXPECT_GE (lane->highest_visible_note (), 67);
 }
 
+/* The notes of a view are those it shows: a region trimmed at both ends
+ * gives the operations on all its notes (a quantize of the whole region)
+ * only the notes inside it, not those of the source around it; the
+ * channels it reports are the ones its track plays. */
+TEST_F (MidiViewTest, TheViewsNotesAreTheNotesItShows)
+{
+	const std::vector<NoteSpec> notes = {
+		{ 0, Beats (0, 0), Beats (1, 0), 60, 100 }, /* before the region's start */
+		{ 0, Beats (3, 0), Beats (1, 0), 62, 100 },
+		{ 1, Beats (5, 0), Beats (0, 960), 64, 100 },
+		{ 1, Beats (7, 0), Beats (1, 0), 65, 100 }, /* after its end */
+	};
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (notes, 48000, Beats (4, 0), Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 2; }, 2000));
+
+	Noktal::Sequence<Beats>::Notes got;
+	mrv->notes_as_notelist (got);
+	std::vector<int> pitches;
+	for (auto const& n : got) {
+		pitches.push_back (n->note ());
+	}
+	EXPECT_EQ ((std::vector<int> { 62, 64 }), pitches);
+
+	const uint16_t mask = track->playback_channel_mask ();
+	for (uint16_t m : { (uint16_t) 0x0005, (uint16_t) 0xffff, (uint16_t) 0x8000 }) {
+		track->set_playback_channel_mask (m);
+		EXPECT_EQ (m, mrv->get_selected_channels ());
+	}
+	track->set_playback_channel_mask (mask);
+}
+
+
 TEST_F (MidiViewTest, NoteRangeChangesMoveAndHideTheNotes)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 40, 100 }, { 0, Beats (1, 0), Beats (1, 0), 80, 100 } }, 0, Beats (2, 0));
