@@ -895,6 +895,43 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 	}, 10000));
 }
 
+/* Stacked, a take recorded over a region climbs to a band of its own above
+ * it while it records, as soon as it reaches the region. */
+TEST_F (MidiViewTest, StackedTakeGetsABandOfItsOwnWhileItRecords)
+{
+	std::shared_ptr<VELMOR::MidiRegion> below = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (below);
+	row->set_layer_display (StreamView::Stacked);
+	program_fixture::iterate_for (20);
+	ASSERT_EQ (1u, lane->layers ());
+	VELMOR::DummyBackend* dummy = nullptr;
+	ASSERT_NO_FATAL_FAILURE (record_from_the_dummy (dummy));
+
+	roll_recording_from_the_start ();
+	MidiRegionView* rec = nullptr;
+	EXPECT_TRUE (program_fixture::wait_for ([&] {
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->recording ()) {
+				rec = dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return rec && session->transport_sample () > 10000 && rec->region ()->length_samples () > 1000;
+	}, 10000)) << "no growing region while recording";
+	if (rec) {
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return lane->layers () == 2; }, 5000)) << lane->layers () << " layers";
+		EXPECT_EQ (1u, rec->region ()->layer ());
+		EXPECT_EQ (0u, below->layer ());
+		MidiRegionView* bv = view_of (below);
+		ASSERT_TRUE (bv);
+		/* the take's band lies above the region's */
+		EXPECT_LE (rec->get_canvas_group ()->position ().y + rec->height (), bv->get_canvas_group ()->position ().y + 1);
+		EXPECT_DOUBLE_EQ (rec->height (), bv->height ());
+	}
+	ASSERT_NO_FATAL_FAILURE (stop_recording ());
+	row->set_layer_display (StreamView::Overlaid);
+	program_fixture::iterate_for (20);
+}
+
 /* A loop recorded for two rounds: each pass grows a view of its own that
  * shows the notes played in it where they were played, and after the stop
  * the take's regions (one per pass, end to end in one file) hold the notes
