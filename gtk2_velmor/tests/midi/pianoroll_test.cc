@@ -2439,7 +2439,7 @@ TEST_F (PianorollTest, RecordLengthSelectorHoldsItsLongestChoice)
 /* A slot armed while its box waits to record blinks the record button,
  * unless "no-strobe" is on: then the button stays off. While armed the
  * length selector is insensitive. */
-TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
+TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsOrStaysLitWithStrobingOff)
 {
 	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
 	ASSERT_TRUE (box);
@@ -2466,26 +2466,101 @@ TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
 		box->set_record_enabled (true);
 		box->trigger (6)->arm ();
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return box->trigger (6)->armed () && !pr->length_selector ().get_sensitive (); }, 10000));
-		/* over two blinks and more: lit and dark again, or dark throughout
+		/* over two blinks and more: lit and dark again, or lit throughout
 		 * (a loaded machine's blinks may come late: up to 4 s) */
-		bool lit = false, dark_after = false;
+		bool lit = false, dark = false, dark_after = false;
 		for (int i = 0; i < 200 && !(lit && dark_after); ++i) {
 			program_fixture::iterate_for (20);
 			if (rec.active_state () == Zedor2ezu::ExplicitActive) {
 				lit = true;
-			} else if (lit) {
-				dark_after = true;
+			} else {
+				dark = true;
+				dark_after = dark_after || lit;
 			}
 		}
 		EXPECT_EQ (!no_strobe, lit && dark_after);
 		if (no_strobe) {
-			EXPECT_FALSE (lit) << "the button lit with strobing off";
+			EXPECT_TRUE (lit) << "with strobing off the waiting slot does not show";
+			EXPECT_FALSE (dark) << "the button went dark with strobing off";
 		}
 		box->trigger (6)->disarm ();
 		box->set_record_enabled (false);
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return !box->trigger (6)->armed () && pr->length_selector ().get_sensitive (); }, 10000));
 		EXPECT_EQ (Zedor2ezu::Off, rec.active_state ());
 	}
+}
+
+namespace {
+
+/* a piano roll shown in the record state of the box given (what the poll
+ * of the box would read) */
+class RecordStatePianoroll : public Pianoroll
+{
+public:
+	RecordStatePianoroll () : Pianoroll ("MIDICueEditor", false, false, true) {}
+	void show_record_state (int s)
+	{
+		_rec_state = s;
+		setup_record_blink ();
+	}
+};
+
+} // namespace
+
+/* The record button by the box's record state, the slot's arming and the
+ * strobe option: dark while nothing is to record, lit while the armed slot
+ * waits with strobing off, lit whenever the box records. (Blinking is the
+ * test above.) */
+TEST_F (PianorollTest, RecordButtonShowsTheBoxsRecordState)
+{
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	box->trigger (6)->clear ();
+	RecordStatePianoroll* p = new RecordStatePianoroll;
+	pr.reset (p);
+	pr->set_session (session);
+	window.reset (new Gtk::Window);
+	window->add (pr->contents ());
+	window->show_all ();
+	VELMOR::TriggerReference ref (box, 6);
+	pr->set_trigger (ref);
+	program_fixture::iterate_for (30);
+	struct Strobe {
+		bool was = UIConfiguration::instance ().get_no_strobe ();
+		~Strobe () { UIConfiguration::instance ().set_no_strobe (was); }
+	} const strobe;
+	struct Case {
+		int state;
+		bool armed;
+		bool no_strobe;
+		Zedor2ezu::ActiveState shown;
+	};
+	const Case cases[] = {
+		{ 0, false, false, Zedor2ezu::Off },
+		{ 0, true, true, Zedor2ezu::Off },
+		{ 1, false, false, Zedor2ezu::Off },
+		{ 1, false, true, Zedor2ezu::Off },
+		{ 1, true, true, Zedor2ezu::ExplicitActive },
+		{ 2, true, false, Zedor2ezu::ExplicitActive },
+		{ 2, true, true, Zedor2ezu::ExplicitActive },
+		{ 2, false, false, Zedor2ezu::ExplicitActive },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.state) + (c.armed ? " armed" : " not armed") + (c.no_strobe ? " no-strobe" : " strobing"));
+		UIConfiguration::instance ().set_no_strobe (c.no_strobe);
+		if (c.armed) {
+			box->trigger (6)->arm ();
+		} else {
+			box->trigger (6)->disarm ();
+		}
+		ASSERT_EQ (c.armed, box->trigger (6)->armed ());
+		/* from the other side first, so that each case sets the button */
+		pr->rec_button ().set_active_state (c.shown == Zedor2ezu::Off ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+		p->show_record_state (c.state);
+		EXPECT_EQ (c.shown, pr->rec_button ().active_state ());
+	}
+	box->trigger (6)->disarm ();
+	program_fixture::iterate_for (30);
 }
 
 /* Drawing into the cue page's piano roll of an empty slot makes the slot a
