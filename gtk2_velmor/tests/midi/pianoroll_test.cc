@@ -44,6 +44,7 @@
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/notes/hit.h"
+#include "editing/notes/midi_cut_buffer.h"
 #include "editing/notes/note_base.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/selection_properties_box.h"
@@ -1516,6 +1517,76 @@ TEST_F (PianorollTest, CutOrDeleteDuringADragEndsTheDragFirst)
 		} else {
 			EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 62 } }), notes_of (r->model ()));
 			EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		}
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
+/* Each operation on the selected notes is one step of the piano roll's
+ * history named after it; a delete keeps what the cut buffer held, a clear
+ * empties it, a cut or copy leaves the notes taken in it. */
+TEST_F (PianorollTest, EachCutOperationIsAStepNamedAfterIt)
+{
+	struct Case {
+		Editing::CutCopyOp op;
+		const char* step; /* null: no step */
+		bool removes;
+		int buffered_pitch; /* the note the cut buffer holds after, -1 none */
+	};
+	const Case cases[] = {
+		{ Editing::Delete, "delete MIDI", true, 72 },
+		{ Editing::Cut, "cut MIDI", true, 60 },
+		{ Editing::Copy, nullptr, false, 60 },
+		{ Editing::Clear, "clear MIDI", true, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE ((int) c.op);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 }, { 0, Beats (3, 0), Beats (1, 0), 72, 100 } }, 0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		PianorollMidiView* v = pr->active_view ();
+		ASSERT_TRUE (v);
+		/* the buffer holding the other note before */
+		auto select = [&] (int pitch) {
+			v->clear_note_selection ();
+			for (auto const& e : v->events ()) {
+				if (e.first->note () == pitch) {
+					v->note_selected (e.second, false);
+				}
+			}
+			ASSERT_EQ (1u, v->selection ().size ());
+		};
+		ASSERT_NO_FATAL_FAILURE (select (72));
+		pr->copy ();
+		ASSERT_NO_FATAL_FAILURE (select (60));
+		const size_t depth = pr->undo_history ().undo_depth ();
+
+		pr->cut_copy (c.op);
+		program_fixture::iterate_for (10);
+
+		const std::vector<std::pair<Beats, int>> both = { { Beats (2, 0), 60 }, { Beats (3, 0), 72 } };
+		const std::vector<std::pair<Beats, int>> one = { { Beats (3, 0), 72 } };
+		EXPECT_EQ (c.removes ? one : both, notes_of (r->model ()));
+		if (c.step) {
+			EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+			EXPECT_EQ (c.step, pr->undo_history ().next_undo ());
+			pr->undo (1);
+			program_fixture::iterate_for (10);
+			EXPECT_EQ (both, notes_of (r->model ()));
+		} else {
+			EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+		}
+		if (c.buffered_pitch < 0) {
+			EXPECT_TRUE (pr->get_cut_buffer ().midi_notes.empty ());
+		} else {
+			ASSERT_EQ (1u, pr->get_cut_buffer ().midi_notes.size ());
+			std::vector<int> held;
+			for (auto const& n : pr->get_cut_buffer ().midi_notes.front ()->notes ()) {
+				held.push_back (n->note ());
+			}
+			EXPECT_EQ ((std::vector<int> { c.buffered_pitch }), held);
 		}
 		window.reset ();
 		pr.reset ();
