@@ -668,14 +668,17 @@ CueEditor::setup_record_blink ()
 	VELMOR::TriggerPtr t = _trigger_ref.trigger ();
 	switch (_rec_state) {
 	case VELMOR::TriggerBox::Enabled:
-		if (t && t->armed () && !UIConfiguration::instance ().get_no_strobe ()) {
-			_rec_blink_connection = Timers::blink_connect (sigc::mem_fun (*this, &CueEditor::blink_rec_enable));
-		} else {
+		if (!t || !t->armed ()) {
 			_rec_button.set_active_state (Zedor2ezu::Off);
+		} else if (UIConfiguration::instance ().get_no_strobe ()) {
+			/* no blinking, but the slot's waiting must still show */
+			_rec_button.set_active_state (Zedor2ezu::ExplicitActive);
+		} else {
+			_rec_blink_connection = Timers::blink_connect (sigc::mem_fun (*this, &CueEditor::blink_rec_enable));
 		}
 		break;
 	case VELMOR::TriggerBox::Recording:
-		_rec_button.set_active_state (t && t->armed () ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+		_rec_button.set_active_state (Zedor2ezu::ExplicitActive);
 		break;
 	default:
 		_rec_button.set_active_state (Zedor2ezu::Off);

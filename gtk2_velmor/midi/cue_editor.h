@@ -109,8 +109,9 @@ public:
 
 	/* ---- recording into the bound slot: the record button arms and
 	 * disarms it, the length selector sets how long it records; the button
-	 * blinks while the slot waits to record and lights while it records,
-	 * the beats left before it records show over the canvas */
+	 * blinks while the slot waits to record (lit steadily when strobing is
+	 * off) and lights while the box records, the beats left before it
+	 * records show over the canvas */
 	bool rec_button_press (GdkEventButton*);
 	void set_recording_length (Temporal::BBT_Offset const&);
 	VelmorWidgets::VelmorButton& rec_button () { return _rec_button; }

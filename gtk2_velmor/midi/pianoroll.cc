@@ -1134,17 +1134,7 @@ Pianoroll::region_prop_change (ZELT::PropertyChange const&)
 void
 Pianoroll::delete_ ()
 {
-	/* a drag under way must not go on with what is removed */
-	_drags->abort ();
-	/* notes and controller points together: one step */
-	begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("delete")));
-	if (PianorollMidiView* v = active_view ()) {
-		v->delete_selection ();
-	}
-	if (!selection->points.empty ()) {
-		cut_copy_points (Editing::Delete);
-	}
-	commit_reversible_command ();
+	cut_copy (Editing::Delete);
 }
 
 void
@@ -1157,13 +1147,18 @@ Pianoroll::cut_copy (Editing::CutCopyOp op)
 		/* a drag under way must not go on with what is removed */
 		_drags->abort ();
 	}
-	/* a copy or cut of nothing leaves nothing to paste, not what went before */
-	cut_buffer->clear ();
+	if (op != Editing::Delete) {
+		/* a copy or cut of nothing leaves nothing to paste, not what went
+		 * before; a delete leaves the buffer as it was */
+		cut_buffer->clear ();
+	}
 	if (!v || (!notes && !points)) {
 		return;
 	}
+	static const char* const names[] = { N_("delete"), N_("cut"), N_("copy"), N_("clear") };
+	const std::string name = op >= Editing::Delete && op <= Editing::Clear ? std::string (_(names[op])) : std::string ();
 	/* notes and controller points together: one step */
-	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("cut") : _("copy")));
+	begin_reversible_command (ZELT::string_compose ("%1 MIDI", name));
 	if (notes) {
 		v->cut_copy_clear (op);
 	}

@@ -97,6 +97,10 @@ public:
 	void delete_ () override;
 	void cut () override;
 	void copy () override;
+	/* the selected notes and controller points deleted, cut, copied or
+	 * cleared as one step named after the operation ("cut MIDI"); all but
+	 * a delete empty the cut buffer first */
+	void cut_copy (Editing::CutCopyOp);
 	void keyboard_paste () override;
 	/* a clip shown whole keeps a margin after its end */
 	double zoom_fit_factor () const override { return 1.2; }
@@ -299,7 +303,6 @@ private:
 	void layout ();
 	void tempo_map_changed ();
 	PianorollMidiView* view_of (std::shared_ptr<VELMOR::MidiRegion> const&) const;
-	void cut_copy (Editing::CutCopyOp);
 	/* the selected controller points into the cut buffer (cut, copy),
 	 * out of their lists (cut, delete): a step of the open command */
 	void cut_copy_points (Editing::CutCopyOp);

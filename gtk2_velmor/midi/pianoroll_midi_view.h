@@ -44,6 +44,8 @@ public:
 	~PianorollMidiView () override;
 
 	VelmorCanvas::Item* drag_group () const override;
+	/* laid out as on the timeline, but showing the piano roll's channel */
+	bool takes_visible_channel () const override { return true; }
 	/* the wheel over the notes: with the horizontal-scroll modifier a step
 	 * sideways, with the primary a zoom step about the mouse; otherwise
 	 * the note range, or the selected notes' velocities where the wheel

@@ -378,8 +378,9 @@ APianoKeyboard::recompute_dimensions ()
 		PianoKeyState& k = _notes[n];
 		int const idx = whites - below;
 		if (is_black (n)) {
-			/* idx is the white key to its right */
-			k.x = pad + idx * ww - int (black_key_left_shift (n) * bw);
+			/* idx is the white key to its right; the edge is truncated
+			 * as a whole (toward zero), not the shift alone */
+			k.x = int (pad + idx * ww - black_key_left_shift (n) * bw);
 			k.width = bw;
 			k.height = (2 * height) / 3;
 			k.white = false;

@@ -100,9 +100,14 @@ MidiStreamView::set_note_highlight (uint8_t n)
 }
 
 void
-MidiStreamView::record_layer_check (std::shared_ptr<VELMOR::Region>, VELMOR::samplepos_t)
+MidiStreamView::record_layer_check (std::shared_ptr<VELMOR::Region> r, VELMOR::samplepos_t to)
 {
-	/* recorded regions take the layer the playlist gives them */
+	const uint32_t before = layers ();
+	check_record_layers (r, to);
+	if (layers () != before) {
+		/* the note rows follow the bands' new height */
+		update_contents_height ();
+	}
 }
 
 void
@@ -410,6 +415,9 @@ MidiStreamView::setup_rec_box ()
 					mrv->begin_write ();
 				}
 				rec_regions.push_back (std::make_pair (std::static_pointer_cast<VELMOR::Region> (region), rv));
+				/* stacked, the pass starts on the bottom layer and climbs on
+				 * top of what it comes to cover (update_rec_regions) */
+				setup_new_rec_layer_time (region);
 			}
 		}
 		create_rec_box (t->current_capture_start (), 0);
@@ -440,11 +448,17 @@ MidiStreamView::update_rec_regions ()
 	 * engine began its capture, at the start of the one before */
 	if (len > 0 && r->position ().beats () != timepos_t (t->current_capture_start ()).beats ()) {
 		r->set_position (timepos_t (t->current_capture_start ()));
+		if (r->layer () == 0) {
+			setup_new_rec_layer_time (r);
+		}
 	}
 	if (len > 0 && len != r->length_samples ()) {
 		r->set_length (timecnt_t (timepos_t (len), r->position ()));
 	}
 	if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rec_regions.back ().second)) {
 		mrv->extend_unfinished_live_notes ();
+	}
+	if (len > 0) {
+		record_layer_check (r, t->current_capture_start () + len);
 	}
 }

@@ -47,7 +47,8 @@ public:
 	// the row's channel for new notes, and the row's keyboard highlight
 	uint8_t get_preferred_midi_channel () const override;
 	void set_note_highlight (uint8_t) override;
-	// nothing: recorded MIDI regions take the layer the playlist gives them
+	// stacked, the region being recorded gets a band of its own on top once
+	// the capture reaches `to` past a region of the top layer
 	void record_layer_check (std::shared_ptr<VELMOR::Region>, VELMOR::samplepos_t) override;
 	VELMOR::InstrumentInfo* instrument_info () const override;
 	bool updates_suspended () const override { return _updates_suspended; }

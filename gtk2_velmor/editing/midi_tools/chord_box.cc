@@ -11,6 +11,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
+#include "utils/utils.h"
 #include "widgets/misc_widgets.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/chord_dialog.h"
@@ -147,12 +148,7 @@ ChordBox::build_twelvetone ()
 	for (Gtk::Label* l : { &_triads_label, &_tetrads_label, &_extended_label, &_inversions_label, &_drops_label }) {
 		l->set_alignment (0.0, 0.5);
 	}
-	Pango::FontDescription big = UIConfiguration::instance ().get_normal_font ();
-	big.set_weight (Pango::WEIGHT_BOLD);
-	if (big.get_size () > 0) {
-		big.set_size (big.get_size () * 5 / 4);
-	}
-	_chord_label.modify_font (big);
+	_chord_label.modify_font (VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_big_bold_font_name ()));
 
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &_chord_label, &_triads_label, &_triads, &_tetrads_label, &_tetrads, &_extended_label,
 	                                                           &_extended, &_inversions_label, &_inversions, &_drops_label, &_drops, &_arpeggiate }) {

@@ -71,6 +71,8 @@ public:
 	Gtk::Table& tetrads_table () { return _tetrads; }
 	Gtk::Table& extended_table () { return _extended; }
 	Gtk::CheckButton& arpeggiate_button () { return _arpeggiate; }
+	/* where the chord of the selected notes is named, in the big bold font */
+	Gtk::Label& chord_label () { return _chord_label; }
 	/* the five operation buttons in the order Move Up, Move Down, Drop 2,
 	 * Drop 3, Drop 2 + 4 */
 	std::vector<VelmorWidgets::VelmorButton*> const& operation_buttons () const { return _operation_buttons; }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "velmor/control/event_type_map.h"
@@ -37,7 +38,9 @@ MidiCutBuffer::paste_into (NoteDiff& diff, Beats paste_start, unsigned paste_cou
 	const Beats first = (*notes ().begin ())->time ();
 	const Beats last = (*notes ().rbegin ())->end_time ();
 	const int64_t g = grid.to_ticks ();
-	const Beats span = Beats::ticks ((((last - first).to_ticks () + (g + 1) / 2) / g) * g);
+	/* at least one grid: material shorter than half a grid would round to
+	 * nothing and every copy would land on the one before */
+	const Beats span = Beats::ticks (std::max<int64_t> (g, (((last - first).to_ticks () + (g + 1) / 2) / g) * g));
 	Beats offset = paste_start - first + Beats::ticks (span.to_ticks () * paste_count);
 
 	const int reps = (int) std::floor (times);

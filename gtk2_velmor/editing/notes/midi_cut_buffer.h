@@ -25,7 +25,8 @@ public:
 	/* Adds to the open command copies of the notes (new ids), repeated
 	 * `times` (truncated) times from `paste_start`, each repetition and each
 	 * earlier paste (`paste_count`) one span later, the span being the notes'
-	 * extent rounded to whole `grid`s; every copy marked for selection.
+	 * extent rounded to whole `grid`s, one grid at least; every copy marked
+	 * for selection.
 	 * Returns the end of the copy added last (zero when none). */
 	Temporal::Beats paste_into (NoteDiff&, Temporal::Beats paste_start, unsigned paste_count, float times, Temporal::Beats grid) const;
 

@@ -459,7 +459,7 @@ MidiView::add_note (NotePtr const& note, bool visible)
 	if (_marked_for_velocity.count (note)) {
 		event->show_velocity ();
 	}
-	event->on_channel_selection_change (playback_channel_mask ());
+	event->on_channel_selection_change (get_selected_channels ());
 	_events.insert (std::make_pair (note, event));
 	if (visible) {
 		event->show ();
@@ -977,7 +977,7 @@ MidiView::pick_visible_channel () const
 void
 MidiView::set_visible_channel (int channel, bool clear_sel)
 {
-	if (_on_timeline) {
+	if (!takes_visible_channel ()) {
 		return;
 	}
 	_visible_channel = channel;
@@ -996,15 +996,6 @@ MidiView::set_visible_channel (int channel, bool clear_sel)
 	if (clear_sel) {
 		clear_selection_internal ();
 	}
-}
-
-uint16_t
-MidiView::playback_channel_mask () const
-{
-	if (!_midi_track) {
-		return 0;
-	}
-	return _midi_track->playback_channel_mask ();
 }
 
 void

@@ -232,9 +232,13 @@ public:
 	/* ---- channels and sensitivity */
 	// the lowest channel with notes, 0 when none
 	int pick_visible_channel () const;
-	// Off the timeline only: notes of other channels are faint and take no
-	// events. Emits VisibleChannelChanged.
+	// Only in a view that shows one channel at a time (takes_visible_channel):
+	// notes of other channels are faint and take no events. Emits
+	// VisibleChannelChanged.
 	void set_visible_channel (int channel, bool clear_selection = true);
+	// off the timeline; a clip editor's view that keeps the timeline's
+	// geometry says so itself
+	virtual bool takes_visible_channel () const { return !_on_timeline; }
 	int visible_channel () const { return _visible_channel; }
 	// the track's channel mode or mask changed: notes and patch changes follow
 	void midi_channel_mode_changed ();
@@ -449,9 +453,12 @@ public:
 	 * and all_if_none: what the note edit operators and the remembered note
 	 * selections take */
 	void selection_as_notelist (Noktal::Sequence<TimeType>::Notes&, bool all_if_none) const;
-	/* adds every note of the model, or only those of the visible channel
-	 * when one is chosen */
+	/* adds the model note of every note item (the notes the view shows,
+	 * not those of the source outside the region), or only those of the
+	 * visible channel when one is chosen */
 	void notes_as_notelist (Noktal::Sequence<TimeType>::Notes&) const;
+	/* the channels the track plays (its playback mask); 0 without a track */
+	uint16_t get_selected_channels () const;
 	// Chord edits of the selected notes, each one undo step (see NoteEditOps).
 	bool chord_is_selected () const;
 	void invert_selected_chord (bool up);
@@ -666,7 +673,6 @@ protected:
 	std::optional<OwnRange> _own_range;
 	void region_update_sustained (Note*, RegionLayout const&, double& x0, double& y0, double& x1, double& y1);
 	void clip_capture_update_sustained (Note*, double& x0, double& y0, double& x1, double& y1);
-	uint16_t playback_channel_mask () const;
 	void layout_finished_notes ();
 	void live_note_on (uint8_t const* msg, TimeType const& t, bool& range_applied);
 	bool live_channel_filtered (uint8_t status) const;

@@ -584,9 +584,11 @@ MidiView::show_verbose_cursor_for_new_note_value (NotePtr const& n, uint8_t numb
 }
 
 void
-MidiView::show_verbose_cursor (std::string const& text, double, double) const
+MidiView::show_verbose_cursor (std::string const& text, double xoffset, double yoffset) const
 {
 	if (VerboseCursor* vc = verbose_cursor_of (_editing_context)) {
+		/* the offset first: show places the text from the pointer by it */
+		vc->set_offset (VelmorCanvas::Duple (xoffset, yoffset));
 		vc->set (text);
 		vc->show ();
 	}
@@ -627,15 +629,20 @@ MidiView::selection_as_notelist (Noktal::Sequence<TimeType>::Notes& notes, bool 
 void
 MidiView::notes_as_notelist (Noktal::Sequence<TimeType>::Notes& notes) const
 {
-	if (!_model) {
-		return;
-	}
-	auto lm = _model->read_lock ();
-	for (auto const& n : _model->notes ()) {
-		if (_visible_channel < 0 || n->channel () == _visible_channel) {
-			notes.insert (n);
+	for (auto const& e : _events) {
+		if (_visible_channel < 0 || e.first->channel () == _visible_channel) {
+			notes.insert (e.first);
 		}
 	}
+}
+
+uint16_t
+MidiView::get_selected_channels () const
+{
+	if (!_midi_track) {
+		return 0;
+	}
+	return _midi_track->playback_channel_mask ();
 }
 
 bool

@@ -121,12 +121,15 @@ NoteDiff::start (std::string const& name, bool begin_reversible)
 	if (!_model) {
 		return false;
 	}
-	if (begin_reversible) {
-		_history.begin_reversible_command (name);
-	}
+	/* checked before beginning anything: a reversible command begun here and
+	 * then left would be closed by nobody, and every later commit would
+	 * land one level too deep */
 	if (_command) {
 		std::cerr << "ERROR: start_note_diff_command command called, but a note_diff_command was already underway" << std::endl;
 		return false;
+	}
+	if (begin_reversible) {
+		_history.begin_reversible_command (name);
 	}
 	_command = _model->new_note_diff_command (name);
 	return true;

@@ -79,7 +79,8 @@ public:
 
 	/* Opens the command (beginning a reversible command first when asked).
 	 * Without a model nothing happens; while one is open an error line is
-	 * written and the open one stays. True when a new command was opened. */
+	 * written, the open one stays and no reversible command is begun. True
+	 * when a new command was opened. */
 	bool start (std::string const& name, bool begin_reversible);
 	bool open () const { return _command != nullptr; }
 	Command* command () const { return _command; }

@@ -270,13 +270,16 @@ TEST_F (PianoKeyboardTest, KeyGeometrySplitsTheWidthIntoWhiteKeys)
 	} const cases[] = {
 		{ 21, 1, 14, 70 },               /* A0 after one pixel of pad */
 		{ 23, 15, 14, 70 },              /* B0 */
-		{ 22, 15 - 3, 11, 46 },          /* A#0: a third of its width left of the boundary */
+		/* a black key's left edge: the boundary less the part of its 11
+		 * pixels left of it, the whole truncated toward zero */
+		{ 22, 11, 11, 46 },              /* A#0: a third of its width left of the boundary at 15 (11.33) */
 		{ 24, 29, 14, 70 },              /* C1 */
-		{ 25, 43 - 7, 11, 46 },          /* C#1: two thirds left */
-		{ 27, 57 - 3, 11, 46 },          /* D#1 */
-		{ 32, 29 + 5 * 14 - 5, 11, 46 }, /* G#1: half */
+		{ 25, 35, 11, 46 },              /* C#1: two thirds left of 43 (35.67) */
+		{ 27, 53, 11, 46 },              /* D#1: a third left of 57 (53.33) */
+		{ 32, 93, 11, 46 },              /* G#1: half left of 99 (93.5) */
+		{ 30, 85 - 8, 11, 46 },          /* F#1: two thirds left of 85 (77.67) */
 		{ 108, 1 + 51 * 14, 14, 70 },    /* C8, the last */
-		{ 20, 15 - 14 - 5, 11, 46 },     /* G#0, not shown: left of the keyboard */
+		{ 20, -4, 11, 46 },              /* G#0, not shown: left of the keyboard (-4.5) */
 	};
 	for (auto const& c : cases) {
 		Gdk::Rectangle const r = kb->key_rect (c.note);

@@ -44,6 +44,7 @@
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/notes/hit.h"
+#include "editing/notes/midi_cut_buffer.h"
 #include "editing/notes/note_base.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/selection_properties_box.h"
@@ -737,6 +738,39 @@ TEST_F (PianorollTest, KeyboardSelectsAPitchOnTheChannelsTheTrackPlays)
 	track->set_playback_channel_mask (mask);
 }
 
+/* The notes an operation on all notes takes from the piano roll are those
+ * of the channel it shows; the channels it reports are the track's. */
+TEST_F (PianorollTest, AllTheNotesAreThoseOfTheVisibleChannel)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 },
+	                                                      { 1, Beats (2, 0), Beats (1, 0), 62, 100 },
+	                                                      { 1, Beats (3, 0), Beats (1, 0), 64, 100 },
+	                                                      { 2, Beats (4, 0), Beats (1, 0), 65, 100 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	struct Case {
+		int channel;
+		std::vector<int> pitches;
+	};
+	for (Case const& c : { Case { 1, { 62, 64 } }, Case { 0, { 60 } }, Case { 2, { 65 } }, Case { 3, {} } }) {
+		SCOPED_TRACE (c.channel);
+		pr->set_visible_channel (c.channel);
+		program_fixture::iterate_for (10);
+		Noktal::Sequence<Beats>::Notes got;
+		pr->active_view ()->notes_as_notelist (got);
+		std::vector<int> pitches;
+		for (auto const& n : got) {
+			pitches.push_back (n->note ());
+		}
+		EXPECT_EQ (c.pitches, pitches);
+	}
+	const uint16_t mask = track->playback_channel_mask ();
+	track->set_playback_channel_mask (0x0006);
+	EXPECT_EQ (0x0006, pr->active_view ()->get_selected_channels ());
+	track->set_playback_channel_mask (mask);
+	pr->set_visible_channel (0);
+}
+
 /* The inspector shows at the left of the canvas on "<"; its chord box
  * replaces the selected chord with the one clicked, and inverts it. */
 TEST_F (PianorollTest, InspectorsChordBoxRewritesTheSelectedChord)
@@ -1181,7 +1215,9 @@ TEST_F (PianorollTest, ColourDropdownRecoloursTheNotesAndTheRegionKeepsItsMode)
 		ASSERT_EQ (2u, now.size ());
 		EXPECT_NE (before, now) << "the notes kept their colours";
 		if (c.mode == VELMOR::PitchColors) {
-			EXPECT_EQ ((std::vector<uint32_t> { 0x204060ff, 0x608020ff }), now);
+			/* the channel-4 note is off the channel shown (the lowest with
+			 * notes, channel 1): faint */
+			EXPECT_EQ ((std::vector<uint32_t> { 0x20406026, 0x608020ff }), now);
 		}
 		before = now;
 	}
@@ -1481,6 +1517,76 @@ TEST_F (PianorollTest, CutOrDeleteDuringADragEndsTheDragFirst)
 		} else {
 			EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 62 } }), notes_of (r->model ()));
 			EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		}
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
+/* Each operation on the selected notes is one step of the piano roll's
+ * history named after it; a delete keeps what the cut buffer held, a clear
+ * empties it, a cut or copy leaves the notes taken in it. */
+TEST_F (PianorollTest, EachCutOperationIsAStepNamedAfterIt)
+{
+	struct Case {
+		Editing::CutCopyOp op;
+		const char* step; /* null: no step */
+		bool removes;
+		int buffered_pitch; /* the note the cut buffer holds after, -1 none */
+	};
+	const Case cases[] = {
+		{ Editing::Delete, "delete MIDI", true, 72 },
+		{ Editing::Cut, "cut MIDI", true, 60 },
+		{ Editing::Copy, nullptr, false, 60 },
+		{ Editing::Clear, "clear MIDI", true, -1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE ((int) c.op);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 }, { 0, Beats (3, 0), Beats (1, 0), 72, 100 } }, 0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		PianorollMidiView* v = pr->active_view ();
+		ASSERT_TRUE (v);
+		/* the buffer holding the other note before */
+		auto select = [&] (int pitch) {
+			v->clear_note_selection ();
+			for (auto const& e : v->events ()) {
+				if (e.first->note () == pitch) {
+					v->note_selected (e.second, false);
+				}
+			}
+			ASSERT_EQ (1u, v->selection ().size ());
+		};
+		ASSERT_NO_FATAL_FAILURE (select (72));
+		pr->copy ();
+		ASSERT_NO_FATAL_FAILURE (select (60));
+		const size_t depth = pr->undo_history ().undo_depth ();
+
+		pr->cut_copy (c.op);
+		program_fixture::iterate_for (10);
+
+		const std::vector<std::pair<Beats, int>> both = { { Beats (2, 0), 60 }, { Beats (3, 0), 72 } };
+		const std::vector<std::pair<Beats, int>> one = { { Beats (3, 0), 72 } };
+		EXPECT_EQ (c.removes ? one : both, notes_of (r->model ()));
+		if (c.step) {
+			EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+			EXPECT_EQ (c.step, pr->undo_history ().next_undo ());
+			pr->undo (1);
+			program_fixture::iterate_for (10);
+			EXPECT_EQ (both, notes_of (r->model ()));
+		} else {
+			EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+		}
+		if (c.buffered_pitch < 0) {
+			EXPECT_TRUE (pr->get_cut_buffer ().midi_notes.empty ());
+		} else {
+			ASSERT_EQ (1u, pr->get_cut_buffer ().midi_notes.size ());
+			std::vector<int> held;
+			for (auto const& n : pr->get_cut_buffer ().midi_notes.front ()->notes ()) {
+				held.push_back (n->note ());
+			}
+			EXPECT_EQ ((std::vector<int> { c.buffered_pitch }), held);
 		}
 		window.reset ();
 		pr.reset ();
@@ -2404,7 +2510,7 @@ TEST_F (PianorollTest, RecordLengthSelectorHoldsItsLongestChoice)
 /* A slot armed while its box waits to record blinks the record button,
  * unless "no-strobe" is on: then the button stays off. While armed the
  * length selector is insensitive. */
-TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
+TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsOrStaysLitWithStrobingOff)
 {
 	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
 	ASSERT_TRUE (box);
@@ -2431,26 +2537,101 @@ TEST_F (PianorollTest, RecordButtonBlinksWhileTheSlotWaitsUnlessStrobingIsOff)
 		box->set_record_enabled (true);
 		box->trigger (6)->arm ();
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return box->trigger (6)->armed () && !pr->length_selector ().get_sensitive (); }, 10000));
-		/* over two blinks and more: lit and dark again, or dark throughout
+		/* over two blinks and more: lit and dark again, or lit throughout
 		 * (a loaded machine's blinks may come late: up to 4 s) */
-		bool lit = false, dark_after = false;
+		bool lit = false, dark = false, dark_after = false;
 		for (int i = 0; i < 200 && !(lit && dark_after); ++i) {
 			program_fixture::iterate_for (20);
 			if (rec.active_state () == Zedor2ezu::ExplicitActive) {
 				lit = true;
-			} else if (lit) {
-				dark_after = true;
+			} else {
+				dark = true;
+				dark_after = dark_after || lit;
 			}
 		}
 		EXPECT_EQ (!no_strobe, lit && dark_after);
 		if (no_strobe) {
-			EXPECT_FALSE (lit) << "the button lit with strobing off";
+			EXPECT_TRUE (lit) << "with strobing off the waiting slot does not show";
+			EXPECT_FALSE (dark) << "the button went dark with strobing off";
 		}
 		box->trigger (6)->disarm ();
 		box->set_record_enabled (false);
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return !box->trigger (6)->armed () && pr->length_selector ().get_sensitive (); }, 10000));
 		EXPECT_EQ (Zedor2ezu::Off, rec.active_state ());
 	}
+}
+
+namespace {
+
+/* a piano roll shown in the record state of the box given (what the poll
+ * of the box would read) */
+class RecordStatePianoroll : public Pianoroll
+{
+public:
+	RecordStatePianoroll () : Pianoroll ("MIDICueEditor", false, false, true) {}
+	void show_record_state (int s)
+	{
+		_rec_state = s;
+		setup_record_blink ();
+	}
+};
+
+} // namespace
+
+/* The record button by the box's record state, the slot's arming and the
+ * strobe option: dark while nothing is to record, lit while the armed slot
+ * waits with strobing off, lit whenever the box records. (Blinking is the
+ * test above.) */
+TEST_F (PianorollTest, RecordButtonShowsTheBoxsRecordState)
+{
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	box->trigger (6)->clear ();
+	RecordStatePianoroll* p = new RecordStatePianoroll;
+	pr.reset (p);
+	pr->set_session (session);
+	window.reset (new Gtk::Window);
+	window->add (pr->contents ());
+	window->show_all ();
+	VELMOR::TriggerReference ref (box, 6);
+	pr->set_trigger (ref);
+	program_fixture::iterate_for (30);
+	struct Strobe {
+		bool was = UIConfiguration::instance ().get_no_strobe ();
+		~Strobe () { UIConfiguration::instance ().set_no_strobe (was); }
+	} const strobe;
+	struct Case {
+		int state;
+		bool armed;
+		bool no_strobe;
+		Zedor2ezu::ActiveState shown;
+	};
+	const Case cases[] = {
+		{ 0, false, false, Zedor2ezu::Off },
+		{ 0, true, true, Zedor2ezu::Off },
+		{ 1, false, false, Zedor2ezu::Off },
+		{ 1, false, true, Zedor2ezu::Off },
+		{ 1, true, true, Zedor2ezu::ExplicitActive },
+		{ 2, true, false, Zedor2ezu::ExplicitActive },
+		{ 2, true, true, Zedor2ezu::ExplicitActive },
+		{ 2, false, false, Zedor2ezu::ExplicitActive },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.state) + (c.armed ? " armed" : " not armed") + (c.no_strobe ? " no-strobe" : " strobing"));
+		UIConfiguration::instance ().set_no_strobe (c.no_strobe);
+		if (c.armed) {
+			box->trigger (6)->arm ();
+		} else {
+			box->trigger (6)->disarm ();
+		}
+		ASSERT_EQ (c.armed, box->trigger (6)->armed ());
+		/* from the other side first, so that each case sets the button */
+		pr->rec_button ().set_active_state (c.shown == Zedor2ezu::Off ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+		p->show_record_state (c.state);
+		EXPECT_EQ (c.shown, pr->rec_button ().active_state ());
+	}
+	box->trigger (6)->disarm ();
+	program_fixture::iterate_for (30);
 }
 
 /* Drawing into the cue page's piano roll of an empty slot makes the slot a

@@ -56,6 +56,8 @@
 #include "config/ui_config.h"
 #include "utils/utils.h"
 #include "editing/context/mouse_cursors.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/hit.h"
 #include "editing/midi/midi_region_view.h"
@@ -246,6 +248,40 @@ TEST_F (MidiViewTest, OneItemPerNoteAtItsTimeAndPitch)
 	EXPECT_LE (lane->lowest_visible_note (), 60);
 	EXPECT_GE (lane->highest_visible_note (), 67);
 }
+
+/* The notes of a view are those it shows: a region trimmed at both ends
+ * gives the operations on all its notes (a quantize of the whole region)
+ * only the notes inside it, not those of the source around it; the
+ * channels it reports are the ones its track plays. */
+TEST_F (MidiViewTest, TheViewsNotesAreTheNotesItShows)
+{
+	const std::vector<NoteSpec> notes = {
+		{ 0, Beats (0, 0), Beats (1, 0), 60, 100 }, /* before the region's start */
+		{ 0, Beats (3, 0), Beats (1, 0), 62, 100 },
+		{ 1, Beats (5, 0), Beats (0, 960), 64, 100 },
+		{ 1, Beats (7, 0), Beats (1, 0), 65, 100 }, /* after its end */
+	};
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (notes, 48000, Beats (4, 0), Beats (2, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->events ().size () == 2; }, 2000));
+
+	Noktal::Sequence<Beats>::Notes got;
+	mrv->notes_as_notelist (got);
+	std::vector<int> pitches;
+	for (auto const& n : got) {
+		pitches.push_back (n->note ());
+	}
+	EXPECT_EQ ((std::vector<int> { 62, 64 }), pitches);
+
+	const uint16_t mask = track->playback_channel_mask ();
+	for (uint16_t m : { (uint16_t) 0x0005, (uint16_t) 0xffff, (uint16_t) 0x8000 }) {
+		track->set_playback_channel_mask (m);
+		EXPECT_EQ (m, mrv->get_selected_channels ());
+	}
+	track->set_playback_channel_mask (mask);
+}
+
 
 TEST_F (MidiViewTest, NoteRangeChangesMoveAndHideTheNotes)
 {
@@ -494,7 +530,9 @@ TEST_F (MidiViewTest, NotesFollowTheTempoMap)
 }
 
 /* In the draw tool the note a click would make follows the pointer: its
- * pitch from the row under it, its start from the time under it. */
+ * pitch from the row under it, its start from the time under it; its text
+ * (and that of a note hovered) sits 10 pixels right of and 20 below the
+ * pointer. */
 TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000, Beats (8, 0));
@@ -521,9 +559,29 @@ TEST_F (MidiViewTest, DrawToolGhostNoteFollowsThePointer)
 		EXPECT_DOUBLE_EQ (mrv->ghost_note ()->y0 (), lane->note_to_y (w.pitch) + 1);
 		/* a preview: it takes no events and is drawn faintly */
 		EXPECT_TRUE (mrv->ghost_note ()->item ()->ignore_events ());
+		VerboseCursor* vc = editor ()->drags ()->verbose_cursor ();
+		ASSERT_TRUE (vc);
+		EXPECT_TRUE (vc->visible ());
+		EXPECT_NE (vc->text ().find ("#" + std::to_string (w.pitch) + "\n"), std::string::npos) << vc->text ();
+		EXPECT_EQ (10, vc->offset ().x);
+		EXPECT_EQ (20, vc->offset ().y);
 	}
 	/* the ghost is no note of the region */
 	EXPECT_EQ (mrv->events ().size (), 1u);
+
+	/* over the note itself: its own text, at the same offset */
+	{
+		editor ()->drags ()->verbose_cursor ()->hide ();
+		const double x = x_of (r, Beats (0, 480));
+		const double y = lane->note_to_y (60) + lane->note_height () / 2;
+		move_pointer_to (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
+		ASSERT_TRUE (program_fixture::wait_for ([mrv] { return mrv->ghost_note () == nullptr; }, 2000));
+		VerboseCursor* vc = editor ()->drags ()->verbose_cursor ();
+		EXPECT_TRUE (vc->visible ());
+		EXPECT_NE (vc->text ().find ("#60\nCh 1 Vel 100\n1.000 beats"), std::string::npos) << vc->text ();
+		EXPECT_EQ (10, vc->offset ().x);
+		EXPECT_EQ (20, vc->offset ().y);
+	}
 
 	/* presses of other buttons start nothing */
 	GdkEvent b = {};
@@ -835,6 +893,43 @@ TEST_F (MidiViewTest, RecordingShowsNotesBeforeStop)
 		}
 		return false;
 	}, 10000));
+}
+
+/* Stacked, a take recorded over a region climbs to a band of its own above
+ * it while it records, as soon as it reaches the region. */
+TEST_F (MidiViewTest, StackedTakeGetsABandOfItsOwnWhileItRecords)
+{
+	std::shared_ptr<VELMOR::MidiRegion> below = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (below);
+	row->set_layer_display (StreamView::Stacked);
+	program_fixture::iterate_for (20);
+	ASSERT_EQ (1u, lane->layers ());
+	VELMOR::DummyBackend* dummy = nullptr;
+	ASSERT_NO_FATAL_FAILURE (record_from_the_dummy (dummy));
+
+	roll_recording_from_the_start ();
+	MidiRegionView* rec = nullptr;
+	EXPECT_TRUE (program_fixture::wait_for ([&] {
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->recording ()) {
+				rec = dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return rec && session->transport_sample () > 10000 && rec->region ()->length_samples () > 1000;
+	}, 10000)) << "no growing region while recording";
+	if (rec) {
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return lane->layers () == 2; }, 5000)) << lane->layers () << " layers";
+		EXPECT_EQ (1u, rec->region ()->layer ());
+		EXPECT_EQ (0u, below->layer ());
+		MidiRegionView* bv = view_of (below);
+		ASSERT_TRUE (bv);
+		/* the take's band lies above the region's */
+		EXPECT_LE (rec->get_canvas_group ()->position ().y + rec->height (), bv->get_canvas_group ()->position ().y + 1);
+		EXPECT_DOUBLE_EQ (rec->height (), bv->height ());
+	}
+	ASSERT_NO_FATAL_FAILURE (stop_recording ());
+	row->set_layer_display (StreamView::Overlaid);
+	program_fixture::iterate_for (20);
 }
 
 /* A loop recorded for two rounds: each pass grows a view of its own that

@@ -26,15 +26,30 @@ TEST (NoteDiff, WithoutModelNothingOpens)
 
 TEST (NoteDiff, SecondStartKeepsTheOpenCommand)
 {
-	NoteModelFixture f;
-	ASSERT_TRUE (f.diff.start ("first", true));
-	Cmd* first = f.diff.command ();
-	EXPECT_FALSE (f.diff.start ("second", false));
-	EXPECT_EQ (first, f.diff.command ());
-	f.diff.add_note (std::make_shared<Noktal::Note<Beats>> (0, Beats (), Beats (1, 0), 60, 100), false, false);
-	f.diff.apply (false, false);
-	EXPECT_EQ (1u, f.undo_depth ());
-	EXPECT_EQ ("first", f.last_step ());
+	/* whether the refused start asked to begin a reversible command or
+	 * not, nothing is begun: the history stays one level deep, the apply
+	 * closes it, and the next edit is a step of its own */
+	for (bool begin_again : { false, true }) {
+		SCOPED_TRACE (begin_again ? "second start begins" : "second start does not begin");
+		NoteModelFixture f;
+		ASSERT_TRUE (f.diff.start ("first", true));
+		Cmd* first = f.diff.command ();
+		EXPECT_FALSE (f.diff.start ("second", begin_again));
+		EXPECT_EQ (first, f.diff.command ());
+		EXPECT_EQ (1u, f.owner.reversible_command_depth ());
+		f.diff.add_note (std::make_shared<Noktal::Note<Beats>> (0, Beats (), Beats (1, 0), 60, 100), false, false);
+		f.diff.apply (false, false);
+		EXPECT_FALSE (f.owner.operation_in_progress ());
+		EXPECT_EQ (1u, f.undo_depth ());
+		EXPECT_EQ ("first", f.last_step ());
+
+		ASSERT_TRUE (f.diff.start ("third", true));
+		f.diff.add_note (std::make_shared<Noktal::Note<Beats>> (0, Beats (1, 0), Beats (1, 0), 62, 100), false, false);
+		f.diff.apply (false, false);
+		EXPECT_FALSE (f.owner.operation_in_progress ());
+		EXPECT_EQ (2u, f.undo_depth ());
+		EXPECT_EQ ("third", f.last_step ());
+	}
 }
 
 TEST (NoteDiff, ApplyIsOneUndoStepAndUndoRedoRestoreTheModel)

@@ -335,6 +335,46 @@ TEST (MidiCutBuffer, PasteRepeatsAtRoundedSpans)
 	EXPECT_EQ (2u, g.model->n_notes ());
 }
 
+/* Material shorter than half a grid still repeats one grid apart: no copy
+ * lands on another. */
+TEST (MidiCutBuffer, ShortMaterialRepeatsOneGridApart)
+{
+	MidiCutBuffer cb;
+	{
+		MidiCutBuffer::Notes n;
+		/* a sixteenth */
+		n.insert (std::make_shared<Noktal::Note<Beats>> (0, Beats (2, 0), Beats (0, 480), 60, 100));
+		cb.set (n);
+	}
+	struct Case {
+		unsigned paste_count;
+		float times;
+		Beats grid;
+		std::vector<int64_t> starts;
+	};
+	const Case cases[] = {
+		{ 0, 3.0f, Beats (1, 0), { 0, 1920, 3840 } },
+		{ 1, 1.0f, Beats (1, 0), { 1920 } },
+		{ 2, 2.0f, Beats (1, 0), { 3840, 5760 } },
+		/* a grid finer than the note: the note's own length rounded */
+		{ 0, 2.0f, Beats (0, 240), { 0, 480 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.paste_count);
+		SCOPED_TRACE (c.grid.to_ticks ());
+		NoteModelFixture f;
+		ASSERT_TRUE (f.diff.start ("paste", true));
+		cb.paste_into (f.diff, Beats (), c.paste_count, c.times, c.grid);
+		f.diff.apply (false, false);
+		std::vector<int64_t> starts;
+		for (NoteValues const& v : f.values ()) {
+			starts.push_back (std::get<0> (v));
+			EXPECT_EQ (480, std::get<1> (v));
+		}
+		EXPECT_EQ (c.starts, starts);
+	}
+}
+
 TEST (NoteEditOps, DropMovesOrCopiesAsOneStep)
 {
 	struct Case {

@@ -8,6 +8,7 @@
 #include <glibmm/main.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/rc.h>
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
@@ -40,7 +41,10 @@
 #include "canvas/item.h"
 #include "canvas/note.h"
 
+#include "zelt/xml.h"
+
 #include "config/ui_config.h"
+#include "utils/utils.h"
 #include "text/natural_compare.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/chord_dialog.h"
@@ -1592,6 +1596,32 @@ TEST_F (NoteViewEditTest, TheChordBoxNamesTheSelectedNotes)
 		}
 		EXPECT_EQ (c.shown, box.shown_chord ()) << c.pitches.size () << " notes from " << c.pitches.front ();
 	}
+}
+
+/* The chord named over the tables is in the big bold font option, as the
+ * font helper makes it of the option's text. */
+TEST_F (NoteViewEditTest, TheChordNameIsInTheBigBoldFont)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	auto set_font = [&ui] (std::string const& value) {
+		XMLNode canvas ("Canvas");
+		XMLNode* opt = canvas.add_child ("Option");
+		opt->set_property ("name", std::string ("big bold font"));
+		opt->set_property ("value", value);
+		ui.set_variables (canvas);
+	};
+	const std::string was = ui.get_big_bold_font_name ();
+	for (std::string const& font : { std::string ("Serif Bold Italic 23"), std::string ("Monospace 7") }) {
+		SCOPED_TRACE (font);
+		set_font (font);
+		ASSERT_EQ (font, ui.get_big_bold_font_name ());
+		ChordBox box (*editor ());
+		Glib::RefPtr<Gtk::RcStyle> style = box.chord_label ().get_modifier_style ();
+		ASSERT_TRUE (style);
+		const Pango::FontDescription want = VELMOR_UI_UTILS::sanitized_font (font);
+		EXPECT_EQ (want.to_string (), style->get_font ().to_string ());
+	}
+	set_font (was);
 }
 
 /* The chord box's own buttons leave as signals the editor applies to the
