@@ -205,6 +205,8 @@ public:
 	MonitorSection& monitor_section () const { return *_monitor_section; }
 	Gtk::VBox& monitor_column () { return _monitor_column; }
 	VelmorWidgets::VelmorButton& mon_button () const { return *_mon_button; }
+	/* the mix bus pane, VCA pane and monitor section toggles above the master */
+	Gtk::HBox& pane_toggles () { return _pane_toggles; }
 
 	/* the monitor section, foldback strip and surround master toggles */
 	void toggle_monitor_section ();

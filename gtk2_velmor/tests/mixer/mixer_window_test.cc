@@ -1621,6 +1621,43 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
 }
 
+/* Above the master strip: "BUS" switches the mix bus pane, "-" the VCA
+ * pane, "MON" the monitor section, each through its action. */
+TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusDashMon)
+{
+	/* (without a VCA the VCA pane's toggle has nothing to show) */
+	_session->vca_manager ().create_vca (1);
+	bind_mixer ();
+	struct Case {
+		char const* text;
+		char const* action;
+	} const cases[] = {
+		{ "BUS", "TogglePraxelPane" },
+		{ "-", "ToggleVCAPane" },
+		{ "MON", "ToggleMonitorSection" },
+	};
+	std::vector<Gtk::Widget*> buttons = _mixer->pane_toggles ().get_children ();
+	ASSERT_EQ (buttons.size (), 3u);
+	for (size_t i = 0; i < 3; ++i) {
+		VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (buttons[i]);
+		ASSERT_NE (b, nullptr);
+		EXPECT_EQ (b->get_text (), cases[i].text);
+		EXPECT_EQ (b->get_name (), "visual toolbar button");
+		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Mixer", cases[i].action, false);
+		ASSERT_TRUE (a) << cases[i].action;
+		if (std::string (cases[i].action) == "ToggleMonitorSection") {
+			continue; /* its click may ask to add a monitor section */
+		}
+		bool const was = a->get_active ();
+		StripsTest::click (*b, 1);
+		drain ();
+		EXPECT_NE (a->get_active (), was) << cases[i].text << " switches " << cases[i].action;
+		StripsTest::click (*b, 1);
+		drain ();
+		EXPECT_EQ (a->get_active (), was) << cases[i].text;
+	}
+}
+
 /* A spill shows a few strips from the start of the pane; when it ends the
  * strips pane is back where it was scrolled to before. */
 TEST_F (MixerWindowTest, TheStripsPaneScrollsBackWhereItWasAfterASpill)
