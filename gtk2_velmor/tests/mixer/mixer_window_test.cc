@@ -47,6 +47,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/channel_strip.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
@@ -1107,6 +1108,50 @@ TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
 	EXPECT_EQ (user_plugins (t[1]), 1);
 	/* the console's own processors are never the processor operations' */
 	EXPECT_TRUE (t[2]->strip_control (2, 0));
+}
+
+/* A console insert asked to show or toggle its view (as a double click on
+ * it in a processor list asks) shows or toggles its section on every strip. */
+TEST_F (MixerWindowTest, AConsoleInsertAskingForItsViewSwitchesItsSectionForAllStrips)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	bind_mixer ();
+	struct Case {
+		Processor::ChannelStripType type;
+		int element;
+	} const cases[] = {
+		{ Processor::Compressor, Mixer_UI::ElemComp },
+		{ Processor::Gate, Mixer_UI::ElemGate },
+		{ Processor::Equalizer, Mixer_UI::ElemEQ },
+		{ Processor::DeEsser, Mixer_UI::ElemDeEss },
+		{ Processor::Denoiser, Mixer_UI::ElemDenoise },
+	};
+	auto on = [this] (int e) { return (_mixer->visible_elements () & (uint64_t (1) << e)) != 0; };
+	ASSERT_TRUE (t[0]->channel_strip ());
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.element);
+		std::shared_ptr<PluginInsert> pi = t[0]->channel_strip ()->insert (c.type);
+		ASSERT_TRUE (pi);
+		for (int e = 0; e < 8; ++e) {
+			_mixer->switch_strip_elem (e, false);
+		}
+		pi->ShowUI (); /* EMIT SIGNAL */
+		drain ();
+		EXPECT_TRUE (on (c.element)) << "shown";
+		EXPECT_EQ (_mixer->visible_elements () & 0xff, uint64_t (1) << c.element) << "only that section";
+		pi->ToggleUI (); /* EMIT SIGNAL */
+		drain ();
+		EXPECT_FALSE (on (c.element)) << "toggled off";
+		pi->ToggleUI (); /* EMIT SIGNAL */
+		drain ();
+		EXPECT_TRUE (on (c.element)) << "toggled on again, once per request";
+	}
+	/* the strips follow */
+	_mixer->switch_strip_elem (Mixer_UI::ElemComp, false);
+	t[1]->channel_strip ()->insert (Processor::Compressor)->ShowUI (); /* EMIT SIGNAL */
+	drain ();
+	EXPECT_TRUE (strip (t[0]).comp_box ().get_visible ());
+	EXPECT_TRUE (strip (t[1]).comp_box ().get_visible ());
 }
 
 /* The gain steps move each selected level (and each level of a group that
