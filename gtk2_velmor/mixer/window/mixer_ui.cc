@@ -1028,6 +1028,12 @@ void
 Mixer_UI::select_none ()
 {
 	_selection->clear_routes ();
+	deselect_all_strip_processors ();
+}
+
+void
+Mixer_UI::deselect_all_strip_processors ()
+{
 	for (MixerStrip* ms : _strips) {
 		if (ProcessorBox* b = ms->processor_box ()) {
 			b->deselect_all_processors ();

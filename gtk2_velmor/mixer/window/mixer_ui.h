@@ -362,6 +362,8 @@ public:
 	/* clears the mixer's strip selection (the session's selection of
 	 * tracks and busses) */
 	void select_none ();
+	/* every strip's processor selection emptied, the strips stay selected */
+	void deselect_all_strip_processors ();
 	/* the program's Escape, wherever it was pressed: no strip and no
 	 * processor stays selected */
 	void escape ();

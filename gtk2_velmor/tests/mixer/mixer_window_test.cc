@@ -1154,6 +1154,53 @@ TEST_F (MixerWindowTest, AConsoleInsertAskingForItsViewSwitchesItsSectionForAllS
 	EXPECT_TRUE (strip (t[1]).comp_box ().get_visible ());
 }
 
+/* The next and previous strip in the mixer's order, VCAs among them; the
+ * processors chosen in the strip left behind are chosen no more. */
+TEST_F (MixerWindowTest, NextAndPreviousStripReachVcasAndDropProcessorChoices)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	ASSERT_EQ (t[0]->add_processor (std::shared_ptr<PluginInsert> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+	bind_mixer ();
+	CoreSelection& sel = _session->selection ();
+	StripableList all;
+	_session->get_stripables (all, PresentationInfo::MixerStripables);
+	all.sort (Stripable::Sorter (true));
+	auto const at = std::find (all.begin (), all.end (), std::shared_ptr<Stripable> (vca));
+	ASSERT_NE (at, all.end ());
+	std::shared_ptr<Stripable> const before = at == all.begin () ? all.back () : *std::prev (at);
+	std::shared_ptr<Stripable> const after = std::next (at) == all.end () ? all.front () : *std::next (at);
+	ASSERT_NE (before, std::shared_ptr<Stripable> (vca));
+
+	struct Case {
+		char const* action;
+		std::shared_ptr<Stripable> from;
+	} const cases[] = {
+		{ "select-next-stripable", before },
+		{ "select-prev-stripable", after },
+	};
+	ProcessorBox* box = strip (t[0]).processor_box ();
+	ASSERT_TRUE (box);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		sel.select_stripable_and_maybe_group (c.from, SelectionSet, false, false);
+		drain ();
+		box->select_all_processors ();
+		std::vector<std::shared_ptr<Processor>> chosen;
+		box->get_selected_processors (chosen);
+		ASSERT_FALSE (chosen.empty ());
+		ActionManager::do_action ("Mixer", c.action);
+		drain ();
+		EXPECT_TRUE (sel.selected (std::shared_ptr<const Stripable> (vca))) << "from " << c.from->name ();
+		EXPECT_EQ (sel.selected (), 1u);
+		chosen.clear ();
+		box->get_selected_processors (chosen);
+		EXPECT_TRUE (chosen.empty ()) << "a processor stays chosen";
+	}
+}
+
 /* The gain steps move each selected level (and each level of a group that
  * shares gain) by a tenth of a dB once, from its own level; silence stays
  * silent; unity gain reaches a selected VCA master. */
