@@ -1750,6 +1750,28 @@ TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusDashMon)
 	}
 }
 
+/* A bus's spill shows its own strip beside the strips that feed it, even
+ * when the bus's row is hidden; a feeder whose row is hidden stays hidden. */
+TEST_F (MixerWindowTest, ABusSpillShowsTheBusEvenWithItsRowHidden)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t[0]->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	ASSERT_EQ (t[2]->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	drain ();
+	ASSERT_TRUE (t[0]->direct_feeds_according_to_graph (bus));
+	_mixer->set_strip_shown (bus, false);
+	_mixer->set_strip_shown (t[2], false);
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), t[1]->name () }));
+
+	_mixer->show_spill (bus);
+	EXPECT_TRUE (_mixer->showing_spill_for (bus));
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), bus->name () })) << "the bus and its shown feeder";
+	_mixer->show_spill (std::shared_ptr<Stripable> ());
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), t[1]->name () })) << "the hidden rows stay hidden";
+}
+
 /* A spill shows a few strips from the start of the pane; when it ends the
  * strips pane is back where it was scrolled to before. */
 TEST_F (MixerWindowTest, TheStripsPaneScrollsBackWhereItWasAfterASpill)
