@@ -1519,6 +1519,57 @@ TEST_F (ProcessorBoxTest, ADropTheTrackCannotTakeAddsNothingAndSaysSo)
 	EXPECT_EQ (shown_messages (), 0) << "the message outlived its box";
 }
 
+/* Processors dragged together onto another strip go in one by one: one the
+ * strip cannot take (an instrument's two outputs above a processor that
+ * carries one channel) is refused and told on its own, the one that fits
+ * goes in; a move takes from the source only what went in. */
+TEST_F (ProcessorBoxTest, ProcessorsDraggedTogetherGoInOneByOne)
+{
+	std::shared_ptr<Route> src = add_bus ("Source", 1);
+	src->set_strict_io (false);
+	std::shared_ptr<PluginInsert> geq = add (src, geq_uri);
+	std::shared_ptr<PluginInsert> drums = add (src, "urn:peer-audio:lv2:drums");
+	ASSERT_EQ (inserts (src).size (), 2u) << uris (inserts (src));
+	std::shared_ptr<Route> mono = add_bus ("Mono", 1);
+	mono->set_strict_io (false);
+	std::shared_ptr<OneChannelOnly> narrow = std::make_shared<OneChannelOnly> (*_session);
+	ASSERT_EQ (mono->add_processor (narrow, PreFader), 0);
+	ProcessorBox& box_src = box_for (src);
+	ProcessorBox& box_mono = box_for (mono);
+	laid_out (box_src);
+	laid_out (box_mono);
+
+	struct Case {
+		bool move;
+		size_t source_left;
+	} const cases[] = { { false, 2 }, { true, 1 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.move ? "move" : "copy");
+		for (std::shared_ptr<PluginInsert> const& pi : inserts (mono)) {
+			mono->remove_processor (pi, nullptr, true);
+		}
+		drain ();
+		_reports.clear ();
+		ProcessorBox::drop_moves = c.move;
+		laid_out (box_src);
+		laid_out (box_mono);
+		box_src.select_all_processors ();
+		ProcessorEntry* at = row (box_mono, narrow);
+		ASSERT_TRUE (at);
+		drag_row (box_src, row (box_src, geq), box_mono, y_in (at, 0.1));
+		drain ();
+		std::vector<std::shared_ptr<PluginInsert>> const in = inserts (mono);
+		ASSERT_EQ (in.size (), 1u) << uris (in);
+		EXPECT_EQ (in[0]->plugin ()->unique_id (), geq_uri) << "the one that fits went in";
+		EXPECT_EQ (_reports.size (), 1u) << "one refusal told";
+		EXPECT_EQ (inserts (src).size (), c.source_left) << uris (inserts (src));
+		if (c.move) {
+			ASSERT_EQ (inserts (src).size (), 1u);
+			EXPECT_EQ (inserts (src)[0], drums) << "the refused one stays where it was";
+		}
+	}
+}
+
 /* "Make new plugins active": off, a plug-in or favourite dropped on the box
  * or chosen in the selector comes in switched off; on, it runs. */
 TEST_F (ProcessorBoxTest, NewPluginsStartAsTheOptionSays)
