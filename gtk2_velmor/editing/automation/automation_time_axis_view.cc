@@ -556,8 +556,8 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 		/* a line drawn by hand, or a point at a click */
 		const double y = p.y;
 		_editor.drags ()->set (new AutomationDrawDrag (_editor, 0, *_base_rect, false, Temporal::AudioTime,
-		                                               [this, y] (GdkEvent*, Temporal::timepos_t const& when) {
-			                                               return add_automation_event (when, y);
+		                                               [this, y] (GdkEvent* e, Temporal::timepos_t const& when) {
+			                                               return add_automation_event (when, y, e);
 		                                               }),
 		                       ev);
 		return true;
@@ -565,12 +565,12 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 	/* a band drawn over the lane selects the points in it; a click
 	 * without a drag adds a point there */
 	if (!ed) {
-		add_automation_event (when, p.y);
+		add_automation_event (when, p.y, ev);
 		return true;
 	}
 	const double y = p.y;
-	_editor.drags ()->set (new RubberbandSelectDrag (*ed, _base_rect, [this, when, y] (GdkEvent*, Temporal::timepos_t const&) {
-		                       add_automation_event (when, y);
+	_editor.drags ()->set (new RubberbandSelectDrag (*ed, _base_rect, [this, when, y] (GdkEvent* e, Temporal::timepos_t const&) {
+		                       add_automation_event (when, y, e);
 		                       return false;
 	                       }),
 	                       ev);
@@ -590,9 +590,9 @@ AutomationTimeAxisView::start_line_drag (GdkEvent* ev)
 	const double y = p.y;
 	/* the segment up or down (the fine-adjust modifier may be held from
 	 * the press); a plain click without a move adds the point */
-	LineDrag* ld = new LineDrag (*ed, _line->line_item (), _line.get (), [this, when, y, plain] (GdkEvent*, Temporal::timepos_t const&, double) {
+	LineDrag* ld = new LineDrag (*ed, _line->line_item (), _line.get (), [this, when, y, plain] (GdkEvent* e, Temporal::timepos_t const&, double) {
 		if (plain) {
-			add_automation_event (when, y);
+			add_automation_event (when, y, e);
 		}
 	});
 	if (ld->setup (ev)) {
@@ -601,7 +601,7 @@ AutomationTimeAxisView::start_line_drag (GdkEvent* ev)
 	}
 	delete ld;
 	/* no points on both sides: a plain press adds one there */
-	return plain && add_automation_event (when, y);
+	return plain && add_automation_event (when, y, ev);
 }
 
 bool
@@ -624,7 +624,7 @@ AutomationTimeAxisView::on_line_segment (double x, double y) const
 }
 
 bool
-AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer, double y)
+AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer, double y, GdkEvent const* ev)
 {
 	std::shared_ptr<VELMOR::AutomationList> list = _control ? _control->alist () : std::shared_ptr<VELMOR::AutomationList> ();
 	if (!list || !_line) {
@@ -634,9 +634,14 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer
 		/* the pass being recorded owns the list */
 		return false;
 	}
-	/* the point goes on the grid */
+	/* the point goes on the grid, or off it where the click's snap
+	 * modifier says so */
 	Temporal::timepos_t when (pointer);
-	_editor.snap_to (when);
+	if (ev) {
+		_editor.snap_to_with_modifier (when, ev);
+	} else {
+		_editor.snap_to (when);
+	}
 
 	const double h = std::max (1.0, (double) _line->height () - 4.0);
 	const double fraction = 1.0 - (y - 2.0) / h;

@@ -114,9 +114,11 @@ public:
 	VelmorWidgets::VelmorButton& hide_button () { return _hide_button; }
 
 	/* Adds a point at `when` with the value at `y` (lane coordinates, 0 at
-	 * the lane's top), as one undo step. False when the list refused it
+	 * the lane's top), as one undo step; `when` goes on the grid as the
+	 * editor snaps, the snap modifier of `ev` (the user's click, when
+	 * there is one) turning that around. False when the list refused it
 	 * (a point already there). */
-	bool add_automation_event (Temporal::timepos_t const& when, double y);
+	bool add_automation_event (Temporal::timepos_t const& when, double y, GdkEvent const* ev = nullptr);
 	/* A press on the lane's line: the segment under it dragged up or down
 	 * (a plain click adds a point there); false when nothing started. */
 	bool start_line_drag (GdkEvent*);

@@ -2163,6 +2163,49 @@ TEST_F (AutomationLaneTest, PointAddedOnALaneSnapsFollowsTheLineAndKeepsLanesUp)
 	EXPECT_TRUE (session->dirty ());
 }
 
+/* A point clicked onto a lane with the snap modifier held has its
+ * snapping turned around: with the grid on it stays where the pointer is. */
+TEST_F (AutomationLaneTest, TheSnapModifierTurnsAClickedPointsSnappingAround)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Snapped");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	editor ()->set_grid_type (GridTypeBar);
+	/* near the third bar's start (at 120 bpm, 4/4: 2 s a bar) */
+	samplepos_t const pointer = 2 * 48000 + 300;
+	samplepos_t const bar = 2 * 48000;
+	GdkEventButton plain = {};
+	plain.type = GDK_BUTTON_PRESS;
+	plain.button = 1;
+	GdkEventButton held = plain;
+	held.state = Zedor2ezu::Keyboard::snap_mod;
+	struct Case {
+		char const* what;
+		SnapMode mode;
+		GdkEventButton const* ev;
+		samplepos_t at;
+	} const cases[] = {
+		{ "grid on", SnapNormal, &plain, bar },
+		{ "grid on, snap modifier held", SnapNormal, &held, pointer },
+		{ "grid off", SnapOff, &plain, pointer },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		list->clear ();
+		editor ()->set_snap_mode (c.mode);
+		ASSERT_TRUE (atv->add_automation_event (timepos_t (pointer), 2.0, reinterpret_cast<GdkEvent const*> (c.ev)));
+		ASSERT_FALSE (list->events ().empty ());
+		EXPECT_EQ (list->events ().back ()->when.samples (), c.at);
+	}
+	editor ()->set_snap_mode (SnapOff);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
 namespace {
 /* a line whose ends stay put in time, as a region's envelope is */
 class FixedEndsLine : public EditorAutomationLine
