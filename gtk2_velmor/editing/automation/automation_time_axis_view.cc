@@ -966,7 +966,8 @@ AutomationTimeAxisView::make_merger ()
 			                          _control->set_automation_state (st);
 		                          }
 	                          },
-	                          MergeableLine::AutoHideCanceller ());
+	                          /* a line drawn into a lane that a touch showed keeps it shown */
+	                          [] () { RouteTimeAxisView::signal_ctrl_touched (false); });
 }
 
 /* ---- context menu */

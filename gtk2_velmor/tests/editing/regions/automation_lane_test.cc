@@ -54,6 +54,7 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "config/gui_object_state.h"
+#include "editing/midi/mergeable_line.h"
 #include "editing/context/selection.h"
 #include "shared_widgets/note_select_dialog.h"
 
@@ -2263,6 +2264,61 @@ TEST_F (AutomationLaneTest, LaneBaseTakesTheAutomationColourOfItsTrack)
 	EXPECT_EQ (base->fill_color (), ui.color_mod (name, "automation track fill")) << "the base keeps the old theme's colour";
 	ui.set_color (target, was);
 	EXPECT_EQ (base->fill_color (), ui.color_mod (name, "automation track fill"));
+	rtv->show_gain_automation (false);
+}
+
+/* A line drawn into the lane of the control last touched (whose lane the
+ * touch may have shown for a while) keeps that lane shown: the rows hear
+ * that the touch ended; with the option off, or another control touched
+ * last, they hear nothing. */
+TEST_F (AutomationLaneTest, ALineDrawnIntoATouchedLaneCancelsItsAutoHide)
+{
+	RouteTimeAxisView* rtv = import_stereo ("DrawnTouched");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gain = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationControl> pan = rtv->route ()->pan_azimuth_control ();
+	ASSERT_TRUE (pan);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	UIConfiguration& ui = UIConfiguration::instance ();
+	bool const option_was = ui.get_automation_edit_cancels_auto_hide ();
+	samplepos_t const spp = editor ()->samples_per_pixel ();
+	double const h = atv->line ()->height ();
+
+	struct Case {
+		char const* what;
+		bool option;
+		std::shared_ptr<VELMOR::AutomationControl> touched;
+		std::vector<bool> heard;
+	} const cases[] = {
+		{ "the lane's control touched last", true, gain, { false } },
+		{ "the option off", false, gain, {} },
+		{ "another control touched last", true, pan, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		gain->alist ()->clear ();
+		ui.set_automation_edit_cancels_auto_hide (c.option);
+		auto controls = std::make_shared<VELMOR::AutomationControlList> ();
+		controls->push_back (c.touched);
+		session->set_controls (controls, c.touched->get_value (), ZELT::Controllable::NoGroup);
+		ASSERT_EQ (std::dynamic_pointer_cast<ZELT::Controllable> (c.touched), session->recently_touched_controllable ());
+		std::vector<bool> heard;
+		sigc::connection con = RouteTimeAxisView::signal_ctrl_touched.connect ([&] (bool yn) { heard.push_back (yn); });
+		std::unique_ptr<MergeableLine> merger (atv->make_merger ());
+		ASSERT_TRUE (merger);
+		Noktal::ControlList::OrderedPoints points;
+		points.push_back (Noktal::ControlList::OrderedPoint (timepos_t (100 * spp), 0.25 * h));
+		points.push_back (Noktal::ControlList::OrderedPoint (timepos_t (300 * spp), 0.75 * h));
+		merger->merge_drawn_line (*editor (), *session, points, false);
+		con.disconnect ();
+		EXPECT_FALSE (gain->alist ()->events ().empty ()) << "the line was drawn";
+		EXPECT_EQ (heard, c.heard);
+	}
+	ui.set_automation_edit_cancels_auto_hide (option_was);
+	gain->alist ()->clear ();
 	rtv->show_gain_automation (false);
 }
 
