@@ -61,6 +61,17 @@ ShellPage::~ShellPage ()
 	}
 }
 
+Gtk::Window*
+ShellPage::get (bool create)
+{
+	Gtk::Window* const before = PraxelTabbable::get (false);
+	Gtk::Window* const w = PraxelTabbable::get (create);
+	if (w && !before && own_window_made) {
+		own_window_made (*w);
+	}
+	return w;
+}
+
 void
 ShellPage::refresh_bindings ()
 {

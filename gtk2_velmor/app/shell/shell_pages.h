@@ -50,6 +50,12 @@ public:
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* The page's own window (made with `create`); a window just made is
+	 * handed to `own_window_made` first, when that is set, to be set up
+	 * as the page's window once. */
+	Gtk::Window* get (bool create = false) override;
+	std::function<void (Gtk::Window&)> own_window_made;
+
 	/* A page class that shows its own contents (the editor): the widget
 	 * takes the place of the page's title, and `add_state` adds the class's
 	 * properties and children to the page's saved node. */

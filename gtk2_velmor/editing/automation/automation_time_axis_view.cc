@@ -66,7 +66,8 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 
 	_base_rect = new Rectangle (main_group);
 	_base_rect->set_name ("automation base rect");
-	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod ("automation track fill", "automation track fill"));
+	set_base_color ();
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::set_base_color));
 	_base_rect->set_outline (false);
 	_base_rect->lower_to_bottom ();
 	_base_rect->Event.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::base_rect_event));
@@ -88,6 +89,23 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	reset_visual_state ();
 	if (is_velocity_lane ()) {
 		set_velocity_mode (VelocityModeLollipops, true);
+	}
+	if (strip) {
+		/* known while the stripable is there to name */
+		state_id ();
+		/* at once where the GUI removes it: the track's row, and the lane
+		 * with it, go on the next turn of the loop */
+		ZELT::EventLoop* const loop = ZELT::EventLoop::get_event_loop_for_thread ();
+		strip->DropReferences.connect_same_thread (_stripable_gone_connection, [this, loop] () {
+			/* whether it goes with its session is known only as it goes
+			 * (a lane that let go of its session already sees it close) */
+			_stripable_goes_with_session = !_session || _session->deletion_in_progress ();
+			if (loop && loop->caller_is_self ()) {
+				stripable_going_away ();
+			} else if (loop) {
+				loop->call_slot (ZELT::invalidator (*this), [this] () { stripable_going_away (); });
+			}
+		});
 	}
 
 	if (c->alist ()) {
@@ -348,19 +366,52 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 	_controller.reset ();
 }
 
+void
+AutomationTimeAxisView::set_base_color ()
+{
+	if (!_base_rect) {
+		return;
+	}
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (get_parent ());
+	char const* const fill = rtv && rtv->is_midi_track () ? "midi automation track fill" : "audio automation track fill";
+	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod (fill, "automation track fill"));
+}
+
+void
+AutomationTimeAxisView::stripable_going_away ()
+{
+	if (_stripable_goes_with_session) {
+		/* the session closes: what its lanes showed is for the next time */
+		return;
+	}
+	drop_gui_properties ();
+	_stripable.reset ();
+}
+
+bool
+AutomationTimeAxisView::propagate_time_selection () const
+{
+	return is_midi_controller_lane () || is_velocity_lane ();
+}
+
 std::string
 AutomationTimeAxisView::state_id () const
 {
+	if (!_state_id.empty ()) {
+		return _state_id;
+	}
 	/* a parameter of the track, bus or VCA itself: by the owner and the
 	 * parameter; a processor's: by the control */
 	std::shared_ptr<VELMOR::Stripable> s = _stripable.lock ();
 	std::shared_ptr<VELMOR::Automatable> a = std::dynamic_pointer_cast<VELMOR::Automatable> (s);
 	if (_parameter.type () != 0 && s && a && _control && a->automation_control (_parameter) == _control) {
-		return std::string ("automation ") + s->id ().to_s () + " " + ZELT::to_string (_parameter.type ()) + "/" + ZELT::to_string (_parameter.id ()) + "/"
-		       + ZELT::to_string ((uint16_t) _parameter.channel ());
+		_state_id = std::string ("automation ") + s->id ().to_s () + " " + ZELT::to_string (_parameter.type ()) + "/" + ZELT::to_string (_parameter.id ()) + "/"
+		            + ZELT::to_string ((uint16_t) _parameter.channel ());
+		return _state_id;
 	}
 	if (_control) {
-		return std::string ("automation ") + _control->id ().to_s ();
+		_state_id = std::string ("automation ") + _control->id ().to_s ();
+		return _state_id;
 	}
 	ZELT::error << "Automation time axis has no state ID" << endmsg;
 	return std::string ();
@@ -556,8 +607,8 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 		/* a line drawn by hand, or a point at a click */
 		const double y = p.y;
 		_editor.drags ()->set (new AutomationDrawDrag (_editor, 0, *_base_rect, false, Temporal::AudioTime,
-		                                               [this, y] (GdkEvent*, Temporal::timepos_t const& when) {
-			                                               return add_automation_event (when, y);
+		                                               [this, y] (GdkEvent* e, Temporal::timepos_t const& when) {
+			                                               return add_automation_event (when, y, e);
 		                                               }),
 		                       ev);
 		return true;
@@ -565,12 +616,12 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 	/* a band drawn over the lane selects the points in it; a click
 	 * without a drag adds a point there */
 	if (!ed) {
-		add_automation_event (when, p.y);
+		add_automation_event (when, p.y, ev);
 		return true;
 	}
 	const double y = p.y;
-	_editor.drags ()->set (new RubberbandSelectDrag (*ed, _base_rect, [this, when, y] (GdkEvent*, Temporal::timepos_t const&) {
-		                       add_automation_event (when, y);
+	_editor.drags ()->set (new RubberbandSelectDrag (*ed, _base_rect, [this, when, y] (GdkEvent* e, Temporal::timepos_t const&) {
+		                       add_automation_event (when, y, e);
 		                       return false;
 	                       }),
 	                       ev);
@@ -590,9 +641,9 @@ AutomationTimeAxisView::start_line_drag (GdkEvent* ev)
 	const double y = p.y;
 	/* the segment up or down (the fine-adjust modifier may be held from
 	 * the press); a plain click without a move adds the point */
-	LineDrag* ld = new LineDrag (*ed, _line->line_item (), _line.get (), [this, when, y, plain] (GdkEvent*, Temporal::timepos_t const&, double) {
+	LineDrag* ld = new LineDrag (*ed, _line->line_item (), _line.get (), [this, when, y, plain] (GdkEvent* e, Temporal::timepos_t const&, double) {
 		if (plain) {
-			add_automation_event (when, y);
+			add_automation_event (when, y, e);
 		}
 	});
 	if (ld->setup (ev)) {
@@ -601,7 +652,7 @@ AutomationTimeAxisView::start_line_drag (GdkEvent* ev)
 	}
 	delete ld;
 	/* no points on both sides: a plain press adds one there */
-	return plain && add_automation_event (when, y);
+	return plain && add_automation_event (when, y, ev);
 }
 
 bool
@@ -624,7 +675,7 @@ AutomationTimeAxisView::on_line_segment (double x, double y) const
 }
 
 bool
-AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer, double y)
+AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer, double y, GdkEvent const* ev)
 {
 	std::shared_ptr<VELMOR::AutomationList> list = _control ? _control->alist () : std::shared_ptr<VELMOR::AutomationList> ();
 	if (!list || !_line) {
@@ -634,9 +685,14 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer
 		/* the pass being recorded owns the list */
 		return false;
 	}
-	/* the point goes on the grid */
+	/* the point goes on the grid, or off it where the click's snap
+	 * modifier says so */
 	Temporal::timepos_t when (pointer);
-	_editor.snap_to (when);
+	if (ev) {
+		_editor.snap_to_with_modifier (when, ev);
+	} else {
+		_editor.snap_to (when);
+	}
 
 	const double h = std::max (1.0, (double) _line->height () - 4.0);
 	const double fraction = 1.0 - (y - 2.0) / h;
@@ -910,7 +966,8 @@ AutomationTimeAxisView::make_merger ()
 			                          _control->set_automation_state (st);
 		                          }
 	                          },
-	                          MergeableLine::AutoHideCanceller ());
+	                          /* a line drawn into a lane that a touch showed keeps it shown */
+	                          [] () { RouteTimeAxisView::signal_ctrl_touched (false); });
 }
 
 /* ---- context menu */

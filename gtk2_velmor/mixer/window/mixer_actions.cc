@@ -292,16 +292,22 @@ MixerActions::toggle_processors ()
 void
 MixerActions::select_next_strip ()
 {
+	/* the processors chosen in the strip left behind are not carried along */
+	_mixer.deselect_all_strip_processors ();
 	if (_mixer.session ()) {
-		_mixer.session ()->selection ().select_next_stripable (true, true);
+		/* in the mixer's order, the VCAs among the strips */
+		_mixer.session ()->selection ().select_next_stripable (true, false);
 	}
 }
 
 void
 MixerActions::select_prev_strip ()
 {
+	/* the processors chosen in the strip left behind are not carried along */
+	_mixer.deselect_all_strip_processors ();
 	if (_mixer.session ()) {
-		_mixer.session ()->selection ().select_prev_stripable (true, true);
+		/* in the mixer's order, the VCAs among the strips */
+		_mixer.session ()->selection ().select_prev_stripable (true, false);
 	}
 }
 

@@ -398,6 +398,43 @@ MixerStrip::set_selected (bool yn)
 }
 
 void
+MixerStrip::connect_strip_views ()
+{
+	_strip_view_connections.drop_connections ();
+	if (!_route) {
+		return;
+	}
+	for (std::shared_ptr<Processor> const& p : _route->processors ()) {
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (!pi) {
+			continue;
+		}
+		int element;
+		switch (pi->channel_strip_type ()) {
+			case Processor::Compressor:
+				element = Mixer_UI::ElemComp;
+				break;
+			case Processor::Gate:
+				element = Mixer_UI::ElemGate;
+				break;
+			case Processor::Equalizer:
+				element = Mixer_UI::ElemEQ;
+				break;
+			case Processor::DeEsser:
+				element = Mixer_UI::ElemDeEss;
+				break;
+			case Processor::Denoiser:
+				element = Mixer_UI::ElemDenoise;
+				break;
+			default:
+				continue;
+		}
+		pi->ToggleUI.connect (_strip_view_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this, element] () { _mixer.toggle_strip_elem (element); }, gui_loop ());
+		pi->ShowUI.connect (_strip_view_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this, element] () { _mixer.switch_strip_elem (element, true, false); }, gui_loop ());
+	}
+}
+
+void
 MixerStrip::set_route (std::shared_ptr<Route> r)
 {
 	_style_connections.drop_connections ();
@@ -445,6 +482,13 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	connect_style (r->eq_type_control (), &MixerStrip::sync_eq_type);
 	connect_style (r->comp_type_control (), &MixerStrip::sync_comp_type);
 	connect_style (r->gate_type_control (), &MixerStrip::sync_gate_type);
+	if (_in_mixer) {
+		connect_strip_views ();
+		/* the inserts are made anew when the console's styles change */
+		r->ChannelStripChanged.connect (_style_connections, ZELT::invalidator (*static_cast<RouteUI*> (this)), [this] () { connect_strip_views (); }, gui_loop ());
+	} else {
+		_strip_view_connections.drop_connections ();
+	}
 	sync_eq_type ();
 	sync_comp_type ();
 	sync_gate_type ();

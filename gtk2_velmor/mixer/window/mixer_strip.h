@@ -278,6 +278,10 @@ private:
 	void handle_reflector (ZELT::ID, int message, std::string const&);
 	bool strip_button_press (GdkEventButton*);
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
+	/* the console inserts of the route asked to show or toggle their view:
+	 * the mixer shows or toggles that section on all its strips */
+	void connect_strip_views ();
+	ZELT::ScopedConnectionList _strip_view_connections;
 	/* shows `chosen` in the style holder, `other` (null: not made yet) hidden */
 	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget* other);
 	/* the Qurn-style canvas of a pair, made on its first choice */

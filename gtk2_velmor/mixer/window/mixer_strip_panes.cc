@@ -218,9 +218,10 @@ MixerStripPanes::redisplay_track_list ()
 		if (spill_vca) {
 			shown = shown && r->assigned_to (&_mixer._session->vca_manager (), spill_vca);
 		} else if (spill_bus) {
-			/* the bus stays with the strips that feed it: its "Show Sends"
-			 * ends the display where it was started */
-			shown = shown && (r == spill_bus || feeds_bus (r, spill_bus));
+			/* the bus stays with the strips that feed it, also when its
+			 * own row is hidden: its "Show Sends" ends the display where
+			 * it was started */
+			shown = r == spill_bus || (shown && feeds_bus (r, spill_bus));
 		}
 		_mixer._strip_row.pack_start (*ms, false, false);
 		ms->set_visible (shown);

@@ -215,10 +215,11 @@ Mixer_UI::Mixer_UI ()
 	struct P {
 		char const* text;
 		char const* action;
-	} const panes[] = { { "Praxel", "TogglePraxelPane" }, { "VCA", "ToggleVCAPane" }, { "MON", "ToggleMonitorSection" } };
+	} const panes[] = { { "BUS", "TogglePraxelPane" }, { "-", "ToggleVCAPane" }, { "MON", "ToggleMonitorSection" } };
 	for (P const& p : panes) {
 		VelmorButton* b = Gtk::manage (new VelmorButton (p.text, VelmorButton::default_elements, true));
-		b->set_name ("mixer strip button");
+		b->set_name ("visual toolbar button");
+		b->set_layout_font (UIConfiguration::instance ().get_smaller_font ());
 		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", p.action, false)) {
 			b->set_related_action (a);
 		}
@@ -1027,6 +1028,12 @@ void
 Mixer_UI::select_none ()
 {
 	_selection->clear_routes ();
+	deselect_all_strip_processors ();
+}
+
+void
+Mixer_UI::deselect_all_strip_processors ()
+{
 	for (MixerStrip* ms : _strips) {
 		if (ProcessorBox* b = ms->processor_box ()) {
 			b->deselect_all_processors ();

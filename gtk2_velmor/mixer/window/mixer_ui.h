@@ -205,6 +205,8 @@ public:
 	MonitorSection& monitor_section () const { return *_monitor_section; }
 	Gtk::VBox& monitor_column () { return _monitor_column; }
 	VelmorWidgets::VelmorButton& mon_button () const { return *_mon_button; }
+	/* the mix bus pane, VCA pane and monitor section toggles above the master */
+	Gtk::HBox& pane_toggles () { return _pane_toggles; }
 
 	/* the monitor section, foldback strip and surround master toggles */
 	void toggle_monitor_section ();
@@ -360,6 +362,8 @@ public:
 	/* clears the mixer's strip selection (the session's selection of
 	 * tracks and busses) */
 	void select_none ();
+	/* every strip's processor selection emptied, the strips stay selected */
+	void deselect_all_strip_processors ();
 	/* the program's Escape, wherever it was pressed: no strip and no
 	 * processor stays selected */
 	void escape ();

@@ -1,6 +1,7 @@
 #include "plugins/processors/processor_box.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
@@ -909,11 +910,11 @@ ProcessorBox::paste_processors (std::shared_ptr<Processor> before)
 	paste_processor_state (nodes, before);
 }
 
-void
+bool
 ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, std::shared_ptr<Processor> before)
 {
 	if (nodes.empty () || !_route || !_session) {
-		return;
+		return false;
 	}
 	ProcessorList copies;
 	for (XMLNode const* n : nodes) {
@@ -937,7 +938,7 @@ ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, s
 				int const r = s->set_state (copy, ZELT::Stateful::current_state_version);
 				ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
 				if (r) {
-					return;
+					return false;
 				}
 				std::shared_ptr<Route> target = s->target_route ();
 				if (_route->internal_send_for (target) || target == _route) {
@@ -949,7 +950,7 @@ ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, s
 				std::shared_ptr<Send> s (new Send (*_session, _route->pannable (), _route->mute_master (), Delivery::Send, false));
 				s->prepare_for_reset (copy, s->name ());
 				if (s->set_state (copy, ZELT::Stateful::current_state_version)) {
-					return;
+					return false;
 				}
 				copies.push_back (s);
 			} else if (type == "return") {
@@ -957,7 +958,7 @@ ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, s
 				std::shared_ptr<Return> r (new Return (*_session, false));
 				r->prepare_for_reset (copy, r->name ());
 				if (r->set_state (copy, ZELT::Stateful::current_state_version)) {
-					return;
+					return false;
 				}
 				copies.push_back (r);
 			} else if (type == "port") {
@@ -965,7 +966,7 @@ ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, s
 				std::shared_ptr<PortInsert> pi (new PortInsert (*_session, _route->pannable (), _route->mute_master ()));
 				pi->prepare_for_reset (copy, pi->name ());
 				if (pi->set_state (copy, ZELT::Stateful::current_state_version)) {
-					return;
+					return false;
 				}
 				copies.push_back (pi);
 			} else {
@@ -1018,13 +1019,15 @@ ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, s
 		}
 	}
 	if (copies.empty ()) {
-		return;
+		return false;
 	}
 	if (_route->add_processors (copies, before, nullptr)) {
 		PluginReport::report (_("Plugin Incompatibility"), _("Copying the set of processors on the clipboard failed,\n"
 		                                        "probably because the I/O configuration of the plugins\n"
 		                                        "could not match the configuration of this track."));
+		return false;
 	}
+	return true;
 }
 
 namespace {
@@ -1570,20 +1573,21 @@ ProcessorBox::object_drop (ProcessorDisplay* source, ProcessorEntry* position, G
 	if (rows.empty () && dragged) {
 		rows.push_back (dragged);
 	}
-	std::vector<XMLNode*> states;
+	/* one at a time, all before the same processor (so they keep their
+	 * order): one this route cannot take is refused on its own, and told,
+	 * while the others go in */
+	std::shared_ptr<Processor> const before = processor_for_drop (position);
 	std::vector<std::shared_ptr<Processor>> moved;
 	for (ProcessorEntry* e : rows) {
 		std::shared_ptr<Processor> p = e->processor ();
 		if (!p || !clipboard_accepts (p)) {
 			continue;
 		}
-		states.push_back (&p->get_state ());
-		moved.push_back (p);
-	}
-	std::vector<XMLNode const*> nodes (states.begin (), states.end ());
-	paste_processor_state (nodes, processor_for_drop (position));
-	for (XMLNode* n : states) {
-		delete n;
+		std::unique_ptr<XMLNode> state (&p->get_state ());
+		if (paste_processor_state (std::vector<XMLNode const*> (1, state.get ()), before)) {
+			/* a move takes from the source only what went in here */
+			moved.push_back (p);
+		}
 	}
 	bool const move = context ? context->get_selected_action () == Gdk::ACTION_MOVE : drop_moves;
 	if (move && !moved.empty ()) {

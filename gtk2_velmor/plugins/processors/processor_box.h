@@ -114,7 +114,9 @@ public:
 	 * placement) */
 	void paste_processors ();
 	void paste_processors (std::shared_ptr<VELMOR::Processor> before);
-	void paste_processor_state (std::vector<XMLNode const*> const& nodes, std::shared_ptr<VELMOR::Processor> before);
+	/* whether the route took the processors the states make (false when
+	 * there were none or the route refused them) */
+	bool paste_processor_state (std::vector<XMLNode const*> const& nodes, std::shared_ptr<VELMOR::Processor> before);
 	/* both ask first ("Yes, remove them all") */
 	void clear_processors ();
 	void clear_processors (VELMOR::Placement);

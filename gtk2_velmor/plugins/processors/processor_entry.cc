@@ -306,6 +306,8 @@ ProcessorEntry::setup_visuals ()
 		_button.set_name ("processor auxfeedback");
 		return;
 	}
+	/* the names of the processors proper are written small */
+	_button.set_layout_font (UIConfiguration::instance ().get_small_font ());
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
 	if (_plugin_display) {
 		/* its frame takes the active colour of the row's kind */
@@ -1014,10 +1016,23 @@ PluginInsertProcessorEntry::PluginInsertProcessorEntry (ProcessorBox* b, std::sh
 	: ProcessorEntry (b, pi, w)
 	, _plugin_insert (pi)
 {
-	pi->PluginIoReConfigure.connect (_iomap_connections, ZELT::invalidator (*this), [this] () { _button.set_text (name (_width)); setup_tooltip (); }, gui_loop ());
-	pi->PluginMapChanged.connect (_iomap_connections, ZELT::invalidator (*this), [this] () {
-		if (_parent) {
-			_parent->setup_routing_feeds ();
-		}
+	pi->PluginIoReConfigure.connect (_iomap_connections, ZELT::invalidator (*this), [this] () {
+		_button.set_text (name (_width));
+		setup_tooltip ();
+		iomap_changed ();
 	}, gui_loop ());
+	pi->PluginMapChanged.connect (_iomap_connections, ZELT::invalidator (*this), [this] () { iomap_changed (); }, gui_loop ());
+	pi->PluginConfigChanged.connect (_iomap_connections, ZELT::invalidator (*this), [this] () { iomap_changed (); }, gui_loop ());
+}
+
+void
+PluginInsertProcessorEntry::iomap_changed ()
+{
+	/* what the insert takes and gives changed: the box's feeds anew, both
+	 * routing icons redrawn */
+	if (_parent) {
+		_parent->setup_routing_feeds ();
+	}
+	_input_routing_icon.queue_draw ();
+	_output_routing_icon.queue_draw ();
 }

@@ -234,4 +234,6 @@ public:
 private:
 	std::shared_ptr<VELMOR::PluginInsert> _plugin_insert;
 	ZELT::ScopedConnectionList _iomap_connections;
+	/* the insert's streams or pin maps changed */
+	void iomap_changed ();
 };

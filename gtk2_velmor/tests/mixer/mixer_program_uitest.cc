@@ -6,6 +6,7 @@
  * empty strip area that open the add dialog. */
 
 #include <gdk/gdk.h>
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/miscutils.h>
 #include <algorithm>
 #include <functional>
@@ -47,6 +48,7 @@
 #include "editing/properties/selection_properties_box.h"
 
 #include "../common/program_fixture.h"
+#include "../common/widget_events.h"
 #include "../common/x_pointer.h"
 
 namespace {
@@ -650,5 +652,57 @@ TEST_F (MixerProgram, EscapeClearsTheMixersStripAndProcessorSelections)
 	box->get_selected_processors (selected);
 	EXPECT_TRUE (selected.empty ()) << "a processor stays selected";
 	EXPECT_TRUE (m->strip_selection ().empty ()) << "a strip stays selected";
+	app->unload_session (false, true);
+}
+
+/* The mixer in a window of its own: the window is the mixer's by its name
+ * and title, and the mixer's keys work there ("s" solos the selected
+ * strips). */
+TEST_F (MixerProgram, TheMixersOwnWindowTakesTheMixersKeys)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "ownwindow");
+	ASSERT_EQ (app->build_session (folder, "ownwindow", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Vox", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+	ASSERT_EQ (tracks.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> vox = tracks.front ();
+	Mixer_UI* m = Mixer_UI::instance ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strip_by_route (vox) != nullptr; }, 5000));
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	ASSERT_TRUE (page);
+
+	page->detach ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return page->window_visible (); }, 5000));
+	Gtk::Window* own = page->get (false);
+	ASSERT_TRUE (own);
+	EXPECT_EQ (own->get_name (), "MixerWindow");
+	std::string const title = own->get_title ();
+	EXPECT_NE (title.find (_("Mixer")), std::string::npos) << title;
+	EXPECT_NE (title.find (Glib::get_application_name ()), std::string::npos) << title;
+
+	s->selection ().select_stripable_and_maybe_group (vox, VELMOR::SelectionSet);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !m->strip_selection ().empty (); }, 5000));
+	ASSERT_LT (vox->solo_control ()->get_value (), 0.5);
+	ASSERT_TRUE (own->get_window ());
+	/* the key as it comes where no text entry holds the keyboard */
+	own->unset_focus ();
+	for (GdkEventType type : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+		GdkEvent* ev = gdk_event_new (type);
+		ev->key.window = GDK_WINDOW (g_object_ref (own->get_window ()->gobj ()));
+		ev->key.send_event = TRUE;
+		ev->key.time = GDK_CURRENT_TIME;
+		ev->key.state = 0;
+		ev->key.keyval = GDK_KEY_s;
+		ev->key.hardware_keycode = test_support::keycode_of (GDK_KEY_s);
+		gtk_main_do_event (ev);
+		gdk_event_free (ev);
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return vox->solo_control ()->get_value () > 0.5; }, 3000)) << "the key did not reach the mixer's bindings";
+
+	page->attach ();
+	program_fixture::iterate_for (100);
 	app->unload_session (false, true);
 }

@@ -47,6 +47,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/channel_strip.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
@@ -1109,6 +1110,97 @@ TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
 	EXPECT_TRUE (t[2]->strip_control (2, 0));
 }
 
+/* A console insert asked to show or toggle its view (as a double click on
+ * it in a processor list asks) shows or toggles its section on every strip. */
+TEST_F (MixerWindowTest, AConsoleInsertAskingForItsViewSwitchesItsSectionForAllStrips)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	bind_mixer ();
+	struct Case {
+		Processor::ChannelStripType type;
+		int element;
+	} const cases[] = {
+		{ Processor::Compressor, Mixer_UI::ElemComp },
+		{ Processor::Gate, Mixer_UI::ElemGate },
+		{ Processor::Equalizer, Mixer_UI::ElemEQ },
+		{ Processor::DeEsser, Mixer_UI::ElemDeEss },
+		{ Processor::Denoiser, Mixer_UI::ElemDenoise },
+	};
+	auto on = [this] (int e) { return (_mixer->visible_elements () & (uint64_t (1) << e)) != 0; };
+	ASSERT_TRUE (t[0]->channel_strip ());
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.element);
+		std::shared_ptr<PluginInsert> pi = t[0]->channel_strip ()->insert (c.type);
+		ASSERT_TRUE (pi);
+		for (int e = 0; e < 8; ++e) {
+			_mixer->switch_strip_elem (e, false);
+		}
+		pi->ShowUI (); /* EMIT SIGNAL */
+		drain ();
+		EXPECT_TRUE (on (c.element)) << "shown";
+		EXPECT_EQ (_mixer->visible_elements () & 0xff, uint64_t (1) << c.element) << "only that section";
+		pi->ToggleUI (); /* EMIT SIGNAL */
+		drain ();
+		EXPECT_FALSE (on (c.element)) << "toggled off";
+		pi->ToggleUI (); /* EMIT SIGNAL */
+		drain ();
+		EXPECT_TRUE (on (c.element)) << "toggled on again, once per request";
+	}
+	/* the strips follow */
+	_mixer->switch_strip_elem (Mixer_UI::ElemComp, false);
+	t[1]->channel_strip ()->insert (Processor::Compressor)->ShowUI (); /* EMIT SIGNAL */
+	drain ();
+	EXPECT_TRUE (strip (t[0]).comp_box ().get_visible ());
+	EXPECT_TRUE (strip (t[1]).comp_box ().get_visible ());
+}
+
+/* The next and previous strip in the mixer's order, VCAs among them; the
+ * processors chosen in the strip left behind are chosen no more. */
+TEST_F (MixerWindowTest, NextAndPreviousStripReachVcasAndDropProcessorChoices)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	ASSERT_EQ (t[0]->add_processor (std::shared_ptr<PluginInsert> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+	bind_mixer ();
+	CoreSelection& sel = _session->selection ();
+	StripableList all;
+	_session->get_stripables (all, PresentationInfo::MixerStripables);
+	all.sort (Stripable::Sorter (true));
+	auto const at = std::find (all.begin (), all.end (), std::shared_ptr<Stripable> (vca));
+	ASSERT_NE (at, all.end ());
+	std::shared_ptr<Stripable> const before = at == all.begin () ? all.back () : *std::prev (at);
+	std::shared_ptr<Stripable> const after = std::next (at) == all.end () ? all.front () : *std::next (at);
+	ASSERT_NE (before, std::shared_ptr<Stripable> (vca));
+
+	struct Case {
+		char const* action;
+		std::shared_ptr<Stripable> from;
+	} const cases[] = {
+		{ "select-next-stripable", before },
+		{ "select-prev-stripable", after },
+	};
+	ProcessorBox* box = strip (t[0]).processor_box ();
+	ASSERT_TRUE (box);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.action);
+		sel.select_stripable_and_maybe_group (c.from, SelectionSet, false, false);
+		drain ();
+		box->select_all_processors ();
+		std::vector<std::shared_ptr<Processor>> chosen;
+		box->get_selected_processors (chosen);
+		ASSERT_FALSE (chosen.empty ());
+		ActionManager::do_action ("Mixer", c.action);
+		drain ();
+		EXPECT_TRUE (sel.selected (std::shared_ptr<const Stripable> (vca))) << "from " << c.from->name ();
+		EXPECT_EQ (sel.selected (), 1u);
+		chosen.clear ();
+		box->get_selected_processors (chosen);
+		EXPECT_TRUE (chosen.empty ()) << "a processor stays chosen";
+	}
+}
+
 /* The gain steps move each selected level (and each level of a group that
  * shares gain) by a tenth of a dB once, from its own level; silence stays
  * silent; unity gain reaches a selected VCA master. */
@@ -1619,6 +1711,65 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	_session->vca_manager ().remove_vca (vca);
 	vca.reset ();
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
+}
+
+/* Above the master strip: "BUS" switches the mix bus pane, "-" the VCA
+ * pane, "MON" the monitor section, each through its action. */
+TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusDashMon)
+{
+	/* (without a VCA the VCA pane's toggle has nothing to show) */
+	_session->vca_manager ().create_vca (1);
+	bind_mixer ();
+	struct Case {
+		char const* text;
+		char const* action;
+	} const cases[] = {
+		{ "BUS", "TogglePraxelPane" },
+		{ "-", "ToggleVCAPane" },
+		{ "MON", "ToggleMonitorSection" },
+	};
+	std::vector<Gtk::Widget*> buttons = _mixer->pane_toggles ().get_children ();
+	ASSERT_EQ (buttons.size (), 3u);
+	for (size_t i = 0; i < 3; ++i) {
+		VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (buttons[i]);
+		ASSERT_NE (b, nullptr);
+		EXPECT_EQ (b->get_text (), cases[i].text);
+		EXPECT_EQ (b->get_name (), "visual toolbar button");
+		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Mixer", cases[i].action, false);
+		ASSERT_TRUE (a) << cases[i].action;
+		if (std::string (cases[i].action) == "ToggleMonitorSection") {
+			continue; /* its click may ask to add a monitor section */
+		}
+		bool const was = a->get_active ();
+		StripsTest::click (*b, 1);
+		drain ();
+		EXPECT_NE (a->get_active (), was) << cases[i].text << " switches " << cases[i].action;
+		StripsTest::click (*b, 1);
+		drain ();
+		EXPECT_EQ (a->get_active (), was) << cases[i].text;
+	}
+}
+
+/* A bus's spill shows its own strip beside the strips that feed it, even
+ * when the bus's row is hidden; a feeder whose row is hidden stays hidden. */
+TEST_F (MixerWindowTest, ABusSpillShowsTheBusEvenWithItsRowHidden)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t[0]->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	ASSERT_EQ (t[2]->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	drain ();
+	ASSERT_TRUE (t[0]->direct_feeds_according_to_graph (bus));
+	_mixer->set_strip_shown (bus, false);
+	_mixer->set_strip_shown (t[2], false);
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), t[1]->name () }));
+
+	_mixer->show_spill (bus);
+	EXPECT_TRUE (_mixer->showing_spill_for (bus));
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), bus->name () })) << "the bus and its shown feeder";
+	_mixer->show_spill (std::shared_ptr<Stripable> ());
+	EXPECT_EQ (shown_names (), (std::vector<std::string> { t[0]->name (), t[1]->name () })) << "the hidden rows stay hidden";
 }
 
 /* A spill shows a few strips from the start of the pane; when it ends the
@@ -2351,6 +2502,91 @@ TEST_F (MixerWindowTest, FavouritePresetsAddThePluginWithThePreset)
 	EXPECT_TRUE (run_until ([&] { return children_of_first ().empty (); }));
 	EXPECT_TRUE (Plugin::user_presets (info->type, info->unique_id).empty ());
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+}
+
+/* The favourites' order file holds each favourite in its place ("sort" 0,
+ * 1, ...) and whether its row is open; a row moved while a search text
+ * filters the favourites leaves the file as it was; the file read again
+ * opens the rows it says are open. */
+TEST_F (MixerWindowTest, FavouritesOrderFileKeepsPlacesAndOpenRows)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr a = pm.find_plugin (LADSPA, "9339");
+	PluginInfoPtr b = pm.find_plugin (LADSPA, "9385");
+	ASSERT_TRUE (a && b);
+	PluginPtr maker = a->load (*_session);
+	ASSERT_TRUE (maker && maker->save_preset ("Opened").valid);
+	pm.set_status (a->type, a->unique_id, PluginManager::Favorite);
+	pm.set_status (b->type, b->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	ASSERT_TRUE (run_until ([&] { return plugin_list_rows ().size () == 2; }));
+	Gtk::TreeView& view = _mixer->plugin_list ();
+	Glib::RefPtr<Gtk::TreeStore> model = Glib::RefPtr<Gtk::TreeStore>::cast_dynamic (view.get_model ());
+	ASSERT_TRUE (model);
+	auto path_of = [this] (std::string const& name) {
+		std::vector<std::string> const rows = plugin_list_rows ();
+		auto const i = std::find (rows.begin (), rows.end (), name);
+		return i == rows.end () ? Gtk::TreePath () : Gtk::TreePath (std::to_string (i - rows.begin ()));
+	};
+	struct Saved {
+		uint32_t sort;
+		std::string id;
+		int expanded; /* -1: not written */
+		bool operator== (Saved const& o) const { return sort == o.sort && id == o.id && expanded == o.expanded; }
+	};
+	auto saved = [&pm] () {
+		std::vector<Saved> v;
+		XMLNode order ("PluginOrder");
+		if (pm.load_plugin_order_file (order)) {
+			for (XMLNode const* c : order.children ("PluginInfo")) {
+				Saved e { 1000, std::string (), -1 };
+				c->get_property ("sort", e.sort);
+				c->get_property ("unique-id", e.id);
+				bool open;
+				if (c->get_property ("expanded", open)) {
+					e.expanded = open ? 1 : 0;
+				}
+				v.push_back (e);
+			}
+		}
+		return v;
+	};
+
+	view.expand_row (path_of (a->name), false);
+	ASSERT_TRUE (view.row_expanded (path_of (a->name)));
+	_mixer->save_plugin_order_file ();
+	std::vector<std::string> const shown = plugin_list_rows ();
+	std::vector<Saved> const first = saved ();
+	ASSERT_GE (first.size (), 2u);
+	for (size_t i = 0; i < first.size (); ++i) {
+		EXPECT_EQ (first[i].sort, i) << "the place of " << first[i].id;
+	}
+	for (size_t i = 0; i < 2; ++i) {
+		bool const is_a = shown[i] == a->name;
+		EXPECT_EQ (first[i].id, is_a ? a->unique_id : b->unique_id) << "the shown order first";
+		EXPECT_EQ (first[i].expanded, is_a ? 1 : 0) << shown[i];
+	}
+
+	/* filtered to the second, a row moved as the list moves one (put in
+	 * at its new place, taken out at its old one) says nothing of the
+	 * order */
+	_mixer->plugin_search_entry ().set_text (shown[1]);
+	ASSERT_TRUE (run_until ([&] { return plugin_list_rows () == std::vector<std::string> { shown[1] }; })) << "a search for the one finds the other";
+	model->erase (model->append ());
+	EXPECT_TRUE (saved () == first) << "the filtered list rewrote the order";
+	_mixer->plugin_search_entry ().set_text (std::string ());
+	ASSERT_TRUE (run_until ([&] { return plugin_list_rows ().size () == 2; }));
+
+	/* closed here but open in the file: open again once the file is read */
+	view.collapse_row (path_of (a->name));
+	ASSERT_FALSE (view.row_expanded (path_of (a->name)));
+	_mixer->set_state (XMLNode ("Mixer"), 0);
+	EXPECT_TRUE (run_until ([&] { return view.row_expanded (path_of (a->name)); })) << "the open row from the file";
+
+	_mixer->delete_preset (a, Plugin::user_presets (a->type, a->unique_id).at (0));
+	pm.set_status (a->type, a->unique_id, PluginManager::Normal);
+	pm.set_status (b->type, b->unique_id, PluginManager::Normal);
 }
 
 /* A context click on a row of the plug-in list: the four places to add at

@@ -1021,6 +1021,71 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
 }
 
+/* Whatever the insert announces of its streams (a new I/O configuration,
+ * new pin maps, a changed configuration request), the box works its routing
+ * icons out anew. */
+TEST_F (ProcessorBoxTest, RoutingIconsFollowEachChangeOfAnInsertsStreams)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	laid_out (box);
+	struct Case {
+		char const* signal;
+		std::function<void ()> emit;
+	} const cases[] = {
+		{ "PluginIoReConfigure", [&] { pi->PluginIoReConfigure (); } },
+		{ "PluginMapChanged", [&] { pi->PluginMapChanged (); } },
+		{ "PluginConfigChanged", [&] { pi->PluginConfigChanged (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.signal);
+		box.setup_routing_feeds ();
+		ProcessorEntry* e = row (box, pi);
+		ASSERT_TRUE (e);
+		bool const worked_out = e->input_routing_icon ().get_visible ();
+		/* left as it is not */
+		e->input_routing_icon ().set_visible (!worked_out);
+		c.emit ();
+		drain ();
+		e = box.entry_of (pi);
+		ASSERT_TRUE (e);
+		EXPECT_EQ (e->input_routing_icon ().get_visible (), worked_out) << "the icons were not worked out again";
+	}
+}
+
+/* The rows of processors are named in the GUI options' "small font". */
+TEST_F (ProcessorBoxTest, RowNamesAreWrittenInTheSmallFont)
+{
+	std::string const was = UIConfiguration::instance ().get_small_font_name ();
+	auto set_small = [] (std::string const& font) {
+		XMLNode canvas ("Canvas");
+		XMLNode* o = canvas.add_child ("Option");
+		o->set_property ("name", "small font");
+		o->set_property ("value", font);
+		UIConfiguration::instance ().set_variables (canvas);
+	};
+	set_small ("Sans 31");
+	struct Restore {
+		std::function<void ()> f;
+		~Restore () { f (); }
+	} const restore { [&] { set_small (was); } };
+	std::shared_ptr<Route> a = input_bus ("A");
+	ProcessorBox& box = box_for (a);
+	std::shared_ptr<PluginInsert> pi = add (a, geq_uri);
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e);
+	Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (e->button ().get_pango_context ());
+	l->set_font_description (UIConfiguration::instance ().get_small_font ());
+	l->set_text ("0");
+	int w = 0, h = 0;
+	l->get_pixel_size (w, h);
+	ASSERT_GT (h, 30) << "the font asked for";
+	EXPECT_EQ (e->button ().char_pixel_height (), h);
+}
+
 /* An audio plug-in on a MIDI track hands the track's MIDI on untouched: its
  * row shows a MIDI pin on its input fed by the first MIDI channel, beside
  * the plug-in's own audio pin, and the MIDI leaving it on its output; with
@@ -1517,6 +1582,57 @@ TEST_F (ProcessorBoxTest, ADropTheTrackCannotTakeAddsNothingAndSaysSo)
 	_boxes.pop_back ();
 	drain ();
 	EXPECT_EQ (shown_messages (), 0) << "the message outlived its box";
+}
+
+/* Processors dragged together onto another strip go in one by one: one the
+ * strip cannot take (an instrument's two outputs above a processor that
+ * carries one channel) is refused and told on its own, the one that fits
+ * goes in; a move takes from the source only what went in. */
+TEST_F (ProcessorBoxTest, ProcessorsDraggedTogetherGoInOneByOne)
+{
+	std::shared_ptr<Route> src = add_bus ("Source", 1);
+	src->set_strict_io (false);
+	std::shared_ptr<PluginInsert> geq = add (src, geq_uri);
+	std::shared_ptr<PluginInsert> drums = add (src, "urn:peer-audio:lv2:drums");
+	ASSERT_EQ (inserts (src).size (), 2u) << uris (inserts (src));
+	std::shared_ptr<Route> mono = add_bus ("Mono", 1);
+	mono->set_strict_io (false);
+	std::shared_ptr<OneChannelOnly> narrow = std::make_shared<OneChannelOnly> (*_session);
+	ASSERT_EQ (mono->add_processor (narrow, PreFader), 0);
+	ProcessorBox& box_src = box_for (src);
+	ProcessorBox& box_mono = box_for (mono);
+	laid_out (box_src);
+	laid_out (box_mono);
+
+	struct Case {
+		bool move;
+		size_t source_left;
+	} const cases[] = { { false, 2 }, { true, 1 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.move ? "move" : "copy");
+		for (std::shared_ptr<PluginInsert> const& pi : inserts (mono)) {
+			mono->remove_processor (pi, nullptr, true);
+		}
+		drain ();
+		_reports.clear ();
+		ProcessorBox::drop_moves = c.move;
+		laid_out (box_src);
+		laid_out (box_mono);
+		box_src.select_all_processors ();
+		ProcessorEntry* at = row (box_mono, narrow);
+		ASSERT_TRUE (at);
+		drag_row (box_src, row (box_src, geq), box_mono, y_in (at, 0.1));
+		drain ();
+		std::vector<std::shared_ptr<PluginInsert>> const in = inserts (mono);
+		ASSERT_EQ (in.size (), 1u) << uris (in);
+		EXPECT_EQ (in[0]->plugin ()->unique_id (), geq_uri) << "the one that fits went in";
+		EXPECT_EQ (_reports.size (), 1u) << "one refusal told";
+		EXPECT_EQ (inserts (src).size (), c.source_left) << uris (inserts (src));
+		if (c.move) {
+			ASSERT_EQ (inserts (src).size (), 1u);
+			EXPECT_EQ (inserts (src)[0], drums) << "the refused one stays where it was";
+		}
+	}
 }
 
 /* "Make new plugins active": off, a plug-in or favourite dropped on the box

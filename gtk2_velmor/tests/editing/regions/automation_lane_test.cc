@@ -53,6 +53,8 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "config/gui_object_state.h"
+#include "editing/midi/mergeable_line.h"
 #include "editing/context/selection.h"
 #include "shared_widgets/note_select_dialog.h"
 
@@ -2161,6 +2163,163 @@ TEST_F (AutomationLaneTest, PointAddedOnALaneSnapsFollowsTheLineAndKeepsLanesUp)
 	EXPECT_NEAR (0.75, (*mid)->value, 1e-6) << "on the line, not at the pointer";
 	EXPECT_EQ (std::vector<bool> { false }, touched);
 	EXPECT_TRUE (session->dirty ());
+}
+
+/* A point clicked onto a lane with the snap modifier held has its
+ * snapping turned around: with the grid on it stays where the pointer is. */
+TEST_F (AutomationLaneTest, TheSnapModifierTurnsAClickedPointsSnappingAround)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Snapped");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	editor ()->set_grid_type (GridTypeBar);
+	/* near the third bar's start (at 120 bpm, 4/4: 2 s a bar) */
+	samplepos_t const pointer = 2 * 48000 + 300;
+	samplepos_t const bar = 2 * 48000;
+	GdkEventButton plain = {};
+	plain.type = GDK_BUTTON_PRESS;
+	plain.button = 1;
+	GdkEventButton held = plain;
+	held.state = Zedor2ezu::Keyboard::snap_mod;
+	struct Case {
+		char const* what;
+		SnapMode mode;
+		GdkEventButton const* ev;
+		samplepos_t at;
+	} const cases[] = {
+		{ "grid on", SnapNormal, &plain, bar },
+		{ "grid on, snap modifier held", SnapNormal, &held, pointer },
+		{ "grid off", SnapOff, &plain, pointer },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		list->clear ();
+		editor ()->set_snap_mode (c.mode);
+		ASSERT_TRUE (atv->add_automation_event (timepos_t (pointer), 2.0, reinterpret_cast<GdkEvent const*> (c.ev)));
+		ASSERT_FALSE (list->events ().empty ());
+		EXPECT_EQ (list->events ().back ()->when.samples (), c.at);
+	}
+	editor ()->set_snap_mode (SnapOff);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* A track removed takes what its lanes kept of themselves (their height
+ * and whether they show) out of the saved GUI state. */
+TEST_F (AutomationLaneTest, ARemovedTracksLanesLeaveNothingSaved)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Removed");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::string const id = atv->state_id ();
+	ASSERT_FALSE (id.empty ());
+	auto saved = [&id] {
+		std::list<std::string> const ids = AxisView::gui_object_state ().all_ids ();
+		return std::find (ids.begin (), ids.end (), id) != ids.end ();
+	};
+	ASSERT_TRUE (saved ()) << id << " was never saved";
+	std::shared_ptr<VELMOR::Route> r = rtv->route ();
+	atv.reset ();
+	session->remove_route (r);
+	r.reset ();
+	ASSERT_TRUE (wait_for ([] { return !row_of ("Removed"); }));
+	settle ();
+	EXPECT_FALSE (saved ()) << id << " outlived its track";
+}
+
+/* The lanes of a track take their base colour from the theme's automation
+ * colour of the kind of track (and follow a theme change); a MIDI track's
+ * are the MIDI one's. */
+TEST_F (AutomationLaneTest, LaneBaseTakesTheAutomationColourOfItsTrack)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Coloured");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::Rectangle* base = dynamic_cast<VelmorCanvas::Rectangle*> (atv->base_item ());
+	ASSERT_TRUE (base);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	char const* const name = "audio automation track fill";
+	uint32_t const was = ui.color (name);
+	EXPECT_EQ (base->fill_color (), ui.color_mod (name, "automation track fill"));
+
+	/* the theme's colour behind the name (through its alias) */
+	std::string target = name;
+	auto const alias = ui.alias_table ().find (name);
+	if (alias != ui.alias_table ().end ()) {
+		target = alias->second;
+	}
+	uint32_t const now = (was ^ 0x40808000) | 0xff;
+	ui.set_color (target, now);
+	ASSERT_EQ (now, ui.color (name)) << "the theme took no new colour";
+	EXPECT_EQ (base->fill_color (), ui.color_mod (name, "automation track fill")) << "the base keeps the old theme's colour";
+	ui.set_color (target, was);
+	EXPECT_EQ (base->fill_color (), ui.color_mod (name, "automation track fill"));
+	rtv->show_gain_automation (false);
+}
+
+/* A line drawn into the lane of the control last touched (whose lane the
+ * touch may have shown for a while) keeps that lane shown: the rows hear
+ * that the touch ended; with the option off, or another control touched
+ * last, they hear nothing. */
+TEST_F (AutomationLaneTest, ALineDrawnIntoATouchedLaneCancelsItsAutoHide)
+{
+	RouteTimeAxisView* rtv = import_stereo ("DrawnTouched");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gain = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationControl> pan = rtv->route ()->pan_azimuth_control ();
+	ASSERT_TRUE (pan);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	UIConfiguration& ui = UIConfiguration::instance ();
+	bool const option_was = ui.get_automation_edit_cancels_auto_hide ();
+	samplepos_t const spp = editor ()->samples_per_pixel ();
+	double const h = atv->line ()->height ();
+
+	struct Case {
+		char const* what;
+		bool option;
+		std::shared_ptr<VELMOR::AutomationControl> touched;
+		std::vector<bool> heard;
+	} const cases[] = {
+		{ "the lane's control touched last", true, gain, { false } },
+		{ "the option off", false, gain, {} },
+		{ "another control touched last", true, pan, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		gain->alist ()->clear ();
+		ui.set_automation_edit_cancels_auto_hide (c.option);
+		auto controls = std::make_shared<VELMOR::AutomationControlList> ();
+		controls->push_back (c.touched);
+		session->set_controls (controls, c.touched->get_value (), ZELT::Controllable::NoGroup);
+		ASSERT_EQ (std::dynamic_pointer_cast<ZELT::Controllable> (c.touched), session->recently_touched_controllable ());
+		std::vector<bool> heard;
+		sigc::connection con = RouteTimeAxisView::signal_ctrl_touched.connect ([&] (bool yn) { heard.push_back (yn); });
+		std::unique_ptr<MergeableLine> merger (atv->make_merger ());
+		ASSERT_TRUE (merger);
+		Noktal::ControlList::OrderedPoints points;
+		points.push_back (Noktal::ControlList::OrderedPoint (timepos_t (100 * spp), 0.25 * h));
+		points.push_back (Noktal::ControlList::OrderedPoint (timepos_t (300 * spp), 0.75 * h));
+		merger->merge_drawn_line (*editor (), *session, points, false);
+		con.disconnect ();
+		EXPECT_FALSE (gain->alist ()->events ().empty ()) << "the line was drawn";
+		EXPECT_EQ (heard, c.heard);
+	}
+	ui.set_automation_edit_cancels_auto_hide (option_was);
+	gain->alist ()->clear ();
+	rtv->show_gain_automation (false);
 }
 
 namespace {
