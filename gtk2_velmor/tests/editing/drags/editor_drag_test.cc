@@ -2673,6 +2673,62 @@ TEST_F (EditorDragTest, SnappedCursorFollowsADraggedAutomationPoint)
 	editor ()->undo ();
 }
 
+/* With the grid on bars, a point 100 samples after a bar line dragged
+ * about a bar later lands on the next bar line plainly, and 100 samples
+ * after it with the snap-delta modifier held: it keeps its distance from
+ * the grid. */
+TEST_F (EditorDragTest, SnapDeltaKeepsADraggedPointsDistanceFromTheGrid)
+{
+	RouteTimeAxisView* a = import_stereo ("PointDelta", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	const samplepos_t sr = session->sample_rate ();
+	/* 4/4 at 120 quarter notes a minute: a bar is two seconds */
+	editor_test::reset_tempo_map ();
+	const samplepos_t bar = 2 * sr;
+	snap_to_the_grid (GridTypeBar);
+	/* a modifier of its own, that nothing else of a point drag reads */
+	const uint32_t was_delta = Zedor2ezu::Keyboard::snap_delta_mod;
+	Zedor2ezu::Keyboard::set_snap_delta_modifier (Zedor2ezu::Keyboard::Level4Modifier);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
+
+	struct {
+		guint state;
+		samplepos_t expected;
+		char const* what;
+	} const cases[] = {
+		{ 0, 2 * bar, "plain: onto the bar line" },
+		{ Zedor2ezu::Keyboard::Level4Modifier, 2 * bar + 100, "snap delta: as far after the bar line as before" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		list->clear ();
+		list->add (timepos_t (sr / 2), 0.5, false, false);
+		list->add (timepos_t (bar + 100), 0.5, false, false);
+		list->add (timepos_t (3 * bar), 0.5, false, false);
+		editor ()->get_selection ().clear_points ();
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+		const uint32_t depth = session->undo_depth ();
+		/* a little short of a bar */
+		const Duple p = window_point_of (*line, 1);
+		const Duple to (p.x + std::floor (0.95 * bar / spp), p.y);
+		drag (p, to, 1, c.state);
+		ASSERT_EQ (3u, list->size ());
+		EXPECT_EQ (c.expected, time_of (1));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		EXPECT_EQ (bar + 100, time_of (1));
+	}
+	Zedor2ezu::Keyboard::set_snap_delta_modifier (was_delta);
+	editor ()->set_snap_mode (SnapOff);
+	list->clear ();
+	a->show_gain_automation (false);
+}
+
 /* A click on a point with the tertiary modifier alone puts the selected
  * points back at their parameter's default (unity gain), redrawn, as one
  * step that undo takes back; the other points and a plain click change no
