@@ -483,6 +483,11 @@ Editor::build_canvas ()
 		}
 	});
 	vertical_adjustment.signal_value_changed ().connect ([this] () {
+		if (pending_visual_change.idle_handler_id < 0) {
+			/* the readout stood over a region that has scrolled away (a
+			 * visual change under way hides it itself) */
+			_region_peak_cursor->hide ();
+		}
 		_group_tabs->set_offset (vertical_adjustment.get_value ());
 		catch_up_rows (false);
 		StreamView::update_realised (*this);
