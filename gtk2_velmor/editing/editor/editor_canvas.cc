@@ -334,8 +334,6 @@ Editor::build_canvas ()
 		sensitize_the_right_region_actions (true);
 	});
 	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
-		/* the pointer moved: a vertical-zoom wheel picks its row anew */
-		forget_stepping_row ();
 		_pointer_event_point = VelmorCanvas::Duple (ev->x, ev->y);
 		_pointer_event_point_known = true;
 		/* the row under the pointer: its keys (automation) follow it */
@@ -1365,7 +1363,7 @@ Editor::step_row_height_at (double y, bool smaller)
 {
 	if (_stepping_row && std::find (track_views.begin (), track_views.end (), _stepping_row) == track_views.end ()) {
 		/* (gone since the last step) */
-		_stepping_row = 0;
+		forget_stepping_row ();
 	}
 	if (!_stepping_row) {
 		/* further steps go to this row, wherever the pointer is, until the

@@ -1862,9 +1862,10 @@ TEST_F (EditorDragTest, APressSetsTheClickedContextByTheKindOfItem)
 
 /* The vertical-zoom wheel steps the height of the row under the pointer
  * (up taller, down shorter); while the steps come, they go to that row
- * even over another one; once the pointer moves, the next step picks the
- * row under it. Without a row there it is not taken. */
-TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilThePointerMoves)
+ * even over another one, the pointer moved onto that one included; once
+ * the steps have stopped for a while, the next step picks the row under
+ * the pointer. Without a row there it is not taken. */
+TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilTheStepsStop)
 {
 	Editor* ed = editor ();
 	RouteTimeAxisView* a = import_stereo ("StepA", 48000);
@@ -1896,16 +1897,22 @@ TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilThePointerMoves)
 	EXPECT_TRUE (wheel (on_row (a, 96000), GDK_SCROLL_UP));
 	EXPECT_TRUE (wheel (on_row (a, 96000), GDK_SCROLL_UP));
 	EXPECT_EQ (ha + 50, a->current_height ());
-	/* still stepping: over B it is A that shrinks */
+	/* still stepping: over B it is A that shrinks, the pointer moved
+	 * there too */
 	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_DOWN));
 	EXPECT_EQ (ha + 25, a->current_height ());
 	EXPECT_EQ (hb, b->current_height ());
-	/* the pointer moved: B's turn */
 	pointer_moves (on_row (b, 96000));
 	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_UP));
+	EXPECT_EQ (ha + 50, a->current_height ());
+	EXPECT_EQ (hb, b->current_height ());
+	/* the steps stopped a while (the check runs twice a second): B's turn */
+	program_fixture::iterate_for (1200);
+	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_UP));
 	EXPECT_EQ (hb + 25, b->current_height ());
-	EXPECT_EQ (ha + 25, a->current_height ());
-	/* below every row: nothing to step */
+	EXPECT_EQ (ha + 50, a->current_height ());
+	/* below every row, once the steps have stopped: nothing to step */
+	program_fixture::iterate_for (1200);
 	ASSERT_TRUE (settle ());
 	VelmorCanvas::Rectangle* zone = ed->drop_zone_item ();
 	const Duple below (40, zone->item_to_window (zone->get ()).y0 + 10);
