@@ -5,6 +5,10 @@
  * file), with their tempo map when asked, and into a cue slot. */
 
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +17,11 @@
 #include <sstream>
 #include <thread>
 
+#include <glib/gstdio.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -706,4 +714,70 @@ TEST_F (EditorImportTest, ImportedAudioShowsItsTransientsWhenAnalysed)
 		}
 	}
 	VELMOR::Config->set_auto_analyse_audio (false);
+}
+
+namespace {
+
+/* What a message that `act` showed was, answered as soon as it is seen:
+ * its text and type, whether it was modal, and whether `act` was still
+ * waiting for the answer when it showed (it ran a loop of its own). */
+struct ShownMessage {
+	bool seen = false;
+	bool waited = false;
+	bool modal = false;
+	std::string text;
+	GtkMessageType type = GTK_MESSAGE_OTHER;
+};
+
+ShownMessage
+message_shown_by (std::function<void ()> act)
+{
+	ShownMessage s;
+	bool running = false;
+	sigc::connection poll = Glib::signal_timeout ().connect ([&s, &running] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
+			if (!d || !d->get_visible ()) {
+				continue;
+			}
+			gchar* t = nullptr;
+			GtkMessageType mt = GTK_MESSAGE_OTHER;
+			g_object_get (G_OBJECT (d->gobj ()), "text", &t, "message-type", &mt, NULL);
+			s.seen = true;
+			s.waited = running;
+			s.modal = d->get_modal ();
+			s.text = t ? t : "";
+			s.type = mt;
+			g_free (t);
+			d->response (Gtk::RESPONSE_OK);
+			return false;
+		}
+		return true;
+	}, 50);
+	running = true;
+	act ();
+	running = false;
+	program_fixture::wait_for ([&s] { return s.seen; }, 5000);
+	poll.disconnect ();
+	program_fixture::iterate_for (50);
+	return s;
+}
+
+} // namespace
+
+/* Without a session the import window tells why it does not open, in an
+ * information the command does not wait for. (Last: the session comes
+ * back to the editor afterwards.) */
+TEST_F (EditorImportTest, ZWithoutASessionImportTellsWhyWithoutWaiting)
+{
+	editor ()->set_session (nullptr);
+	program_fixture::iterate_for (100);
+	const ShownMessage m = message_shown_by ([] () { editor ()->external_audio_dialog (); });
+	editor ()->set_session (session);
+	program_fixture::iterate_for (300);
+	EXPECT_TRUE (m.seen);
+	EXPECT_EQ ("You can't import or embed an audiofile until you have a session loaded.", m.text);
+	EXPECT_EQ (GTK_MESSAGE_INFO, m.type);
+	EXPECT_FALSE (m.modal);
+	EXPECT_FALSE (m.waited) << "the command waited for the message to be answered";
 }
