@@ -486,9 +486,8 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 			return -3;
 		}
 		if (!info.seekable) {
-			VelmorMessageDialog msg (string_compose (_("%1\nThis audiofile cannot be embedded. It must be imported!"), ZELT::short_path (path, 40)),
-			                         false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
-			msg.run ();
+			tell_without_waiting (string_compose (_("%1\nThis audiofile cannot be embedded. It must be imported!"), ZELT::short_path (path, 40)),
+			                      Gtk::MESSAGE_ERROR);
 			return -2;
 		}
 		if (check_sample_rate && (double) info.samplerate != (double) _session->sample_rate ()) {
