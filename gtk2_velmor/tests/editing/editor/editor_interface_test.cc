@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
+
 #include <gtest/gtest.h>
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -538,6 +540,52 @@ TEST_F (EditorInterfaceTest, TheOwnWindowsTitleShowsTheSnapshotAndUnsavedChanges
 	EXPECT_EQ (session_window_title (nullptr, "Editor"), own->get_title ());
 	editor ()->set_session (session);
 	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
+}
+
+/* The editor detached into a window of its own: the window is set up as
+ * the program's (its name, the editor's key bindings), and a key bound in
+ * the editor's set, typed in that window, runs its action; detached again
+ * after going back to its tab, it still does. */
+TEST_F (EditorInterfaceTest, TheOwnWindowTakesTheEditorsKeys)
+{
+	ShellPage* page = app->editor_tab ();
+	ASSERT_TRUE (page);
+	Zedor2ezu::Bindings* keys = Zedor2ezu::Bindings::get_bindings ("Editor");
+	ASSERT_TRUE (keys);
+	const Zedor2ezu::KeyboardKey k (0, GDK_KEY_F19);
+	ASSERT_TRUE (keys->add (k, Zedor2ezu::Bindings::Press, "EditorEditing/temporal-zoom-out"));
+	const samplecnt_t before = editor ()->samples_per_pixel ();
+	auto type_in = [] (Gtk::Window& w) {
+		for (GdkEventType t : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+			GdkEvent ev = {};
+			ev.key.type = t;
+			ev.key.window = w.get_window ()->gobj ();
+			ev.key.keyval = GDK_KEY_F19;
+			ev.key.time = GDK_CURRENT_TIME;
+			gtk_main_do_event (&ev);
+		}
+	};
+	samplecnt_t expected = before;
+	for (int round = 0; round < 2; ++round) {
+		SCOPED_TRACE (round);
+		Gtk::Window* own = page->use_own_window (true);
+		ASSERT_TRUE (own);
+		own->show ();
+		ASSERT_TRUE (editor_test::wait_for ([own] { return own->get_mapped () && editor ()->contents ().get_toplevel () == own; }));
+		EXPECT_EQ ("EditorWindow", own->get_name ());
+		Zedor2ezu::BindingSet const* set = Zedor2ezu::get_widget_bindings (*own, "velmor-bindings");
+		ASSERT_TRUE (set) << "the window carries the editor's keys";
+		EXPECT_NE (set->end (), std::find (set->begin (), set->end (), keys));
+		type_in (*own);
+		expected *= 2;
+		EXPECT_TRUE (editor_test::wait_for ([expected] { return editor ()->samples_per_pixel () == expected; }))
+		        << editor ()->samples_per_pixel () << " samples a pixel, " << expected << " expected";
+		page->attach ();
+		ASSERT_TRUE (editor_test::wait_for ([] { return editor ()->contents ().get_mapped (); }));
+	}
+	keys->remove (k, Zedor2ezu::Bindings::Press, false);
+	editor ()->reset_zoom (before);
+	ASSERT_TRUE (editor_test::settle ());
 }
 
 TEST_F (EditorInterfaceTest, RemoveLastCaptureIsUsableOnlyWithACapture)
