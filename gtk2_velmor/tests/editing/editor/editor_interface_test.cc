@@ -588,6 +588,33 @@ TEST_F (EditorInterfaceTest, TheOwnWindowTakesTheEditorsKeys)
 	ASSERT_TRUE (editor_test::settle ());
 }
 
+/* The editor moved into a window of its own and back (its canvas gets a
+ * window anew each time): the canvas shows the cursor last set on it. */
+TEST_F (EditorInterfaceTest, TheCanvasCursorComesAlongIntoAnotherWindow)
+{
+	ShellPage* page = app->editor_tab ();
+	ASSERT_TRUE (page);
+	Gdk::Cursor* c = editor ()->cursors ().time_fx;
+	ASSERT_TRUE (c);
+	/* the pointer out of the way: no item it would enter chooses another */
+	GdkScreen* screen = gdk_screen_get_default ();
+	gdk_display_warp_pointer (gdk_display_get_default (), screen, gdk_screen_get_width (screen) - 1, gdk_screen_get_height (screen) - 1);
+	program_fixture::iterate_for (50);
+	editor ()->set_canvas_cursor (c);
+	ASSERT_EQ (c, editor ()->get_canvas_cursor ());
+
+	Gtk::Window* own = page->use_own_window (true);
+	ASSERT_TRUE (own);
+	own->show ();
+	ASSERT_TRUE (editor_test::wait_for ([own] { return own->get_mapped () && editor ()->get_canvas ()->get_mapped (); }));
+	EXPECT_EQ (c, editor ()->get_canvas_cursor ()) << "in the editor's own window";
+
+	page->attach ();
+	ASSERT_TRUE (editor_test::wait_for ([] { return editor ()->get_canvas ()->get_mapped (); }));
+	EXPECT_EQ (c, editor ()->get_canvas_cursor ()) << "back in its tab";
+	editor ()->set_canvas_cursor (nullptr);
+}
+
 TEST_F (EditorInterfaceTest, RemoveLastCaptureIsUsableOnlyWithACapture)
 {
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Editor", "remove-last-capture", false);
