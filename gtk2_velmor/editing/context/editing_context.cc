@@ -256,6 +256,15 @@ EditingContext::get_canvas_cursor () const
 	return native ? cursors ().from_gdk_cursor (native) : 0;
 }
 
+namespace {
+
+/* the cursor last asked for on a canvas (null: the default arrow), kept
+ * with the canvas */
+const char* const wanted_cursor_key = "velmor-wanted-cursor";
+const char* const follows_map_key = "velmor-cursor-follows-map";
+
+} // namespace
+
 void
 EditingContext::set_canvas_cursor (Gdk::Cursor* c)
 {
@@ -263,6 +272,19 @@ EditingContext::set_canvas_cursor (Gdk::Cursor* c)
 		return;
 	}
 	VelmorCanvas::GtkCanvas* canvas = get_canvas ();
+	if (canvas) {
+		/* The canvas shows the cursor last asked for whenever it is mapped:
+		 * one asked for while it had no window (before it was first shown,
+		 * or as it moved to another window, which makes its window anew) is
+		 * not lost. */
+		canvas->set_data (wanted_cursor_key, c);
+		if (!canvas->get_data (follows_map_key)) {
+			canvas->set_data (follows_map_key, canvas);
+			canvas->signal_map ().connect ([this, canvas] () {
+				set_canvas_cursor (static_cast<Gdk::Cursor*> (canvas->get_data (wanted_cursor_key)));
+			}, true);
+		}
+	}
 	Glib::RefPtr<Gdk::Window> w = canvas ? canvas->get_window () : Glib::RefPtr<Gdk::Window> ();
 	if (!w || gdk_window_get_cursor (w->gobj ()) == (c ? c->gobj () : 0)) {
 		return;

@@ -50,6 +50,10 @@ ControlPointDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	_fixed_grab_y = _point->get_y ();
 	_pushing = Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, VelmorKeyboard::push_points_modifier ());
 	if (AutomationLine* line = _point->line ()) {
+		if (_point->model ()) {
+			/* how far the point lies from the grid, kept with the snap-delta modifier */
+			setup_snap_delta (line->get_origin () + _point->model ()->when);
+		}
 		show_verbose_cursor_text (line->get_verbose_cursor_string (line->fraction_of_y (_point->get_y ())));
 	}
 }
@@ -69,11 +73,15 @@ ControlPointDrag::total_dt (GdkEvent* e) const
 	const timepos_t when = _point->model ()->when;
 	const timepos_t origin = line->get_origin ();
 	const timepos_t pos = origin + when;
-	timepos_t cx = pos + timecnt_t (dx, pos);
+	/* with the snap-delta modifier the point keeps its distance from the
+	 * grid: it is snapped as if it were on it, then put back off it */
+	const timecnt_t sd = snap_delta (e->button.state);
+	timepos_t cx = pos + timecnt_t (dx, pos) + sd;
 	if (cx.is_negative ()) {
 		cx = timepos_t (pos.time_domain ());
 	}
 	_editing_context.snap_to_with_modifier (cx, e);
+	cx = cx.earlier (sd);
 	if (cx < origin) {
 		cx = origin;
 	}

@@ -97,6 +97,8 @@ MidiVerticalSelectDrag::MidiVerticalSelectDrag (EditingContext& e, MidiView& v)
 	: RubberbandSelectDrag (e, v.drag_group (), [] (GdkEvent*, timepos_t const&) { return true; })
 	, _view (v)
 {
+	/* the rows in its height are chosen, whatever their time */
+	_vertical_only = true;
 }
 
 void

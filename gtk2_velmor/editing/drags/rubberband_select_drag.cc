@@ -68,7 +68,7 @@ RubberbandSelectDrag::motion (GdkEvent* e, bool)
 		return;
 	}
 	const double x1 = _editing_context.time_to_pixel (start);
-	const double x2 = std::max (_editing_context.time_to_pixel (end), x1 + 2);
+	const double x2 = _vertical_only ? x1 + 10 : std::max (_editing_context.time_to_pixel (end), x1 + 2);
 	y2 = std::max (y2, y1 + 2);
 	_rect->set (VelmorCanvas::Rect (x1, y1, x2, y2));
 	_rect->show ();

@@ -38,6 +38,9 @@ protected:
 	virtual void select_things (guint state, Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom);
 	virtual void deselect_things ();
 
+	/* only the band's height counts: it is drawn a fixed 10 px wide */
+	bool _vertical_only = false;
+
 private:
 	Temporal::timepos_t pointer_time (GdkEvent const*) const;
 

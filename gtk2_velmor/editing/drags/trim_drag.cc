@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include "zelt/command.h"
 
@@ -16,6 +17,8 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/context/selection.h"
 #include "editing/drags/trim_drag.h"
@@ -128,6 +131,7 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 
 	const bool no_overlap = e && Zedor2ezu::Keyboard::modifier_state_contains (e->button.state, VelmorKeyboard::trim_overlap_modifier ());
 
+	bool last_changed = false;
 	for (DraggingView& dv : _views) {
 		std::shared_ptr<VELMOR::Region> r = dv.view->region ();
 		if (_edge == StartEdge) {
@@ -140,6 +144,7 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 				np = dv.initial_end.earlier (timecnt_t (1));
 			}
 			const bool changed = dv.view->trim_front (np, no_overlap);
+			last_changed = changed;
 			std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
 			if (changed && _keep_fade_anchor && ar) {
 				dv.fade_length = std::min<samplecnt_t> (ar->fade_in_length () + dv.initial_position.samples () - r->position_sample (), r->length_samples ());
@@ -155,12 +160,26 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 			}
 			/* the view takes the region's last sample */
 			const bool changed = dv.view->trim_end (ne.earlier (timecnt_t (1)), no_overlap);
+			last_changed = changed;
 			std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
 			if (changed && _keep_fade_anchor && ar) {
 				dv.fade_length = std::min<samplecnt_t> (ar->fade_out_length () + (r->position_sample () + r->length_samples ()) - dv.initial_end.samples (), r->length_samples ());
 				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
 					arv->show_fade_length (false, dv.fade_length);
 				}
+			}
+		}
+	}
+
+	if (last_changed) {
+		/* the stacked rows show at once what the trimmed regions now hide
+		 * (their playlists, frozen, tell it only at the release) */
+		std::set<StreamView*> rows;
+		for (DraggingView const& dv : _views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&dv.view->get_time_axis_view ());
+			StreamView* sv = rtv ? rtv->view () : nullptr;
+			if (sv && rows.insert (sv).second) {
+				sv->update_coverage_frame ();
 			}
 		}
 	}

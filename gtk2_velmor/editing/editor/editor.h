@@ -2092,8 +2092,9 @@ private:
 	bool region_range_press (GdkEvent*, RouteTimeAxisView*, samplepos_t where, double y);
 	/* the bar a press started no drag on (NoItem: none) */
 	ItemType _bar_click_type = NoItem;
-	/* the row a vertical-zoom wheel steps the height of, while the steps
-	 * come quickly; forgotten by a quiet quarter second or pointer motion */
+	/* the row a vertical-zoom wheel steps the height of while the steps
+	 * come quickly, wherever the pointer goes meanwhile; forgotten after a
+	 * quiet quarter second */
 	TimeAxisView* _stepping_row = 0;
 	int64_t _last_height_step_us = 0;
 	sigc::connection _height_step_timer;

@@ -334,8 +334,6 @@ Editor::build_canvas ()
 		sensitize_the_right_region_actions (true);
 	});
 	_track_canvas->signal_motion_notify_event ().connect ([this] (GdkEventMotion* ev) {
-		/* the pointer moved: a vertical-zoom wheel picks its row anew */
-		forget_stepping_row ();
 		_pointer_event_point = VelmorCanvas::Duple (ev->x, ev->y);
 		_pointer_event_point_known = true;
 		/* the row under the pointer: its keys (automation) follow it */
@@ -483,6 +481,11 @@ Editor::build_canvas ()
 		}
 	});
 	vertical_adjustment.signal_value_changed ().connect ([this] () {
+		if (pending_visual_change.idle_handler_id < 0) {
+			/* the readout stood over a region that has scrolled away (a
+			 * visual change under way hides it itself) */
+			_region_peak_cursor->hide ();
+		}
 		_group_tabs->set_offset (vertical_adjustment.get_value ());
 		catch_up_rows (false);
 		StreamView::update_realised (*this);
@@ -692,21 +695,29 @@ Editor::register_menu_titles ()
 void
 Editor::canvas_allocate (Gtk::Allocation& alloc)
 {
+	const double old_height = _canvas_height;
 	_canvas_width = alloc.get_width ();
 	_visible_canvas_width = _canvas_width;
 	_canvas_height = alloc.get_height ();
-	vertical_adjustment.set_page_size (std::max (1.0, _canvas_height - _timebars_height));
-	vertical_adjustment.set_page_increment (std::max (1.0, _canvas_height - _timebars_height) / 2);
 	horizontal_adjustment.set_page_size (_canvas_width);
 	horizontal_adjustment.set_page_increment (_canvas_width / 2);
 	size_drop_zone ();
 	if (_cross_cursor) {
 		_cross_cursor->set_extents (_canvas_width, _canvas_height);
 	}
-	update_fixed_rulers ();
-	if (_visible_track_count > 0 || _visible_track_count == 0) {
-		set_visible_track_count (_visible_track_count);
+	if (_canvas_height != old_height) {
+		/* only a new height re-fits the rows to a chosen count (which
+		 * scrolls them to the top); a new width leaves them as they are */
+		vertical_adjustment.set_page_size (std::max (1.0, _canvas_height - _timebars_height));
+		vertical_adjustment.set_page_increment (std::max (1.0, _canvas_height - _timebars_height) / 2);
+		if (_visible_track_count >= 0) {
+			set_visible_track_count (_visible_track_count);
+		}
 	}
+	/* the rulers and the grid reach the new right edge */
+	update_fixed_rulers ();
+	update_tempo_based_rulers ();
+	redisplay_grid (false);
 	redisplay_track_views ();
 }
 
@@ -1360,7 +1371,7 @@ Editor::step_row_height_at (double y, bool smaller)
 {
 	if (_stepping_row && std::find (track_views.begin (), track_views.end (), _stepping_row) == track_views.end ()) {
 		/* (gone since the last step) */
-		_stepping_row = 0;
+		forget_stepping_row ();
 	}
 	if (!_stepping_row) {
 		/* further steps go to this row, wherever the pointer is, until the

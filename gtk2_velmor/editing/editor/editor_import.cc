@@ -41,6 +41,7 @@
 #include "velmor/util/utils.h"
 
 #include "text/i18n.h"
+#include "utils/utils.h"
 #include "windows/velmor_message_dialog.h"
 #include "editing/context/mouse_cursors.h"
 #include "widgets/dialogs.h"
@@ -122,6 +123,16 @@ smf_marks (std::vector<std::string> const& paths)
 		}
 	}
 	return marks;
+}
+
+/* A message with an OK button that the user answers when it suits: what
+ * showed it has already stopped, and the message goes away once answered. */
+void
+tell_without_waiting (std::string const& text, Gtk::MessageType type)
+{
+	VelmorMessageDialog* m = new VelmorMessageDialog (text, false, type, Gtk::BUTTONS_OK, false);
+	m->signal_response ().connect ([m] (int) { VELMOR_UI_UTILS::delete_when_idle (m); }, true);
+	m->show ();
 }
 
 } // namespace
@@ -475,9 +486,8 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 			return -3;
 		}
 		if (!info.seekable) {
-			VelmorMessageDialog msg (string_compose (_("%1\nThis audiofile cannot be embedded. It must be imported!"), ZELT::short_path (path, 40)),
-			                         false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK);
-			msg.run ();
+			tell_without_waiting (string_compose (_("%1\nThis audiofile cannot be embedded. It must be imported!"), ZELT::short_path (path, 40)),
+			                      Gtk::MESSAGE_ERROR);
 			return -2;
 		}
 		if (check_sample_rate && (double) info.samplerate != (double) _session->sample_rate ()) {
@@ -622,8 +632,7 @@ void
 Editor::external_audio_dialog ()
 {
 	if (!_session) {
-		VelmorMessageDialog msg (_("You can't import or embed an audiofile until you have a session loaded."));
-		msg.run ();
+		tell_without_waiting (_("You can't import or embed an audiofile until you have a session loaded."), Gtk::MESSAGE_INFO);
 		return;
 	}
 	uint32_t audio = 0, midi = 0;

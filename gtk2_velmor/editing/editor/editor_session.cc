@@ -1079,15 +1079,25 @@ Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
 void
 Editor::hide_track_in_display (TimeAxisView* tv, bool apply_to_selection)
 {
+	if (!tv) {
+		return;
+	}
+	/* one layout after all of it */
+	TrackListSuspension tls;
+	VELMOR::PresentationInfo::suspend_change_signal ();
 	if (apply_to_selection) {
 		TrackSelection ts = selection->tracks;
 		for (TimeAxisView* t : ts) {
-			t->set_marked_for_display (false);
+			hide_track_in_display (t, false);
 		}
-	} else {
-		tv->set_marked_for_display (false);
+	} else if (dynamic_cast<StripableTimeAxisView*> (tv)) {
+		/* a track, bus or VCA (a mix bus through its editor flag); the
+		 * lanes among the selected rows keep their own state */
+		if (tv->set_marked_for_display (false)) {
+			queue_redisplay_track_views ();
+		}
 	}
-	queue_redisplay_track_views ();
+	VELMOR::PresentationInfo::unsuspend_change_signal ();
 }
 
 void

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 
 #include "zelt/event_loop.h"
@@ -614,6 +615,20 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 		if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {
 			tempo_map_marker_context_menu (&ev->button, m);
 			return true;
+		}
+		break;
+	case GDK_KEY_RELEASE:
+		/* Delete let go over a tempo or a time signature takes it away (at
+		 * idle); the key's press found no location to remove */
+		if (ev->key.keyval == GDK_KEY_Delete) {
+			if (type == TempoMarkerItem) {
+				remove_tempo_marker (&m->the_item ());
+				return true;
+			}
+			if (type == MeterMarkerItem) {
+				remove_meter_marker (&m->the_item ());
+				return true;
+			}
 		}
 		break;
 	default:

@@ -40,6 +40,7 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/context/selection.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/rubberband_select_drag.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -2109,6 +2110,48 @@ TEST_F (PianorollTest, BandOverTheVelocityLaneSelectsNotesByVelocity)
 
 	button (at (6, 0.5));
 	EXPECT_TRUE (selected ().empty ()) << "a click clears the notes' selection";
+}
+
+/* The pitch band of a note view (the range tool's, started as a press of
+ * that tool on the view starts it) picks rows of pitches, whatever the
+ * time: it is drawn 10 px wide however far the pointer goes sideways, and
+ * selects the notes of the rows in its height. */
+TEST_F (PianorollTest, PitchBandIsNarrowAndSelectsTheRowsItSpans)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (3, 0), Beats (1, 0), 62, 100 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 65, 100 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	ASSERT_TRUE (MidiView::drags.vertical_select);
+	/* from the row of 63 down to that of 59, and 100 px later */
+	const VelmorCanvas::Duple from = point_of (timepos_t (Beats (0, 480)), 63);
+	const VelmorCanvas::Duple below = point_of (timepos_t (Beats (0, 480)), 59);
+	const VelmorCanvas::Duple to (from.x + 100, below.y);
+	pointer (GDK_MOTION_NOTIFY, from, 0);
+	GdkEvent press = {};
+	press.type = GDK_BUTTON_PRESS;
+	press.button.time = (clock += 10);
+	press.button.x = from.x;
+	press.button.y = from.y;
+	press.button.button = 1;
+	pr->drags ()->set (MidiView::drags.vertical_select (*pr, *v), &press);
+	for (int i = 1; i <= 8; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8), GDK_BUTTON1_MASK);
+	}
+	ASSERT_TRUE (pr->drags ()->active ());
+	RubberbandSelectDrag* d = dynamic_cast<RubberbandSelectDrag*> (pr->drags ()->drags ().front ());
+	ASSERT_TRUE (d);
+	ASSERT_TRUE (d->rect ()->visible ());
+	const VelmorCanvas::Rect band = d->rect ()->get ();
+	EXPECT_EQ (10.0, band.x1 - band.x0);
+	EXPECT_NEAR (to.y - from.y, band.y1 - band.y0, 1.0);
+	pointer (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->drags ()->active ());
+	EXPECT_EQ ((std::vector<std::pair<int, int>> { { 60, 0 }, { 62, 0 } }), selected ());
 }
 
 /* With two regions shown, a rubber band or a velocity selection made in the

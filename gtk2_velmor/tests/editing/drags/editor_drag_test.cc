@@ -81,6 +81,7 @@
 #include "../midi_test_util.h"
 #include "editing/drags/fade_out_drag.h"
 #include "editing/drags/region_marker_drag.h"
+#include "editing/drags/region_cut_drag.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"
@@ -1861,9 +1862,10 @@ TEST_F (EditorDragTest, APressSetsTheClickedContextByTheKindOfItem)
 
 /* The vertical-zoom wheel steps the height of the row under the pointer
  * (up taller, down shorter); while the steps come, they go to that row
- * even over another one; once the pointer moves, the next step picks the
- * row under it. Without a row there it is not taken. */
-TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilThePointerMoves)
+ * even over another one, the pointer moved onto that one included; once
+ * the steps have stopped for a while, the next step picks the row under
+ * the pointer. Without a row there it is not taken. */
+TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilTheStepsStop)
 {
 	Editor* ed = editor ();
 	RouteTimeAxisView* a = import_stereo ("StepA", 48000);
@@ -1895,16 +1897,22 @@ TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilThePointerMoves)
 	EXPECT_TRUE (wheel (on_row (a, 96000), GDK_SCROLL_UP));
 	EXPECT_TRUE (wheel (on_row (a, 96000), GDK_SCROLL_UP));
 	EXPECT_EQ (ha + 50, a->current_height ());
-	/* still stepping: over B it is A that shrinks */
+	/* still stepping: over B it is A that shrinks, the pointer moved
+	 * there too */
 	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_DOWN));
 	EXPECT_EQ (ha + 25, a->current_height ());
 	EXPECT_EQ (hb, b->current_height ());
-	/* the pointer moved: B's turn */
 	pointer_moves (on_row (b, 96000));
 	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_UP));
+	EXPECT_EQ (ha + 50, a->current_height ());
+	EXPECT_EQ (hb, b->current_height ());
+	/* the steps stopped a while (the check runs twice a second): B's turn */
+	program_fixture::iterate_for (1200);
+	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_UP));
 	EXPECT_EQ (hb + 25, b->current_height ());
-	EXPECT_EQ (ha + 25, a->current_height ());
-	/* below every row: nothing to step */
+	EXPECT_EQ (ha + 50, a->current_height ());
+	/* below every row, once the steps have stopped: nothing to step */
+	program_fixture::iterate_for (1200);
 	ASSERT_TRUE (settle ());
 	VelmorCanvas::Rectangle* zone = ed->drop_zone_item ();
 	const Duple below (40, zone->item_to_window (zone->get ()).y0 + 10);
@@ -2671,6 +2679,96 @@ TEST_F (EditorDragTest, SnappedCursorFollowsADraggedAutomationPoint)
 	release (to);
 	EXPECT_NEAR (2 * sr + 30 * spp, (*std::next (list->begin (), 1))->when.samples (), spp);
 	editor ()->undo ();
+}
+
+/* A drag started with the invalid cursor (as a patch change's and a
+ * region drop's are) leaves the canvas showing the cursor it had; any other
+ * cursor given is shown for the drag. */
+TEST_F (EditorDragTest, ADragGivenTheInvalidCursorKeepsTheCursorShown)
+{
+	MouseCursors& mc = editor ()->cursors ();
+	Glib::RefPtr<Gdk::Window> w = editor ()->get_canvas ()->get_window ();
+	ASSERT_TRUE (w);
+	struct {
+		Gdk::Cursor* given;
+		Gdk::Cursor* shown;
+		char const* what;
+	} const cases[] = {
+		{ MouseCursors::invalid_cursor (), mc.grabber, "invalid: kept" },
+		{ mc.trim_left, mc.trim_left, "another: shown" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		editor ()->set_canvas_cursor (mc.grabber);
+		ASSERT_EQ (mc.grabber, editor ()->get_canvas_cursor ());
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = 300;
+		ev.button.y = 300;
+		ev.button.button = 1;
+		editor ()->drags ()->set (new RegionCutDrag (*editor (), nullptr), &ev, c.given);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		EXPECT_NE (MouseCursors::invalid_cursor ()->gobj (), gdk_window_get_cursor (w->gobj ()));
+		EXPECT_EQ (c.shown, editor ()->get_canvas_cursor ());
+		editor ()->drags ()->abort ();
+	}
+}
+
+/* With the grid on bars, a point 100 samples after a bar line dragged
+ * about a bar later lands on the next bar line plainly, and 100 samples
+ * after it with the snap-delta modifier held: it keeps its distance from
+ * the grid. */
+TEST_F (EditorDragTest, SnapDeltaKeepsADraggedPointsDistanceFromTheGrid)
+{
+	RouteTimeAxisView* a = import_stereo ("PointDelta", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	const samplepos_t sr = session->sample_rate ();
+	/* 4/4 at 120 quarter notes a minute: a bar is two seconds */
+	editor_test::reset_tempo_map ();
+	const samplepos_t bar = 2 * sr;
+	snap_to_the_grid (GridTypeBar);
+	/* a modifier of its own, that nothing else of a point drag reads */
+	const uint32_t was_delta = Zedor2ezu::Keyboard::snap_delta_mod;
+	Zedor2ezu::Keyboard::set_snap_delta_modifier (Zedor2ezu::Keyboard::Level4Modifier);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
+
+	struct {
+		guint state;
+		samplepos_t expected;
+		char const* what;
+	} const cases[] = {
+		{ 0, 2 * bar, "plain: onto the bar line" },
+		{ Zedor2ezu::Keyboard::Level4Modifier, 2 * bar + 100, "snap delta: as far after the bar line as before" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		list->clear ();
+		list->add (timepos_t (sr / 2), 0.5, false, false);
+		list->add (timepos_t (bar + 100), 0.5, false, false);
+		list->add (timepos_t (3 * bar), 0.5, false, false);
+		editor ()->get_selection ().clear_points ();
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+		const uint32_t depth = session->undo_depth ();
+		/* a little short of a bar */
+		const Duple p = window_point_of (*line, 1);
+		const Duple to (p.x + std::floor (0.95 * bar / spp), p.y);
+		drag (p, to, 1, c.state);
+		ASSERT_EQ (3u, list->size ());
+		EXPECT_EQ (c.expected, time_of (1));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		EXPECT_EQ (bar + 100, time_of (1));
+	}
+	Zedor2ezu::Keyboard::set_snap_delta_modifier (was_delta);
+	editor ()->set_snap_mode (SnapOff);
+	list->clear ();
+	a->show_gain_automation (false);
 }
 
 /* A click on a point with the tertiary modifier alone puts the selected

@@ -5,6 +5,10 @@
  * file), with their tempo map when asked, and into a cue slot. */
 
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +17,11 @@
 #include <sstream>
 #include <thread>
 
+#include <glib/gstdio.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -706,4 +714,125 @@ TEST_F (EditorImportTest, ImportedAudioShowsItsTransientsWhenAnalysed)
 		}
 	}
 	VELMOR::Config->set_auto_analyse_audio (false);
+}
+
+namespace {
+
+/* What a message that `act` showed was, answered as soon as it is seen:
+ * its text and type, whether it was modal, and whether `act` was still
+ * waiting for the answer when it showed (it ran a loop of its own). */
+struct ShownMessage {
+	bool seen = false;
+	bool waited = false;
+	bool modal = false;
+	std::string text;
+	GtkMessageType type = GTK_MESSAGE_OTHER;
+};
+
+ShownMessage
+message_shown_by (std::function<void ()> act)
+{
+	ShownMessage s;
+	bool running = false;
+	sigc::connection poll = Glib::signal_timeout ().connect ([&s, &running] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
+			if (!d || !d->get_visible ()) {
+				continue;
+			}
+			gchar* t = nullptr;
+			GtkMessageType mt = GTK_MESSAGE_OTHER;
+			g_object_get (G_OBJECT (d->gobj ()), "text", &t, "message-type", &mt, NULL);
+			s.seen = true;
+			s.waited = running;
+			s.modal = d->get_modal ();
+			s.text = t ? t : "";
+			s.type = mt;
+			g_free (t);
+			d->response (Gtk::RESPONSE_OK);
+			return false;
+		}
+		return true;
+	}, 50);
+	running = true;
+	act ();
+	running = false;
+	program_fixture::wait_for ([&s] { return s.seen; }, 5000);
+	poll.disconnect ();
+	program_fixture::iterate_for (50);
+	return s;
+}
+
+} // namespace
+
+/* A file that cannot be read from the start again (a pipe) is not
+ * embedded; the error says so in a message the embed does not wait for. */
+TEST_F (EditorImportTest, AFileThatCannotBeEmbeddedIsToldWithoutWaiting)
+{
+	/* a format that is read from a pipe as it is from a file */
+	const std::string au = in_tmp ("Piped.au");
+	{
+		SF_INFO info = {};
+		info.channels = 1;
+		info.samplerate = (int) session->sample_rate ();
+		info.format = SF_FORMAT_AU | SF_FORMAT_FLOAT;
+		SNDFILE* sf = sf_open (au.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<float> data (1000, 0.25f);
+		sf_writef_float (sf, data.data (), 1000);
+		sf_close (sf);
+	}
+	std::string bytes;
+	{
+		std::ifstream in (au, std::ios::binary);
+		std::stringstream ss;
+		ss << in.rdbuf ();
+		bytes = ss.str ();
+	}
+	ASSERT_GT (bytes.size (), 24u);
+	ASSERT_LT (bytes.size (), 16384u) << "the pipe takes it all at once";
+	const std::string fifo = in_tmp ("Piped.fifo");
+	ASSERT_EQ (0, mkfifo (fifo.c_str (), 0600));
+	std::thread writer ([&fifo, &bytes] () {
+		const int fd = open (fifo.c_str (), O_WRONLY);
+		if (fd >= 0) {
+			EXPECT_EQ ((ssize_t) bytes.size (), write (fd, bytes.data (), bytes.size ()));
+			close (fd);
+		}
+	});
+	const size_t tracks = n_tracks ();
+	const ShownMessage m = message_shown_by ([&fifo] () {
+		timepos_t pos;
+		editor ()->do_embed (std::vector<std::string> (1, fifo), ImportDistinctFiles, ImportAsTrack, false, pos);
+	});
+	/* (a writer still waiting for a reader is let go) */
+	const int release = open (fifo.c_str (), O_RDONLY | O_NONBLOCK);
+	writer.join ();
+	if (release >= 0) {
+		close (release);
+	}
+	g_unlink (fifo.c_str ());
+	EXPECT_TRUE (m.seen);
+	EXPECT_NE (std::string::npos, m.text.find ("This audiofile cannot be embedded. It must be imported!")) << m.text;
+	EXPECT_EQ (GTK_MESSAGE_ERROR, m.type);
+	EXPECT_FALSE (m.modal);
+	EXPECT_FALSE (m.waited) << "the embed waited for the message to be answered";
+	EXPECT_EQ (tracks, n_tracks ());
+}
+
+/* Without a session the import window tells why it does not open, in an
+ * information the command does not wait for. (Last: the session comes
+ * back to the editor afterwards.) */
+TEST_F (EditorImportTest, ZWithoutASessionImportTellsWhyWithoutWaiting)
+{
+	editor ()->set_session (nullptr);
+	program_fixture::iterate_for (100);
+	const ShownMessage m = message_shown_by ([] () { editor ()->external_audio_dialog (); });
+	editor ()->set_session (session);
+	program_fixture::iterate_for (300);
+	EXPECT_TRUE (m.seen);
+	EXPECT_EQ ("You can't import or embed an audiofile until you have a session loaded.", m.text);
+	EXPECT_EQ (GTK_MESSAGE_INFO, m.type);
+	EXPECT_FALSE (m.modal);
+	EXPECT_FALSE (m.waited) << "the command waited for the message to be answered";
 }

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
+
 #include <gtest/gtest.h>
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -538,6 +540,79 @@ TEST_F (EditorInterfaceTest, TheOwnWindowsTitleShowsTheSnapshotAndUnsavedChanges
 	EXPECT_EQ (session_window_title (nullptr, "Editor"), own->get_title ());
 	editor ()->set_session (session);
 	EXPECT_TRUE (editor_test::wait_for ([own] { return own->get_title ().find ("*" + session->snap_name ()) == 0; })) << own->get_title ();
+}
+
+/* The editor detached into a window of its own: the window is set up as
+ * the program's (its name, the editor's key bindings), and a key bound in
+ * the editor's set, typed in that window, runs its action; detached again
+ * after going back to its tab, it still does. */
+TEST_F (EditorInterfaceTest, TheOwnWindowTakesTheEditorsKeys)
+{
+	ShellPage* page = app->editor_tab ();
+	ASSERT_TRUE (page);
+	Zedor2ezu::Bindings* keys = Zedor2ezu::Bindings::get_bindings ("Editor");
+	ASSERT_TRUE (keys);
+	const Zedor2ezu::KeyboardKey k (0, GDK_KEY_F19);
+	ASSERT_TRUE (keys->add (k, Zedor2ezu::Bindings::Press, "EditorEditing/temporal-zoom-out"));
+	const samplecnt_t before = editor ()->samples_per_pixel ();
+	auto type_in = [] (Gtk::Window& w) {
+		for (GdkEventType t : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+			GdkEvent ev = {};
+			ev.key.type = t;
+			ev.key.window = w.get_window ()->gobj ();
+			ev.key.keyval = GDK_KEY_F19;
+			ev.key.time = GDK_CURRENT_TIME;
+			gtk_main_do_event (&ev);
+		}
+	};
+	samplecnt_t expected = before;
+	for (int round = 0; round < 2; ++round) {
+		SCOPED_TRACE (round);
+		Gtk::Window* own = page->use_own_window (true);
+		ASSERT_TRUE (own);
+		own->show ();
+		ASSERT_TRUE (editor_test::wait_for ([own] { return own->get_mapped () && editor ()->contents ().get_toplevel () == own; }));
+		EXPECT_EQ ("EditorWindow", own->get_name ());
+		Zedor2ezu::BindingSet const* set = Zedor2ezu::get_widget_bindings (*own, "velmor-bindings");
+		ASSERT_TRUE (set) << "the window carries the editor's keys";
+		EXPECT_NE (set->end (), std::find (set->begin (), set->end (), keys));
+		type_in (*own);
+		expected *= 2;
+		EXPECT_TRUE (editor_test::wait_for ([expected] { return editor ()->samples_per_pixel () == expected; }))
+		        << editor ()->samples_per_pixel () << " samples a pixel, " << expected << " expected";
+		page->attach ();
+		ASSERT_TRUE (editor_test::wait_for ([] { return editor ()->contents ().get_mapped (); }));
+	}
+	keys->remove (k, Zedor2ezu::Bindings::Press, false);
+	editor ()->reset_zoom (before);
+	ASSERT_TRUE (editor_test::settle ());
+}
+
+/* The editor moved into a window of its own and back (its canvas gets a
+ * window anew each time): the canvas shows the cursor last set on it. */
+TEST_F (EditorInterfaceTest, TheCanvasCursorComesAlongIntoAnotherWindow)
+{
+	ShellPage* page = app->editor_tab ();
+	ASSERT_TRUE (page);
+	Gdk::Cursor* c = editor ()->cursors ().time_fx;
+	ASSERT_TRUE (c);
+	/* the pointer out of the way: no item it would enter chooses another */
+	GdkScreen* screen = gdk_screen_get_default ();
+	gdk_display_warp_pointer (gdk_display_get_default (), screen, gdk_screen_get_width (screen) - 1, gdk_screen_get_height (screen) - 1);
+	program_fixture::iterate_for (50);
+	editor ()->set_canvas_cursor (c);
+	ASSERT_EQ (c, editor ()->get_canvas_cursor ());
+
+	Gtk::Window* own = page->use_own_window (true);
+	ASSERT_TRUE (own);
+	own->show ();
+	ASSERT_TRUE (editor_test::wait_for ([own] { return own->get_mapped () && editor ()->get_canvas ()->get_mapped (); }));
+	EXPECT_EQ (c, editor ()->get_canvas_cursor ()) << "in the editor's own window";
+
+	page->attach ();
+	ASSERT_TRUE (editor_test::wait_for ([] { return editor ()->get_canvas ()->get_mapped (); }));
+	EXPECT_EQ (c, editor ()->get_canvas_cursor ()) << "back in its tab";
+	editor ()->set_canvas_cursor (nullptr);
 }
 
 TEST_F (EditorInterfaceTest, RemoveLastCaptureIsUsableOnlyWithACapture)
@@ -1117,18 +1192,65 @@ TEST_F (EditorInterfaceTest, ACrossCursorIsTwoDoubleLines)
 }
 
 /* A cursor tells each new position once, the first one too (0 included),
- * and a position it already has not again. */
+ * and a position it already has not again; it tells it before it moves,
+ * so a listener finds it still at its previous sample and pixel. */
 TEST_F (EditorInterfaceTest, ACursorTellsEachNewPositionOnce)
 {
 	EditorCursor cursor (*editor (), editor ()->get_canvas ()->root (), false);
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
 	std::vector<samplepos_t> told;
-	cursor.PositionChanged.connect ([&told] (samplepos_t p) { told.push_back (p); });
-	const samplepos_t steps[] = { 0, 0, 480, 480, 0 };
+	std::vector<samplepos_t> was_at;
+	std::vector<double> was_x;
+	cursor.PositionChanged.connect ([&] (samplepos_t p) {
+		told.push_back (p);
+		was_at.push_back (cursor.current_sample ());
+		was_x.push_back (cursor.x ());
+	});
+	const samplepos_t steps[] = { 0, 0, 480 * spp, 480 * spp, 0 };
 	for (samplepos_t s : steps) {
 		cursor.set_position (s);
 		EXPECT_EQ (s, cursor.current_sample ());
 	}
-	EXPECT_EQ ((std::vector<samplepos_t> { 0, 480, 0 }), told);
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, 480 * spp, 0 }), told);
+	ASSERT_EQ (3u, was_at.size ());
+	EXPECT_EQ (0, was_at[1]);
+	EXPECT_EQ (0.0, was_x[1]);
+	EXPECT_EQ (480 * spp, was_at[2]);
+	EXPECT_EQ (480.0, was_x[2]);
+}
+
+/* The playhead's head is a triangle 16 px wide and 9 px high, pointing
+ * down onto its line. */
+TEST_F (EditorInterfaceTest, ThePlayheadsHeadIs16By9)
+{
+	EditorCursor* ph = editor ()->playhead_cursor ();
+	ASSERT_TRUE (ph);
+	VelmorCanvas::Polygon* head = nullptr;
+	for (VelmorCanvas::Item* i : ph->track_canvas_item ().items ()) {
+		if ((head = dynamic_cast<VelmorCanvas::Polygon*> (i))) {
+			break;
+		}
+	}
+	ASSERT_TRUE (head);
+	VelmorCanvas::Points const& pts = head->get ();
+	ASSERT_EQ (3u, pts.size ());
+	double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+	for (VelmorCanvas::Duple const& d : pts) {
+		x0 = std::min (x0, d.x);
+		x1 = std::max (x1, d.x);
+		y0 = std::min (y0, d.y);
+		y1 = std::max (y1, d.y);
+	}
+	EXPECT_EQ (16.0, x1 - x0);
+	EXPECT_EQ (9.0, y1 - y0);
+	/* centred on the line, its point at the bottom */
+	EXPECT_EQ (0.0, x0 + x1);
+	EXPECT_EQ (0.0, y0);
+	int at_bottom = 0;
+	for (VelmorCanvas::Duple const& d : pts) {
+		at_bottom += d.y == y1 && d.x == 0.0;
+	}
+	EXPECT_EQ (1, at_bottom);
 }
 
 TEST_F (EditorInterfaceTest, MouseButtonBindingsRunTheirAction)

@@ -1675,6 +1675,14 @@ TEST_F (EditorTest, PeakReadoutOverARegionInDbfs)
 	EXPECT_NE (std::string::npos, t.find ("Min: -0.50  -6.0 dBFS")) << t;
 	pc->hide ();
 	EXPECT_FALSE (pc->visible ());
+
+	/* the rows scrolled up or down: the readout does not stay behind over
+	 * what is there now */
+	ASSERT_TRUE (settle ());
+	pc->set (arv, pos + len / 2, spp);
+	ASSERT_TRUE (pc->visible ());
+	editor ()->vertical_adjustment.value_changed ();
+	EXPECT_FALSE (pc->visible ());
 }
 
 TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)

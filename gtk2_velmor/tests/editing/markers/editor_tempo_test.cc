@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include <glibmm/miscutils.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
 
@@ -1084,6 +1085,68 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (0u, session->undo_depth ());
 	EXPECT_EQ (0, tempo_marker (0)->position ().samples ());
+}
+
+/* The Delete key pressed and let go with the pointer over a tempo or a
+ * time signature (the canvas holding the keyboard) removes that point as
+ * one undo step; the first ones stay. */
+TEST_F (EditorTempoTest, DeleteKeyOverATempoOrMeterMarkerRemovesIt)
+{
+	Editor* ed = editor ();
+	ed->mouse_add_new_tempo_event (timepos_t (4 * bar));
+	ed->meter_dialog_answer = [] (MeterDialog& d) {
+		d.set_bpb (3);
+		d.set_bar (4);
+		return true;
+	};
+	ed->mouse_add_new_meter_event (timepos_t (3 * bar));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (2u, tempo_marks_size ());
+	ASSERT_EQ (2u, ed->meter_marks ().size ());
+
+	/* the key as the program's main window gets it */
+	auto key = [] (GdkEventType type) {
+		GdkEvent ev = {};
+		ev.key.type = type;
+		ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
+		ev.key.keyval = GDK_KEY_Delete;
+		ev.key.time = (event_time += 10);
+		gtk_main_do_event (&ev);
+	};
+	struct {
+		bool tempo;
+		char const* step;
+	} const cases[] = { { true, "remove tempo change" }, { false, "remove tempo mark" } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.step);
+		session->history ().clear ();
+		program_fixture::iterate_for (50);
+		MetricMarker* m = c.tempo ? (MetricMarker*) tempo_marker (1) : (MetricMarker*) meter_marker (1);
+		ASSERT_TRUE (m);
+		const Duple at = on_marker (m);
+		ASSERT_TRUE (editor_test::pointer_over (at));
+		editor_test::canvas_button (GDK_MOTION_NOTIFY, at, 0, 0, event_time, 10);
+		ed->get_canvas ()->grab_focus ();
+		key (GDK_KEY_PRESS);
+		key (GDK_KEY_RELEASE);
+		auto count = [&c, ed] () { return c.tempo ? tempo_marks_size () : ed->meter_marks ().size (); };
+		EXPECT_TRUE (wait_for ([&count] { return count () == 1; }));
+		EXPECT_EQ (1u, session->undo_depth ());
+		EXPECT_EQ (c.step, session->next_undo ());
+	}
+	EXPECT_EQ (1u, tempo_marks_size ());
+	EXPECT_EQ (1u, ed->meter_marks ().size ());
+
+	/* over the first tempo the key removes nothing */
+	session->history ().clear ();
+	const Duple first = on_marker (tempo_marker (0));
+	ASSERT_TRUE (editor_test::pointer_over (first));
+	editor_test::canvas_button (GDK_MOTION_NOTIFY, first, 0, 0, event_time, 10);
+	key (GDK_KEY_PRESS);
+	key (GDK_KEY_RELEASE);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (1u, tempo_marks_size ());
+	EXPECT_EQ (0u, session->undo_depth ());
 }
 
 /* A bars-and-beats point dragged to another time: the marker follows the

@@ -100,6 +100,45 @@ TEST_F (RegionOverlaysTest, CoverageFrameMarksTheStretchesRegionsAboveHide)
 	EXPECT_TRUE (av->coverage_frame ().empty ());
 }
 
+/* Stacked, the frame of a lower region follows the trim of the upper one
+ * while the trim is dragged, not only at the release. */
+TEST_F (RegionOverlaysTest, CoverageFrameFollowsATrimWhileItIsDragged)
+{
+	ASSERT_TRUE (editor_test::start_view (Editing::MouseObject));
+	a = cut (0, sr, sr);              /* 1 s .. 2 s, below */
+	b = cut (0, sr / 2, sr + sr / 4); /* 1.25 s .. 1.75 s, above */
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_GT (b->layer (), a->layer ());
+	rtv->view ()->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (editor_test::settle ());
+	RegionView* av = view_of (a);
+	RegionView* bv = view_of (b);
+	ASSERT_TRUE (av && bv);
+	ASSERT_EQ (1u, av->coverage_frame ().size ());
+	EXPECT_NEAR ((sr / 4) / spp (), av->coverage_frame ().front ()->x0 (), 1.5);
+
+	/* the upper region's start taken 20 px later */
+	guint32 clock = 1000;
+	const VelmorCanvas::Duple from = bv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (1, bv->height () * 0.5));
+	editor_test::canvas_pointer (GDK_MOTION_NOTIFY, from, 0, clock);
+	editor_test::canvas_pointer (GDK_BUTTON_PRESS, from, 0, clock, 500);
+	ASSERT_TRUE (editor ()->drag_active ());
+	for (int i = 1; i <= 4; ++i) {
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + 5 * i, from.y), 0, clock);
+	}
+	const samplepos_t moved_to = b->position_sample ();
+	ASSERT_GT (moved_to, sr + sr / 4) << "the drag trims the start";
+	/* before the release the lower region's frame starts where the upper one now does */
+	ASSERT_FALSE (av->coverage_frame ().empty ());
+	EXPECT_NEAR ((moved_to - sr) / spp (), av->coverage_frame ().front ()->x0 (), 1.5);
+	editor_test::canvas_pointer (GDK_BUTTON_RELEASE, VelmorCanvas::Duple (from.x + 20, from.y), 0, clock);
+	EXPECT_FALSE (editor ()->drag_active ());
+	ASSERT_EQ (1u, av->coverage_frame ().size ());
+	EXPECT_NEAR ((moved_to - sr) / spp (), av->coverage_frame ().front ()->x0 (), 1.5);
+	editor ()->undo ();
+	EXPECT_EQ (sr + sr / 4, b->position_sample ());
+}
+
 /* The xruns captured while a region's source was recorded are arrows at
  * their places in the source: shown where they lie inside the region (one
  * at its start is, one at its end is not), all hidden while the option

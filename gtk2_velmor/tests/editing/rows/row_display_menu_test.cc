@@ -29,6 +29,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "editing/automation/automation_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/audio_time_axis_view.h"
@@ -207,6 +208,42 @@ TEST_F (RowDisplayMenuTest, SelectedRowsShareAlignmentActiveAndHide)
 	a->set_marked_for_display (true);
 	b->set_marked_for_display (true);
 	editor ()->queue_redisplay_track_views ();
+	ASSERT_TRUE (settle ());
+}
+
+/* "Hide" with a track and one of its automation lanes selected hides the
+ * track and leaves the lane as it was (shown when the track comes back);
+ * no row to hide is nothing to do. */
+TEST_F (RowDisplayMenuTest, HideLeavesASelectedLaneAsItIs)
+{
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> lane = a->gain_automation_row ();
+	ASSERT_TRUE (lane);
+	ASSERT_TRUE (lane->marked_for_display ());
+	editor ()->get_selection ().set (a);
+	editor ()->get_selection ().add (lane.get ());
+	ASSERT_EQ (2u, editor ()->get_selection ().tracks.size ());
+
+	Gtk::MenuItem* hide = editor_test::menu_item (menu_of (a), "Hide");
+	ASSERT_TRUE (hide);
+	hide->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (a->marked_for_display ());
+	EXPECT_TRUE (lane->marked_for_display ()) << "a lane among the selected rows is not hidden with them";
+	EXPECT_TRUE (b->marked_for_display ());
+
+	editor ()->hide_track_in_display (nullptr, false);
+	editor ()->hide_track_in_display (nullptr, true);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (b->marked_for_display ());
+
+	editor ()->show_track_in_display (a, false);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (a->marked_for_display ());
+	EXPECT_TRUE (lane->marked_for_display ());
+	editor ()->get_selection ().clear_tracks ();
+	a->show_gain_automation (false);
 	ASSERT_TRUE (settle ());
 }
 
