@@ -2069,6 +2069,9 @@ private:
 	 * modifiers, in the tools that select by clicks (not the range tool,
 	 * nor the draw tool on a lane); the release makes the history step. */
 	void line_button_selection (VelmorCanvas::Item* line_item, GdkEvent*, ItemType);
+	/* a context click on a row's empty lane makes that row the selection
+	 * (the tools that select objects, no modifier held) */
+	void button3_menu_select (TimeAxisView*, guint state);
 	/* the last press was on a region's gain line: its release leaves the
 	 * region selection as the press made it */
 	bool _gain_line_pressed = false;

@@ -889,6 +889,24 @@ Editor::line_button_selection (VelmorCanvas::Item* line_item, GdkEvent* ev, Item
 }
 
 void
+Editor::button3_menu_select (TimeAxisView* tv, guint state)
+{
+	const MouseMode m = current_mouse_mode ();
+	if (!tv || (m != MouseObject && m != MouseDraw && m != MouseContent)) {
+		return;
+	}
+	if (state & Zedor2ezu::Keyboard::RelevantModifierKeyMask) {
+		return;
+	}
+	set_clicked_items (0, tv, 0);
+	/* (an internal history name) */
+	begin_reversible_selection_op (X_("Button 3 Menu Select"));
+	selection->clear_tracks ();
+	set_selected_track_as_side_effect ((VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
+	commit_reversible_selection_op ();
+}
+
+void
 Editor::start_selection_grab (VelmorCanvas::Item*, GdkEvent* ev)
 {
 	RouteTimeAxisView* rtv = clicked_route_row ();
