@@ -25,6 +25,8 @@
 #include "canvas/canvas.h"
 #include "canvas/item.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 
@@ -381,7 +383,16 @@ EditingContext::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
 		if (ev->button.button == 3 && !_drags->active ()) {
-			/* the note's menu comes with the release, not the region's */
+			/* the note's menu comes with the release, not the region's;
+			 * it is about this note: unless the note is part of the
+			 * selection already, it becomes the only selected note */
+			if (!(ev->button.state & Zedor2ezu::Keyboard::RelevantModifierKeyMask) && !(note->selected () && !note->midi_view ().selection ().empty ())) {
+				get_selection ().clear_points ();
+				note->midi_view ().unique_select (note);
+				/* (an internal history name) */
+				begin_reversible_selection_op (X_("Button 3 Note Selection"));
+				commit_reversible_selection_op ();
+			}
 			return true;
 		}
 		if (ev->button.button != 1 || _drags->active ()) {
