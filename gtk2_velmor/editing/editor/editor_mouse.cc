@@ -599,7 +599,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 
 	switch (mode) {
 	case MouseCut:
-		if (rv || type == StreamItem) {
+		if (rv || type == StreamItem || type == AutomationTrackItem) {
 			_drags->set (new RegionCutDrag (*this, item), ev);
 			return true;
 		}
@@ -1332,7 +1332,12 @@ Editor::regions_from_selection_and_mouse (timepos_t const& pos, double trackview
 		return out;
 	}
 	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (trackview_y);
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	TimeAxisView* row = r.first;
+	/* an automation lane shows its track's regions */
+	if (dynamic_cast<AutomationTimeAxisView*> (row)) {
+		row = row->get_parent ();
+	}
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (row);
 	if (!rtv || !rtv->playlist ()) {
 		return out;
 	}
