@@ -1288,34 +1288,45 @@ Editor::point_trim (GdkEvent* ev, timepos_t const& where, RegionView* rv)
 	if (!_session || !rv) {
 		return;
 	}
-	std::shared_ptr<VELMOR::Region> r = rv->region ();
-	if (r->locked ()) {
+	/* the first button trims starts, the middle one ends */
+	const guint button = ev ? ev->button.button : 1;
+	if (button != 1 && button != 2) {
 		return;
 	}
-	std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-	const bool end = ev && ev->button.button == 2;
-	if (!end && where >= r->end_position ()) {
-		return;
-	}
-	if (end && where <= r->position ()) {
-		return;
+	const bool end = button == 2;
+	/* a click on a selected region trims the whole selection with it */
+	std::list<RegionView*> views;
+	if (selection->selected (rv)) {
+		views = selected_in_layer_order (*selection);
+	} else {
+		views.push_back (rv);
 	}
 	_session->begin_reversible_command (end ? _("end point trim") : _("start point trim"));
-	r->clear_changes ();
-	if (end) {
-		r->trim_end (where.decrement ());
-	} else {
-		r->trim_front (where);
+	bool changed = false;
+	for (RegionView* v : views) {
+		std::shared_ptr<VELMOR::Region> r = v->region ();
+		if (r->locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		if (end) {
+			r->trim_end (where.decrement ());
+		} else {
+			r->trim_front (where);
+		}
+		ZELT::StatefulDiffCommand* c = new ZELT::StatefulDiffCommand (r);
+		if (c->empty ()) {
+			delete c;
+			continue;
+		}
+		_session->add_command (c);
+		changed = true;
 	}
-	ZELT::StatefulDiffCommand* c = new ZELT::StatefulDiffCommand (r);
-	if (c->empty ()) {
-		delete c;
+	if (!changed) {
 		_session->abort_reversible_command ();
 		return;
 	}
-	_session->add_command (c);
 	_session->commit_reversible_command ();
-	(void) pl;
 }
 
 std::list<std::shared_ptr<VELMOR::Region>>

@@ -94,6 +94,16 @@ public:
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == s; }, 5000));
 	}
 
+	/* a click (no motion) with `button` on a trim handle of r's view,
+	 * trimming to `at` */
+	void point_trim_click (guint button, std::shared_ptr<VELMOR::Region> const& r, samplepos_t at)
+	{
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.button = button;
+		editor ()->point_trim (&ev, timepos_t (at), view_of (r));
+	}
+
 	/* the selected regions' (position, length) in seconds, in time order */
 	std::vector<std::pair<double, double>> selected () const
 	{
@@ -172,6 +182,35 @@ TEST_F (EditorRegionEditsTest, CommandsAreOneNamedStepUndoneExactly)
 		  },
 		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 2)); }, { { 1, 1, 0 }, { 2.5, 1.5, 0 }, { 5, 0.5, 0 } },
 		  nullptr },
+		/* a click on a trim handle: on a selected region every selected
+		 * one is trimmed with it, in one step */
+		{ "point trim of the selection", "start point trim",
+		  [] (EditorRegionEditsTest& t) {
+			  t.b->set_position (timepos_t (t.sr * 3 / 2));
+			  t.select ({ t.a, t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { t.point_trim_click (1, t.a, t.sr * 7 / 4); }, { { 1.75, 0.25, 0.75 }, { 1.75, 0.75, 0.75 } }, nullptr },
+		/* ... on a region outside the selection that region alone */
+		{ "point trim of an unselected region", "start point trim",
+		  [] (EditorRegionEditsTest& t) {
+			  t.b->set_position (timepos_t (t.sr * 3 / 2));
+			  t.select ({ t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { t.point_trim_click (1, t.a, t.sr * 7 / 4); }, { { 1.5, 1, 0.5 }, { 1.75, 0.25, 0.75 } }, nullptr },
+		/* the middle button trims the ends; a locked region stays */
+		{ "end point trim of the selection", "end point trim",
+		  [] (EditorRegionEditsTest& t) {
+			  t.b->set_position (timepos_t (t.sr * 3 / 2));
+			  t.select ({ t.a, t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { t.point_trim_click (2, t.b, t.sr * 7 / 4); }, { { 1, 0.75, 0 }, { 1.5, 0.25, 0.5 } }, nullptr },
+		{ "end point trim past a locked region", "end point trim",
+		  [] (EditorRegionEditsTest& t) {
+			  t.b->set_position (timepos_t (t.sr * 3 / 2));
+			  t.b->set_locked (true);
+			  t.select ({ t.a, t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { t.point_trim_click (2, t.a, t.sr * 7 / 4); }, { { 1, 0.75, 0 }, { 1.5, 1, 0.5 } }, nullptr },
 		/* backwards onto an overlapping region: the start moves up to its end */
 		{ "trim to previous", "trim to region",
 		  [] (EditorRegionEditsTest& t) {
