@@ -263,7 +263,11 @@ MidiTracer::trace_port (std::string const& name)
 	 * thread: copy and go, never wait. The queue is shared: a cycle under
 	 * way may still write to it after the window has stopped tracing. */
 	std::shared_ptr<Shared> sh = _shared;
-	mp->set_trace ([sh] (uint8_t const* buf, size_t size, VELMOR::pframes_t t) { sh->trace (buf, size, t); });
+	mp->set_trace ([sh] (uint8_t const* buf, size_t size, VELMOR::pframes_t t) {
+		/* the message's engine time: the cycle's start plus its offset in it */
+		VELMOR::AudioBackend* be = VELMOR::AudioEngine::instance ()->cycle_backend ();
+		sh->trace (buf, size, (be ? (int64_t) be->sample_time_at_cycle_start () : 0) + t);
+	});
 
 	select_row_of (name);
 	return true;

@@ -29,6 +29,7 @@
 #include "editing/context/editing.h"
 #include "editing/midi/mergeable_line.h"
 #include "editing/midi/midi_automation_line.h"
+#include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 
 using namespace Temporal;
@@ -145,6 +146,11 @@ AutomationRegionView::canvas_group_event (GdkEvent* ev)
 	}
 	PublicEditor& ed = trackview.editor ();
 	const Editing::MouseMode mode = ed.effective_mouse_mode ();
+	if (mode == Editing::MouseCut) {
+		/* the cut tool splits the track's region here, as on the track's own lane */
+		Editor* e = dynamic_cast<Editor*> (&ed);
+		return e && e->button_press_handler (get_canvas_group (), ev, AutomationTrackItem, 0, &trackview, 0);
+	}
 	if (mode != Editing::MouseObject && mode != Editing::MouseDraw && mode != Editing::MouseContent) {
 		return false;
 	}

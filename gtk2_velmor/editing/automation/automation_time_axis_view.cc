@@ -574,6 +574,10 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 	const bool plain = !(ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
 	const Editing::MouseMode mode = _editor.effective_mouse_mode ();
 	Editor* ed = dynamic_cast<Editor*> (&_editor);
+	if (mode == Editing::MouseCut) {
+		/* the cut tool splits the track's region under the pointer */
+		return ed && ed->button_press_handler (_base_rect, ev, AutomationTrackItem, 0, this, 0);
+	}
 	if (!_line) {
 		/* a lane of regions: between them the object tool's press is the editor's */
 		return _view && ed && mode == Editing::MouseObject && ed->button_press_handler (_base_rect, ev, AutomationTrackItem, 0, this, 0);

@@ -528,8 +528,11 @@ Editor::time_selection () const
 void
 Editor::deselect_all ()
 {
+	/* a step of its own, so that selection undo brings the selection back */
+	begin_reversible_selection_op (X_("Deselect All"));
 	selection->clear ();
 	selection_changed ();
+	commit_reversible_selection_op ();
 }
 
 timepos_t

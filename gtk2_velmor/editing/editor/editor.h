@@ -1348,7 +1348,12 @@ public:
 	/* what overlaps the time selection (within false) or lies inside it
 	 * (true); only with the range tool or smart mode */
 	void select_all_selectables_between (bool within);
+	/* the range from the playhead to the edit point becomes the time
+	 * selection, the range tool taking over */
 	void select_range_between ();
+	/* the span becomes the only time range, the clicked row joining the
+	 * selected rows */
+	void select_range (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	/* the first shown row at the top of the visible rows becomes the track selection */
 	void select_topmost_track () override;
 	/* steps punch-in, then punch-out, then neither, from the playhead */
@@ -2064,6 +2069,9 @@ private:
 	 * modifiers, in the tools that select by clicks (not the range tool,
 	 * nor the draw tool on a lane); the release makes the history step. */
 	void line_button_selection (VelmorCanvas::Item* line_item, GdkEvent*, ItemType);
+	/* a context click on a row's empty lane makes that row the selection
+	 * (the tools that select objects, no modifier held) */
+	void button3_menu_select (TimeAxisView*, guint state);
 	/* the last press was on a region's gain line: its release leaves the
 	 * region selection as the press made it */
 	bool _gain_line_pressed = false;

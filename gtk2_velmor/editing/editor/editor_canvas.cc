@@ -1845,13 +1845,16 @@ Editor::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTimeAxisView* r
 		if (ev->button.button == 3) {
 			note_context_click (ev);
 			const timepos_t where ((samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
-			/* inside a selected range: what to do with the range */
+			/* inside a selected range: what to do with the range (which
+			 * stays selected for it) */
 			for (auto const& r : selection->time) {
 				if (where >= r.start () && where < r.end () && selection->selected (rtv)) {
 					popup_range_context_menu (3, ev->button.time);
 					return true;
 				}
 			}
+			/* the menu is about this row: it becomes the selection */
+			button3_menu_select (rtv, ev->button.state);
 			popup_track_context_menu (3, ev->button.time, rtv, where);
 			return true;
 		}

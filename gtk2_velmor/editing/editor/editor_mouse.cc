@@ -599,7 +599,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 
 	switch (mode) {
 	case MouseCut:
-		if (rv || type == StreamItem) {
+		if (rv || type == StreamItem || type == AutomationTrackItem) {
 			_drags->set (new RegionCutDrag (*this, item), ev);
 			return true;
 		}
@@ -886,6 +886,24 @@ Editor::line_button_selection (VelmorCanvas::Item* line_item, GdkEvent* ev, Item
 		return;
 	}
 	select_automation_line (&ev->button, line_item, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state));
+}
+
+void
+Editor::button3_menu_select (TimeAxisView* tv, guint state)
+{
+	const MouseMode m = current_mouse_mode ();
+	if (!tv || (m != MouseObject && m != MouseDraw && m != MouseContent)) {
+		return;
+	}
+	if (state & Zedor2ezu::Keyboard::RelevantModifierKeyMask) {
+		return;
+	}
+	set_clicked_items (0, tv, 0);
+	/* (an internal history name) */
+	begin_reversible_selection_op (X_("Button 3 Menu Select"));
+	selection->clear_tracks ();
+	set_selected_track_as_side_effect ((VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
+	commit_reversible_selection_op ();
 }
 
 void
@@ -1270,34 +1288,45 @@ Editor::point_trim (GdkEvent* ev, timepos_t const& where, RegionView* rv)
 	if (!_session || !rv) {
 		return;
 	}
-	std::shared_ptr<VELMOR::Region> r = rv->region ();
-	if (r->locked ()) {
+	/* the first button trims starts, the middle one ends */
+	const guint button = ev ? ev->button.button : 1;
+	if (button != 1 && button != 2) {
 		return;
 	}
-	std::shared_ptr<VELMOR::Playlist> pl = r->playlist ();
-	const bool end = ev && ev->button.button == 2;
-	if (!end && where >= r->end_position ()) {
-		return;
-	}
-	if (end && where <= r->position ()) {
-		return;
+	const bool end = button == 2;
+	/* a click on a selected region trims the whole selection with it */
+	std::list<RegionView*> views;
+	if (selection->selected (rv)) {
+		views = selected_in_layer_order (*selection);
+	} else {
+		views.push_back (rv);
 	}
 	_session->begin_reversible_command (end ? _("end point trim") : _("start point trim"));
-	r->clear_changes ();
-	if (end) {
-		r->trim_end (where.decrement ());
-	} else {
-		r->trim_front (where);
+	bool changed = false;
+	for (RegionView* v : views) {
+		std::shared_ptr<VELMOR::Region> r = v->region ();
+		if (r->locked ()) {
+			continue;
+		}
+		r->clear_changes ();
+		if (end) {
+			r->trim_end (where.decrement ());
+		} else {
+			r->trim_front (where);
+		}
+		ZELT::StatefulDiffCommand* c = new ZELT::StatefulDiffCommand (r);
+		if (c->empty ()) {
+			delete c;
+			continue;
+		}
+		_session->add_command (c);
+		changed = true;
 	}
-	ZELT::StatefulDiffCommand* c = new ZELT::StatefulDiffCommand (r);
-	if (c->empty ()) {
-		delete c;
+	if (!changed) {
 		_session->abort_reversible_command ();
 		return;
 	}
-	_session->add_command (c);
 	_session->commit_reversible_command ();
-	(void) pl;
 }
 
 std::list<std::shared_ptr<VELMOR::Region>>
@@ -1314,7 +1343,12 @@ Editor::regions_from_selection_and_mouse (timepos_t const& pos, double trackview
 		return out;
 	}
 	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (trackview_y);
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+	TimeAxisView* row = r.first;
+	/* an automation lane shows its track's regions */
+	if (dynamic_cast<AutomationTimeAxisView*> (row)) {
+		row = row->get_parent ();
+	}
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (row);
 	if (!rtv || !rtv->playlist ()) {
 		return out;
 	}

@@ -170,7 +170,8 @@ Editor::location_kind_visible (Location const* l) const
 		if (l->is_cue_marker ()) {
 			return _visible_marker_types & CueMarks;
 		}
-		if (l->is_scene ()) {
+		/* the scene flag alone makes no scene marker: it needs a change to send */
+		if (l->is_scene () && l->scene_change ()) {
 			return _visible_marker_types & SceneMarks;
 		}
 		return _visible_marker_types & LocationMarks;

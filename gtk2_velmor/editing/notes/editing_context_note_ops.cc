@@ -25,6 +25,8 @@
 #include "canvas/canvas.h"
 #include "canvas/item.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 
@@ -371,17 +373,52 @@ EditingContext::popup_note_context_menu (VelmorCanvas::Item* item, GdkEvent* ev)
 bool
 EditingContext::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
 {
-	if (!internal_editing () || !item) {
+	/* the stretch tool takes a note's ends: it resizes the note, not its
+	 * region */
+	const bool stretching = current_mouse_mode () == Editing::MouseTimeFX;
+	if ((!internal_editing () && !stretching) || !item) {
 		return false;
 	}
 	NoteBase* note = static_cast<NoteBase*> (item->get_data ("notebase"));
 	if (!note) {
 		return false;
 	}
+	if (stretching) {
+		switch (ev->type) {
+		case GDK_BUTTON_PRESS:
+			if (ev->button.button != 1 || _drags->active ()) {
+				return false;
+			}
+			/* a note too short to trim is left alone, and the region too */
+			if (note->big_enough_to_trim ()) {
+				_drags->set (new NoteResizeDrag (*this, item), ev);
+			}
+			return true;
+		case GDK_MOTION_NOTIFY:
+			return _drags->active () && _drags->motion_handler (ev, false);
+		case GDK_BUTTON_RELEASE:
+			if (!_drags->active ()) {
+				return false;
+			}
+			_drags->end_grab (ev);
+			return true;
+		default:
+			return false;
+		}
+	}
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
 		if (ev->button.button == 3 && !_drags->active ()) {
-			/* the note's menu comes with the release, not the region's */
+			/* the note's menu comes with the release, not the region's;
+			 * it is about this note: unless the note is part of the
+			 * selection already, it becomes the only selected note */
+			if (!(ev->button.state & Zedor2ezu::Keyboard::RelevantModifierKeyMask) && !(note->selected () && !note->midi_view ().selection ().empty ())) {
+				get_selection ().clear_points ();
+				note->midi_view ().unique_select (note);
+				/* (an internal history name) */
+				begin_reversible_selection_op (X_("Button 3 Note Selection"));
+				commit_reversible_selection_op ();
+			}
 			return true;
 		}
 		if (ev->button.button != 1 || _drags->active ()) {

@@ -355,7 +355,9 @@ bool
 NoteBase::event_handler (GdkEvent* ev)
 {
 	EditingContext& ec (_view.editing_context ());
-	if (!ec.internal_editing ()) {
+	/* the stretch tool takes a note's ends too (and nothing else of it) */
+	const bool stretching = ec.current_mouse_mode () == Editing::MouseTimeFX;
+	if (!ec.internal_editing () && !stretching) {
 		return false;
 	}
 	if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (&_view)) {
@@ -364,6 +366,13 @@ NoteBase::event_handler (GdkEvent* ev)
 		if (tv.layer_display () == (int) StreamView::Stacked && r && r->playlist () && r->layer () != r->playlist ()->top_layer ()) {
 			return false;
 		}
+	}
+	if (stretching) {
+		if (ev->type != GDK_MOTION_NOTIFY && ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) {
+			return false;
+		}
+		set_mouse_fractions (ev);
+		return ec.canvas_note_event (ev, _item);
 	}
 	switch (ev->type) {
 	case GDK_ENTER_NOTIFY:

@@ -110,10 +110,6 @@ Editor::trim_region (bool front, timepos_t const& where)
 		if (r->locked () || !pl) {
 			continue;
 		}
-		/* only a position inside the region moves an edge */
-		if (where <= r->position () || where >= r->end_position ()) {
-			continue;
-		}
 		if (frozen.insert (pl).second) {
 			playlists.push_back (pl);
 			pl->clear_changes ();
@@ -121,23 +117,26 @@ Editor::trim_region (bool front, timepos_t const& where)
 			pl->freeze ();
 		}
 		r->clear_changes ();
-		/* in ripple mode the time trimmed away closes up: what follows
-		 * the old edge moves by the trimmed distance */
+		/* the edge goes to the edit position from either side: inwards it
+		 * cuts the region, outwards it uncovers more of its source (as far
+		 * as the source reaches) */
 		const timepos_t edge = front ? r->position () : r->end_position ();
-		const timecnt_t d = front ? where.distance (edge) : edge.distance (where);
 		if (front) {
 			r->trim_front (where);
 		} else {
 			/* the region then ends exactly at the edit position */
 			r->trim_end (where.decrement ());
 		}
-		if (ripple) {
+		/* in ripple mode what follows the old edge moves by the distance
+		 * the edge really went (less than asked where the source ended) */
+		const timecnt_t d = front ? r->position ().distance (edge) : edge.distance (r->end_position ());
+		if (ripple && !d.is_zero ()) {
 			do_ripple (pl, edge, d, nullptr, frozen);
 		}
 		_session->add_command (new ZELT::StatefulDiffCommand (r));
 	}
 	if (playlists.empty ()) {
-		/* every region locked, without a playlist or not under the edit point */
+		/* every region locked or without a playlist */
 		_session->abort_reversible_command ();
 		return;
 	}

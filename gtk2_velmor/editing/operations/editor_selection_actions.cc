@@ -3,6 +3,7 @@
  * back into loop, punch and session ranges, separating and fading over a
  * range, and the actions that reach them. */
 
+#include <algorithm>
 #include <list>
 #include <memory>
 
@@ -26,11 +27,42 @@ using namespace Editing;
 void
 Editor::select_range_between ()
 {
-	if (selection->time.empty ()) {
+	if (!_session) {
 		return;
 	}
-	begin_reversible_selection_op ("Select Range Between");
-	selection->clear_time (true);
+	/* the range runs from the playhead to the edit point, in either
+	 * order; it is read before the old time selection goes */
+	const timepos_t playhead (_session->audible_sample ());
+	const timepos_t edit = _get_preferred_edit_position (EDIT_IGNORE_PHEAD, false, false);
+	const timepos_t start = std::min (playhead, edit);
+	const timepos_t end = std::max (playhead, edit);
+	const bool had_time = !selection->time.empty ();
+	if (start == end && !had_time) {
+		return;
+	}
+	if (start != end && (current_mouse_mode () != MouseObject || !get_smart_mode ())) {
+		set_mouse_mode (MouseRange, false);
+	}
+	begin_reversible_selection_op (X_("Select Range Between"));
+	if (had_time) {
+		selection->clear_time (true);
+	}
+	if (start != end) {
+		selection->set (start, end);
+	}
+	commit_reversible_selection_op ();
+}
+
+void
+Editor::select_range (timepos_t const& start, timepos_t const& end)
+{
+	begin_reversible_selection_op (X_("Select Range"));
+	if (_clicked_axisview) {
+		selection->add (_clicked_axisview);
+	}
+	/* the span replaces every range; only its own arrival is announced */
+	selection->clear_time (false);
+	selection->set (start, end);
 	commit_reversible_selection_op ();
 }
 

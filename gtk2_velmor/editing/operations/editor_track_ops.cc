@@ -65,6 +65,9 @@ Editor::remove_tracks ()
 bool
 Editor::idle_remove_tracks ()
 {
+	/* a save asked for while the routes go waits until they are all gone,
+	 * so that no state file holds a session half-way through the removal */
+	VELMOR::Session::StateProtector sp (_session);
 	_remove_tracks ();
 	return false;
 }

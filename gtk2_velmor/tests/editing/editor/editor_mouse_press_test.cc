@@ -20,6 +20,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/mixer/route.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -925,4 +926,74 @@ TEST_F (EditorMousePressTest, APressNoItemTookClearsTheSelectionAsOneStep)
 	}
 	editor ()->set_mouse_mode (MouseObject, true);
 	editor ()->get_selection ().clear ();
+}
+
+/* A context click on a row's empty lane, with a tool that selects objects,
+ * makes that row the whole selection before its menu comes, as one step of
+ * the selection history; the range tool leaves the selected rows as they
+ * were. */
+TEST_F (EditorMousePressTest, AContextClickOnALaneSelectsItsRow)
+{
+	a = cut (0, sr, 0);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	std::vector<RouteTimeAxisView*> made = editor_test::add_audio_rows (*session (), true, 1, "Other Lane");
+	ASSERT_EQ (1u, made.size ());
+	RouteTimeAxisView* other = made.front ();
+	ASSERT_TRUE (other && other->view ());
+	program_fixture::iterate_for (200);
+	const Duple at = other->view ()->canvas_item ()->item_to_window (Duple (2 * sr / (double) editor ()->samples_per_pixel (), other->current_height () * 0.5));
+	ASSERT_LT (at.y, editor ()->get_canvas ()->get_allocation ().get_height () - 2) << "the second row is not on the screen";
+	Selection& sel = editor ()->get_selection ();
+	const struct {
+		MouseMode mode;
+		bool selects;
+	} cases[] = { { MouseObject, true }, { MouseContent, true }, { MouseRange, false } };
+	/* the context click on the other row's lane */
+	auto context_click = [&] {
+		press (at, 3);
+		release (at, 3);
+		if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (Glib::wrap (gtk_grab_get_current ()))) {
+			m->popdown ();
+		}
+		program_fixture::iterate_for (20);
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE ((int) c.mode);
+		editor ()->set_mouse_mode (c.mode, true);
+		editor ()->begin_selection_op_history ();
+
+		/* a row selected before */
+		sel.set (rtv);
+		ASSERT_TRUE (wait_for ([&] { return sel.selected (rtv) && sel.tracks.size () == 1; }, 5000));
+		size_t history = editor ()->selection_history_size ();
+		context_click ();
+		if (c.selects) {
+			EXPECT_TRUE (wait_for ([&] { return sel.selected (other) && sel.tracks.size () == 1; }, 5000)) << sel.tracks.size ();
+			EXPECT_FALSE (sel.selected (rtv));
+			EXPECT_EQ (history + 1, editor ()->selection_history_size ());
+		} else {
+			EXPECT_TRUE (sel.selected (rtv));
+			EXPECT_FALSE (sel.selected (other));
+			EXPECT_EQ (history, editor ()->selection_history_size ());
+		}
+
+		/* a region selected before goes too */
+		if (c.selects) {
+			sel.set (av);
+			ASSERT_TRUE (sel.selected (av));
+			history = editor ()->selection_history_size ();
+			context_click ();
+			EXPECT_TRUE (wait_for ([&] { return sel.selected (other) && sel.tracks.size () == 1; }, 5000)) << sel.tracks.size ();
+			EXPECT_TRUE (sel.regions.empty ());
+			EXPECT_EQ (history + 1, editor ()->selection_history_size ());
+		}
+	}
+	sel.clear ();
+	editor ()->set_mouse_mode (MouseObject, true);
+	std::shared_ptr<VELMOR::RouteList> gone (new VELMOR::RouteList);
+	gone->push_back (other->route ());
+	session ()->remove_routes (gone);
+	program_fixture::iterate_for (100);
 }

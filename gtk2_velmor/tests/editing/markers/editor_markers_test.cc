@@ -788,8 +788,11 @@ TEST_F (EditorMarkersTest, FilterActionsSetTheBarFilters)
 	Location* cd_cue = add (96000, 96000, "cd cue", Location::Flags (Location::IsMark | Location::IsCDMarker | Location::IsCueMarker));
 	Location* plain = add (144000, 144000, "plain", Location::IsMark);
 	Location* scene = add (192000, 192000, "scene", Location::Flags (Location::IsMark | Location::IsScene));
+	scene->set_scene_change (std::shared_ptr<VELMOR::SceneChange> (new VELMOR::MIDISceneChange (1, 2, 3)));
+	/* the scene flag with no change to send is a plain location marker */
+	Location* bare_scene = add (216000, 216000, "bare scene", Location::Flags (Location::IsMark | Location::IsScene));
 	Location* named = add (240000, 288000, "named", Location::IsRangeMarker);
-	for (Location* l : { cue, cd_cue, plain, scene, named }) {
+	for (Location* l : { cue, cd_cue, plain, scene, bare_scene, named }) {
 		ASSERT_TRUE (shown (l)) << l->name ();
 	}
 	int marks_changed = 0, ranges_changed = 0;
@@ -802,20 +805,20 @@ TEST_F (EditorMarkersTest, FilterActionsSetTheBarFilters)
 		const char* label;
 		bool marks; /* a marker filter, else a range filter */
 		uint32_t value;
-		bool cue, cd_cue, plain, scene, named;
+		bool cue, cd_cue, plain, scene, bare_scene, named;
 	};
 	const Case cases[] = {
-		{ "show-cue-markers", "Only Cue Markers", true, Editor::CueMarks, true, false, false, false, true },
+		{ "show-cue-markers", "Only Cue Markers", true, Editor::CueMarks, true, false, false, false, false, true },
 		/* a CD marker that is a cue too counts as a CD marker */
-		{ "show-cd-markers", "Only CD Markers", true, Editor::CDMarks, false, true, false, false, true },
-		{ "show-location-markers", "Only Location Markers", true, Editor::LocationMarks, false, false, true, false, true },
-		{ "show-scene-markers", "Only Scene Markers", true, Editor::SceneMarks, false, false, false, true, true },
-		{ "show-all-markers", "All Markers", true, 15, true, true, true, true, true },
-		{ "show-loop-range", "Only Loop Range", false, Editor::LoopRange, true, true, true, true, false },
-		{ "show-other-ranges", "Only Named Ranges", false, Editor::OtherRange, true, true, true, true, true },
-		{ "show-punch-range", "Only Punch Range", false, Editor::PunchRange, true, true, true, true, false },
-		{ "show-session-range", "Only Session Range", false, Editor::SessionRange, true, true, true, true, false },
-		{ "show-all-ranges", "All Ranges", false, 15, true, true, true, true, true },
+		{ "show-cd-markers", "Only CD Markers", true, Editor::CDMarks, false, true, false, false, false, true },
+		{ "show-location-markers", "Only Location Markers", true, Editor::LocationMarks, false, false, true, false, true, true },
+		{ "show-scene-markers", "Only Scene Markers", true, Editor::SceneMarks, false, false, false, true, false, true },
+		{ "show-all-markers", "All Markers", true, 15, true, true, true, true, true, true },
+		{ "show-loop-range", "Only Loop Range", false, Editor::LoopRange, true, true, true, true, true, false },
+		{ "show-other-ranges", "Only Named Ranges", false, Editor::OtherRange, true, true, true, true, true, true },
+		{ "show-punch-range", "Only Punch Range", false, Editor::PunchRange, true, true, true, true, true, false },
+		{ "show-session-range", "Only Session Range", false, Editor::SessionRange, true, true, true, true, true, false },
+		{ "show-all-ranges", "All Ranges", false, 15, true, true, true, true, true, true },
 	};
 	for (Case const& c : cases) {
 		Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action ("Rulers", c.action, false);
@@ -832,6 +835,7 @@ TEST_F (EditorMarkersTest, FilterActionsSetTheBarFilters)
 		EXPECT_EQ (c.cd_cue, visible (cd_cue)) << c.action;
 		EXPECT_EQ (c.plain, visible (plain)) << c.action;
 		EXPECT_EQ (c.scene, visible (scene)) << c.action;
+		EXPECT_EQ (c.bare_scene, visible (bare_scene)) << c.action;
 		EXPECT_EQ (c.named, visible (named)) << c.action;
 	}
 
@@ -865,7 +869,7 @@ TEST_F (EditorMarkersTest, FilterActionsSetTheBarFilters)
 	ActionManager::get_radio_action ("Rulers", "show-all-markers", false)->activate ();
 	c1.disconnect ();
 	c2.disconnect ();
-	for (Location* l : { cue, cd_cue, plain, scene, named }) {
+	for (Location* l : { cue, cd_cue, plain, scene, bare_scene, named }) {
 		session->locations ()->remove (l);
 	}
 }

@@ -4,6 +4,7 @@
  * from the region's source start), point drags and clears are undo steps,
  * and what is drawn plays from the track's MIDI output. */
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -913,5 +914,46 @@ TEST_F (MidiAutomationLaneTest, LaneOpenedOnASelectedRowShowsTheChosenRanges)
 	editor ()->get_selection ().clear ();
 	row->create_automation_child (modwheel, false);
 	row->create_automation_child (breath, false);
+	ASSERT_TRUE (settle ());
+}
+
+/* The cut tool on a controller lane splits the track's region under the
+ * pointer as one undo step, as on the track's own lane; pressed on the
+ * lane past the region it has nothing to split. */
+TEST_F (MidiAutomationLaneTest, TheCutToolOnALaneSplitsTheTracksRegion)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (8, 0));
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_in (atv, r) != nullptr; }, 5000));
+	AutomationRegionView* arv = view_in (atv, r);
+	const double spp = editor ()->samples_per_pixel ();
+	ASSERT_GT (arv->region ()->length_samples () / spp, 300.0);
+	const Duple inside = at (arv, 200, 0.5);
+	const Duple past = at (arv, arv->region ()->length_samples () / spp + 100, 0.5);
+	editor ()->set_mouse_mode (Editing::MouseCut, true);
+	ASSERT_TRUE (settle ());
+	const uint32_t depth = session->undo_depth ();
+	click (inside);
+	VELMOR::RegionList rl = track->playlist ()->region_list ();
+	ASSERT_EQ (2u, rl.size ());
+	std::vector<samplepos_t> starts;
+	for (auto const& x : rl) {
+		starts.push_back (x->position_sample ());
+	}
+	std::sort (starts.begin (), starts.end ());
+	EXPECT_EQ (0, starts[0]);
+	EXPECT_NEAR (200 * spp, (double) starts[1], 2 * spp);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_EQ (1u, track->playlist ()->region_list ().size ());
+	ASSERT_TRUE (settle ());
+
+	click (past);
+	EXPECT_EQ (1u, track->playlist ()->region_list ().size ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	row->create_automation_child (volume, false);
 	ASSERT_TRUE (settle ());
 }

@@ -14,6 +14,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 #include <tuple>
 
 #include <gtkmm/menu.h>
@@ -1439,6 +1441,60 @@ TEST_F (MidiTrackRowTest, TracerListsAndTracesHardwareInputs)
 
 	EXPECT_FALSE (t->trace_port ("nowhere:at all"));
 	EXPECT_FALSE (t->own_port ()->connected ());
+	t->hide ();
+}
+
+/* What comes in at a hardware input is listed at its engine time, the
+ * cycle's start plus its place in the cycle: two messages at the same place
+ * of two cycles are at least a cycle apart, and "Delta times" shows that
+ * distance. Active sensing is listed too, though nothing downstream gets it. */
+TEST_F (MidiTrackRowTest, TracerListsEngineTimesAndActiveSensing)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	std::unique_ptr<MidiTracer> t (new MidiTracer);
+	settle ();
+	const std::string hw = "system:midi_capture_1";
+	ASSERT_TRUE (t->trace_port (hw));
+	t->show ();
+	t->decimal_button ().set_active (true);
+	/* the timestamps of the listed lines holding `what` */
+	auto stamps = [&t] (std::string const& what) {
+		t->drain ();
+		std::vector<std::string> out;
+		std::istringstream in (t->text ());
+		for (std::string l; std::getline (in, l);) {
+			if (l.find (what) != std::string::npos) {
+				out.push_back (l.substr (0, l.find (what)));
+			}
+		}
+		return out;
+	};
+	const uint8_t on[3] = { 0x90, 62, 99 };
+	dummy->inject_midi (0, on, 3, 5);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return stamps ("NoteOn").size () == 1; }, 5000)) << t->text ();
+	program_fixture::iterate_for (50);
+	dummy->inject_midi (0, on, 3, 5);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return stamps ("NoteOn").size () == 2; }, 5000)) << t->text ();
+	const std::vector<std::string> abs = stamps ("NoteOn");
+	const long long first = std::stoll (abs[0]), second = std::stoll (abs[1]);
+	const long long cycle = VELMOR::AudioEngine::instance ()->samples_per_cycle ();
+	EXPECT_GE (first, 5);
+	EXPECT_GE (second - first, cycle) << t->text ();
+	EXPECT_EQ (0, (second - first) % cycle) << "the same place of another cycle";
+
+	t->clear ();
+	t->delta_button ().set_active (true);
+	dummy->inject_midi (0, on, 3, 5);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return stamps ("NoteOn").size () == 1; }, 5000)) << t->text ();
+	const std::string delta = stamps ("NoteOn").front ();
+	ASSERT_NE (std::string::npos, delta.find ('+')) << delta;
+	EXPECT_GE (std::stoll (delta.substr (delta.find ('+') + 1)), cycle) << delta;
+	t->delta_button ().set_active (false);
+
+	const uint8_t sense[1] = { 0xfe };
+	dummy->inject_midi (0, sense, 1);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !stamps ("Active Sense").empty (); }, 5000)) << t->text ();
 	t->hide ();
 }
 

@@ -2079,3 +2079,83 @@ TEST_F (MidiViewTest, ANoteShowsTheTrimCursorsAtItsEndsAndTheGrabberBetween)
 	editor ()->set_mouse_mode (Editing::MouseObject);
 	program_fixture::iterate_for (20);
 }
+
+/* A context click on a note that is not selected makes it the only selected
+ * note, as one selection step, so that its menu acts on it: "Delete" takes
+ * that note and leaves the one selected before. A note already selected
+ * keeps the whole selection for its menu. */
+TEST_F (MidiViewTest, AContextClickOnANoteMakesItTheSelection)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (2, 0), Beats (1, 0), 67, 100 } },
+	                                                    0, Beats (4, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	ASSERT_NO_FATAL_FAILURE (choose_tool (Editing::MouseContent));
+	std::map<int, NoteBase*> by_pitch = items_by_pitch (mrv);
+	ASSERT_EQ (3u, by_pitch.size ());
+
+	auto context_click = [] (NoteBase* nb) {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.button = 3;
+		ev.button.time = gtk_get_current_event_time ();
+		EXPECT_TRUE (editor ()->canvas_note_event (&ev, nb->item ()));
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.state = GDK_BUTTON3_MASK;
+		EXPECT_TRUE (editor ()->canvas_note_event (&ev, nb->item ()));
+		return editor ()->note_menu ();
+	};
+	auto pitches_selected = [mrv] {
+		std::vector<int> v;
+		for (NoteBase* nb : mrv->selection ()) {
+			v.push_back (nb->note ()->note ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+
+	/* two selected, the click on one of them: the menu is for both */
+	mrv->unique_select (by_pitch[60]);
+	mrv->add_to_selection (by_pitch[67]);
+	size_t history = editor ()->selection_history_size ();
+	if (Gtk::Menu* m = context_click (by_pitch[67])) {
+		m->popdown ();
+	}
+	EXPECT_EQ ((std::vector<int> { 60, 67 }), pitches_selected ());
+	EXPECT_EQ (history, editor ()->selection_history_size ());
+
+	/* one selected, the click on another */
+	mrv->unique_select (by_pitch[60]);
+	history = editor ()->selection_history_size ();
+	Gtk::Menu* menu = context_click (by_pitch[64]);
+	EXPECT_EQ ((std::vector<int> { 64 }), pitches_selected ());
+	EXPECT_EQ (history + 1, editor ()->selection_history_size ());
+	ASSERT_TRUE (menu);
+	Gtk::MenuItem* del = nullptr;
+	for (Gtk::Widget* w : menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi && mi->get_label () == "Delete") {
+			del = mi;
+		}
+	}
+	ASSERT_TRUE (del);
+	del->activate ();
+	menu->popdown ();
+	program_fixture::iterate_for (50);
+	std::vector<int> left;
+	for (MidiModel::NotePtr const& n : r->model ()->notes ()) {
+		left.push_back (n->note ());
+	}
+	std::sort (left.begin (), left.end ());
+	EXPECT_EQ ((std::vector<int> { 60, 67 }), left);
+
+	mrv->clear_note_selection_and_report ();
+	editor ()->get_selection ().clear ();
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (20);
+	UIConfiguration::instance ().set_sound_midi_notes (sound);
+}

@@ -2179,3 +2179,33 @@ TEST_F (NoteViewEditTest, ZSidePaneAndChordComeBackWithTheSession)
 	ActionManager::get_action (group, "no-draw-chord", false)->activate ();
 	editor ()->show_editor_list (false);
 }
+
+/* The stretch tool, pressed near the end of a note long enough to trim,
+ * resizes that note as the note tools would; the region keeps its length. */
+TEST_F (NoteViewEditTest, TheStretchToolOnANoteResizesTheNote)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 1920, 60, 100 } }, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_mouse_mode (Editing::MouseTimeFX, true);
+	program_fixture::iterate_for (20);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	const samplecnt_t region_len = r->length_samples ();
+	const uint32_t depth = session->undo_depth ();
+	NoteBase* nb = item_of (v, 60);
+	ASSERT_TRUE (nb && nb->big_enough_to_trim ());
+	const VelmorCanvas::Duple from = window_point_of (nb, 0.9);
+	drag_on_canvas (from, VelmorCanvas::Duple (from.x + beat_px, from.y));
+	ModelValues now = values_of (*v->model ());
+	ASSERT_EQ (1u, now.size ());
+	const int64_t px_ticks = (int64_t) (1920 / beat_px) + 1;
+	EXPECT_EQ (0, std::get<0> (now[0]));
+	EXPECT_NEAR (1920 + 1920, std::get<1> (now[0]), px_ticks);
+	EXPECT_EQ (region_len, r->length_samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("resize notes", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 100, 0) }), values_of (*v->model ()));
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}

@@ -94,6 +94,16 @@ public:
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->audible_sample () == s; }, 5000));
 	}
 
+	/* a click (no motion) with `button` on a trim handle of r's view,
+	 * trimming to `at` */
+	void point_trim_click (guint button, std::shared_ptr<VELMOR::Region> const& r, samplepos_t at)
+	{
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.button = button;
+		editor ()->point_trim (&ev, timepos_t (at), view_of (r));
+	}
+
 	/* the selected regions' (position, length) in seconds, in time order */
 	std::vector<std::pair<double, double>> selected () const
 	{
@@ -148,6 +158,59 @@ TEST_F (EditorRegionEditsTest, CommandsAreOneNamedStepUndoneExactly)
 			  t.select ({ t.a, t.b });
 		  },
 		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 7 / 4)); }, { { 1.5, 1, 0.5 }, { 1.75, 0.25, 0.75 } }, nullptr },
+		/* an edit point outside the region moves the edge out to it,
+		 * uncovering more of the file */
+		{ "trim front out to the edit point", "trim front", [] (EditorRegionEditsTest& t) { t.select ({ t.b }); },
+		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 11 / 4)); }, { { 1, 1, 0 }, { 2.75, 1.25, 0.25 } }, nullptr },
+		/* ... but no further than the file begins */
+		{ "trim front as far as the file reaches", "trim front", [] (EditorRegionEditsTest& t) { t.select ({ t.b }); },
+		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 2)); }, { { 1, 1, 0 }, { 2.5, 1.5, 0 } }, nullptr },
+		/* of the two, only the region that ends before the edit point can
+		 * reach it */
+		{ "trim back out to the edit point", "trim back", sel_ab,
+		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (false, timepos_t (t.sr * 5 / 2)); }, { { 1, 1.5, 0 }, { 3, 1, 0.5 } }, nullptr },
+		/* ... and no further than the file ends */
+		{ "trim back as far as the file reaches", "trim back", [] (EditorRegionEditsTest& t) { t.select ({ t.b }); },
+		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (false, timepos_t (t.sr * 5)); }, { { 1, 1, 0 }, { 3, 1.5, 0.5 } }, nullptr },
+		/* rippling, what follows moves by as much as the edge really went */
+		{ "trim front out, rippling", "trim front",
+		  [] (EditorRegionEditsTest& t) {
+			  VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+			  VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+			  t.cut (0, t.sr / 2, t.sr * 9 / 2);
+			  t.select ({ t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 2)); }, { { 1, 1, 0 }, { 2.5, 1.5, 0 }, { 5, 0.5, 0 } },
+		  nullptr },
+		/* a click on a trim handle: on a selected region every selected
+		 * one is trimmed with it, in one step */
+		{ "point trim of the selection", "start point trim",
+		  [] (EditorRegionEditsTest& t) {
+			  t.b->set_position (timepos_t (t.sr * 3 / 2));
+			  t.select ({ t.a, t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { t.point_trim_click (1, t.a, t.sr * 7 / 4); }, { { 1.75, 0.25, 0.75 }, { 1.75, 0.75, 0.75 } }, nullptr },
+		/* ... on a region outside the selection that region alone */
+		{ "point trim of an unselected region", "start point trim",
+		  [] (EditorRegionEditsTest& t) {
+			  t.b->set_position (timepos_t (t.sr * 3 / 2));
+			  t.select ({ t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { t.point_trim_click (1, t.a, t.sr * 7 / 4); }, { { 1.5, 1, 0.5 }, { 1.75, 0.25, 0.75 } }, nullptr },
+		/* the middle button trims the ends; a locked region stays */
+		{ "end point trim of the selection", "end point trim",
+		  [] (EditorRegionEditsTest& t) {
+			  t.b->set_position (timepos_t (t.sr * 3 / 2));
+			  t.select ({ t.a, t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { t.point_trim_click (2, t.b, t.sr * 7 / 4); }, { { 1, 0.75, 0 }, { 1.5, 0.25, 0.5 } }, nullptr },
+		{ "end point trim past a locked region", "end point trim",
+		  [] (EditorRegionEditsTest& t) {
+			  t.b->set_position (timepos_t (t.sr * 3 / 2));
+			  t.b->set_locked (true);
+			  t.select ({ t.a, t.b });
+		  },
+		  [] (EditorRegionEditsTest& t) { t.point_trim_click (2, t.a, t.sr * 7 / 4); }, { { 1, 0.75, 0 }, { 1.5, 1, 0.5 } }, nullptr },
 		/* backwards onto an overlapping region: the start moves up to its end */
 		{ "trim to previous", "trim to region",
 		  [] (EditorRegionEditsTest& t) {
@@ -256,10 +319,11 @@ TEST_F (EditorRegionEditsTest, CommandsWithNothingToChangeLeaveNoStep)
 			  t.select ({ t.a });
 		  },
 		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 3 / 2)); } },
-		/* an edit point between the regions moves no edge */
-		{ "trim front outside the selected region", [] (EditorRegionEditsTest& t) { t.select ({ t.a }); },
+		/* an edit point after the region's end gives it no front */
+		{ "trim front after the selected region's end", [] (EditorRegionEditsTest& t) { t.select ({ t.a }); },
 		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (true, timepos_t (t.sr * 5 / 2)); } },
-		{ "trim back outside the selected regions", [] (EditorRegionEditsTest& t) { t.select ({ t.a, t.b }); },
+		/* an edit point before the region's start gives it no end */
+		{ "trim back before the selected region's start", [] (EditorRegionEditsTest& t) { t.select ({ t.b }); },
 		  [] (EditorRegionEditsTest& t) { editor ()->trim_region (false, timepos_t (t.sr * 5 / 2)); } },
 		/* an end at 0.5 s is not later than the region is long: it stays */
 		{ "align end, too early", [] (EditorRegionEditsTest& t) { t.select ({ t.a }); },

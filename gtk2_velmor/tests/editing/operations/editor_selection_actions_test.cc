@@ -28,6 +28,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
+#include "editing/markers/location_markers.h"
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
@@ -203,7 +204,6 @@ TEST_F (EditorSelectionActionsTest, SelectionActionsSelectWhatTheirRangeHolds)
 		{ "select-all-within-cursors", range (0.5, 3.5, MouseRange), "A", -1, -1, true },
 		/* with the object tool (no smart mode) the edit range is not there */
 		{ "select-all-between-cursors", range (0.5, 3.5, MouseObject), "", 0.5, 3.5, false },
-		{ "select-range-between-cursors", range (0.5, 3.5, MouseRange), "", -1, -1, true },
 		{ "alternate-select-all-after-edit-cursor", [] (EditorSelectionActionsTest& t) { t.locate (2 * t.sr); }, "B", -1, -1, true },
 		{ "alternate-select-all-before-edit-cursor", [] (EditorSelectionActionsTest& t) { t.locate (2 * t.sr); }, "A", -1, -1, true },
 		/* up to the end of the last region, its last sample included */
@@ -233,6 +233,92 @@ TEST_F (EditorSelectionActionsTest, SelectionActionsSelectWhatTheirRangeHolds)
 		EXPECT_EQ (depth, session->undo_depth ());
 	}
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* "Select Range Between Playhead and Edit Point": the span from the
+ * playhead to the edit point (here a selected marker), in either order,
+ * replaces the time selection and the range tool takes over; with both at
+ * one place the old range just goes. One selection step each time. */
+TEST_F (EditorSelectionActionsTest, RangeBetweenThePlayheadAndTheEditPoint)
+{
+	VELMOR::Location* mark = new VELMOR::Location (*session, timepos_t (3 * sr), timepos_t (3 * sr), "edit here", VELMOR::Location::IsMark);
+	session->locations ()->add (mark);
+	LocationMarkers* lam = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (lam = editor ()->find_location_markers (mark)) != nullptr; }, 5000));
+	const struct {
+		const char* what;
+		double playhead, mark_at;
+		bool had_range; /* 0.5-3.5 s selected with the range tool before */
+		double t0, t1;  /* time selection afterwards, seconds; -1: none */
+		bool step;
+		MouseMode mode; /* afterwards */
+	} cases[] = {
+		{ "playhead before the mark", 1, 3, false, 1, 3, true, MouseRange },
+		{ "playhead after the mark", 4, 3, false, 3, 4, true, MouseRange },
+		{ "an older range is replaced", 1, 2, true, 1, 2, true, MouseRange },
+		{ "the mark at the playhead clears the range", 3, 3, true, -1, -1, true, MouseRange },
+		{ "nothing to clear and nothing between", 3, 3, false, -1, -1, false, MouseObject },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		SetUp ();
+		mark->set (timepos_t (samplepos_t (c.mark_at * sr)), timepos_t (samplepos_t (c.mark_at * sr)));
+		editor ()->set_edit_point_preference (EditAtSelectedMarker);
+		editor ()->get_selection ().set (lam->start);
+		locate (samplepos_t (c.playhead * sr));
+		if (c.had_range) {
+			editor ()->set_mouse_mode (MouseRange, true);
+			editor ()->get_selection ().set (timepos_t (sr / 2), timepos_t (sr * 7 / 2));
+		}
+		ASSERT_FALSE (editor ()->get_selection ().markers.empty ());
+		const size_t history = editor ()->selection_history_size ();
+		ASSERT_TRUE (ActionManager::do_action ("Editor", "select-range-between-cursors"));
+		const Span want = c.t0 < 0 ? Span (-1, -1) : Span (samplepos_t (c.t0 * sr), samplepos_t (c.t1 * sr));
+		EXPECT_EQ (want, time_selection ());
+		EXPECT_EQ (c.t0 < 0 ? 0u : 1u, editor ()->get_selection ().time.size ());
+		EXPECT_EQ (c.step ? history + 1 : history, editor ()->selection_history_size ());
+		EXPECT_EQ (c.mode, editor ()->current_mouse_mode ());
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+	editor ()->set_edit_point_preference (EditAtPlayhead);
+	session->locations ()->remove (mark);
+}
+
+/* Deselecting everything is a selection step that selection undo takes
+ * back; a range selected by span replaces every other range, adds the
+ * clicked row and tells of the new range once. */
+TEST_F (EditorSelectionActionsTest, DeselectAllAndSelectRangeAreSelectionSteps)
+{
+	Editor* ed = editor ();
+	ed->begin_reversible_selection_op ("select A");
+	select ({ a });
+	ed->commit_reversible_selection_op ();
+	ASSERT_EQ ("A", selected ());
+	size_t history = ed->selection_history_size ();
+	ASSERT_TRUE (ActionManager::do_action ("Common", "deselect-all"));
+	EXPECT_EQ ("", selected ());
+	EXPECT_EQ (history + 1, ed->selection_history_size ());
+	ed->undo_selection_op ();
+	EXPECT_EQ ("A", selected ());
+
+	SetUp ();
+	/* (a fresh history: the undone step above would go with the next one) */
+	ed->begin_selection_op_history ();
+	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (sr));
+	ed->get_selection ().add (timepos_t (4 * sr), timepos_t (5 * sr));
+	ASSERT_EQ (2u, ed->get_selection ().time.size ());
+	ed->set_clicked_axisview (rtv);
+	int told = 0;
+	sigc::connection c = ed->get_selection ().TimeChanged.connect ([&told] { ++told; });
+	history = ed->selection_history_size ();
+	ed->select_range (timepos_t (2 * sr), timepos_t (3 * sr));
+	c.disconnect ();
+	EXPECT_EQ (1, told);
+	EXPECT_EQ (1u, ed->get_selection ().time.size ());
+	EXPECT_EQ (Span (2 * sr, 3 * sr), time_selection ());
+	EXPECT_EQ (history + 1, ed->selection_history_size ());
+	EXPECT_TRUE (program_fixture::wait_for ([this] { return editor ()->get_selection ().selected (rtv); }, 5000));
+	ed->set_clicked_axisview (nullptr);
 }
 
 /* A region is marked selected for solo exactly while its view is selected,

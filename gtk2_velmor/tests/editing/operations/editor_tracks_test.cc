@@ -115,6 +115,40 @@ TEST_F (EditorTracksTest, RemovalAsksAndRemovesWhatWasSelected)
 	EXPECT_EQ (session->get_routes ()->size (), before);
 }
 
+/* Saves asked for while the routes go (here by each route as it goes) are
+ * held back and written once, after the last of them is gone. */
+TEST_F (EditorTracksTest, SavesWaitForTheWholeRemoval)
+{
+	std::vector<RouteTimeAxisView*> rows = add (true, 2, "Sv");
+	std::vector<std::string> names;
+	for (RouteTimeAxisView* r : rows) {
+		names.push_back (r->route ()->name ());
+	}
+	std::vector<bool> held_back;
+	std::vector<size_t> left_at_save;
+	auto left = [&names] {
+		return (size_t) std::count_if (names.begin (), names.end (), [] (std::string const& n) { return (bool) session->route_by_name (n); });
+	};
+	ZELT::ScopedConnectionList gone;
+	for (RouteTimeAxisView* r : rows) {
+		r->route ()->DropReferences.connect_same_thread (gone, [&held_back] {
+			held_back.push_back (session->save_deferred ());
+			session->save_state ("");
+		});
+	}
+	ZELT::ScopedConnection saved;
+	session->StateSaved.connect_same_thread (saved, [&left_at_save, &left] (std::string) { left_at_save.push_back (left ()); });
+	select (rows);
+	answer = 1;
+	editor ()->remove_tracks ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return left () == 0 && !left_at_save.empty (); }, 5000));
+	program_fixture::iterate_for (50);
+	saved.disconnect ();
+	EXPECT_EQ (held_back, (std::vector<bool> { true, true }));
+	EXPECT_EQ (left_at_save, (std::vector<size_t> { 0 }));
+	EXPECT_FALSE (session->save_deferred ());
+}
+
 /* Toggling active gives every selected route the opposite of the first one's state. */
 TEST_F (EditorTracksTest, ToggleActiveFollowsTheFirstRow)
 {

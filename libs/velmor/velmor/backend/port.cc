@@ -484,12 +484,13 @@ MidiPort::fetch_input (pframes_t nframes)
 		size_t sz;
 		uint8_t const* buf;
 		if (be->midi_event_get (t, sz, &buf, pb, i) == 0) {
+			/* a trace sees everything that came in */
+			if (trace) {
+				(*trace) (buf, sz, t);
+			}
 			/* active sensing is of no use to anyone downstream */
 			if (sz == 1 && buf[0] == 0xfe) {
 				continue;
-			}
-			if (trace) {
-				(*trace) (buf, sz, t);
 			}
 			if (_input_active) {
 				_buffer->push_back (t < nframes ? t : nframes - 1, (uint32_t) sz, buf);
