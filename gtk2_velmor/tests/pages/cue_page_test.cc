@@ -34,6 +34,7 @@
 
 #include "noktal/smf.h"
 
+#include "velmor/util/velmor.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
@@ -444,25 +445,33 @@ TEST_F (CuePage, DroppedFilesNeverPassTheLastSlot)
 	EXPECT_FALSE (t->triggerbox ()->trigger (2)->has_data ());
 }
 
-/* The name a clip folder shows, from its ".daw-meta.xml" or its own name. */
+/* The name a clip folder shows, from its ".daw-meta.xml" or its own name;
+ * the English title is preferred only while the GUI runs translated. */
 TEST_F (CuePage, ClipFolderNames)
 {
+	const std::string titles = "<DAWDirectory><title lang=\"de\">Trommeln</title><title lang=\"en_US\">Drums</title></DAWDirectory>";
 	struct Case {
 		char const* what;
 		std::string meta; /* empty: no file */
+		bool translated;
 		std::string shown;
 	} cases[] = {
-		{ "no file", "", "lib" },
-		{ "bundled", "<DAWDirectory type=\"bundled\"/>", "Praxel Bundled Content" },
-		{ "a title", "<DAWDirectory><title>Drums</title></DAWDirectory>", "Drums" },
-		{ "the English title", "<DAWDirectory><title lang=\"de\">Trommeln</title><title lang=\"en_US\">Drums</title></DAWDirectory>", "Drums" },
-		{ "another root", "<Other><title>Drums</title></Other>", "lib" },
-		{ "not XML", "<<<", "lib" },
-		{ "an external entity", "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><DAWDirectory><title>&x;</title></DAWDirectory>", "lib" },
-		{ "10 MB", "<DAWDirectory><title>Big</title>" + std::string (10 * 1024 * 1024, ' ') + "</DAWDirectory>", "lib" },
+		{ "no file", "", true, "lib" },
+		{ "bundled", "<DAWDirectory type=\"bundled\"/>", true, "Praxel Bundled Content" },
+		{ "bundled, untranslated", "<DAWDirectory type=\"bundled\"/>", false, "Praxel Bundled Content" },
+		{ "a title", "<DAWDirectory><title>Drums</title></DAWDirectory>", true, "Drums" },
+		{ "the English title", titles, true, "Drums" },
+		{ "the first title, untranslated", titles, false, "Trommeln" },
+		{ "no English title", "<DAWDirectory><title lang=\"de\">Trommeln</title><title lang=\"fr\">Tambours</title></DAWDirectory>", true, "Trommeln" },
+		{ "another root", "<Other><title>Drums</title></Other>", true, "lib" },
+		{ "not XML", "<<<", true, "lib" },
+		{ "an external entity", "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><DAWDirectory><title>&x;</title></DAWDirectory>", true, "lib" },
+		{ "10 MB", "<DAWDirectory><title>Big</title>" + std::string (10 * 1024 * 1024, ' ') + "</DAWDirectory>", true, "lib" },
 	};
+	const bool was = VELMOR::translations_are_enabled ();
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (VELMOR::set_translations_enabled (c.translated));
 		const std::string dir = tmpdir + "/names-" + std::to_string (&c - cases) + "/lib";
 		ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
 		if (!c.meta.empty ()) {
@@ -470,6 +479,7 @@ TEST_F (CuePage, ClipFolderNames)
 		}
 		EXPECT_EQ (TriggerClipPicker::folder_display_name (dir), c.shown);
 	}
+	VELMOR::set_translations_enabled (was);
 }
 
 /* The user's clip folders come joined with ':' ("sample-lib-path"): a
