@@ -1171,10 +1171,12 @@ TriggerEntry::edit_jump (TriggerReference ref, bool second)
 	TriggerJumpDialog* d = new TriggerJumpDialog (second);
 	d->set_trigger (ref);
 	d->show_all ();
+	/* any answer (the program closing its dialogs gives one too) closes it;
+	 * it is deleted after the dialog's own handling of the answer, which
+	 * lets the GUI idle, and once the signal has returned */
 	d->signal_response ().connect ([d] (int) {
-		/* (deleted once its signal has returned) */
 		d->hide ();
 		Glib::signal_idle ().connect_once ([d] () { delete d; });
-	});
+	}, true);
 	return d;
 }
