@@ -374,8 +374,15 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	tr->stop_immediately ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
 
-	/* a click on the name selects the slot */
+	/* a click on the name selects the slot, at its release (the press may
+	 * yet become a drag of the clip) */
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	program_fixture::iterate_for (20);
+	ASSERT_FALSE (e.selected ());
 	click (e, GDK_BUTTON_PRESS, e.get ().width () / 2.0, ly);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (e.selected ()) << "selected at the press";
+	EXPECT_EQ (PublicEditor::instance ()->get_selection ().first_trigger (*session), nullptr);
 	click (e, GDK_BUTTON_RELEASE, e.get ().width () / 2.0, ly);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (PublicEditor::instance ()->get_selection ().first_trigger (*session), tr);
