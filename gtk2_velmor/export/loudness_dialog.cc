@@ -165,6 +165,7 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 		_target[i].set_range (ranges[i].lower, ranges[i].upper);
 		_target[i].set_increments (ranges[i].step, ranges[i].page);
 		_target[i].set_digits (1);
+		_target[i].property_climb_rate () = 0.1;
 		_value[i].set_alignment (1, 0.5);
 		_delta[i].set_alignment (1, 0.5);
 		t->attach (_use[i], 0, 2, i + 2, i + 3, fill, shrink);
@@ -192,6 +193,17 @@ LoudnessDialog::LoudnessDialog (Session* s, samplepos_t start, samplepos_t end, 
 	for (Gtk::Label* l : { &_norm, &_previous, &_total }) {
 		l->set_alignment (1, 0.5);
 	}
+	/* the figures in the monospace font, so that their digits line up; the
+	 * marker beside the total in the normal one */
+	for (int i = 0; i < 5; ++i) {
+		_value[i].modify_font (UIConfiguration::instance ().get_normal_monospace_font ());
+		_delta[i].modify_font (UIConfiguration::instance ().get_normal_monospace_font ());
+	}
+	for (Gtk::Label* l : { &_norm, &_previous, &_total }) {
+		l->modify_font (UIConfiguration::instance ().get_normal_monospace_font ());
+	}
+	_exceeds.set_alignment (1, 0.5);
+	_exceeds.modify_font (UIConfiguration::instance ().get_normal_font ());
 	_custom_position.set_tooltip_markup (_("<b>When enabled</b> an amplifier processor is used to apply the gain. This allows for custom positioning of the gain-stage in the master-bus' signal flow, potentially followed by a limiter to conform to both loudness and peak requirements. Depending on limiter settings or DSP after the gain-stage, repeat loudness measurements may produce different results.\n<b>When disabled</b>, the gain is applied directly to the output of the master-bus. This results in an efficient and reliable volume adjustment."));
 	std::shared_ptr<Route> master = s->master_out ();
 	_custom_position.set_active (master && !master->volume_applies_to_output ());

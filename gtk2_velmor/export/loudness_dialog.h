@@ -90,6 +90,11 @@ public:
 	VelmorWidgets::VelmorButton& custom_position_button () { return _custom_position; }
 	Gtk::Button& save_button () { return _save; }
 	Gtk::Label& exceeds_label () { return _exceeds; }
+	Gtk::Label& value_label (int measure) { return _value[measure]; }
+	Gtk::Label& delta_label (int measure) { return _delta[measure]; }
+	Gtk::Label& norm_label () { return _norm; }
+	Gtk::Label& previous_label () { return _previous; }
+	Gtk::SpinButton& target_spinner (int measure) { return _target[measure]; }
 	Gtk::Button* apply_button () { return _apply; }
 	/* the loudness over time of the last analysis (none before one is shown) */
 	Cairo::RefPtr<Cairo::ImageSurface> loudness_graph () const { return _loudness_graph; }

@@ -310,11 +310,9 @@ SimpleExportDialog::start_export ()
 	}
 	std::shared_ptr<ExportStatus> st = get_status ();
 	if (st && st->aborted () && !st->errors ()) {
-		/* the user aborted: the dialog stays, ready for another try */
-		_progress_bar.hide ();
-		_cancel_button->set_label (Gtk::Stock::CANCEL.id);
-		_cancel_button->set_use_stock (true);
-		check_manager ();
+		/* the user aborted: the run ends as Cancel ends it, with no word */
+		hide ();
+		response (Gtk::RESPONSE_CANCEL);
 		return;
 	}
 	hide ();

@@ -359,7 +359,8 @@ private:
 			} else {
 				_dd.add_menu_elem (k, select);
 			}
-			if (k == dflt) {
+			/* the first leaf (depth first, sorted) unless one is named as the default */
+			if (_chosen == LUA_NOREF || k == dflt) {
 				select ();
 			}
 		}

@@ -125,6 +125,13 @@ LuaWindow::LuaWindow ()
 	_outtext.set_wrap_mode (Gtk::WRAP_WORD);
 	_outtext.set_cursor_visible (false);
 
+	/* a move or resize of this window is kept with the GUI state, as the
+	 * program's other windows are; ahead of the window's own handling,
+	 * which ends the signal (the handler lets it go on) */
+	if (VELMOR_UI::theVelmorUI) {
+		signal_configure_event ().connect (sigc::mem_fun (*VELMOR_UI::theVelmorUI, &VELMOR_UI::configure_handler), false);
+	}
+
 	_btn_run.signal_clicked.connect (sigc::mem_fun (*this, &LuaWindow::run_script));
 	_btn_clear.signal_clicked.connect (sigc::mem_fun (*this, &LuaWindow::clear_output));
 	_btn_open.signal_clicked.connect (sigc::mem_fun (*this, &LuaWindow::import_script));

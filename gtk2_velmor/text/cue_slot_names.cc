@@ -63,7 +63,8 @@ CueSlotNames::launch_style_to_string (Trigger::LaunchStyle ls)
 std::string
 CueSlotNames::quantize_length_to_string (Temporal::BBT_Offset const& q)
 {
-	if (q.bars < 0) {
+	/* a negative count in the leading unit means no quantization */
+	if (q.bars < 0 || (q.bars == 0 && q.beats < 0) || (q.bars == 0 && q.beats == 0 && q.ticks < 0)) {
 		return _("None");
 	}
 	if (q.beats == 0 && q.ticks == 0) {

@@ -18,7 +18,8 @@ namespace CueSlotNames {
 std::string follow_action_to_string (VELMOR::FollowAction const&, bool with_targets);
 /* "Trigger", "Retrigger", "Gate", "Toggle", "Repeat" */
 std::string launch_style_to_string (VELMOR::Trigger::LaunchStyle);
-/* "None" (negative bars), "1 Bar", ..., "1/64"; "???" for another length */
+/* "None" (negative leading count: bars, or beats with no bars, or ticks
+ * with neither), "1 Bar", ..., "1/64"; "???" for another length */
 std::string quantize_length_to_string (Temporal::BBT_Offset const&);
 
 } /* namespace CueSlotNames */

@@ -713,12 +713,13 @@ AddRouteDialog::on_show ()
 void
 AddRouteDialog::restore_last_kind ()
 {
-	/* the interactive set-up, when there is one, is what opens */
-	if (!_session || _interactive_first) {
+	if (!_session) {
 		return;
 	}
-	/* a session that has stored no kind (a new one) opens on the default,
-	 * not on what the kept dialog showed in the session before */
+	/* a session that has stored no kind (a new one) opens on the interactive
+	 * set-up when there is one, else on the default, not on what the kept
+	 * dialog showed in the session before; a stored kind is chosen again
+	 * even over the interactive set-up */
 	XMLNode* node = _session->extra_xml (X_("AddRouteDialog"));
 	std::string last;
 	int t = AudioTrack;
@@ -727,6 +728,8 @@ AddRouteDialog::restore_last_kind ()
 		if (t < AudioTrack || t > FoldbackBus) {
 			t = AudioTrack;
 		}
+	} else if (_interactive_first) {
+		return;
 	}
 	/* the first row of that kind's name, wherever the scripts put it */
 	std::string const name = type_wanted_to_localized_string (TypeWanted (t));

@@ -179,7 +179,8 @@ private:
 	// "New Group...", "No Group" and the session's groups
 	void refill_route_groups ();
 	void group_changed ();
-	// the kind the session last added (kept in its extra XML); nothing while the
-	// interactive set-up script leads the list
+	// the kind the session last added (kept in its extra XML), chosen even over
+	// the interactive set-up script; without one the interactive set-up stays
+	// chosen, or else "Audio Tracks"
 	void restore_last_kind ();
 };

@@ -31,6 +31,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/smf_source.h"
 #include "velmor/media/source_factory.h"
+#include "velmor/util/velmor.h"
 #include "velmor/media/src_file_source.h"
 #include "velmor/session/directory_names.h"
 #include "velmor/session/session.h"
@@ -639,6 +640,9 @@ TriggerClipPicker::folder_display_name (std::string const& dir)
 		if (type && xmlStrEqual (type, BAD_CAST "bundled")) {
 			name = string_compose (_("%1 Bundled Content"), "Praxel");
 		} else {
+			/* the English title is preferred only in a translated GUI;
+			 * untranslated, the first title is the folder's name */
+			const bool translated = VELMOR::translations_are_enabled ();
 			xmlNodePtr first = nullptr, english = nullptr;
 			for (xmlNodePtr c = root->children; c; c = c->next) {
 				if (c->type != XML_ELEMENT_NODE || !xmlStrEqual (c->name, BAD_CAST "title")) {
@@ -648,7 +652,7 @@ TriggerClipPicker::folder_display_name (std::string const& dir)
 					first = c;
 				}
 				xmlChar* lang = xmlGetProp (c, BAD_CAST "lang");
-				if (lang && xmlStrEqual (lang, BAD_CAST "en_US") && !english) {
+				if (translated && lang && xmlStrEqual (lang, BAD_CAST "en_US") && !english) {
 					english = c;
 				}
 				xmlFree (lang);
@@ -813,6 +817,10 @@ TriggerClipPicker::list_dir (std::string const& dir, Gtk::TreeModel::iterator co
 	if (_listing) {
 		return;
 	}
+	/* a folder that is gone (or never was one) leaves the tree as it is */
+	if (dir.empty () || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		return;
+	}
 	if (!parent) {
 		/* what was still being listed is wanted no more; the rows go at
 		 * once (the view lets go of them while they do) */
@@ -820,10 +828,6 @@ TriggerClipPicker::list_dir (std::string const& dir, Gtk::TreeModel::iterator co
 		_view.unset_model ();
 		_model->clear ();
 		_view.set_model (_model);
-	}
-	if (dir.empty () || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
-		show_listing_progress ();
-		return;
 	}
 	_listing = true;
 	if (!parent) {

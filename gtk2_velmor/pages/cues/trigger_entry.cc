@@ -616,8 +616,10 @@ TriggerEntry::event_handler (GdkEvent* ev)
 		b.x = p.x;
 		b.y = p.y;
 		if (ev->type == GDK_BUTTON_RELEASE) {
+			/* (the release still knows where its press was) */
+			const bool handled = button_release (&b);
 			_press_x = _press_y = -1;
-			return button_release (&b);
+			return handled;
 		}
 		if (ev->type == GDK_BUTTON_PRESS) {
 			_press_x = b.button == 1 ? p.x : -1;
@@ -750,11 +752,8 @@ TriggerEntry::button_press (GdkEventButton* ev)
 		}
 		return true;
 	}
-	if (ev->type == GDK_BUTTON_PRESS) {
-		if (PublicEditor* e = PublicEditor::instance ()) {
-			e->get_selection ().set (t);
-		}
-	}
+	/* a click on the name selects the slot at its release: a press that
+	 * becomes a drag of the clip leaves the selection alone */
 	return true;
 }
 
@@ -856,6 +855,14 @@ TriggerEntry::button_release (GdkEventButton* ev)
 	const Area a = area_at (ev->x);
 	if (a == NameArea && Zedor2ezu::Keyboard::is_delete_event (ev)) {
 		clear_trigger ();
+		return true;
+	}
+	/* pressed on the name and let go there, with no drag in between (a
+	 * drag forgets the press) */
+	if (a == NameArea && ev->button == 1 && _press_x >= 0 && area_at (_press_x) == NameArea) {
+		if (PublicEditor* e = PublicEditor::instance ()) {
+			e->get_selection ().set (trigger ());
+		}
 		return true;
 	}
 	return false;
@@ -1171,10 +1178,12 @@ TriggerEntry::edit_jump (TriggerReference ref, bool second)
 	TriggerJumpDialog* d = new TriggerJumpDialog (second);
 	d->set_trigger (ref);
 	d->show_all ();
+	/* any answer (the program closing its dialogs gives one too) closes it;
+	 * it is deleted after the dialog's own handling of the answer, which
+	 * lets the GUI idle, and once the signal has returned */
 	d->signal_response ().connect ([d] (int) {
-		/* (deleted once its signal has returned) */
 		d->hide ();
 		Glib::signal_idle ().connect_once ([d] () { delete d; });
-	});
+	}, true);
 	return d;
 }

@@ -4,6 +4,7 @@
 
 #include "velmor/cues/trigger.h"
 
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "pages/cues/trigger_jump_dialog.h"
 
@@ -11,10 +12,19 @@ using namespace VELMOR;
 using ZELT::string_compose;
 
 TriggerJumpDialog::TriggerJumpDialog (bool second)
-	: Gtk::Dialog ("", false)
+	: VelmorDialog ("", false, false)
 	, _second (second)
 {
 	set_default_response (Gtk::RESPONSE_ACCEPT);
+	/* closed with the program's other dialogs, it answers as a closed window
+	 * does, so that its owner lets it go */
+	GUIShell::CloseAllDialogs.connect (sigc::mem_fun (*this, &TriggerJumpDialog::closed_with_all));
+}
+
+void
+TriggerJumpDialog::closed_with_all ()
+{
+	response (Gtk::RESPONSE_CANCEL);
 }
 
 void
@@ -27,8 +37,10 @@ TriggerJumpDialog::on_trigger_set ()
 	_table.set_border_width (4);
 	_table.set_spacings (4);
 	for (int i = 0; i < (int) TriggerBox::default_triggers_per_box; ++i) {
-		Gtk::ToggleButton* b = Gtk::manage (new Gtk::ToggleButton);
-		b->signal_clicked ().connect ([this, i] () { button_clicked (i); });
+		/* a lamp: lit while the cue is a target (the click itself does not
+		 * light it; the trigger's news does) */
+		VelmorWidgets::VelmorButton* b = Gtk::manage (new VelmorWidgets::VelmorButton (VelmorWidgets::VelmorButton::led_default_elements));
+		b->signal_clicked.connect ([this, i] () { button_clicked (i); });
 		Gtk::Label* l = Gtk::manage (new Gtk::Label (cue_marker_name (i)));
 		l->set_alignment (1.0, 0.5);
 		_table.attach (*l, 0, 1, i, i + 1, Gtk::FILL, Gtk::FILL);
@@ -54,7 +66,7 @@ TriggerJumpDialog::on_trigger_changed (ZELT::PropertyChange const&)
 	_updating = true;
 	for (size_t i = 0; i < _buttons.size (); ++i) {
 		if (TriggerPtr other = t->box ().trigger ((uint32_t) i)) {
-			_buttons[i]->set_label (other->name ());
+			_buttons[i]->set_text (other->name ());
 		}
 		_buttons[i]->set_active (fa.targets.test (i));
 	}

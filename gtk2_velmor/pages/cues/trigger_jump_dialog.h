@@ -7,15 +7,17 @@
 
 #include <vector>
 
-#include <gtkmm/dialog.h>
 #include <gtkmm/table.h>
-#include <gtkmm/togglebutton.h>
+
+#include "widgets/velmor_button.h"
 
 #include "pages/trigger_ui.h"
+#include "windows/velmor_dialog.h"
 
 // Made with new by a slot's follow-action menu and deleted when it is
-// answered or closed; each click reaches the slot at once.
-class TriggerJumpDialog : public Gtk::Dialog, public TriggerUI
+// answered or closed (also when the program closes its dialogs); each click
+// reaches the slot at once.
+class TriggerJumpDialog : public VelmorDialog, public TriggerUI
 {
 public:
 	/* `second`: the slot's second follow action, else its first */
@@ -25,11 +27,13 @@ public:
 	void on_trigger_changed (ZELT::PropertyChange const&) override;
 	void button_clicked (int cue);
 
-	std::vector<Gtk::ToggleButton*> const& cue_buttons () const { return _buttons; }
+	std::vector<VelmorWidgets::VelmorButton*> const& cue_buttons () const { return _buttons; }
 
 private:
+	void closed_with_all ();
+
 	bool _second;
 	bool _updating = false;
 	Gtk::Table _table;
-	std::vector<Gtk::ToggleButton*> _buttons;
+	std::vector<VelmorWidgets::VelmorButton*> _buttons;
 };

@@ -2914,6 +2914,33 @@ TEST_F (Shell, AWindowMoveIsAlwaysSaved)
 	EXPECT_TRUE (wait_for ([&] { return Glib::file_test (instant, Glib::FILE_TEST_EXISTS); }, 3000));
 }
 
+/* The scripting window's moves and resizes lead to a GUI-state save, as
+ * the main window's do; without one nothing is saved. */
+TEST_F (Shell, AMoveOfTheScriptingWindowIsSavedToo)
+{
+	app->show_lua_window ();
+	LuaWindow* w = LuaWindow::instance ();
+	ASSERT_TRUE (wait_for ([w] { return w->get_mapped (); }));
+	/* what showing it brought is over and saved */
+	iterate_for (1000);
+	std::string instant = Glib::build_filename (VELMOR::user_config_directory (), "instant.xml");
+	::unlink (instant.c_str ());
+	iterate_for (800);
+	EXPECT_FALSE (Glib::file_test (instant, Glib::FILE_TEST_EXISTS)) << "saved with no move";
+
+	int configured = 0;
+	sigc::connection seen = w->signal_configure_event ().connect ([&configured] (GdkEventConfigure*) { ++configured; return false; }, false);
+	int x = 0, y = 0;
+	w->get_position (x, y);
+	w->move (x + 20, y + 20);
+	w->resize (w->get_width () + 30, w->get_height () + 30);
+	EXPECT_TRUE (wait_for ([&] { return configured > 0; }, 3000)) << "no configure event";
+	seen.disconnect ();
+	EXPECT_TRUE (wait_for ([&] { return Glib::file_test (instant, Glib::FILE_TEST_EXISTS); }, 4000));
+	w->hide ();
+	ASSERT_TRUE (wait_for ([w] { return !w->get_mapped (); }));
+}
+
 TEST_F (Shell, SaveStateWritesTheSessionWithItsGuiState)
 {
 	app->save_state ("", false);

@@ -19,6 +19,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 #include <sndfile.h>
 
@@ -461,9 +462,9 @@ TEST_F (QuickExport, TheRunningDialogShowsTheExportAndClosesWhenItIsWritten)
 	session ()->locations ()->remove (range);
 }
 
-/* Abort stops the export and leaves the dialog open, ready to export again;
- * Cancel then closes it. */
-TEST_F (QuickExport, AbortStopsTheExportAndKeepsTheDialogOpen)
+/* Abort stops the export and ends the dialog's run as Cancel does: the
+ * dialog goes, with no message of an error. */
+TEST_F (QuickExport, AbortStopsTheExportAndEndsTheDialog)
 {
 	Location* range = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at + 48000 * 600), "long", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
@@ -488,26 +489,42 @@ TEST_F (QuickExport, AbortStopsTheExportAndKeepsTheDialogOpen)
 		aborted = true;
 		d.cancel_button ()->clicked ();
 	});
-	/* once it has stopped: what the dialog shows, then Cancel */
-	bool open_after = false, ready_again = false;
+	/* a dialog still up well after the abort is closed by the test itself */
+	bool left_open = false;
 	sigc::connection watch = Glib::signal_timeout ().connect ([&] {
-		if (!aborted || d.cancel_button ()->get_label () == "_Abort") {
+		if (!aborted || d.get_status ()->running ()) {
 			return true;
 		}
-		open_after = d.get_mapped ();
-		ready_again = d.export_button ()->get_sensitive () && !d.progress_bar ().get_visible ();
-		d.cancel_button ()->clicked ();
+		if (d.get_mapped ()) {
+			left_open = true;
+			d.response (Gtk::RESPONSE_DELETE_EVENT);
+		}
 		return false;
-	}, 10);
+	}, 2000);
+	std::vector<std::string> boxes;
+	sigc::connection messages = Glib::signal_timeout ().connect ([&] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w)) {
+				if (m->get_mapped ()) {
+					boxes.push_back (m->property_text ().get_value ());
+					m->response (Gtk::RESPONSE_OK);
+				}
+			}
+		}
+		return true;
+	}, 20);
 	const int response = d.run ();
 	watch.disconnect ();
 	idle.disconnect ();
+	program_fixture::iterate_for (100);
+	messages.disconnect ();
 	EXPECT_TRUE (press.pressed);
 	EXPECT_TRUE (aborted);
 	EXPECT_TRUE (d.get_status ()->aborted ());
-	EXPECT_TRUE (open_after) << "an aborted export keeps the dialog";
-	EXPECT_TRUE (ready_again);
+	EXPECT_FALSE (left_open) << "an aborted export ends the dialog";
+	EXPECT_FALSE (d.get_visible ());
 	EXPECT_EQ (response, Gtk::RESPONSE_CANCEL);
+	EXPECT_TRUE (boxes.empty ()) << boxes.front ();
 	session ()->locations ()->remove (range);
 }
 

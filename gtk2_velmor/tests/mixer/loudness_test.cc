@@ -768,6 +768,36 @@ TEST_F (LoudnessTest, TheTotalGainStaysWithinFortyDecibels)
 	EXPECT_FALSE (ld.can_apply ());
 }
 
+/* The figures (measured, delta, the gains) are in the GUI's monospace font,
+ * right-aligned, so that their digits line up; the "exceeds" marker in the
+ * normal font; the target spinners climb by a tenth. */
+TEST_F (LoudnessTest, FiguresAreInTheMonospaceFont)
+{
+	LoudnessDialog ld (_session.get (), 0, 48000, false);
+	std::string const mono = UIConfiguration::instance ().get_normal_monospace_font ().to_string ();
+	std::string const normal = UIConfiguration::instance ().get_normal_font ().to_string ();
+	ASSERT_NE (mono, normal);
+	auto font_of = [] (Gtk::Label& l) { return l.get_modifier_style ()->get_font ().to_string (); };
+	std::vector<std::pair<std::string, Gtk::Label*>> figures = {
+		{ "gain to normalize", &ld.norm_label () },
+		{ "previous gain", &ld.previous_label () },
+		{ "total", &ld.total_label () },
+	};
+	for (int m = 0; m < 5; ++m) {
+		figures.push_back ({ "measured " + std::to_string (m), &ld.value_label (m) });
+		figures.push_back ({ "delta " + std::to_string (m), &ld.delta_label (m) });
+		EXPECT_DOUBLE_EQ (ld.target_spinner (m).property_climb_rate ().get_value (), 0.1) << m;
+	}
+	for (auto const& f : figures) {
+		SCOPED_TRACE (f.first);
+		EXPECT_EQ (font_of (*f.second), mono);
+		float x = 0, y = 0;
+		f.second->get_alignment (x, y);
+		EXPECT_EQ (x, 1.f);
+	}
+	EXPECT_EQ (font_of (ld.exceeds_label ()), normal);
+}
+
 /* "Save" asks for a name until it gets one the list takes: "Custom" and a
  * built-in's name ask again; the name is trimmed; Cancel keeps nothing. */
 TEST_F (LoudnessTest, SaveAsksForANameUntilOneIsTaken)

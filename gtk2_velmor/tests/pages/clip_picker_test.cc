@@ -229,6 +229,27 @@ TEST_F (ClipPicker, TreeListsFoldersBeforeClipsAndReadsSubFoldersWhenOpened)
 	EXPECT_EQ ((std::vector<std::string> { ".." }), picker->listed_names ());
 }
 
+/* A listing asked for a folder that is gone (a refresh, ".." or a folder
+ * row after it went) leaves the tree as it was. */
+TEST_F (ClipPicker, KeepsItsRowsForAFolderGone)
+{
+	const std::string gone = tmpdir + "/gone";
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (gone + "/sub"));
+	wav (gone + "/kept.wav", 480);
+	picker->list_folder (gone);
+	ASSERT_TRUE (listed ());
+	std::vector<std::string> const rows = picker->listed_names ();
+	ASSERT_EQ ((std::vector<std::string> { "..", "sub", "kept.wav" }), rows);
+	ASSERT_EQ (0, system (("rm -rf '" + gone + "'").c_str ()));
+	picker->list_folder (gone);
+	ASSERT_TRUE (listed ());
+	EXPECT_EQ (rows, picker->listed_names ()) << "refreshed after the folder went";
+	picker->view ().row_activated (Gtk::TreeModel::Path ("1"), *picker->view ().get_column (0));
+	ASSERT_TRUE (listed ());
+	EXPECT_EQ (rows, picker->listed_names ()) << "its sub-folder activated";
+	EXPECT_EQ (gone, picker->folder ());
+}
+
 /* The rows' text colours: the view's, a heard clip's the view's insensitive
  * one; a new theme recolours every row, heard ones in its heard colour;
  * turning the highlight option over gives every row the plain colour back

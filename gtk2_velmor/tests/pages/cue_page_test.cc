@@ -34,6 +34,7 @@
 
 #include "noktal/smf.h"
 
+#include "velmor/util/velmor.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
@@ -67,6 +68,7 @@
 #include "pages/cues/trigger_box_widget.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_jump_dialog.h"
+#include "app_hooks/gui_shell.h"
 #include "pages/cues/trigger_master.h"
 #include "pages/cues/trigger_strip.h"
 #include "mixer/sections/praxel_strip_fader.h"
@@ -372,8 +374,15 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	tr->stop_immediately ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
 
-	/* a click on the name selects the slot */
+	/* a click on the name selects the slot, at its release (the press may
+	 * yet become a drag of the clip) */
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	program_fixture::iterate_for (20);
+	ASSERT_FALSE (e.selected ());
 	click (e, GDK_BUTTON_PRESS, e.get ().width () / 2.0, ly);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (e.selected ()) << "selected at the press";
+	EXPECT_EQ (PublicEditor::instance ()->get_selection ().first_trigger (*session), nullptr);
 	click (e, GDK_BUTTON_RELEASE, e.get ().width () / 2.0, ly);
 	program_fixture::iterate_for (20);
 	EXPECT_EQ (PublicEditor::instance ()->get_selection ().first_trigger (*session), tr);
@@ -444,25 +453,33 @@ TEST_F (CuePage, DroppedFilesNeverPassTheLastSlot)
 	EXPECT_FALSE (t->triggerbox ()->trigger (2)->has_data ());
 }
 
-/* The name a clip folder shows, from its ".daw-meta.xml" or its own name. */
+/* The name a clip folder shows, from its ".daw-meta.xml" or its own name;
+ * the English title is preferred only while the GUI runs translated. */
 TEST_F (CuePage, ClipFolderNames)
 {
+	const std::string titles = "<DAWDirectory><title lang=\"de\">Trommeln</title><title lang=\"en_US\">Drums</title></DAWDirectory>";
 	struct Case {
 		char const* what;
 		std::string meta; /* empty: no file */
+		bool translated;
 		std::string shown;
 	} cases[] = {
-		{ "no file", "", "lib" },
-		{ "bundled", "<DAWDirectory type=\"bundled\"/>", "Praxel Bundled Content" },
-		{ "a title", "<DAWDirectory><title>Drums</title></DAWDirectory>", "Drums" },
-		{ "the English title", "<DAWDirectory><title lang=\"de\">Trommeln</title><title lang=\"en_US\">Drums</title></DAWDirectory>", "Drums" },
-		{ "another root", "<Other><title>Drums</title></Other>", "lib" },
-		{ "not XML", "<<<", "lib" },
-		{ "an external entity", "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><DAWDirectory><title>&x;</title></DAWDirectory>", "lib" },
-		{ "10 MB", "<DAWDirectory><title>Big</title>" + std::string (10 * 1024 * 1024, ' ') + "</DAWDirectory>", "lib" },
+		{ "no file", "", true, "lib" },
+		{ "bundled", "<DAWDirectory type=\"bundled\"/>", true, "Praxel Bundled Content" },
+		{ "bundled, untranslated", "<DAWDirectory type=\"bundled\"/>", false, "Praxel Bundled Content" },
+		{ "a title", "<DAWDirectory><title>Drums</title></DAWDirectory>", true, "Drums" },
+		{ "the English title", titles, true, "Drums" },
+		{ "the first title, untranslated", titles, false, "Trommeln" },
+		{ "no English title", "<DAWDirectory><title lang=\"de\">Trommeln</title><title lang=\"fr\">Tambours</title></DAWDirectory>", true, "Trommeln" },
+		{ "another root", "<Other><title>Drums</title></Other>", true, "lib" },
+		{ "not XML", "<<<", true, "lib" },
+		{ "an external entity", "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><DAWDirectory><title>&x;</title></DAWDirectory>", true, "lib" },
+		{ "10 MB", "<DAWDirectory><title>Big</title>" + std::string (10 * 1024 * 1024, ' ') + "</DAWDirectory>", true, "lib" },
 	};
+	const bool was = VELMOR::translations_are_enabled ();
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (VELMOR::set_translations_enabled (c.translated));
 		const std::string dir = tmpdir + "/names-" + std::to_string (&c - cases) + "/lib";
 		ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
 		if (!c.meta.empty ()) {
@@ -470,6 +487,7 @@ TEST_F (CuePage, ClipFolderNames)
 		}
 		EXPECT_EQ (TriggerClipPicker::folder_display_name (dir), c.shown);
 	}
+	VELMOR::set_translations_enabled (was);
 }
 
 /* The user's clip folders come joined with ':' ("sample-lib-path"): a
@@ -814,34 +832,64 @@ TEST_F (CuePage, SlotWidgetsHearOfANewClipInTheirSlotOnly)
 	session->remove_route (t);
 }
 
-/* The jump target dialog of a slot's second follow action: each click flips
- * one target and makes the action a jump; the first action is untouched. */
+/* The jump target dialog of a slot's second follow action: a lamp button
+ * per cue, lit exactly for the targets; each click flips one target and
+ * makes the action a jump; the first action is untouched. The program
+ * closing its dialogs (a session closing) closes and deletes it. */
 TEST_F (CuePage, JumpTargetsFlipOneCueEach)
 {
 	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("jumps");
 	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
 	tr->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Stop));
-	tr->set_follow_action1 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	VELMOR::FollowAction again (VELMOR::FollowAction::Again);
+	again.targets.set (5);
+	tr->set_follow_action1 (again);
 	TriggerJumpDialog* d = TriggerEntry::edit_jump (VELMOR::TriggerReference (t->triggerbox (), 0), true);
 	ASSERT_EQ (d->cue_buttons ().size (), 16u);
-	for (auto* b : d->cue_buttons ()) {
-		EXPECT_FALSE (b->get_active ());
-	}
-	d->cue_buttons ()[3]->clicked ();
-	EXPECT_EQ (tr->follow_action1 (), VELMOR::FollowAction::jump_to (3));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return d->cue_buttons ()[3]->get_mapped (); }, 3000));
+	auto lit = [d] () {
+		std::vector<int> on;
+		for (size_t i = 0; i < d->cue_buttons ().size (); ++i) {
+			EXPECT_TRUE (d->cue_buttons ()[i]->elements () & VelmorWidgets::VelmorButton::Indicator) << "a lamp on cue " << i;
+			if (d->cue_buttons ()[i]->get_active ()) {
+				on.push_back ((int) i);
+			}
+		}
+		return on;
+	};
+	auto press = [d] (int cue) {
+		click (*d->cue_buttons ()[cue], GDK_BUTTON_PRESS, 2, 2);
+		click (*d->cue_buttons ()[cue], GDK_BUTTON_RELEASE, 2, 2);
+	};
+	EXPECT_EQ (lit (), (std::vector<int> { 5 })) << "the targets of an action that is no jump";
+	press (3);
+	EXPECT_EQ (tr->follow_action1 ().type, VELMOR::FollowAction::JumpTrigger);
+	EXPECT_TRUE (tr->follow_action1 ().targets.test (3) && tr->follow_action1 ().targets.test (5));
 	EXPECT_EQ (tr->follow_action0 ().type, VELMOR::FollowAction::Stop);
-	EXPECT_TRUE (d->cue_buttons ()[3]->get_active ());
-	d->cue_buttons ()[9]->clicked ();
-	EXPECT_TRUE (tr->follow_action1 ().targets.test (3) && tr->follow_action1 ().targets.test (9));
-	d->cue_buttons ()[3]->clicked ();
-	d->cue_buttons ()[9]->clicked ();
+	EXPECT_EQ (lit (), (std::vector<int> { 3, 5 }));
+	press (9);
+	EXPECT_EQ (lit (), (std::vector<int> { 3, 5, 9 }));
+	press (3);
+	press (9);
+	press (5);
 	/* no targets left: still a jump */
 	EXPECT_EQ (tr->follow_action1 ().type, VELMOR::FollowAction::JumpTrigger);
 	EXPECT_TRUE (tr->follow_action1 ().targets.none ());
+	EXPECT_TRUE (lit ().empty ());
 	tr->set_name ("renamed");
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return d->get_title () == "Jump Target for: renamed"; }, 3000));
-	d->response (Gtk::RESPONSE_CLOSE);
-	program_fixture::iterate_for (50);
+
+	auto dialogs = [] () {
+		size_t n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			n += dynamic_cast<TriggerJumpDialog*> (w) != nullptr;
+		}
+		return n;
+	};
+	ASSERT_EQ (dialogs (), 1u);
+	GUIShell::CloseAllDialogs ();
+	EXPECT_FALSE (d->get_visible ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return dialogs () == 0; }, 3000)) << "deleted once closed";
 }
 
 /* A click on a strip's name selects its track alone; with the primary
@@ -3003,8 +3051,11 @@ TEST_F (CuePage, SlotPropertiesPatchesColourAndSeveralJumpTargets)
 	ASSERT_NE (d, nullptr) << "\"Multi...\" opens the jump targets";
 	EXPECT_EQ (d->trigger (), mt);
 	EXPECT_EQ (p.follow_dropdown (0).get_text (), CueSlotNames::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
-	d->cue_buttons ()[0]->clicked ();
-	d->cue_buttons ()[2]->clicked ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return d->cue_buttons ()[2]->get_mapped (); }, 3000));
+	for (int cue : { 0, 2 }) {
+		click (*d->cue_buttons ()[cue], GDK_BUTTON_PRESS, 2, 2);
+		click (*d->cue_buttons ()[cue], GDK_BUTTON_RELEASE, 2, 2);
+	}
 	EXPECT_EQ (mt->follow_action0 ().type, VELMOR::FollowAction::JumpTrigger);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (0).get_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (0).get_text ();
 	d->response (Gtk::RESPONSE_CLOSE);

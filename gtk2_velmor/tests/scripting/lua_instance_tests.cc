@@ -36,6 +36,7 @@
 #include "channel_messages.h"
 #include "scripting/lua_signal.h"
 #include "widgets/slider_controller.h"
+#include "widgets/velmor_dropdown.h"
 
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -1143,6 +1144,72 @@ TEST_F (LuaHost, ScriptBuiltDialogsAnswerWithTheirValuesOrNil)
 		}, 50);
 		ASSERT_EQ (lua.do_command ("local r = d:run () if r then print (r.name, r.loud, r.count, r.kind, r.side, r.x) else print (r) end"), 0);
 		EXPECT_EQ (out.back (), response == Gtk::RESPONSE_ACCEPT ? "Bass\ttrue\t3.0\t2\tr\tnil" : "nil");
+	}
+}
+
+namespace {
+
+/* the label shown by the first dropdown button inside a widget */
+std::string
+dropdown_label (Gtk::Widget& w)
+{
+	if (VelmorWidgets::VelmorDropdown* dd = dynamic_cast<VelmorWidgets::VelmorDropdown*> (&w)) {
+		return dd->get_text ();
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			const std::string l = dropdown_label (*child);
+			if (l != "?") {
+				return l;
+			}
+		}
+	}
+	return "?";
+}
+
+} // namespace
+
+/* A dropdown over nested values lists its keys sorted, tables as submenus;
+ * without a "default" the first leaf in that order is chosen, with one that
+ * leaf, and a tree without leaves answers nil. */
+TEST_F (LuaHost, ScriptBuiltDropdownsChooseTheFirstLeafUnlessGivenADefault)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	std::vector<std::string> out;
+	lua.set_print ([&] (std::string const& s) { out.push_back (s); });
+	struct Case {
+		const char* values;
+		const char* dflt;
+		const char* shown;
+		const char* answer;
+	};
+	const Case cases[] = {
+		{ "{ x = 1, sub = { y = 2 }, a = 3 }", nullptr, "a", "3" },
+		{ "{ x = 1, sub = { y = 2 }, a = 3 }", "y", "y", "2" },
+		{ "{ x = 1, sub = { y = 2 }, a = 3 }", "none-such", "a", "3" },
+		{ "{ sub = { y = 2, b = 4 }, z = 1 }", nullptr, "b", "4" },
+		{ "{ sub = {} }", nullptr, "", "nil" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.values) + " / " + (c.dflt ? c.dflt : "-"));
+		ASSERT_EQ (lua.do_command (std::string ("d = LuaDialog.Dialog ('Choosing', { { type = 'dropdown', key = 'v', title = 'V', values = ") + c.values +
+		                           (c.dflt ? std::string (", default = '") + c.dflt + "'" : std::string ()) + " } })"),
+		           0);
+		std::string shown = "?";
+		Glib::signal_timeout ().connect_once ([&shown] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w)) {
+					if (d->get_visible () && d->get_title () == "Choosing") {
+						shown = dropdown_label (*d);
+						d->response (Gtk::RESPONSE_ACCEPT);
+					}
+				}
+			}
+		}, 50);
+		ASSERT_EQ (lua.do_command ("local r = d:run () print (r and r.v) d = nil collectgarbage ()"), 0);
+		EXPECT_EQ (shown, c.shown);
+		EXPECT_EQ (out.back (), c.answer);
 	}
 }
 

@@ -21,6 +21,7 @@
 #include "channel_messages.h"
 
 #include "zelt/pthread_utils.h"
+#include "zelt/xml.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/backend/audioengine.h"
@@ -485,7 +486,10 @@ end end
 	EXPECT_EQ (drums_before + 4, routes_named ("Drum"));
 	kinds.set_active (AddRouteDialog::AudioTrack);
 
-	/* the interactive set-up comes first and is chosen when the dialog opens */
+	/* the interactive set-up comes first and is chosen when the dialog opens
+	 * in a session that has stored no kind */
+	ASSERT_TRUE (session->extra_xml ("AddRouteDialog"));
+	session->extra_xml ("AddRouteDialog")->remove_property ("LastRouteType");
 	const std::string interactive = put ("z_interactive.lua", "velmor { [\"type\"] = \"EditorAction\", name = \"Create Audio Tracks Interactively\" }\n"
 	                                                          "function route_setup () return { name = 'Take' } end\n");
 	ActionManager::get_action ("Main", "AddTrackBus", false)->activate ();
@@ -498,6 +502,18 @@ end end
 	EXPECT_EQ ("", d->get_template_path ());
 	kinds.set_active (7);
 	EXPECT_EQ ("urn:velmor:" + drums, d->get_template_path ());
+	d->response (Gtk::RESPONSE_CLOSE);
+
+	/* a kind the session stored is chosen again after the rows are in, the
+	 * interactive set-up staying first */
+	session->extra_xml ("AddRouteDialog")->set_property ("LastRouteType", std::string ("MidiTrack"));
+	ActionManager::get_action ("Main", "AddTrackBus", false)->activate ();
+	ASSERT_EQ (9u, kinds.get_model ()->children ().size ());
+	EXPECT_EQ ("Create Audio Tracks Interactively", kinds.text (0));
+	EXPECT_EQ (1 + AddRouteDialog::MidiTrack, kinds.get_active_row_number ());
+	EXPECT_EQ (AddRouteDialog::MidiTrack, d->type_wanted ());
+	EXPECT_EQ ("", d->get_template_path ());
+	kinds.set_active (1 + AddRouteDialog::AudioTrack);
 	d->response (Gtk::RESPONSE_CLOSE);
 
 	/* gone again: the built-in kinds lead */
