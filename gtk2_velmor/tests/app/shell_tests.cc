@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
@@ -891,6 +892,41 @@ TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
 
 	/* the main clocks follow */
 	EXPECT_FALSE (app->primary ()->text ().empty ());
+}
+
+/* Fast forward and rewind stop at the maximum transport speed, however far
+ * the shuttle control's own maximum goes. */
+TEST_F (Shell, ShuttleStopsAtTheMaximumTransportSpeed)
+{
+	const float was_max = VELMOR::Config->get_max_transport_speed ();
+	const float was_shuttle = VELMOR::Config->get_shuttle_max_speed ();
+	VELMOR::Config->set_max_transport_speed (3.f);
+	VELMOR::Config->set_shuttle_max_speed (8.f);
+
+	struct {
+		double from;
+		const char* action;
+		double want;
+	} const cases[] = {
+		{ 2.9, "Forward", 3.0 },   /* 2.9 a semitone up would be 3.07 */
+		{ 3.0, "Forward", 3.0 },
+		{ -2.95, "Rewind", -3.0 },
+		{ 2.0, "Forward", 2.0 * 1.0594631 }, /* under the limit the ladder goes on */
+	};
+	for (auto const& c : cases) {
+		session->request_transport_speed (c.from, VELMOR::TRS_UI);
+		ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && std::fabs (session->actual_speed () - c.from) < 1e-4; }, 5000))
+			<< c.from << ": " << session->actual_speed ();
+		ActionManager::get_action ("Transport", c.action)->activate ();
+		wait_for ([&] { return std::fabs (session->actual_speed () - c.want) < 1e-4; }, 3000);
+		iterate_for (100);
+		EXPECT_NEAR (session->actual_speed (), c.want, 1e-4) << c.action << " from " << c.from;
+	}
+
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	VELMOR::Config->set_max_transport_speed (was_max);
+	VELMOR::Config->set_shuttle_max_speed (was_shuttle);
 }
 
 /* While an outside transport master drives the transport, none of the roll
