@@ -116,10 +116,12 @@ PortExportChannelSelector::sync_with_manager ()
 	if (!_state) {
 		return;
 	}
+	/* the configuration shown so far is let go of first: the widgets set
+	 * below write into the one shown (and it is shown again in full when it
+	 * is the same) */
+	_channel_view.set_config (ExportChannelConfigPtr ());
 	_split_button.set_active (_state->config->get_split ());
 	_channels_spinner.set_value (_state->config->get_n_chans ());
-	/* forgotten first, so that the same configuration is shown again in full */
-	_channel_view.set_config (ExportChannelConfigPtr ());
 	fill_route_list ();
 	_channel_view.set_config (_state->config);
 }
@@ -377,6 +379,16 @@ PortExportChannelSelector::ChannelTreeView::set_config (ExportChannelConfigPtr c
 		}
 		std::shared_ptr<PortExportChannel> pec = std::dynamic_pointer_cast<PortExportChannel> (chan);
 		if (!pec) {
+			/* no port of a row feeds it, but it keeps its column: the
+			 * channels after it stay in theirs */
+			for (Gtk::TreeModel::Row row : route_list->children ()) {
+				if (row[route_cols.selected]) {
+					RouteCols::Channel& ch = route_cols.get_channel (i);
+					row[ch.port] = std::weak_ptr<AudioPort> ();
+					row[ch.label] = std::string (_("(none)"));
+				}
+			}
+			++i;
 			continue;
 		}
 		std::set<std::shared_ptr<AudioPort>> wanted;

@@ -40,6 +40,14 @@ HttpGet::HttpGet (bool p)
 {
 	_error[0] = 0;
 	set_max_size (default_max_body);
+	if (!curl ()) {
+		/* libcurl is loaded with the first handle: the reason it could not be
+		 * stays readable through error () */
+		const std::string why = ZELT::Curl::handle_error ();
+		strncpy (_error, why.c_str (), sizeof (_error) - 1);
+		_error[sizeof (_error) - 1] = 0;
+		cerr << "HttpGet::HttpGet curl_easy_init() failed." << endl;
+	}
 }
 
 HttpGet::~HttpGet ()
@@ -99,20 +107,10 @@ HttpGet::get (const char* url, bool with_error_logging)
 	_status = -1;
 	_result = -1;
 
-	if (!url) {
-		if (with_error_logging) {
-			ZELT::error << "HttpGet::get() NULL url" << endmsg;
-		}
-		return nullptr;
-	}
 	CURL* c = curl ();
-	if (!c) {
-		/* libcurl could not be loaded (or gave no handle) */
-		const std::string why = ZELT::Curl::handle_error ();
-		strncpy (_error, why.c_str (), sizeof (_error) - 1);
-		_error[sizeof (_error) - 1] = 0;
+	if (!c || !url) {
 		if (with_error_logging) {
-			ZELT::error << string_compose (_("HTTP request failed: %1"), why) << endmsg;
+			ZELT::error << "HttpGet::get() not initialized (or NULL url)" << endmsg;
 		}
 		return nullptr;
 	}

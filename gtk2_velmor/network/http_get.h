@@ -18,7 +18,9 @@ namespace VelmorCurl {
 class HttpGet : public ZELT::CCurl
 {
 public:
-	/* persist: the caller owns (and frees) every body `get` returns. */
+	/* persist: the caller owns (and frees) every body `get` returns. Takes
+	 * the handle (loading libcurl on first use); without one it says so on
+	 * standard error and every get fails as not initialised. */
 	HttpGet (bool persist = false);
 	~HttpGet ();
 

@@ -428,20 +428,27 @@ PannerUI::pan_edit ()
 	} else if (_stereo_panner) {
 		_stereo_panner->edit ();
 	} else if (_twod_panner) {
-		if (!_big_window) {
-			_big_window = new Panner2dWindow (_panshell, 400, _panner ? _panner->in ().n_audio () : 0);
-		}
-		_big_window->show_all ();
-		_big_window->present ();
+		show_big_window ();
 	}
+}
+
+void
+PannerUI::show_big_window ()
+{
+	if (!_big_window) {
+		_big_window = new Panner2dWindow (_panshell, 400, _panner ? _panner->in ().n_audio () : 0);
+	}
+	_big_window->show_all ();
+	_big_window->present ();
 }
 
 bool
 PannerUI::twod_button_press (GdkEventButton* ev)
 {
-	/* a double click on the small circle opens the large one */
-	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1) {
-		pan_edit ();
+	/* a double click on the small circle opens the large one, bypassed or
+	 * not (its window holds the bypass switch) */
+	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1 && _twod_panner) {
+		show_big_window ();
 		return true;
 	}
 	return false;

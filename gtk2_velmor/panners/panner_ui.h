@@ -131,8 +131,11 @@ private:
 	MonoPanner* _mono_panner;
 	Panner2d* _twod_panner;
 	Panner2dWindow* _big_window;
-	// A double click with the first button on the small circle opens its window.
+	// A double click with the first button on the small circle opens its
+	// window, also while the panner is bypassed.
 	bool twod_button_press (GdkEventButton*);
+	// builds the large window of the circle when there is none, and shows it
+	void show_big_window ();
 	Gtk::ToggleButton pan_automation_state_button;
 	// both menus owned here, built on first use
 	Gtk::Menu* pan_astate_menu;

@@ -19,6 +19,8 @@
 #include "velmor/transport/transport_master_manager.h"
 #include "velmorcp/control_protocol_manager.h"
 
+#include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "text/natural_compare.h"
@@ -119,9 +121,11 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 
 	for (RouteIoEntry const& e : entries) {
 		std::shared_ptr<PortGroup> g = std::dynamic_pointer_cast<Track> (e.route) ? track : bus;
-		PresentationInfo const& pi = e.route->presentation_info ();
-		bool const coloured = pi.color_set ();
-		Gdk::Color const colour = colour_of (pi.color ());
+		/* the colour of the route's row in the editor (its own, or the
+		 * theme's for its kind); a route without a row has none */
+		RouteTimeAxisView const* row = PublicEditor::instance () ? PublicEditor::instance ()->rtav_from_route (e.route) : nullptr;
+		bool const coloured = row != nullptr;
+		Gdk::Color const colour = colour_of (row ? row->color () : 0);
 		for (std::shared_ptr<IO> const& io : e.ios) {
 			std::shared_ptr<Bundle> b = io->bundle ();
 			if (!b) {
@@ -240,9 +244,7 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 					sync->add_channel (o.first, DataType::MIDI, engine.make_port_name_non_relative (o.second->name ()));
 				}
 			}
-			if (sync->n_total () > 0) {
-				program->add_bundle (sync);
-			}
+			program->add_bundle (sync);
 		} else {
 			std::shared_ptr<Bundle> sync (new Bundle (_("Sync"), true));
 			for (std::shared_ptr<TransportMaster> const& tm : TransportMasterManager::instance ().transport_masters ()) {
@@ -253,9 +255,7 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			if (std::shared_ptr<MidiPort> mmc = session->mmc_input_port ()) {
 				sync->add_channel (_("MMC in"), DataType::MIDI, engine.make_port_name_non_relative (mmc->name ()));
 			}
-			if (sync->n_total () > 0) {
-				program->add_bundle (sync);
-			}
+			program->add_bundle (sync);
 		}
 	}
 

@@ -380,7 +380,7 @@ VELMOR_UI::transport_ffwd_rewind (bool fwd)
 		return;
 	}
 	const bool tape = VELMOR::Config ? VELMOR::Config->get_rewind_ffwd_like_tape_decks () : true;
-	const double max_speed = VELMOR::Config ? VELMOR::Config->get_shuttle_max_speed () : 8.0;
+	const double max_speed = VELMOR::Config ? VELMOR::Config->get_max_transport_speed () : 8.0;
 	const double speed = shuttle_speed (_session->actual_speed (), fwd, tape, max_speed);
 	if (std::isnan (speed)) {
 		return;

@@ -22,7 +22,6 @@
 
 #include "temporal/timeline.h"
 
-#include "windows/velmor_message_dialog.h"
 #include "windows/window_manager.h"
 
 #include "program/program.h"
@@ -314,10 +313,9 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 		return true;
 	}
 
-	/* A start without the dialog (the user asked not to see it) that fails
-	 * brings the dialog up, saying why; a start from the dialog that fails
-	 * says why and ends here: the same form offered again would fail the
-	 * same way. */
+	/* Until a server answers or the user closes the dialog: a failed start
+	 * (also one made without the dialog, the user having asked not to see
+	 * it) brings the dialog up again, saying why. */
 	std::string why_not;
 	for (int attempt = 0;; ++attempt) {
 		if (attempt > 0) {
@@ -424,17 +422,8 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 		if (why.empty ()) {
 			why = _("Could not connect to the Video Server. Start it or configure its access URL in Preferences.");
 		}
-		if (silent) {
-			/* the dialog comes up, with the reason */
-			why_not = why;
-			continue;
-		}
-		VelmorMessageDialog msg (float_window ? float_window : &main_window,
-		                         ZELT::string_compose (_("The video server could not be started:\n%1"), why), false, Gtk::MESSAGE_ERROR,
-		                         Gtk::BUTTONS_OK, true);
-		msg.set_title (_("Launch Video Server"));
-		msg.run ();
-		return false;
+		/* the dialog comes (back) up, with the reason */
+		why_not = why;
 	}
 }
 

@@ -91,6 +91,13 @@ VCAMasterStrip::VCAMasterStrip (Session* s, std::shared_ptr<VCA> v)
 	_vertical_box.pack_end (_filler_canvas, true, true);
 	add (_vertical_box);
 
+	/* the filler above the slate wears the VCA section's panel */
+	if (PraxelStrip* filler = _filler_canvas.strip ()) {
+		filler->_strip_type = PraxelWidget::StripVCA;
+		filler->_strip_section = 1;
+		filler->end_change ();
+	}
+
 	_name_slate.set_for_vca (_vca);
 
 	_console_canvas.signal_button_press_event ().connect (sigc::mem_fun (*this, &VCAMasterStrip::vca_strip_button_press));

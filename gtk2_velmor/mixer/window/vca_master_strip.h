@@ -70,6 +70,7 @@ public:
 	VelmorWidgets::VelmorButton& automation_button () { return _gain_meter.automation_button (); }
 	PraxelVcaStripCanvas& console_canvas () { return _console_canvas; }
 	PraxelStripSlateCanvas& name_slate () { return _name_slate; }
+	PraxelStripSpacerCanvas& filler_canvas () { return _filler_canvas; }
 	Gtk::Menu* context_menu () const { return _context_menu; }
 
 	// The number button: a double click opens the colour dialog, a press of the

@@ -947,6 +947,10 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 	if (choice) {
 		pack_start (_label, true, true);
 		_choices = Gtk::manage (new VelmorWidgets::VelmorDropdown);
+		/* the control, for binding and learning on the list: a click only
+		 * opens the list, the choices set it */
+		_choices->set_controllable (c);
+		_choices->set_click_sets_controllable (false);
 		for (auto const& sp : d.scale_points) {
 			_choices->add_menu_elem (sp.first, sigc::bind (sigc::mem_fun (*this, &ControlUI::choose), sp.second));
 		}
@@ -993,7 +997,8 @@ GenericPluginUI::ControlUI::bind_input (std::shared_ptr<AutomationControl> c)
 	}
 	_automation.set_name ("plugin automation state button");
 	_automation.unset_flags (Gtk::CAN_FOCUS);
-	pack_end (_automation, false, false);
+	/* a compact row gives it the row's height */
+	pack_end (_automation, false, compact);
 	_automatable = false;
 	if (!_ui._plugin_insert) {
 		/* only a plug-in insert keeps automation of its parameters */

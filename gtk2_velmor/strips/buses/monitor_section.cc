@@ -915,7 +915,7 @@ MonitorSection::solo_blink (bool onoff)
 	if (!_session) {
 		return;
 	}
-	if (_session->soloing () || _session->listening ()) {
+	if (_session->soloing () || _session->listening () || _session->solo_selection_active ()) {
 		rude_solo_button.set_active (onoff);
 		if (_session->soloing ()) {
 			rude_iso_button.set_active (_session->solo_isolated () ? onoff : false);

@@ -175,7 +175,7 @@ void
 PraxelJoystick::set_stick_route (std::shared_ptr<Route> r)
 {
 	for (ZELT::ScopedConnection* c : { &_x_connection, &_y_connection, &_z_connection, &_right_x_connection, &_right_y_connection,
-	                                   &_right_z_connection, &_auto_height_connection, &_size_connection }) {
+	                                   &_right_z_connection, &_auto_height_connection, &_size_connection, &_layout_connection }) {
 		c->disconnect ();
 	}
 	_stripable = r;
@@ -194,7 +194,8 @@ PraxelJoystick::set_stick_route (std::shared_ptr<Route> r)
 	bind (_auto_height_control, _auto_height_connection, p0->auto_height);
 	bind (_size_control, _size_connection, p0->pan_size);
 
-	send->ConfigurationChanged.connect (_widget_connections, _invalidation, [this] (ChanCount in, ChanCount) { output_port_count_changing (in); }, gui_loop ());
+	/* one connection, dropped above: its handler binds again, through here */
+	send->ConfigurationChanged.connect (_layout_connection, _invalidation, [this] (ChanCount in, ChanCount) { output_port_count_changing (in); }, gui_loop ());
 	_count_connection.disconnect ();
 	r->session ().SurroundObjectCountChanged.connect (_count_connection, _invalidation, [this] (int n) { update_cnt (n); }, gui_loop ());
 	update_display ();
@@ -226,7 +227,8 @@ PraxelJoystick::clear_connections ()
 {
 	PraxelWidget::clear_connections ();
 	for (ZELT::ScopedConnection* c : { &_x_connection, &_y_connection, &_z_connection, &_right_x_connection, &_right_y_connection,
-	                                   &_right_z_connection, &_auto_height_connection, &_size_connection, &_count_connection }) {
+	                                   &_right_z_connection, &_auto_height_connection, &_size_connection, &_count_connection,
+	                                   &_layout_connection }) {
 		c->disconnect ();
 	}
 }

@@ -94,6 +94,8 @@ private:
 	ZELT::ScopedConnection _right_x_connection, _right_y_connection, _right_z_connection;
 	ZELT::ScopedConnection _auto_height_connection, _size_connection;
 	ZELT::ScopedConnection _count_connection;
+	// the send's channel layout (a change binds the stick again)
+	ZELT::ScopedConnection _layout_connection;
 	float _last_x, _last_y;
 	// the controls' interface values (0 to 1) as last drawn
 	float _x, _y, _z, _rx, _ry, _rz, _size;

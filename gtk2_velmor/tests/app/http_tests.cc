@@ -144,6 +144,18 @@ TEST (HttpGet, StatusBodiesAndErrors)
 	EXPECT_EQ (nullptr, h.get ("file:///etc/passwd", false));
 	EXPECT_EQ (nullptr, h.get ((const char*) nullptr, false));
 
+	/* with logging on, the refusals say so on the error channel (and only then) */
+	{
+		test_support::Messages m;
+		EXPECT_EQ (nullptr, h.get ((const char*) nullptr, true));
+		EXPECT_EQ (nullptr, h.get ("HTTP://127.0.0.1/ok", true));
+		EXPECT_EQ (nullptr, h.get ((const char*) nullptr, false));
+		EXPECT_EQ (nullptr, h.get (server.url ("/missing").c_str (), true));
+		EXPECT_EQ (std::vector<std::string> ({ "HttpGet::get() not initialized (or NULL url)", "HttpGet::get() not a http[s] URL",
+		                                       "HTTP request status: 404" }),
+		           m.error);
+	}
+
 	/* the text form cuts at the first 0 byte and gives "" for every failure */
 	EXPECT_EQ ("ab", VelmorCurl::http_get (server.url ("/zero"), false));
 	EXPECT_EQ ("", VelmorCurl::http_get (server.url ("/missing"), false));
@@ -257,8 +269,10 @@ TEST (HttpGet, RedirectsFollowedOnlyAFewTimes)
 }
 
 /* Without libcurl (here: a library name that is not installed, in a process of
- * its own, as libcurl is loaded once per process) a fetch fails and says why;
- * nothing crashes and nothing is connected to. */
+ * its own, as libcurl is loaded once per process) a fetch fails and says why:
+ * the fetcher on standard error when it is made, the request on the error
+ * channel, error () with the reason; nothing crashes and nothing is connected
+ * to. */
 TEST (HttpGet, WithoutLibcurlAFetchFailsWithTheReason)
 {
 	GTEST_FLAG_SET (death_test_style, "threadsafe");
@@ -267,7 +281,11 @@ TEST (HttpGet, WithoutLibcurlAFetchFailsWithTheReason)
 		{
 			Server server;
 			VelmorCurl::HttpGet h (false);
+			test_support::Messages m;
 			const bool none = h.get (server.url ("/ok").c_str (), true) == nullptr;
+			for (std::string const& e : m.error) {
+				std::cerr << "logged: " << e << "\n";
+			}
 			int status = 0;
 			size_t length = 1;
 			const bool none_either = VelmorCurl::http_get (server.url ("/ok").c_str (), &status, &length, false) == nullptr
@@ -276,7 +294,9 @@ TEST (HttpGet, WithoutLibcurlAFetchFailsWithTheReason)
 			std::exit (none && none_either ? 0 : 1);
 		},
 		testing::ExitedWithCode (0),
-		"status -1: HTTP request failed: \\(-1\\) downloads and uploads need libcurl, which could not be loaded "
+		"HttpGet::HttpGet curl_easy_init\\(\\) failed\\.\n"
+		".*logged: HttpGet::get\\(\\) not initialized \\(or NULL url\\)\n"
+		".*status -1: HTTP request failed: \\(-1\\) downloads and uploads need libcurl, which could not be loaded "
 		"\\(libcurl-not-installed\\.so\\.4: cannot open");
 	unsetenv ("PRAXEL_CURL_LIBRARY");
 }

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
@@ -891,6 +892,41 @@ TEST_F (Shell, TransportActionsMoveTheEnginesTransport)
 
 	/* the main clocks follow */
 	EXPECT_FALSE (app->primary ()->text ().empty ());
+}
+
+/* Fast forward and rewind stop at the maximum transport speed, however far
+ * the shuttle control's own maximum goes. */
+TEST_F (Shell, ShuttleStopsAtTheMaximumTransportSpeed)
+{
+	const float was_max = VELMOR::Config->get_max_transport_speed ();
+	const float was_shuttle = VELMOR::Config->get_shuttle_max_speed ();
+	VELMOR::Config->set_max_transport_speed (3.f);
+	VELMOR::Config->set_shuttle_max_speed (8.f);
+
+	struct {
+		double from;
+		const char* action;
+		double want;
+	} const cases[] = {
+		{ 2.9, "Forward", 3.0 },   /* 2.9 a semitone up would be 3.07 */
+		{ 3.0, "Forward", 3.0 },
+		{ -2.95, "Rewind", -3.0 },
+		{ 2.0, "Forward", 2.0 * 1.0594631 }, /* under the limit the ladder goes on */
+	};
+	for (auto const& c : cases) {
+		session->request_transport_speed (c.from, VELMOR::TRS_UI);
+		ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && std::fabs (session->actual_speed () - c.from) < 1e-4; }, 5000))
+			<< c.from << ": " << session->actual_speed ();
+		ActionManager::get_action ("Transport", c.action)->activate ();
+		wait_for ([&] { return std::fabs (session->actual_speed () - c.want) < 1e-4; }, 3000);
+		iterate_for (100);
+		EXPECT_NEAR (session->actual_speed (), c.want, 1e-4) << c.action << " from " << c.from;
+	}
+
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	VELMOR::Config->set_max_transport_speed (was_max);
+	VELMOR::Config->set_shuttle_max_speed (was_shuttle);
 }
 
 /* While an outside transport master drives the transport, none of the roll
@@ -2354,6 +2390,46 @@ TEST_F (Shell, APageDroppedOutsideTheWindowOpensInItsOwnWindow)
 	ActionManager::get_action ("Common", "attach-mixer")->activate ();
 	EXPECT_TRUE (mixer->tabbed ());
 	EXPECT_NE (-1, app->tabs ().page_num (mixer->contents ()));
+}
+
+/* The editor and the mixer in windows of their own wear the program's frame:
+ * the page's name in the title and the window class, the menu accelerators,
+ * and the program's keys (the space bar rolls the transport from the mixer's
+ * window). */
+TEST_F (Shell, PageWindowsWearTheProgramsFrame)
+{
+	for (std::string const page : { "editor", "mixer" }) {
+		ShellPage* p = app->page_by_name (page);
+		ASSERT_TRUE (p) << page;
+		ActionManager::get_action ("Common", "detach-" + page)->activate ();
+		Gtk::Window* own = p->get (false);
+		ASSERT_TRUE (own) << page;
+		EXPECT_TRUE (wait_for ([own] { return own->get_mapped (); }, 5000)) << page;
+
+		ASSERT_TRUE (own->gobj ()->wmclass_name) << page;
+		EXPECT_EQ ("praxel_" + page, std::string (own->gobj ()->wmclass_name));
+		EXPECT_EQ ("Praxel", std::string (own->gobj ()->wmclass_class ? own->gobj ()->wmclass_class : ""));
+		const std::string title = own->get_title ();
+		EXPECT_NE (title.find ("Praxel"), std::string::npos) << title;
+		EXPECT_NE (title.find (page == "mixer" ? "Mixer" : "Editor"), std::string::npos) << title;
+		GSList* groups = gtk_accel_groups_from_object (G_OBJECT (own->gobj ()));
+		EXPECT_NE (g_slist_find (groups, ActionManager::ui_manager->get_accel_group ()->gobj ()), nullptr) << page;
+
+		if (page == "mixer") {
+			ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+			own->unset_focus ();
+			GdkEventKey* ev = key_event (*own, GDK_KEY_space, 0);
+			gtk_widget_event (GTK_WIDGET (own->gobj ()), (GdkEvent*) ev);
+			gdk_event_free ((GdkEvent*) ev);
+			EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000)) << "the space bar in the mixer's window";
+			ActionManager::get_action ("Transport", "Stop")->activate ();
+			EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+		}
+
+		ActionManager::get_action ("Common", "attach-" + page)->activate ();
+		EXPECT_TRUE (p->tabbed ()) << page;
+	}
+	ActionManager::get_action ("Common", "show-editor")->activate ();
 }
 
 TEST_F (Shell, KeyEditorListsBindsAndSearches)

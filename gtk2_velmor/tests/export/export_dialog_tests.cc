@@ -802,13 +802,18 @@ TEST_F (ExportDialogs, DropoutsOfARealtimeExportAreCountedAndAStoppedExportDoesN
 
 namespace {
 
-/* the port each file channel takes, by the master's output number (0: none) */
+/* the port each file channel takes, by the master's output number (0: none;
+ * -1 for a channel that takes no ports) */
 std::vector<std::vector<int>>
 channel_ports (ExportChannelConfigPtr cc, std::shared_ptr<IO> out)
 {
 	std::vector<std::vector<int>> v;
 	for (auto const& ch : cc->get_channels ()) {
 		std::vector<int> ports;
+		if (!std::dynamic_pointer_cast<PortExportChannel> (ch)) {
+			/* a channel of another kind */
+			ports.push_back (-1);
+		}
 		if (auto pc = std::dynamic_pointer_cast<PortExportChannel> (ch)) {
 			for (auto const& wp : pc->get_ports ()) {
 				std::shared_ptr<AudioPort> p = wp.lock ();
@@ -893,6 +898,61 @@ TEST_F (ExportDialogs, PortChannelsTakeTheMastersOutputsColumnByColumn)
 	EXPECT_TRUE (sel->split_button ().get_active ());
 	EXPECT_EQ (channel_ports (cc, master), (std::vector<std::vector<int>> { { 1 }, { 2 } }));
 	session ()->remove_route (tone);
+}
+
+/* The port selector shows the configuration its state holds: a new one of
+ * another channel count leaves the one shown before as it was, and a channel
+ * that takes no ports keeps its column, so the channels after it are shown,
+ * and written back, in theirs. */
+TEST_F (ExportDialogs, PortChannelsShowEachConfigurationInItsOwnColumns)
+{
+	ExportDialog d (*PublicEditor::instance (), "Export");
+	d.set_session (session ());
+	d.show ();
+	iterate_for (20);
+	PortExportChannelSelector* sel = dynamic_cast<PortExportChannelSelector*> (d.channel_selector ());
+	ASSERT_TRUE (sel);
+	PortExportChannelSelector::ChannelTreeView& view = sel->channel_view ();
+	PortExportChannelSelector::RouteCols& cols = view.columns ();
+	ExportProfileManager::ChannelConfigStatePtr state = d.profile_manager ()->get_channel_configs ().front ();
+	std::shared_ptr<IO> master = session ()->master_out ()->output ();
+	ExportChannelConfigPtr const shown = state->config;
+	ASSERT_EQ (channel_ports (shown, master), (std::vector<std::vector<int>> { { 1 }, { 2 } }));
+
+	auto port_channel = [&master] (uint32_t out) {
+		std::shared_ptr<PortExportChannel> c (new PortExportChannel);
+		c->add_port (master->audio (out));
+		return c;
+	};
+	ExportChannelConfigPtr four (new ExportChannelConfiguration (*session ()));
+	for (uint32_t i = 0; i < 4; ++i) {
+		four->register_channel (port_channel (i % 2));
+	}
+	state->config = four;
+	sel->sync_with_manager ();
+	EXPECT_EQ (sel->channels_spinner ().get_value_as_int (), 4);
+	EXPECT_EQ (channel_ports (shown, master), (std::vector<std::vector<int>> { { 1 }, { 2 } })) << "the one shown before is left alone";
+	EXPECT_EQ (channel_ports (four, master), (std::vector<std::vector<int>> { { 1 }, { 2 }, { 1 }, { 2 } }));
+
+	ExportChannelConfigPtr gap (new ExportChannelConfiguration (*session ()));
+	gap->register_channel (port_channel (0));
+	gap->register_channel (ExportChannelPtr (new PortExportMIDI));
+	gap->register_channel (port_channel (1));
+	state->config = gap;
+	sel->sync_with_manager ();
+	ASSERT_EQ (view.routes ()->children ().size (), 1u);
+	Gtk::TreeModel::Row row = *view.routes ()->children ().begin ();
+	EXPECT_TRUE (row[cols.selected]);
+	EXPECT_EQ ((std::string) row[cols.get_channel (1).label], "Out-1");
+	EXPECT_EQ ((std::string) row[cols.get_channel (2).label], "(none)");
+	EXPECT_EQ ((std::string) row[cols.get_channel (3).label], "Out-2") << "the third channel in the third column";
+	EXPECT_EQ (channel_ports (four, master), (std::vector<std::vector<int>> { { 1 }, { 2 }, { 1 }, { 2 } }));
+	/* a choice in the first column writes the three channels as shown */
+	view.update_selection_text (view.routes ()->get_path (row).to_string (), "Out-1", 1);
+	EXPECT_EQ (channel_ports (gap, master), (std::vector<std::vector<int>> { { 1 }, {}, { 2 } }));
+
+	state->config = shown;
+	sel->sync_with_manager ();
 }
 
 TEST_F (ExportDialogs, TwoRoutesOnOneChannelBothFeedIt)

@@ -441,6 +441,22 @@ TEST_F (MonitorSectionTest, IndicatorsAndTheirClicks)
 	section ().do_blink (true);
 	EXPECT_FALSE (section ().rude_solo ().get_active ());
 	EXPECT_FALSE (section ().rude_isolate ().get_active ());
+
+	/* a solo of the selection (here of nothing) blinks "Soloing" too while it
+	 * lasts */
+	VELMOR::StripableList none;
+	_session->solo_selection (none, true);
+	ASSERT_TRUE (_session->solo_selection_active ());
+	ASSERT_FALSE (_session->soloing ());
+	section ().do_blink (true);
+	EXPECT_TRUE (section ().rude_solo ().get_active ()) << "a solo of the selection";
+	EXPECT_FALSE (section ().rude_isolate ().get_active ());
+	section ().do_blink (false);
+	EXPECT_FALSE (section ().rude_solo ().get_active ());
+	_session->solo_selection (none, false);
+	ASSERT_FALSE (_session->solo_selection_active ());
+	section ().do_blink (true);
+	EXPECT_FALSE (section ().rude_solo ().get_active ());
 }
 
 /* The "MON" button: with no monitor section a click asks, and Yes adds it

@@ -178,6 +178,20 @@ TEST_F (VCAMasterStripTest, ScaleAndColourFollow)
 
 	vca->presentation_info ().set_color (0x3366ccff);
 	EXPECT_TRUE (run_until ([s] { return s->color () == 0x3366ccffu; }));
+
+	/* the filler above the slate is a section of the VCA's kind: its panel
+	 * is drawn (a section of no route and no kind draws none) */
+	PraxelStrip* filler = s->filler_canvas ().strip ();
+	ASSERT_TRUE (filler);
+	EXPECT_EQ (filler->_strip_type, (int) PraxelWidget::StripVCA);
+	EXPECT_EQ (filler->_strip_section, 1);
+	/* room above the slate for the filler */
+	_window->resize (120, 800);
+	ASSERT_TRUE (run_until ([s] { return s->filler_canvas ().get_mapped () && s->filler_canvas ().get_height () > 100; }));
+	int w = 0, h = 0;
+	EXPECT_TRUE (PraxelStrip::has_cached_background (filler->background_key (false), &w, &h));
+	EXPECT_EQ (w, s->filler_canvas ().get_width ());
+	EXPECT_EQ (h, s->filler_canvas ().get_height ());
 	delete s;
 }
 

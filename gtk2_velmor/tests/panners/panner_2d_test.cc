@@ -195,4 +195,17 @@ TEST_F (Panner2dTest, ThePannerAreaShowsTheCircleAndOpensItsWindow)
 	/* the window's width spinner writes the width control */
 	area.big_window ()->width_spin ().set_value (50);
 	EXPECT_NEAR (_shell->panner ()->pannable ()->pan_width_control->get_value (), 0.5, 1e-6);
+
+	/* bypassed, a double click still opens the window, which can switch
+	 * the bypass off again */
+	area.big_window ()->hide ();
+	EXPECT_TRUE (run_until ([&] { return !area.big_window ()->get_mapped (); }));
+	_shell->set_bypassed (true);
+	run_until ([] { return false; }, 50);
+	press (*area.twod_panner (), 1, 0, -1, -1, GDK_2BUTTON_PRESS);
+	ASSERT_NE (area.big_window (), nullptr);
+	EXPECT_TRUE (run_until ([&] { return area.big_window ()->get_mapped (); })) << "the window of a bypassed panner";
+	EXPECT_TRUE (area.big_window ()->bypass ().get_active ());
+	area.big_window ()->bypass ().set_active (false);
+	EXPECT_FALSE (_shell->bypassed ());
 }

@@ -530,8 +530,11 @@ TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
 			EXPECT_EQ (row->choices ()->n_items (), c.choices);
 		}
 	}
-	/* a chosen name sets the control, and the control's value shows its name */
+	/* a chosen name sets the control, and the control's value shows its name;
+	 * the list holds the control (to bind or learn it), a click on it sets
+	 * nothing */
 	GenericPluginUI::ControlUI* mode = ui->row_for_port (port (pi->plugin (), "mode"));
+	EXPECT_EQ (mode->choices ()->get_controllable (), std::dynamic_pointer_cast<ZELT::Controllable> (pi->plugin_control (port (pi->plugin (), "mode"))));
 	pi->plugin_control (port (pi->plugin (), "mode"))->set_value (2, ZELT::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] () { return mode->choices ()->get_text () == "Saw"; })) << mode->choices ()->get_text ();
 
@@ -559,6 +562,15 @@ TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
 		ASSERT_TRUE (level && list);
 		EXPECT_TRUE (level->automation_button ().get_visible ());
 		EXPECT_EQ (level->automation_button ().get_text (), ControlNames::short_astate_string (Off));
+		/* the state button as high as the row here, at its own size in the window */
+		for (auto const& r : { std::make_pair (level, true), std::make_pair (ui->row_for_port (port (pi->plugin (), "level")), false) }) {
+			gboolean expand = TRUE, fill = !r.second;
+			guint padding = 0;
+			GtkPackType pack = GTK_PACK_START;
+			gtk_box_query_child_packing (GTK_BOX (r.first->gobj ()), GTK_WIDGET (r.first->automation_button ().gobj ()), &expand, &fill, &padding, &pack);
+			EXPECT_FALSE (expand);
+			EXPECT_EQ ((bool) fill, r.second) << (r.second ? "compact" : "window");
+		}
 		EXPECT_FALSE (list->automation_button ().get_visible ());
 		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Write);
 		EXPECT_TRUE (run_until ([&] () { return level->automation_button ().get_text () == ControlNames::short_astate_string (Write); }));

@@ -35,6 +35,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "utils/utils.h"
 #include "event_loop/gui_loop.h"
 #include "windows/window_manager.h"
@@ -1114,6 +1116,61 @@ TEST_F (RoutingGrid, TheProgramsBundlesOfferTheSessionsSyncPorts)
 			ASSERT_EQ (found->channel_ports (first + i).size (), 1u);
 			EXPECT_EQ (found->channel_ports (first + i).front (), AudioEngine::instance ()->make_port_name_non_relative (c.channels[i].second->name ()));
 		}
+	}
+}
+
+/* A track's or bus's bundles take the colour of the route's row in the
+ * editor: the route's own colour, or the theme's for its kind when it has
+ * none; a route the editor shows no row for (a foldback bus) gives its
+ * bundles no colour, whatever its own. */
+TEST_F (RoutingGrid, RouteBundlesTakeTheColourOfTheirEditorRow)
+{
+	AudioTrackList made = session->new_audio_track (1, 2, 0, 2, "tint", PresentationInfo::max_order);
+	ASSERT_EQ (made.size (), 2u);
+	std::shared_ptr<AudioTrack> plain = made.front (), red = made.back ();
+	plain->presentation_info ().set_color (0);
+	red->presentation_info ().set_color (0xff000000 | 0xff);
+	RouteList fold = session->new_audio_route (2, 2, 0, 1, "tintfold", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_EQ (fold.size (), 1u);
+	fold.front ()->presentation_info ().set_color (0x00ff00ff);
+	PublicEditor* ed = PublicEditor::instance ();
+	ASSERT_TRUE (ed);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed->rtav_from_route (plain) && ed->rtav_from_route (red); }, 5000));
+	ASSERT_FALSE (plain->presentation_info ().color_set ());
+
+	PortGroupList list;
+	list.gather (session, DataType::AUDIO, false, false, false);
+	auto record_of = [&list] (std::shared_ptr<Route> r) -> PortGroup::BundleRecord const* {
+		for (PortGroup::BundleRecord const* rec : list.bundles ()) {
+			if (rec->io.lock () == r->output ()) {
+				return rec;
+			}
+		}
+		return nullptr;
+	};
+	auto rgb = [] (Gdk::Color const& c) { return ((uint32_t) (c.get_red () >> 8) << 16) | ((uint32_t) (c.get_green () >> 8) << 8) | (uint32_t) (c.get_blue () >> 8); };
+	struct Case {
+		char const* what;
+		std::shared_ptr<Route> route;
+		bool coloured;
+		uint32_t rgb;
+	} const cases[] = {
+		{ "a track of no colour of its own", plain, true, ed->rtav_from_route (plain)->color () >> 8 },
+		{ "a red track", red, true, 0xff0000 },
+		{ "a foldback bus", fold.front (), false, 0 },
+	};
+	for (Case const& c : cases) {
+		PortGroup::BundleRecord const* rec = record_of (c.route);
+		ASSERT_TRUE (rec) << c.what;
+		EXPECT_EQ (rec->has_colour, c.coloured) << c.what;
+		if (c.coloured) {
+			EXPECT_EQ (rgb (rec->colour), c.rgb) << c.what << std::hex << " 0x" << rgb (rec->colour);
+		}
+	}
+	EXPECT_NE (ed->rtav_from_route (plain)->color () >> 8, 0u) << "the theme gives rows a colour";
+
+	for (std::shared_ptr<Route> r : { std::shared_ptr<Route> (plain), std::shared_ptr<Route> (red), fold.front () }) {
+		session->remove_route (r);
 	}
 }
 

@@ -10,6 +10,7 @@
 #include <gtkmm/dialog.h>
 
 #include "velmor/control/automation_control.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/surround_pannable.h"
 #include "velmor/mixer/surround_send.h"
@@ -164,6 +165,44 @@ TEST_F (PraxelSurroundTest, JoystickDragsByStereoMode)
 	EXPECT_EQ (r->pan_pos_y->get_value (), 0.0);
 	EXPECT_NEAR (l->pan_pos_z->get_value (), 0.4, 1e-5) << "with auto-height off the reset leaves the height";
 	(void) j;
+}
+
+/* each change of the send's channel layout binds the stick again, once: the
+ * binding must not leave one more listener behind each time */
+TEST_F (PraxelSurroundTest, JoystickRebindsOncePerLayoutChange)
+{
+	struct CountingStick : PraxelJoystick {
+		CountingStick (VelmorCanvas::Item* p) : PraxelJoystick (p) {}
+		/* every binding ends by showing the bound values */
+		void update_display () override
+		{
+			++shown;
+			PraxelJoystick::update_display ();
+		}
+		int shown = 0;
+	};
+	CountingStick* j = new CountingStick (_canvas->holder);
+	j->set_stick_route (_stereo);
+	drain ();
+	std::shared_ptr<SurroundSend> send = _stereo->surround_send ();
+	int changes = 0;
+	ZELT::ScopedConnection heard;
+	send->ConfigurationChanged.connect_same_thread (heard, [&changes] (ChanCount, ChanCount) { ++changes; });
+	size_t const listeners = send->ConfigurationChanged.size ();
+
+	for (int round = 1; round <= 5; ++round) {
+		int const shown = j->shown, changed = changes;
+		if (round % 2) {
+			ASSERT_EQ (_stereo->input ()->add_port ("", nullptr, DataType::AUDIO), 0);
+		} else {
+			ASSERT_EQ (_stereo->input ()->remove_port (_stereo->input ()->nth (2), nullptr), 0);
+		}
+		drain ();
+		ASSERT_GT (changes, changed) << "round " << round << ": the layout changed";
+		EXPECT_EQ (j->shown - shown, changes - changed) << "round " << round << ": one binding per change";
+		EXPECT_EQ (send->ConfigurationChanged.size (), listeners) << "round " << round;
+	}
+	EXPECT_EQ (send->n_pannables (), 3u) << "bound to the last layout";
 }
 
 TEST_F (PraxelSurroundTest, JoystickHeightScrollAndNotice)

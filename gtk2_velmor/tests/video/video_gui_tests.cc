@@ -221,9 +221,9 @@ TEST_F (Video, ServerDialogOffersSafeDefaults)
 }
 
 /* Without the server program the dialog says so itself (not only the log),
- * and Execute then ends with the reason, once; the tick box "Do not show this
- * dialog again" starts as the option says: ticked only while the option to
- * show the dialog is off. */
+ * and Execute brings it back, saying so again, until the user closes it; the
+ * tick box "Do not show this dialog again" starts as the option says: ticked
+ * only while the option to show the dialog is off. */
 TEST_F (Video, AMissingServerProgramIsSaidInTheDialog)
 {
 	const std::string path = Glib::getenv ("PATH");
@@ -237,21 +237,25 @@ TEST_F (Video, AMissingServerProgramIsSaidInTheDialog)
 		EXPECT_EQ (!show, d.dont_show_check.get_active ());
 	}
 	VELMOR::Config->set_show_video_server_dialog (true);
-	std::string shown_reason, told;
-	auto a = answer<VideoServerDialog> ({ [&shown_reason] (VideoServerDialog& d) {
-		shown_reason = d.reason ();
-		return (int) Gtk::RESPONSE_ACCEPT;
-	} });
-	auto m = answer<VelmorMessageDialog> ({ [&told] (VelmorMessageDialog& d) {
-		told = d.property_text ().get_value ();
-		return (int) Gtk::RESPONSE_OK;
-	} });
+	std::vector<std::string> shown_reasons;
+	auto a = answer<VideoServerDialog> ({ [&shown_reasons] (VideoServerDialog& d) {
+		                                      shown_reasons.push_back (d.reason ());
+		                                      return (int) Gtk::RESPONSE_ACCEPT;
+	                                      },
+		                              [&shown_reasons] (VideoServerDialog& d) {
+		                                      shown_reasons.push_back (d.reason ());
+		                                      return (int) Gtk::RESPONSE_CANCEL;
+	                                      } });
+	auto m = answer<VelmorMessageDialog> ({ [] (VelmorMessageDialog&) { return (int) Gtk::RESPONSE_OK; } });
 	EXPECT_FALSE (app->start_video_server (nullptr, false));
 	Glib::setenv ("PATH", path, true);
-	EXPECT_EQ (1u, a->answered);
-	EXPECT_EQ (1u, m->answered);
-	EXPECT_NE (std::string::npos, shown_reason.find ("can not be found"));
-	EXPECT_NE (std::string::npos, told.find ("can not be found")) << told;
+	EXPECT_EQ (2u, a->answered) << "the dialog comes back";
+	EXPECT_EQ (0u, m->answered) << "no message besides the dialog";
+	ASSERT_EQ (2u, shown_reasons.size ());
+	for (std::string const& r : shown_reasons) {
+		EXPECT_NE (std::string::npos, r.find ("can not be found")) << r;
+	}
+	m->handlers.clear ();
 }
 
 TEST_F (Video, ARunningServerIsUsedAsItIs)
@@ -302,9 +306,10 @@ TEST_F (Video, TheProgramLaunchesChecksAndStopsItsServer)
 	EXPECT_TRUE (wait_for ([] { return !app->get_video_timeline ()->check_server (); }, 5000));
 }
 
-/* A start from the dialog that fails says why, in a message over the
- * program, and ends: the same form does not come back to fail again. */
-TEST_F (Video, AFailedStartSaysWhyAndDoesNotAskAgain)
+/* A start from the dialog that fails says why on the warning channel and
+ * brings the dialog back, saying why above its form, until the user closes
+ * it (or a server answers). */
+TEST_F (Video, AFailedStartSaysWhyAndAsksAgain)
 {
 	const std::string docroot = tmpdir + "/media/";
 	g_mkdir_with_parents (docroot.c_str (), 0755);
@@ -315,21 +320,19 @@ TEST_F (Video, AFailedStartSaysWhyAndDoesNotAskAgain)
 
 	struct Case {
 		const char* name;
-		std::vector<std::function<int (VideoServerDialog&)>> answers;
+		std::function<int (VideoServerDialog&)> first;
 		const char* message;
 	};
 	const ReservedPort reserved;
 	const int port = reserved.port ();
 	const Case cases[] = {
 		{ "docroot mismatch",
-		  { [elsewhere, port, docroot] (VideoServerDialog& d) { d.executable_entry.set_text (elsewhere); return launch_on (port, docroot) (d); } },
+		  [elsewhere, port, docroot] (VideoServerDialog& d) { d.executable_entry.set_text (elsewhere); return launch_on (port, docroot) (d); },
 		  "serves another folder" },
-		{ "whole file system", { launch_on (port, "/") },
-		  "may not be the root of a file system" },
-		{ "missing docroot", { launch_on (port, tmpdir + "/nowhere/") },
-		  "Specified docroot is not an existing directory." },
+		{ "whole file system", launch_on (port, "/"), "may not be the root of a file system" },
+		{ "missing docroot", launch_on (port, tmpdir + "/nowhere/"), "Specified docroot is not an existing directory." },
 		{ "not executable",
-		  { [not_executable, port] (VideoServerDialog& d) { d.executable_entry.set_text (not_executable); d.port_spinner.set_value (port); return (int) Gtk::RESPONSE_ACCEPT; } },
+		  [not_executable, port] (VideoServerDialog& d) { d.executable_entry.set_text (not_executable); d.port_spinner.set_value (port); return (int) Gtk::RESPONSE_ACCEPT; },
 		  "Given Video Server is not an executable file." },
 	};
 	for (Case const& c : cases) {
@@ -337,17 +340,18 @@ TEST_F (Video, AFailedStartSaysWhyAndDoesNotAskAgain)
 		const ReservedPort configured;
 		VELMOR::Config->set_video_server_url (configured.url ());
 		Messages messages;
-		auto a = answer<VideoServerDialog> (c.answers);
-		std::string told;
-		auto m = answer<VelmorMessageDialog> ({ [&told] (VelmorMessageDialog& d) {
-			told = d.property_text ().get_value ();
-			return (int) Gtk::RESPONSE_OK;
-		} });
+		std::string shown_again;
+		auto a = answer<VideoServerDialog> ({ c.first, [&shown_again] (VideoServerDialog& d) {
+			                                      shown_again = d.reason ();
+			                                      return (int) Gtk::RESPONSE_CANCEL;
+		                                      } });
+		auto m = answer<VelmorMessageDialog> ({ [] (VelmorMessageDialog&) { return (int) Gtk::RESPONSE_OK; } });
 		EXPECT_FALSE (app->start_video_server (nullptr, false));
-		EXPECT_EQ (c.answers.size (), a->answered) << "the dialog does not come back";
-		EXPECT_EQ (1u, m->answered);
-		EXPECT_NE (std::string::npos, told.find (c.message)) << told;
-		EXPECT_FALSE (messages.has ("Could not connect to the Video Server.")) << "no second attempt";
+		EXPECT_EQ (2u, a->answered) << "the dialog comes back";
+		EXPECT_NE (std::string::npos, shown_again.find (c.message)) << shown_again;
+		EXPECT_TRUE (messages.has ("Could not connect to the Video Server.")) << "the second attempt";
+		EXPECT_EQ (0u, m->answered) << "no message besides the dialog";
+		m->handlers.clear ();
 		EXPECT_EQ (nullptr, app->launched_video_server ());
 		app->stop_video_server (false);
 	}
@@ -392,12 +396,11 @@ TEST_F (Video, AServerThatNeverAnswersIsGivenUp)
 			d.executable_entry.set_text (mute);
 			d.port_spinner.set_value (port);
 			return (int) Gtk::RESPONSE_ACCEPT;
-		} });
-	auto m = answer<VelmorMessageDialog> ({ [] (VelmorMessageDialog&) { return (int) Gtk::RESPONSE_OK; } });
+		},
+		cancel_server_dialog () });
 	EXPECT_FALSE (app->start_video_server (nullptr, false));
 	EXPECT_TRUE (messages.has ("Video-server was started but does not respond to requests..."));
-	EXPECT_EQ (1u, a->answered);
-	EXPECT_EQ (1u, m->answered);
+	EXPECT_EQ (2u, a->answered) << "given up, and the dialog back";
 	app->stop_video_server (false);
 }
 

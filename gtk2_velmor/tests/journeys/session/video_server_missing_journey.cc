@@ -1,8 +1,8 @@
 /* Session > "Open Video..." on a machine without the video server: the
  * "Launch Video Server" dialog says in itself that the server program
  * cannot be found (not only the Log window), its "Do not show this dialog
- * again" starts as the option says, and Execute ends with one message
- * telling why, not the same dialog again and again. */
+ * again" starts as the option says, and Execute brings the dialog back,
+ * saying why again, until the user closes it; no video is asked for. */
 
 #include <gtkmm/checkbutton.h>
 
@@ -12,7 +12,7 @@
 
 using namespace journey;
 
-TEST (Journeys, OpenVideoWithoutTheServerSaysWhyOnce)
+TEST (Journeys, OpenVideoWithoutTheServerAsksAgainSayingWhy)
 {
 	JourneyHome home ("no-video-server");
 	ASSERT_TRUE (home.ok ());
@@ -35,15 +35,28 @@ TEST (Journeys, OpenVideoWithoutTheServerSaysWhyOnce)
 			return b && b->get_active ();
 		}));
 
+		/* the dialog shown now is marked: the one that comes back is a new one */
+		ASSERT_TRUE (u.gui ([] {
+			GtkWidget* w = Look::text ("Execute").in ("Launch Video Server").find ();
+			GtkWidget* top = w ? gtk_widget_get_toplevel (w) : nullptr;
+			if (top) {
+				g_object_set_data (G_OBJECT (top), "journey-first-dialog", top);
+			}
+			return top != nullptr;
+		}));
 		ASSERT_TRUE (u.click (Look::text ("Execute").in (dialog)));
-		/* one message with the reason, and no dialog again */
-		ASSERT_TRUE (u.wait_until ("the reason told", [&] {
-			return u.gui ([] { return message_showing ("can not be found") != nullptr; });
-		}, 20000)) << "windows: " << u.main_window_title ();
+		auto dialog_again = [] {
+			GtkWidget* w = Look::text ("Execute").in ("Launch Video Server").find ();
+			GtkWidget* top = w ? gtk_widget_get_toplevel (w) : nullptr;
+			return top && !g_object_get_data (G_OBJECT (top), "journey-first-dialog");
+		};
+		ASSERT_TRUE (u.wait_until ("the dialog back", [&] { return u.gui (dialog_again); }, 20000)) << "windows: " << u.main_window_title ();
 		u.save_screen (home.path ("video-server-why.png"));
-		ASSERT_TRUE (u.key ("Return", "Launch Video Server"));
-		ASSERT_TRUE (u.wait_until ("the message gone", [&] { return u.gui ([] { return message_showing ("can not be found") == nullptr; }); }));
-		EXPECT_FALSE (u.window_shown (dialog)) << "the same dialog came back";
+		EXPECT_TRUE (has_text_starting (shown_texts (u, dialog), "The external video server 'telvaro' can not be found.")) << "it says why again";
+		EXPECT_FALSE (u.gui ([] { return message_showing ("can not be found") != nullptr; })) << "a message besides the dialog";
+		ASSERT_TRUE (u.key ("Escape", dialog));
+		ASSERT_TRUE (u.wait_for_window_gone (dialog, 20000));
+		EXPECT_FALSE (u.window_shown (dialog)) << "the dialog came back after it was closed";
 		EXPECT_FALSE (u.window_shown ("Set Video File")) << "a video was asked for without a server";
 		ASSERT_TRUE (u.quit ());
 	};
