@@ -520,10 +520,13 @@ RecorderUI::get (bool create)
 	Gtk::Window* const before = ShellPage::get (false);
 	Gtk::Window* const w = ShellPage::get (create);
 	if (w && !before) {
-		/* the page's own window, set up once when it is made (its frame
-		 * came with it): its style name, keys relayed to the dialogs that
-		 * had the focus, the page's key bindings, the page's title */
+		/* the page's own window, set up once when it is made: its style
+		 * name, icons and class, keys relayed to the dialogs that had the
+		 * focus, the page's key bindings, the page's title */
 		w->set_name (X_("RecorderWindow"));
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->setup_toplevel_window (*w, _("Recorder"), this);
+		}
 		/* first shown as large as the main window (the page's own size is a
 		 * strip of inputs over a few rows), within the monitor; a size the
 		 * window kept from before comes after this */

@@ -797,10 +797,13 @@ TriggerPage::get (bool create)
 	Gtk::Window* const before = ShellPage::get (false);
 	Gtk::Window* const w = ShellPage::get (create);
 	if (w && !before) {
-		/* the page's own window, set up once when it is made (its frame
-		 * came with it): its style name, keys relayed to the dialogs that
-		 * had the focus, the page's key bindings, its title */
+		/* the page's own window, set up once when it is made: its style
+		 * name, icons and class, keys relayed to the dialogs that had the
+		 * focus, the page's key bindings, its title */
 		w->set_name (X_("TriggerWindow"));
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->setup_toplevel_window (*w, _("Cues"), this);
+		}
 		w->signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), w));
 		Zedor2ezu::set_widget_bindings (*w, bindings (), X_("velmor-bindings"));
 		update_title ();

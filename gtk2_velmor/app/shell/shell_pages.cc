@@ -3,7 +3,6 @@
 #include "velmor/session/session.h"
 
 #include "program/program.h"
-#include "app/ui/velmor_ui.h"
 #include "app/shell/shell_pages.h"
 #include "transport/application_bar.h"
 
@@ -29,17 +28,6 @@ ShellPage::ShellPage (std::string const& visible_name, std::string const& menu_n
 	content_app_bar.show ();
 	contents ().signal_map ().connect ([this] () { make_application_bar (); }, false);
 	refresh_bindings ();
-}
-
-Gtk::Window*
-ShellPage::get (bool create)
-{
-	Gtk::Window* const before = PraxelTabbable::get (false);
-	Gtk::Window* const w = PraxelTabbable::get (create);
-	if (w && !before && VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->setup_toplevel_window (*w, visible_name (), this);
-	}
-	return w;
 }
 
 ApplicationBar*

@@ -41,12 +41,6 @@ public:
 
 	void set_session (VELMOR::Session*) override;
 
-	/* The page's own window, given the program's frame when it is made: the
-	 * page's name in its title and window class, the icons, the menu
-	 * accelerators and the program's key handling (the page classes that
-	 * dress their window further do it after this). */
-	Gtk::Window* get (bool create = false) override;
-
 	/* The page's binding sets, attached to its contents under
 	 * "velmor-bindings": those its page contents carry, when they carry
 	 * any, else its own set (empty when that is not loaded). */

@@ -1491,8 +1491,12 @@ RCOptionEditor::get (bool create)
 	bool const had = ShellPage::get (false) != nullptr;
 	Gtk::Window* win = ShellPage::get (create);
 	if (win && !had) {
-		/* (the frame came with the window) */
 		win->set_name ("PreferencesWindow");
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->setup_toplevel_window (*win, _("Preferences"), this);
+		} else {
+			win->set_title (_("Preferences"));
+		}
 		win->resize (1, 1);
 		win->set_resizable (false);
 	}

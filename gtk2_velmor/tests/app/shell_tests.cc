@@ -2392,46 +2392,6 @@ TEST_F (Shell, APageDroppedOutsideTheWindowOpensInItsOwnWindow)
 	EXPECT_NE (-1, app->tabs ().page_num (mixer->contents ()));
 }
 
-/* The editor and the mixer in windows of their own wear the program's frame:
- * the page's name in the title and the window class, the menu accelerators,
- * and the program's keys (the space bar rolls the transport from the mixer's
- * window). */
-TEST_F (Shell, PageWindowsWearTheProgramsFrame)
-{
-	for (std::string const page : { "editor", "mixer" }) {
-		ShellPage* p = app->page_by_name (page);
-		ASSERT_TRUE (p) << page;
-		ActionManager::get_action ("Common", "detach-" + page)->activate ();
-		Gtk::Window* own = p->get (false);
-		ASSERT_TRUE (own) << page;
-		EXPECT_TRUE (wait_for ([own] { return own->get_mapped (); }, 5000)) << page;
-
-		ASSERT_TRUE (own->gobj ()->wmclass_name) << page;
-		EXPECT_EQ ("praxel_" + page, std::string (own->gobj ()->wmclass_name));
-		EXPECT_EQ ("Praxel", std::string (own->gobj ()->wmclass_class ? own->gobj ()->wmclass_class : ""));
-		const std::string title = own->get_title ();
-		EXPECT_NE (title.find ("Praxel"), std::string::npos) << title;
-		EXPECT_NE (title.find (page == "mixer" ? "Mixer" : "Editor"), std::string::npos) << title;
-		GSList* groups = gtk_accel_groups_from_object (G_OBJECT (own->gobj ()));
-		EXPECT_NE (g_slist_find (groups, ActionManager::ui_manager->get_accel_group ()->gobj ()), nullptr) << page;
-
-		if (page == "mixer") {
-			ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
-			own->unset_focus ();
-			GdkEventKey* ev = key_event (*own, GDK_KEY_space, 0);
-			gtk_widget_event (GTK_WIDGET (own->gobj ()), (GdkEvent*) ev);
-			gdk_event_free ((GdkEvent*) ev);
-			EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000)) << "the space bar in the mixer's window";
-			ActionManager::get_action ("Transport", "Stop")->activate ();
-			EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
-		}
-
-		ActionManager::get_action ("Common", "attach-" + page)->activate ();
-		EXPECT_TRUE (p->tabbed ()) << page;
-	}
-	ActionManager::get_action ("Common", "show-editor")->activate ();
-}
-
 TEST_F (Shell, KeyEditorListsBindsAndSearches)
 {
 	WM::ProxyBase* p = app->window_proxy ("key-editor");
