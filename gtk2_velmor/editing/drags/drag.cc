@@ -119,9 +119,8 @@ Drag::start_grab (GdkEvent* e, Gdk::Cursor* cursor)
 	if (_item) {
 		_item->grab ();
 	}
-	if (cursor) {
-		/* (the invalid cursor keeps the one shown) */
-		_editing_context.set_canvas_cursor (cursor);
+	if (cursor && _editing_context.get_canvas ()) {
+		_editing_context.get_canvas ()->get_window ()->set_cursor (*cursor);
 	}
 
 	VELMOR::Session* s_ = _editing_context.session ();
@@ -316,9 +315,8 @@ Drag::swap_grab (VelmorCanvas::Item* new_item, Gdk::Cursor* cursor, timepos_t co
 		_item->ungrab ();
 	}
 	_item = new_item;
-	if (cursor) {
-		/* (the invalid cursor keeps the one shown) */
-		_editing_context.set_canvas_cursor (cursor);
+	if (cursor && _editing_context.get_canvas ()) {
+		_editing_context.get_canvas ()->get_window ()->set_cursor (*cursor);
 	}
 	if (_item) {
 		_item->grab ();
