@@ -164,6 +164,82 @@ jack_on_shutdown (jack_client_t* c, JackShutdownCallback cb, void* arg)
 	library (c, cb, arg);
 }
 
+/* The latency notices libjack hands the program's client, and the requests
+ * around them: while watched, each port the program unregisters is looked at
+ * for whether the notices of the program's change before it (a connection
+ * made or undone) had all been given: the server gives two (capture and
+ * playback) a cycle after each change. */
+namespace {
+std::atomic<long> latency_notices (0);
+JackLatencyCallback program_latency = nullptr;
+std::atomic<bool> watching_unregisters (false);
+std::atomic<long> changed_at (-1);   /* latency_notices when the last change was answered */
+std::atomic<int> unregistered (0);
+std::atomic<int> unregistered_early (0);
+
+void
+counted_latency (jack_latency_callback_mode_t mode, void* arg)
+{
+	++latency_notices;
+	program_latency (mode, arg);
+}
+
+void
+changed (int r)
+{
+	if (r == 0 && watching_unregisters) {
+		changed_at = latency_notices.load ();
+	}
+}
+} // namespace
+
+extern "C" int
+jack_set_latency_callback (jack_client_t* c, JackLatencyCallback cb, void* arg)
+{
+	typedef int (*Set) (jack_client_t*, JackLatencyCallback, void*);
+	static const Set library = (Set) dlsym (RTLD_NEXT, "jack_set_latency_callback");
+	if (!cb) {
+		return library (c, cb, arg);
+	}
+	program_latency = cb;
+	return library (c, counted_latency, arg);
+}
+
+extern "C" int
+jack_disconnect (jack_client_t* c, const char* src, const char* dst)
+{
+	typedef int (*Disconnect) (jack_client_t*, const char*, const char*);
+	static const Disconnect library = (Disconnect) dlsym (RTLD_NEXT, "jack_disconnect");
+	const int r = library (c, src, dst);
+	changed (r);
+	return r;
+}
+
+extern "C" int
+jack_port_disconnect (jack_client_t* c, jack_port_t* p)
+{
+	typedef int (*Disconnect) (jack_client_t*, jack_port_t*);
+	static const Disconnect library = (Disconnect) dlsym (RTLD_NEXT, "jack_port_disconnect");
+	const int r = library (c, p);
+	changed (r);
+	return r;
+}
+
+extern "C" int
+jack_port_unregister (jack_client_t* c, jack_port_t* p)
+{
+	typedef int (*Unregister) (jack_client_t*, jack_port_t*);
+	static const Unregister library = (Unregister) dlsym (RTLD_NEXT, "jack_port_unregister");
+	if (watching_unregisters) {
+		const long at = changed_at.exchange (-1);
+		if (at >= 0 && latency_notices.load () < at + 2) {
+			++unregistered_early;
+		}
+		++unregistered;
+	}
+	return library (c, p);
+}
+
 /* how often the engine halted, and why it said it did last */
 struct Halts {
 	explicit Halts (AudioEngine& e)
@@ -412,6 +488,51 @@ TEST_F (JackTest, TheEngineStopsAndStartsWhileOtherThreadsAskThePorts)
 	/* the ports are the new client's, all of them */
 	size_t back = 0;
 	EXPECT_TRUE (ports_come_back (ours.size (), back)) << back << " of " << ours.size () << " ports back";
+}
+
+/* jackd2's library walks a client's list of its own ports, with no lock, as it
+ * hands over each latency notice: a port unregistered meanwhile is freed under
+ * the walk, and the program ends on a libjack thread. The server gives those
+ * notices a cycle after each change of the graph; a port disconnected and then
+ * unregistered at once went while they were still to come. Each of ours goes
+ * only once they have been given: ports of the backend's, and a session's
+ * whose close takes all of its tracks' ports away. */
+TEST_F (JackTest, APortGoesOnlyOnceTheNoticesOfTheChangeBeforeItHaveBeenGiven)
+{
+	const char* version = jack_get_version_string ();
+	if (version && strstr (version, "PipeWire")) {
+		GTEST_SKIP () << "PipeWire's library keeps its own copy of the graph, under its own lock";
+	}
+	std::shared_ptr<AudioBackend> be = _engine->current_backend ();
+	_session.reset (new Session (*_engine, _dir + "/settle", "settle"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 6, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 6u);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->master_out ()->output ()->connected_to ("system:playback_1"); }, 20000));
+
+	unregistered = 0;
+	unregistered_early = 0;
+	changed_at = -1;
+	watching_unregisters = true;
+	for (int i = 0; i < 8; ++i) {
+		const PortHandle h = be->register_port ("settle " + std::to_string (i), DataType::AUDIO, IsOutput);
+		ASSERT_TRUE (h);
+		ASSERT_EQ (be->connect (h, "system:playback_1"), 0);
+		if (i % 2) {
+			ASSERT_EQ (be->disconnect (h, "system:playback_1"), 0);
+		} else {
+			ASSERT_EQ (be->disconnect_all (h), 0);
+		}
+		be->unregister_port (h);
+	}
+	const auto t0 = std::chrono::steady_clock::now ();
+	_session.reset ();
+	const double close_s = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
+	watching_unregisters = false;
+
+	EXPECT_GE (unregistered.load (), 8 + 6 * 4);
+	EXPECT_EQ (unregistered_early.load (), 0) << "of " << unregistered.load () << " ports unregistered";
+	EXPECT_TRUE (_engine->running ());
+	std::fprintf (stderr, "the session's close took %.2f s\n", close_s);
 }
 
 /* The server stops under the running engine: libjack tells (jackd2's library

@@ -84,6 +84,9 @@ const int64_t same_dropout_us = 1000000;
 
 /* how long opening a client (and activating it) may wait for the server */
 const std::chrono::seconds open_limit (10);
+/* how long a port's unregistration waits for the server's notices of the
+ * change before it */
+const std::chrono::milliseconds settle_limit (1000);
 /* how often, and after how long, a client the library could not set up (or
  * talk to the server for) is opened again */
 const int open_tries = 3;
@@ -218,6 +221,20 @@ struct JackBackend::Link {
 	 * meanwhile: nothing is asked of it any more (a frozen server holds a
 	 * request inside libjack for as long as it is frozen) */
 	std::atomic<bool> lost { false };
+
+	/* jackd2's library walks the client's own list of ports, with no lock, as
+	 * it hands over each latency notice, and a port unregistered meanwhile is
+	 * freed from under the walk (the program ends on a libjack thread). The
+	 * server gives those notices a cycle after each change of the graph, the
+	 * graph-order notice after them: a port of ours goes only once the notices
+	 * of the change we made before it have been given, or a while has passed
+	 * (under settle_lock). */
+	std::mutex settle_lock;
+	std::condition_variable settle_cond;
+	uint64_t latency_notices = 0;
+	uint64_t changed_at = 0; /* latency_notices when our last change was answered */
+	bool unsettled = false;  /* notices of that change still to come */
+	bool notices_stalled = false; /* a wait ran out: none until the server gives a notice again */
 
 	/* The requests that wait for the server's answer inside libjack, made one
 	 * at a time (libjack makes them one at a time too) on a thread of the
@@ -461,6 +478,90 @@ struct JackBackend::Link {
 		done_cond.notify_all ();
 	}
 
+	void latency_noticed ()
+	{
+		std::lock_guard<std::mutex> lm (settle_lock);
+		++latency_notices;
+		notices_stalled = false;
+	}
+
+	/* follows the latency notices of a change of the graph */
+	void graph_order_noticed ()
+	{
+		{
+			std::lock_guard<std::mutex> lm (settle_lock);
+			notices_stalled = false;
+			if (!unsettled || latency_notices == changed_at) {
+				/* of a change from before ours (its notices were given
+				 * before ours was answered), or none of ours is waited on */
+				return;
+			}
+			unsettled = false;
+		}
+		settle_cond.notify_all ();
+	}
+
+	/* a request of ours changed the graph (on the asker) */
+	void changed_graph ()
+	{
+		if (library_answers_lookups) {
+			/* PipeWire's library keeps its own copy of the graph, under its lock */
+			return;
+		}
+		std::lock_guard<std::mutex> lm (settle_lock);
+		changed_at = latency_notices;
+		unsettled = true;
+	}
+
+	/* until the latency notices of our last change have been given */
+	void settle ()
+	{
+		if (in_library_callback) {
+			/* the notices come on this very thread, after this callback */
+			return;
+		}
+		std::unique_lock<std::mutex> lm (settle_lock);
+		const auto until = std::chrono::steady_clock::now () + settle_limit;
+		while (unsettled && !notices_stalled) {
+			if (closing.load () || lost.load ()) {
+				return;
+			}
+			if (std::chrono::steady_clock::now () >= until) {
+				/* the server gives no notices now (frozen, or very busy):
+				 * ports go without waiting until it gives one again */
+				notices_stalled = true;
+				break;
+			}
+			settle_cond.wait_for (lm, std::chrono::milliseconds (20));
+		}
+		unsettled = false;
+	}
+
+	/* a request that changes the graph once it succeeds (0), asked */
+	intptr_t changing (std::function<intptr_t (jack_client_t*)> call)
+	{
+		return ask ([this, call] (jack_client_t* j) -> intptr_t {
+			const intptr_t r = call (j);
+			if (r == 0) {
+				changed_graph ();
+			}
+			return r;
+		}, -1);
+	}
+
+	/* one of our ports, on the asker (or in a library callback) */
+	int unregister (jack_port_t* p)
+	{
+		settle ();
+		const bool connected = jack_port_connected (p) > 0;
+		const int r = jack_port_unregister (jack, p);
+		if (r == 0 && connected) {
+			/* the server disconnects it now */
+			changed_graph ();
+		}
+		return r;
+	}
+
 	/* libjack says the server has gone: the watchdog looks whether it has */
 	void noticed (const char* reason)
 	{
@@ -514,6 +615,7 @@ struct JackBackend::Link {
 			jack_set_port_connect_callback (jack, nullptr, this);
 			jack_set_port_registration_callback (jack, nullptr, this);
 			jack_set_latency_callback (jack, nullptr, this);
+			jack_set_graph_order_callback (jack, nullptr, this);
 			jack_set_buffer_size_callback (jack, nullptr, this);
 			jack_set_sample_rate_callback (jack, nullptr, this);
 			jack_set_freewheel_callback (jack, nullptr, this);
@@ -794,6 +896,7 @@ JackBackend::start (bool)
 	jack_set_sample_rate_callback (j, _srate, l);
 	jack_set_freewheel_callback (j, _freewheel, l);
 	jack_set_latency_callback (j, (JackLatencyCallback) _latency, l);
+	jack_set_graph_order_callback (j, _graph_order, l);
 	jack_set_port_connect_callback (j, _connect, l);
 	jack_set_port_registration_callback (j, _registration, l);
 	jack_set_thread_init_callback (j, _thread_init, l);
@@ -808,7 +911,13 @@ JackBackend::start (bool)
 	_links.push_back (link);
 	_link = l;
 	_running = true;
-	if (l->ask ([] (jack_client_t* c) -> intptr_t { return jack_activate (c); }, -1, open_limit)) {
+	if (l->ask ([l] (jack_client_t* c) -> intptr_t {
+		    const int r = jack_activate (c);
+		    if (r == 0) {
+			    l->changed_graph ();
+		    }
+		    return r;
+	    }, -1, open_limit)) {
 		const bool answered = !l->lost;
 		stop ();
 		_last_error = answered ? std::string ("Cannot activate the JACK client")
@@ -1013,7 +1122,8 @@ JackBackend::register_port (std::string const& shortname, DataType t, PortFlags 
 	const PortHandle h = u.link ().handle_of (p);
 	if (p && !h) {
 		/* no slot left for it in this client: not left on the server unowned */
-		u.link ().ask ([p] (jack_client_t* j) -> intptr_t { return jack_port_unregister (j, p); }, -1);
+		Link& l = u.link ();
+		l.ask ([&l, p] (jack_client_t*) -> intptr_t { return l.unregister (p); }, -1);
 	}
 	return h;
 }
@@ -1025,7 +1135,8 @@ JackBackend::unregister_port (PortHandle h)
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (p) {
 		u.link ().forget (h);
-		u.link ().ask ([p] (jack_client_t* j) -> intptr_t { return jack_port_unregister (j, p); }, -1);
+		Link& l = u.link ();
+		l.ask ([&l, p] (jack_client_t*) -> intptr_t { return l.unregister (p); }, -1);
 	}
 }
 
@@ -1134,7 +1245,7 @@ JackBackend::connect (std::string const& src, std::string const& dst)
 {
 	ClientUse u (*this);
 	if (!u) return -1;
-	const int r = (int) u.link ().ask ([src, dst] (jack_client_t* j) -> intptr_t { return jack_connect (j, src.c_str (), dst.c_str ()); }, -1);
+	const int r = (int) u.link ().changing ([src, dst] (jack_client_t* j) -> intptr_t { return jack_connect (j, src.c_str (), dst.c_str ()); });
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
 
@@ -1143,7 +1254,7 @@ JackBackend::disconnect (std::string const& src, std::string const& dst)
 {
 	ClientUse u (*this);
 	if (!u) return -1;
-	return (int) u.link ().ask ([src, dst] (jack_client_t* j) -> intptr_t { return jack_disconnect (j, src.c_str (), dst.c_str ()); }, -1);
+	return (int) u.link ().changing ([src, dst] (jack_client_t* j) -> intptr_t { return jack_disconnect (j, src.c_str (), dst.c_str ()); });
 }
 
 int
@@ -1156,7 +1267,7 @@ JackBackend::connect (PortHandle h, std::string const& other)
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
 	const std::string src = out ? me : other;
 	const std::string dst = out ? other : me;
-	const int r = (int) u.link ().ask ([src, dst] (jack_client_t* j) -> intptr_t { return jack_connect (j, src.c_str (), dst.c_str ()); }, -1);
+	const int r = (int) u.link ().changing ([src, dst] (jack_client_t* j) -> intptr_t { return jack_connect (j, src.c_str (), dst.c_str ()); });
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
 
@@ -1170,7 +1281,7 @@ JackBackend::disconnect (PortHandle h, std::string const& other)
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
 	const std::string src = out ? me : other;
 	const std::string dst = out ? other : me;
-	return (int) u.link ().ask ([src, dst] (jack_client_t* j) -> intptr_t { return jack_disconnect (j, src.c_str (), dst.c_str ()); }, -1);
+	return (int) u.link ().changing ([src, dst] (jack_client_t* j) -> intptr_t { return jack_disconnect (j, src.c_str (), dst.c_str ()); });
 }
 
 int
@@ -1179,7 +1290,7 @@ JackBackend::disconnect_all (PortHandle h)
 	ClientUse u (*this);
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (!p) return -1;
-	return (int) u.link ().ask ([p] (jack_client_t* j) -> intptr_t { return jack_port_disconnect (j, p); }, -1);
+	return (int) u.link ().changing ([p] (jack_client_t* j) -> intptr_t { return jack_port_disconnect (j, p); });
 }
 
 bool
@@ -1598,10 +1709,18 @@ void
 JackBackend::_latency (int mode, void* arg)
 {
 	Link& l = *(Link*) arg;
+	l.latency_noticed ();
 	EngineUse e (l);
 	if (e) {
 		l.backend._client.latency_callback (mode == JackPlaybackLatency);
 	}
+}
+
+int
+JackBackend::_graph_order (void* arg)
+{
+	((Link*) arg)->graph_order_noticed ();
+	return 0;
 }
 
 void

@@ -151,6 +151,7 @@ private:
 	static int _srate (uint32_t, void*);
 	static void _freewheel (int, void*);
 	static void _latency (int, void*);
+	static int _graph_order (void*);
 	static void _connect (uint32_t, uint32_t, int, void*);
 	static void _registration (uint32_t, int, void*);
 	static void _thread_init (void*);

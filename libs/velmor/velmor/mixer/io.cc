@@ -104,6 +104,11 @@ IO::drop_ports ()
 		_ports.clear ();
 		publish_process_ports ();
 	}
+	/* all disconnected first: the server's notices of the change are waited
+	 * for once, before the first of them goes, not once for each */
+	for (auto const& p : ports) {
+		p->disconnect_all ();
+	}
 	for (auto const& p : ports) {
 		_session.engine ().unregister_port (p);
 	}
