@@ -505,8 +505,8 @@ TEST_F (JackTest, APortGoesOnlyOnceTheNoticesOfTheChangeBeforeItHaveBeenGiven)
 	}
 	std::shared_ptr<AudioBackend> be = _engine->current_backend ();
 	_session.reset (new Session (*_engine, _dir + "/settle", "settle"));
-	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 6, "T", PresentationInfo::max_order);
-	ASSERT_EQ (tl.size (), 6u);
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 24, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 24u);
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->master_out ()->output ()->connected_to ("system:playback_1"); }, 20000));
 
 	unregistered = 0;
@@ -529,7 +529,7 @@ TEST_F (JackTest, APortGoesOnlyOnceTheNoticesOfTheChangeBeforeItHaveBeenGiven)
 	const double close_s = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 	watching_unregisters = false;
 
-	EXPECT_GE (unregistered.load (), 8 + 6 * 4);
+	EXPECT_GE (unregistered.load (), 8 + 24 * 4);
 	EXPECT_EQ (unregistered_early.load (), 0) << "of " << unregistered.load () << " ports unregistered";
 	EXPECT_TRUE (_engine->running ());
 	std::fprintf (stderr, "the session's close took %.2f s\n", close_s);

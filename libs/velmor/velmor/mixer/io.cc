@@ -94,6 +94,19 @@ IO::publish_process_ports ()
 }
 
 void
+IO::disconnect_ports ()
+{
+	std::vector<std::shared_ptr<Port>> ports;
+	{
+		std::lock_guard<std::recursive_mutex> lm (_io_lock);
+		ports.assign (_ports.begin (), _ports.end ());
+	}
+	for (auto const& p : ports) {
+		p->disconnect_all ();
+	}
+}
+
+void
 IO::drop_ports ()
 {
 	_port_connections.drop_connections ();

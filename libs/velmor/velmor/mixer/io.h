@@ -91,6 +91,8 @@ public:
 	int connect (std::shared_ptr<Port> our_port, std::string const& other_port, void* src);
 	int disconnect (std::shared_ptr<Port> our_port, std::string const& other_port, void* src);
 	int disconnect (void* src);
+	/* every port's connections undone, no change told (a close) */
+	void disconnect_ports ();
 	/* Unregisters every port (the IO is going away with its owner). */
 	void drop_ports ();
 	/* whether any port has a connection (to the other IO's ports, or to that port) */

@@ -471,6 +471,13 @@ Session::~Session ()
 	}
 	{
 		std::shared_ptr<RouteList const> routes = get_routes ();
+		/* every connection undone before the first port goes: the sound
+		 * server's notices of the change are waited for once, not once for
+		 * each route */
+		for (auto const& r : *routes) {
+			r->input ()->disconnect_ports ();
+			r->output ()->disconnect_ports ();
+		}
 		for (auto const& r : *routes) {
 			r->drop_references ();
 		}
