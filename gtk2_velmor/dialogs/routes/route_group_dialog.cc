@@ -11,6 +11,7 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
@@ -46,6 +47,12 @@ RouteGroupDialog::RouteGroupDialog (RouteGroup* g, bool creating)
 	set_skip_taskbar_hint (true);
 	set_resizable (true);
 	set_name ("RouteGroupDialog");
+
+	/* first of the response handlers: a group that goes after the answer
+	 * (a new one its caller drops on Cancel) closes nothing again */
+	signal_response ().connect ([this] (int) { _answered = true; });
+	/* the session deletes a group it removes, the dialog open or not */
+	g->Destroyed.connect_same_thread (_group_connection, [this] () { group_going_away (); });
 
 	get_vbox ()->set_spacing (4);
 	Gtk::VBox* main_vbox = Gtk::manage (new Gtk::VBox (false, 18));
@@ -139,6 +146,24 @@ RouteGroupDialog::RouteGroupDialog (RouteGroup* g, bool creating)
 }
 
 void
+RouteGroupDialog::group_going_away ()
+{
+	_group = nullptr;
+	/* closed in the GUI thread, whichever thread removed the group */
+	auto close = [this] () {
+		if (!_answered) {
+			response (Gtk::RESPONSE_DELETE_EVENT);
+		}
+	};
+	ZELT::EventLoop* loop = gui_loop ();
+	if (!loop || loop->caller_is_self ()) {
+		close ();
+	} else {
+		loop->call_slot (ZELT::invalidator (*this), close);
+	}
+}
+
+void
 RouteGroupDialog::gain_toggled ()
 {
 	_relative.set_sensitive (_gain.get_active ());
@@ -147,6 +172,9 @@ RouteGroupDialog::gain_toggled ()
 void
 RouteGroupDialog::update ()
 {
+	if (!_group) {
+		return;
+	}
 	ZELT::PropertyList plist;
 	plist.add (Properties::active, _active.get_active ());
 	plist.add (Properties::group_gain, _gain.get_active ());
@@ -171,7 +199,7 @@ RouteGroupDialog::update ()
 bool
 RouteGroupDialog::unique_name (std::string const& name) const
 {
-	if (name.empty ()) {
+	if (name.empty () || !_group) {
 		return false;
 	}
 	for (RouteGroup* g : _group->session ().route_groups ()) {
@@ -185,6 +213,10 @@ RouteGroupDialog::unique_name (std::string const& name) const
 bool
 RouteGroupDialog::name_check () const
 {
+	if (!_group) {
+		/* nothing left to name */
+		return false;
+	}
 	if (unique_name (_name.get_text ())) {
 		return true;
 	}

@@ -10,6 +10,8 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 
+#include "zelt/signals.h"
+
 #include "windows/velmor_dialog.h"
 #include "dialogs/colors/velmor_color_button.h"
 
@@ -21,13 +23,17 @@ class RouteGroup;
  * dialog, shown non-modal, and deleted at idle after its response. For a new
  * group the caller owns the group until OK adds it to the session, and
  * deletes it otherwise; OK with a name another group has is refused (the
- * dialog says why) and adds nothing. */
+ * dialog says why) and adds nothing. A group deleted while its dialog is
+ * open (removed from the session meanwhile) is let go of at once: the
+ * dialog closes (a delete response, when it had none yet) and its controls
+ * write nowhere from then on. */
 class RouteGroupDialog : public VelmorDialog
 {
 public:
 	/* `creating`: a new group (Cancel and New buttons), else an existing one */
 	RouteGroupDialog (VELMOR::RouteGroup*, bool creating);
 
+	/* null once the group is gone */
 	VELMOR::RouteGroup* group () const { return _group; }
 	/* False for an empty name and for a name another group of the session
 	 * has. */
@@ -65,7 +71,11 @@ protected:
 	void on_show () override;
 
 private:
+	void group_going_away ();
+
 	VELMOR::RouteGroup* _group;
+	ZELT::ScopedConnection _group_connection;
+	bool _answered = false;
 	std::string _initial_name;
 	Gtk::Entry _name;
 	Gtk::CheckButton _active;

@@ -188,6 +188,46 @@ TEST_F (RouteGroupTest, NamesAreUniqueOrRestored)
 	EXPECT_TRUE (own.name_check ());
 }
 
+/* An edit dialog left open while its group is removed from the session
+ * (which deletes the group) lets go of it: it answers once, as if closed,
+ * and its switches and name entry write nowhere from then on. A new group
+ * its caller drops after the answer closes nothing again. */
+TEST_F (RouteGroupTest, ADialogLetsGoOfAGroupRemovedWhileItIsOpen)
+{
+	RouteGroupDialog* d = new RouteGroupDialog (_g, false);
+	std::vector<int> answers;
+	d->signal_response ().connect ([&answers] (int r) { answers.push_back (r); });
+	d->show ();
+	drain ();
+	_session->remove_route_group (_g);
+	_g = nullptr;
+	EXPECT_EQ (d->group (), nullptr);
+	ASSERT_EQ (answers.size (), 1u) << "the dialog closes";
+	EXPECT_EQ (answers[0], Gtk::RESPONSE_DELETE_EVENT);
+	d->mute ().set_active (!d->mute ().get_active ());
+	d->gain ().set_active (!d->gain ().get_active ());
+	d->name_entry ().set_text ("Gone");
+	d->update ();
+	EXPECT_FALSE (d->name_check ()) << "nothing left to name";
+	EXPECT_TRUE (_session->route_groups ().empty ()) << "the session keeps no group";
+	EXPECT_EQ (answers.size (), 1u);
+	delete d;
+
+	/* a new group, dropped by its caller on Cancel */
+	RouteGroup* fresh = new RouteGroup (*_session, "");
+	RouteGroupDialog* n = new RouteGroupDialog (fresh, true);
+	answers.clear ();
+	n->signal_response ().connect ([&answers, &fresh] (int r) {
+		answers.push_back (r);
+		delete fresh;
+		fresh = nullptr;
+	});
+	n->response (Gtk::RESPONSE_CANCEL);
+	EXPECT_EQ (answers, std::vector<int> { Gtk::RESPONSE_CANCEL }) << "answered once";
+	EXPECT_EQ (n->group (), nullptr);
+	delete n;
+}
+
 TEST_F (RouteGroupTest, MenuAssignsAndOffersWhatTheRoutesShare)
 {
 	RouteGroupMenu m (_session.get (), new ZELT::PropertyList);
