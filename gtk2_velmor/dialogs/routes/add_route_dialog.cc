@@ -189,7 +189,12 @@ AddRouteDialog::AddRouteDialog ()
 
 AddRouteDialog::~AddRouteDialog ()
 {
-	delete _group_dialog;
+	if (_group_dialog) {
+		/* the new group was never the session's */
+		VELMOR::RouteGroup* g = _group_dialog->group ();
+		delete _group_dialog;
+		delete g;
+	}
 }
 
 std::string
@@ -674,10 +679,14 @@ AddRouteDialog::group_changed ()
 void
 AddRouteDialog::new_group_dialog_finished (int r, RouteGroupDialog* d)
 {
+	if (d != _group_dialog) {
+		return; /* answered already */
+	}
 	if (r == Gtk::RESPONSE_OK) {
 		if (!d->name_check ()) {
 			return; /* told the user; the chooser stays on "New Group..." */
 		}
+		_group_dialog = nullptr;
 		if (_session) {
 			_session->add_route_group (d->group ());
 		}
@@ -685,17 +694,17 @@ AddRouteDialog::new_group_dialog_finished (int r, RouteGroupDialog* d)
 		gtk_combo_box_insert_text (GTK_COMBO_BOX (_route_group.gobj ()), 3, d->group ()->name ().c_str ());
 		_route_group.set_active (3);
 		_refilling_groups = false;
+		d->finish ();
 	} else {
-		/* the group was never the session's */
-		delete d->group ();
+		_group_dialog = nullptr;
+		/* the group was never the session's; the dialog lets go of it first */
+		VELMOR::RouteGroup* g = d->group ();
+		d->finish ();
+		delete g;
 		_refilling_groups = true;
 		_route_group.set_active (2);
 		_refilling_groups = false;
 	}
-	if (_group_dialog == d) {
-		_group_dialog = nullptr;
-	}
-	VELMOR_UI_UTILS::delete_when_idle (d);
 }
 
 /* ---- showing and answering */

@@ -11,6 +11,7 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
@@ -46,6 +47,23 @@ RouteGroupDialog::RouteGroupDialog (RouteGroup* g, bool creating)
 	set_skip_taskbar_hint (true);
 	set_resizable (true);
 	set_name ("RouteGroupDialog");
+
+	/* first of the response handlers: a group that goes after the answer
+	 * (a new one its caller drops on Cancel) closes nothing again */
+	signal_response ().connect ([this] (int) { _answered = true; });
+	/* before the dialog's own handling: a dialog its caller is through with
+	 * answers nothing more (the answer would run the GUI's idle work, which
+	 * deletes it, from inside the answer) */
+	signal_response ().connect ([this] (int) {
+		if (_finished) {
+			g_signal_stop_emission_by_name (gobj (), "response");
+		}
+	}, false);
+	/* the session deletes a group it removes, the dialog open or not */
+	g->Destroyed.connect_same_thread (_group_connection, [this] () { group_going_away (); });
+	/* a new group is not the session's, so nothing deletes it when the
+	 * session closes: the dialog closes then, for its caller to drop it */
+	set_session (&g->session ());
 
 	get_vbox ()->set_spacing (4);
 	Gtk::VBox* main_vbox = Gtk::manage (new Gtk::VBox (false, 18));
@@ -139,6 +157,54 @@ RouteGroupDialog::RouteGroupDialog (RouteGroup* g, bool creating)
 }
 
 void
+RouteGroupDialog::group_going_away ()
+{
+	_group = nullptr;
+	/* after an answer the group goes with its caller (a new one dropped
+	 * on Cancel): that closes nothing again */
+	close_unless_finished (true);
+}
+
+void
+RouteGroupDialog::session_going_away ()
+{
+	VelmorDialog::session_going_away ();
+	/* even after a refused name: the caller still holds the dialog open */
+	close_unless_finished (false);
+}
+
+void
+RouteGroupDialog::close_unless_finished (bool unless_answered)
+{
+	/* closed in the GUI thread, whichever thread let go */
+	auto close = [this, unless_answered] () {
+		if (!_finished && !(unless_answered && _answered)) {
+			response (Gtk::RESPONSE_DELETE_EVENT);
+		}
+	};
+	ZELT::EventLoop* loop = gui_loop ();
+	if (!loop || loop->caller_is_self ()) {
+		close ();
+	} else {
+		loop->call_slot (ZELT::invalidator (*this), close);
+	}
+}
+
+void
+RouteGroupDialog::finish ()
+{
+	if (_finished) {
+		return;
+	}
+	_finished = true;
+	/* its caller may delete the group next, inside its own handler */
+	_group_connection.disconnect ();
+	set_session (nullptr);
+	hide ();
+	VELMOR_UI_UTILS::delete_when_idle (this);
+}
+
+void
 RouteGroupDialog::gain_toggled ()
 {
 	_relative.set_sensitive (_gain.get_active ());
@@ -147,6 +213,9 @@ RouteGroupDialog::gain_toggled ()
 void
 RouteGroupDialog::update ()
 {
+	if (!_group) {
+		return;
+	}
 	ZELT::PropertyList plist;
 	plist.add (Properties::active, _active.get_active ());
 	plist.add (Properties::group_gain, _gain.get_active ());
@@ -171,7 +240,7 @@ RouteGroupDialog::update ()
 bool
 RouteGroupDialog::unique_name (std::string const& name) const
 {
-	if (name.empty ()) {
+	if (name.empty () || !_group) {
 		return false;
 	}
 	for (RouteGroup* g : _group->session ().route_groups ()) {
@@ -185,6 +254,10 @@ RouteGroupDialog::unique_name (std::string const& name) const
 bool
 RouteGroupDialog::name_check () const
 {
+	if (!_group) {
+		/* nothing left to name */
+		return false;
+	}
 	if (unique_name (_name.get_text ())) {
 		return true;
 	}

@@ -10,6 +10,8 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 
+#include "zelt/signals.h"
+
 #include "windows/velmor_dialog.h"
 #include "dialogs/colors/velmor_color_button.h"
 
@@ -18,16 +20,22 @@ class RouteGroup;
 }
 
 /* Made with new by the route group menu, the group tabs and the add-track
- * dialog, shown non-modal, and deleted at idle after its response. For a new
+ * dialog and shown non-modal; the caller owns it and, once it has taken its
+ * answer, calls finish(), the one way it goes (deleted at idle). For a new
  * group the caller owns the group until OK adds it to the session, and
- * deletes it otherwise; OK with a name another group has is refused (the
- * dialog says why) and adds nothing. */
+ * deletes it otherwise (after finish()); OK with a name another group has is
+ * refused (the dialog says why) and adds nothing. A group deleted while its
+ * dialog is open (removed from the session meanwhile) is let go of at once:
+ * the dialog closes (a delete response, when it had none yet) and its
+ * controls write nowhere from then on. A closing session closes the dialog
+ * the same way, a new group's too. */
 class RouteGroupDialog : public VelmorDialog
 {
 public:
 	/* `creating`: a new group (Cancel and New buttons), else an existing one */
 	RouteGroupDialog (VELMOR::RouteGroup*, bool creating);
 
+	/* null once the group is gone */
 	VELMOR::RouteGroup* group () const { return _group; }
 	/* False for an empty name and for a name another group of the session
 	 * has. */
@@ -40,6 +48,13 @@ public:
 	void update ();
 	/* "Relative" can be set only while "Gain" is shared. */
 	void gain_toggled ();
+
+	/* The caller is done with the dialog: it hides, hears no more of its
+	 * group or session (the caller may delete a new group next), gives no
+	 * further response and is deleted at idle. Once only, however often it
+	 * is called. */
+	void finish ();
+	bool finished () const { return _finished; }
 
 	/* the controls, for the callers and tests that drive them */
 	Gtk::Entry& name_entry () { return _name; }
@@ -65,7 +80,15 @@ protected:
 	void on_show () override;
 
 private:
+	void session_going_away () override;
+	void group_going_away ();
+	/* a delete response unless finished (or, with the flag, answered) */
+	void close_unless_finished (bool unless_answered);
+
 	VELMOR::RouteGroup* _group;
+	ZELT::ScopedConnection _group_connection;
+	bool _answered = false;
+	bool _finished = false;
 	std::string _initial_name;
 	Gtk::Entry _name;
 	Gtk::CheckButton _active;

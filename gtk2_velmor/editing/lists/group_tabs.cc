@@ -549,6 +549,9 @@ GroupTabs::present_dialog (Gtk::Window& d)
 void
 GroupTabs::new_group_dialog_finished (int response, RouteGroupDialog* d, std::shared_ptr<RouteList const> routes, bool with_master)
 {
+	if (d != _new_group_dialog) {
+		return; /* answered already */
+	}
 	_new_group_watches.drop_connections ();
 	RouteGroup* g = d->group ();
 	bool added = false;
@@ -571,16 +574,15 @@ GroupTabs::new_group_dialog_finished (int response, RouteGroupDialog* d, std::sh
 		}
 	}
 	_new_group_dialog = nullptr;
-	d->hide ();
 	/* the dialog goes once its handler has returned; a group the session
-	 * did not take goes with it */
-	Glib::signal_idle ().connect ([d, g, added] () {
-		delete d;
-		if (!added) {
+	 * did not take goes after it */
+	d->finish ();
+	if (!added) {
+		Glib::signal_idle ().connect ([g] () {
 			delete g;
-		}
-		return false;
-	}, Glib::PRIORITY_HIGH_IDLE);
+			return false;
+		}, Glib::PRIORITY_HIGH_IDLE);
+	}
 	set_dirty ();
 }
 
@@ -598,8 +600,7 @@ GroupTabs::edit_group (RouteGroup* g)
 void
 GroupTabs::edit_group_dialog_finished (int, RouteGroupDialog* d)
 {
-	d->hide ();
-	VELMOR_UI_UTILS::delete_when_idle (d);
+	d->finish ();
 	set_dirty ();
 }
 

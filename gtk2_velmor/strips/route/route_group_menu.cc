@@ -145,6 +145,9 @@ RouteGroupMenu::new_group ()
 void
 RouteGroupMenu::new_group_dialog_finished (int r, RouteGroupDialog* d)
 {
+	if (d->finished ()) {
+		return;
+	}
 	if (r == Gtk::RESPONSE_OK) {
 		/* two groups of one name could not be told apart: the dialog
 		 * stays open with the name restored */
@@ -154,10 +157,13 @@ RouteGroupMenu::new_group_dialog_finished (int r, RouteGroupDialog* d)
 		}
 		_session->add_route_group (d->group ());
 		set_group (0, d->group ());
+		d->finish ();
 	} else {
-		delete d->group ();
+		/* never the session's; the dialog lets go of it first */
+		RouteGroup* g = d->group ();
+		d->finish ();
+		delete g;
 	}
-	VELMOR_UI_UTILS::delete_when_idle (d);
 }
 
 void
@@ -171,6 +177,6 @@ RouteGroupMenu::edit_group (RouteGroup* g)
 		return;
 	}
 	RouteGroupDialog* d = new RouteGroupDialog (g, false);
-	d->signal_response ().connect ([d] (int) { VELMOR_UI_UTILS::delete_when_idle (d); });
+	d->signal_response ().connect ([d] (int) { d->finish (); });
 	d->present ();
 }

@@ -188,6 +188,196 @@ TEST_F (RouteGroupTest, NamesAreUniqueOrRestored)
 	EXPECT_TRUE (own.name_check ());
 }
 
+/* An edit dialog left open while its group is removed from the session
+ * (which deletes the group) lets go of it: it answers once, as if closed,
+ * and its switches and name entry write nowhere from then on. A new group
+ * its caller drops after the answer closes nothing again. */
+TEST_F (RouteGroupTest, ADialogLetsGoOfAGroupRemovedWhileItIsOpen)
+{
+	RouteGroupDialog* d = new RouteGroupDialog (_g, false);
+	std::vector<int> answers;
+	d->signal_response ().connect ([&answers] (int r) { answers.push_back (r); });
+	d->show ();
+	drain ();
+	_session->remove_route_group (_g);
+	_g = nullptr;
+	EXPECT_EQ (d->group (), nullptr);
+	ASSERT_EQ (answers.size (), 1u) << "the dialog closes";
+	EXPECT_EQ (answers[0], Gtk::RESPONSE_DELETE_EVENT);
+	d->mute ().set_active (!d->mute ().get_active ());
+	d->gain ().set_active (!d->gain ().get_active ());
+	d->name_entry ().set_text ("Gone");
+	d->update ();
+	EXPECT_FALSE (d->name_check ()) << "nothing left to name";
+	EXPECT_TRUE (_session->route_groups ().empty ()) << "the session keeps no group";
+	EXPECT_EQ (answers.size (), 1u);
+	delete d;
+
+	/* a new group, dropped by its caller on Cancel */
+	RouteGroup* fresh = new RouteGroup (*_session, "");
+	RouteGroupDialog* n = new RouteGroupDialog (fresh, true);
+	answers.clear ();
+	n->signal_response ().connect ([&answers, &fresh] (int r) {
+		answers.push_back (r);
+		delete fresh;
+		fresh = nullptr;
+	});
+	n->response (Gtk::RESPONSE_CANCEL);
+	EXPECT_EQ (answers, std::vector<int> { Gtk::RESPONSE_CANCEL }) << "answered once";
+	EXPECT_EQ (n->group (), nullptr);
+	delete n;
+}
+
+namespace {
+
+/* the route group dialog on screen, if any */
+RouteGroupDialog*
+shown_dialog ()
+{
+	std::vector<Gtk::Window*> const tops = Gtk::Window::list_toplevels ();
+	for (Gtk::Window* w : tops) {
+		if (RouteGroupDialog* d = dynamic_cast<RouteGroupDialog*> (w)) {
+			if (d->get_visible ()) {
+				return d;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* counts how often the dialog is destroyed */
+void
+count_deletes (RouteGroupDialog& d, int& deletes)
+{
+	d.add_destroy_notify_callback (&deletes, [] (void* p) -> void* { ++*static_cast<int*> (p); return nullptr; });
+}
+
+/* the window manager's close box and the Escape key */
+void
+close_box (RouteGroupDialog& d)
+{
+	GdkEvent* e = gdk_event_new (GDK_DELETE);
+	e->any.window = GDK_WINDOW (g_object_ref (d.get_window ()->gobj ()));
+	gtk_main_do_event (e);
+	gdk_event_free (e);
+}
+
+void
+escape (RouteGroupDialog& d)
+{
+	g_signal_emit_by_name (d.gobj (), "close");
+}
+
+} // namespace
+
+/* Whatever ends a dialog of the menu (its buttons, its close box, Escape,
+ * a second answer or its group's removal before it is gone), it is deleted
+ * once; a new group is the session's after New and gone otherwise. */
+TEST_F (RouteGroupTest, MenuDialogsGoOnceWhateverEndsThem)
+{
+	RouteGroupMenu m (_session.get (), new ZELT::PropertyList);
+	std::list<std::weak_ptr<Route>> const third = { _t[2] };
+	m.build (third);
+	using End = std::function<void (RouteGroupDialog&)>;
+	End const ok = [] (RouteGroupDialog& d) { d.name_entry ().activate (); };
+	End const cancel = [] (RouteGroupDialog& d) { d.response (Gtk::RESPONSE_CANCEL); };
+	End const box = [] (RouteGroupDialog& d) { close_box (d); };
+	End const esc = [] (RouteGroupDialog& d) { escape (d); };
+	End const removed = [this] (RouteGroupDialog&) {
+		_session->remove_route_group (*_g);
+		_g = nullptr;
+	};
+	struct Case {
+		char const* what;
+		bool creating;
+		std::vector<End> ends; /* all before the dialog is gone */
+		bool keeps_new_group;
+	} const cases[] = {
+		{ "new: New", true, { ok }, true },
+		{ "new: Cancel", true, { cancel }, false },
+		{ "new: close box", true, { box }, false },
+		{ "new: Escape", true, { esc }, false },
+		{ "new: New, then Cancel", true, { ok, cancel }, true },
+		{ "new: Cancel, then New", true, { cancel, ok }, false },
+		{ "edit: Enter", false, { ok }, false },
+		{ "edit: close box", false, { box }, false },
+		{ "edit: Enter, then Escape", false, { ok, esc }, false },
+		{ "edit: group removed", false, { removed }, false },
+		{ "edit: group removed, then close box", false, { removed, box }, false },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (!_g) {
+			_g = _session->new_route_group ("Drums");
+		}
+		size_t const groups = _session->route_groups ().size ();
+		if (c.creating) {
+			m.new_group ();
+		} else {
+			m.edit_group (_g);
+		}
+		drain ();
+		RouteGroupDialog* d = shown_dialog ();
+		ASSERT_NE (d, nullptr);
+		std::string const name = "Kit " + std::to_string (++n);
+		if (c.creating) {
+			d->name_entry ().set_text (name);
+		}
+		int deletes = 0;
+		count_deletes (*d, deletes);
+		for (End const& e : c.ends) {
+			e (*d);
+		}
+		drain ();
+		EXPECT_EQ (deletes, 1) << "the dialog is deleted once";
+		EXPECT_EQ (shown_dialog (), nullptr);
+		if (c.creating) {
+			EXPECT_EQ (_session->route_groups ().size (), groups + (c.keeps_new_group ? 1 : 0));
+			RouteGroup* made = _session->route_group_by_name (name);
+			EXPECT_EQ (made != nullptr, c.keeps_new_group);
+			if (made) {
+				EXPECT_EQ (made->name (), name) << "the group the session took is alive";
+				_session->remove_route_group (*made);
+			}
+		}
+	}
+}
+
+/* A dialog left open while its session closes closes too, then goes: a new
+ * group (never the session's) is dropped by the menu, an edited one went
+ * with the session. */
+TEST_F (RouteGroupTest, MenuDialogsCloseWithTheSession)
+{
+	for (bool const creating : { true, false }) {
+		SCOPED_TRACE (creating ? "new group" : "edited group");
+		if (!_session) {
+			_session.reset (new Session (*_engine, _dir + "/again", "again"));
+			_g = _session->new_route_group ("Drums");
+		}
+		RouteGroupMenu m (_session.get (), new ZELT::PropertyList);
+		if (creating) {
+			m.new_group ();
+		} else {
+			m.edit_group (_g);
+		}
+		drain ();
+		RouteGroupDialog* d = shown_dialog ();
+		ASSERT_NE (d, nullptr);
+		std::vector<int> answers;
+		d->signal_response ().connect ([&answers] (int r) { answers.push_back (r); });
+		int deletes = 0;
+		count_deletes (*d, deletes);
+		_t.clear ();
+		_g = nullptr;
+		_session.reset ();
+		EXPECT_EQ (answers, std::vector<int> { Gtk::RESPONSE_DELETE_EVENT }) << "closed with the session";
+		drain ();
+		EXPECT_EQ (deletes, 1);
+		EXPECT_EQ (shown_dialog (), nullptr);
+	}
+}
+
 TEST_F (RouteGroupTest, MenuAssignsAndOffersWhatTheRoutesShare)
 {
 	RouteGroupMenu m (_session.get (), new ZELT::PropertyList);

@@ -304,6 +304,57 @@ TEST_F (GroupTabsTest, TheRightButtonsModifiersChooseWhatHappens)
 	EXPECT_EQ (_tabs.rows[0]->route_group (), nullptr);
 }
 
+/* a dialog of the strip is deleted once whatever ends it: a second answer
+ * before it is gone, or its group removed and then its close box; a new
+ * group taken by the session stays the session's */
+TEST_F (GroupTabsTest, ItsDialogsGoOnceWhateverEndsThem)
+{
+	auto shown = [] () -> RouteGroupDialog* {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (RouteGroupDialog* d = dynamic_cast<RouteGroupDialog*> (w)) {
+				if (d->get_visible ()) {
+					return d;
+				}
+			}
+		}
+		return nullptr;
+	};
+	auto count_deletes = [] (RouteGroupDialog& d, int& deletes) {
+		d.add_destroy_notify_callback (&deletes, [] (void* p) -> void* { ++*static_cast<int*> (p); return nullptr; });
+	};
+
+	/* New, then Cancel before the dialog is gone */
+	RouteList const two { _tabs.rows[0], _tabs.rows[1] };
+	_tabs.run_new_group_dialog (&two, false);
+	RouteGroupDialog* d = _tabs.new_group_dialog ();
+	ASSERT_NE (d, nullptr);
+	int deletes = 0;
+	count_deletes (*d, deletes);
+	d->name_entry ().set_text ("Strings");
+	d->response (Gtk::RESPONSE_OK);
+	d->response (Gtk::RESPONSE_CANCEL);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (deletes, 1);
+	RouteGroup* g = session->route_group_by_name ("Strings");
+	ASSERT_NE (g, nullptr) << "the session keeps the group";
+	EXPECT_EQ (_tabs.rows[0]->route_group (), g);
+
+	/* the edit dialog: its group removed, then its close box */
+	_tabs.edit_group (g);
+	d = shown ();
+	ASSERT_NE (d, nullptr);
+	ASSERT_EQ (d->group (), g);
+	deletes = 0;
+	count_deletes (*d, deletes);
+	_tabs.remove_group (g);
+	EXPECT_EQ (d->group (), nullptr);
+	d->response (Gtk::RESPONSE_DELETE_EVENT);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (deletes, 1);
+	EXPECT_EQ (shown (), nullptr);
+	EXPECT_EQ (session->route_group_by_name ("Strings"), nullptr);
+}
+
 /* the menu's shape: on the strip the new-group submenus follow the group's
  * items, for a list they come first; a group without a master offers the
  * VCA submenu, one with a master the item that drops it */
