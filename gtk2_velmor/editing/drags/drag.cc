@@ -119,8 +119,9 @@ Drag::start_grab (GdkEvent* e, Gdk::Cursor* cursor)
 	if (_item) {
 		_item->grab ();
 	}
-	if (cursor && _editing_context.get_canvas ()) {
-		_editing_context.get_canvas ()->get_window ()->set_cursor (*cursor);
+	if (cursor) {
+		/* (the invalid cursor keeps the one shown) */
+		_editing_context.set_canvas_cursor (cursor);
 	}
 
 	VELMOR::Session* s_ = _editing_context.session ();
@@ -315,8 +316,9 @@ Drag::swap_grab (VelmorCanvas::Item* new_item, Gdk::Cursor* cursor, timepos_t co
 		_item->ungrab ();
 	}
 	_item = new_item;
-	if (cursor && _editing_context.get_canvas ()) {
-		_editing_context.get_canvas ()->get_window ()->set_cursor (*cursor);
+	if (cursor) {
+		/* (the invalid cursor keeps the one shown) */
+		_editing_context.set_canvas_cursor (cursor);
 	}
 	if (_item) {
 		_item->grab ();

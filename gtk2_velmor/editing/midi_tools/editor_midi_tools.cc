@@ -84,9 +84,11 @@ Editor::build_side_pane ()
 	/* pages added while hidden leave the notebook without a current one;
 	 * the MIDI tools come first */
 	_editor_list_notebook->set_current_page (_editor_list_notebook->page_num (*_midi_tools_scroller));
-	/* the first selector offers the first page, the second the one shown */
+	/* the first selector offers the first page, the second the one shown
+	 * (until a page is switched to, which both then show) */
 	_editor_list_button2->set_active (_("MIDI Tools"));
-	mark_editor_list_selectors (_("MIDI Tools"));
+	_editor_list_button1->set_active_state (Zedor2ezu::Off);
+	_editor_list_button2->set_active_state (Zedor2ezu::ExplicitActive);
 	_editor_list_notebook->signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { editor_list_page_switched (page); }, true);
 	_editor_list_button1->set_name ("tab button");
 	_editor_list_button2->set_name ("tab button");
@@ -139,15 +141,11 @@ Editor::editor_list_page_switched (uint32_t page)
 void
 Editor::mark_editor_list_selectors (std::string const& label)
 {
-	/* Each selector keeps the page chosen in it, so the two stay two
-	 * shortcuts; the one whose page is shown is lit. A page shown by other
-	 * means (a saved state, a command) is taken by the first selector when
-	 * neither offers it. */
-	if (_editor_list_button1->get_text () != label && _editor_list_button2->get_text () != label) {
-		_editor_list_button1->set_active (label);
-	}
+	/* both selectors show the page now shown, whichever of them (or
+	 * whatever else: a saved state, a command) chose it */
 	for (VelmorWidgets::MetaButton* b : { _editor_list_button1, _editor_list_button2 }) {
-		b->set_active_state (b->get_text () == label ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off);
+		b->set_active (label);
+		b->set_active_state (Zedor2ezu::ExplicitActive);
 	}
 }
 

@@ -145,7 +145,7 @@ PatchChange::event_handler (GdkEvent* ev)
 			}
 			if (ev->button.button == 1) {
 				if (ec.drags ()) {
-					/* the flag itself shows where it goes: no pointer over it */
+					/* the drag keeps the cursor shown over the flag */
 					ec.drags ()->set (new PatchChangeDrag (ec, this, &_view), ev, MouseCursors::invalid_cursor ());
 				}
 				return true;

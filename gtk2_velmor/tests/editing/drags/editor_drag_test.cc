@@ -81,6 +81,7 @@
 #include "../midi_test_util.h"
 #include "editing/drags/fade_out_drag.h"
 #include "editing/drags/region_marker_drag.h"
+#include "editing/drags/region_cut_drag.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"
@@ -2678,6 +2679,40 @@ TEST_F (EditorDragTest, SnappedCursorFollowsADraggedAutomationPoint)
 	release (to);
 	EXPECT_NEAR (2 * sr + 30 * spp, (*std::next (list->begin (), 1))->when.samples (), spp);
 	editor ()->undo ();
+}
+
+/* A drag started with the invalid cursor (as a patch change's and a
+ * region drop's are) leaves the canvas showing the cursor it had; any other
+ * cursor given is shown for the drag. */
+TEST_F (EditorDragTest, ADragGivenTheInvalidCursorKeepsTheCursorShown)
+{
+	MouseCursors& mc = editor ()->cursors ();
+	Glib::RefPtr<Gdk::Window> w = editor ()->get_canvas ()->get_window ();
+	ASSERT_TRUE (w);
+	struct {
+		Gdk::Cursor* given;
+		Gdk::Cursor* shown;
+		char const* what;
+	} const cases[] = {
+		{ MouseCursors::invalid_cursor (), mc.grabber, "invalid: kept" },
+		{ mc.trim_left, mc.trim_left, "another: shown" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		editor ()->set_canvas_cursor (mc.grabber);
+		ASSERT_EQ (mc.grabber, editor ()->get_canvas_cursor ());
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = 300;
+		ev.button.y = 300;
+		ev.button.button = 1;
+		editor ()->drags ()->set (new RegionCutDrag (*editor (), nullptr), &ev, c.given);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		EXPECT_NE (MouseCursors::invalid_cursor ()->gobj (), gdk_window_get_cursor (w->gobj ()));
+		EXPECT_EQ (c.shown, editor ()->get_canvas_cursor ());
+		editor ()->drags ()->abort ();
+	}
 }
 
 /* With the grid on bars, a point 100 samples after a bar line dragged

@@ -147,9 +147,9 @@ TEST_F (EditorPageLayoutTest, ToolbarSpansThePageAndKeepsItsControlsWithBothSide
 	open_sides (false, false);
 }
 
-/* The side pane's two selectors each offer every page; each keeps the page
- * chosen in it (two shortcuts), the one showing the page shown is lit;
- * hiding and showing the pane again keeps both. */
+/* The side pane's two selectors each offer every page; a page chosen in
+ * either is shown and both selectors then show it, lit; hiding and showing
+ * the pane again keeps both. */
 TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 {
 	Editor& e = *editor ();
@@ -163,8 +163,7 @@ TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 	EXPECT_TRUE (second.get_mapped ());
 	EXPECT_EQ ((size_t) n, first.n_items ());
 	EXPECT_EQ ((size_t) n, second.n_items ());
-	EXPECT_EQ ("Tracks & Busses", first.get_text ()) << "the first selector offers the first page";
-	EXPECT_EQ ("MIDI Tools", second.get_text ()) << "the second the page shown";
+	EXPECT_EQ ("MIDI Tools", second.get_text ()) << "the second shows the page shown";
 	EXPECT_TRUE (e.midi_tools_shown ());
 	/* the two share the row */
 	Gtk::Widget* row = first.get_parent ();
@@ -194,16 +193,20 @@ TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 	for (Choice const& c : choices) {
 		SCOPED_TRACE (std::string (c.by == &first ? "first: " : "second: ") + c.shown);
 		VelmorWidgets::MetaButton* other = c.by == &first ? &second : &first;
-		const std::string other_was = other->get_text ();
 		c.by->set_index (index_of (c.shown));
 		Gtk::Widget* page = nb.get_nth_page (nb.get_current_page ());
 		ASSERT_TRUE (page);
 		EXPECT_EQ (c.shown, nb.get_tab_label_text (*page));
 		EXPECT_EQ (c.shown, c.by->get_text ());
-		EXPECT_EQ (other_was, other->get_text ()) << "the other selector keeps its page";
+		EXPECT_EQ (c.shown, other->get_text ()) << "the other selector shows the page shown too";
 		EXPECT_EQ (Zedor2ezu::ExplicitActive, c.by->active_state ());
-		EXPECT_EQ (other_was == c.shown ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off, other->active_state ());
+		EXPECT_EQ (Zedor2ezu::ExplicitActive, other->active_state ());
 	}
+	/* a page shown by other means (a command, a saved state): both follow */
+	nb.set_current_page (index_of ("Regions"));
+	EXPECT_EQ ("Regions", first.get_text ());
+	EXPECT_EQ ("Regions", second.get_text ());
+	nb.set_current_page (index_of ("MIDI Tools"));
 	EXPECT_EQ (nb.get_current_page (), nb.page_num (*e.midi_tools ().get_parent ()->get_parent ()));
 	/* hiding and showing the pane again (its column shows all its
 	 * children) keeps both */
@@ -238,13 +241,13 @@ TEST_F (EditorPageLayoutTest, SidePaneShowsASecondSelectorOnlyWithMoreThanOnePag
 		/* the one selector takes the row's width */
 		EXPECT_EQ (row->get_allocation ().get_width (), first.get_allocation ().get_width ());
 	}
-	/* every page shown in turn: a selector names it (the first, where
-	 * neither did) */
+	/* every page shown in turn: both selectors name it */
 	for (int i = 0; i < n; ++i) {
 		pages.set_current_page (i);
 		const std::string tab = pages.get_tab_label_text (*pages.get_nth_page (i));
 		SCOPED_TRACE (tab);
-		EXPECT_TRUE (tab == first.get_text () || tab == second.get_text ());
+		EXPECT_EQ (tab, first.get_text ());
+		EXPECT_EQ (tab, second.get_text ());
 	}
 	/* hiding and showing the pane again (its column shows all its
 	 * children) leaves the selectors as they were */

@@ -490,9 +490,10 @@ TEST_F (EditorSidePaneTest, SoloIsolateToggleIsolatesTheSelection)
 	EXPECT_TRUE (wait_for ([&] { return r->solo_isolate_control ()->get_value () == 0.0; }));
 }
 
-/* The two page selectors are two shortcuts: each keeps the page chosen in
- * it, and the one whose page is shown is lit. */
-TEST_F (EditorSidePaneTest, PageSelectorsAreIndependent)
+/* The two page selectors both show the page shown, whichever of them
+ * chose it (with the tab's text, not the item's name), and follow a page
+ * shown by other means. */
+TEST_F (EditorSidePaneTest, PageSelectorsBothShowThePageShown)
 {
 	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
 	VelmorWidgets::MetaButton& first = editor ()->editor_list_selector (1);
@@ -513,22 +514,23 @@ TEST_F (EditorSidePaneTest, PageSelectorsAreIndependent)
 		}
 		return 0u;
 	};
-	first.set_index (index_of ("Regions"));
-	second.set_index (index_of ("Ranges & Marks"));
-	EXPECT_EQ ("Ranges & Marks", shown ());
-	EXPECT_EQ ("Regions", first.get_text ()) << "choosing in the second leaves the first alone";
-	EXPECT_EQ ("Ranges & Marks", second.get_text ());
-	EXPECT_EQ (Zedor2ezu::Off, first.active_state ());
-	EXPECT_EQ (Zedor2ezu::ExplicitActive, second.active_state ());
-	first.set_index (index_of ("Regions"));
-	EXPECT_EQ ("Regions", shown ());
-	EXPECT_EQ ("Ranges & Marks", second.get_text ()) << "choosing in the first leaves the second alone";
-	EXPECT_EQ (Zedor2ezu::ExplicitActive, first.active_state ());
-	EXPECT_EQ (Zedor2ezu::Off, second.active_state ());
-	/* a page shown by other means: the first selector takes it */
-	nb.set_current_page (index_of ("Snapshots"));
-	EXPECT_EQ ("Snapshots", first.get_text ());
-	EXPECT_EQ ("Ranges & Marks", second.get_text ());
+	struct {
+		VelmorWidgets::MetaButton* by;
+		const char* tab;
+	} const choices[] = { { &first, "Regions" }, { &second, "Ranges & Marks" }, { &first, "Regions" }, { &second, "Snapshots" } };
+	for (auto const& c : choices) {
+		SCOPED_TRACE (std::string (c.by == &first ? "first: " : "second: ") + c.tab);
+		c.by->set_index (index_of (c.tab));
+		EXPECT_EQ (c.tab, shown ());
+		EXPECT_EQ (c.tab, first.get_text ());
+		EXPECT_EQ (c.tab, second.get_text ());
+		EXPECT_EQ (Zedor2ezu::ExplicitActive, first.active_state ());
+		EXPECT_EQ (Zedor2ezu::ExplicitActive, second.active_state ());
+	}
+	/* a page shown by other means: both take it */
+	nb.set_current_page (index_of ("Sources"));
+	EXPECT_EQ ("Sources", first.get_text ());
+	EXPECT_EQ ("Sources", second.get_text ());
 }
 
 /* The "Tracks & Busses" list: one row per route in presentation order, cells

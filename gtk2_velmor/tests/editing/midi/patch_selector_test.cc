@@ -824,12 +824,10 @@ TEST_F (PatchFlagTest, ContextMenuOffersTheInstrumentsPatches)
 	settle ();
 }
 
-/* Dragged, the flag moves with the pointer and the patch change lands
- * where it was let go, inside the region: at its start at the earliest, a
- * tick before its end at the latest; Escape puts it back. */
 /* A patch flag hangs its label at the foot of its pole (a sys-ex flag's is
- * at the head), and dragging it hides the pointer. */
-TEST_F (PatchFlagTest, FlagHangsBelowAndTheDragHidesThePointer)
+ * at the head), and dragging it leaves the canvas showing the cursor it had
+ * (never the blank keep-the-cursor sentinel). */
+TEST_F (PatchFlagTest, FlagHangsBelowAndTheDragKeepsTheCursor)
 {
 	VelmorCanvas::Flag* f = flag ()->flag ();
 	ASSERT_FALSE (f->text ().empty ());
@@ -842,14 +840,21 @@ TEST_F (PatchFlagTest, FlagHangsBelowAndTheDragHidesThePointer)
 	EditingContext& ec = *editor_test::editor ();
 	ASSERT_TRUE (ec.get_canvas () && ec.get_canvas ()->get_window ());
 	GdkWindow* win = ec.get_canvas ()->get_window ()->gobj ();
+	Gdk::Cursor* const shown = ec.cursors ().grabber;
+	ec.set_canvas_cursor (shown);
+	ASSERT_EQ (shown->gobj (), gdk_window_get_cursor (win));
 	const VelmorCanvas::Duple at = f->item_to_window (VelmorCanvas::Duple (1, h - 2));
 	GdkEvent press = button_event (GDK_BUTTON_PRESS, 1, at.x, at.y);
 	ASSERT_TRUE (flag ()->event_handler (&press));
 	ASSERT_TRUE (ec.drags ()->active ());
-	EXPECT_EQ (MouseCursors::invalid_cursor ()->gobj (), gdk_window_get_cursor (win)) << "the pointer hidden while it drags";
+	EXPECT_NE (MouseCursors::invalid_cursor ()->gobj (), gdk_window_get_cursor (win)) << "the pointer not blanked while it drags";
+	EXPECT_EQ (shown->gobj (), gdk_window_get_cursor (win)) << "the cursor shown before the press stays";
 	ec.drags ()->abort ();
 }
 
+/* Dragged, the flag moves with the pointer and the patch change lands
+ * where it was let go, inside the region: at its start at the earliest, a
+ * tick before its end at the latest; Escape puts it back. */
 TEST_F (PatchFlagTest, DragMovesThePatchChangeInsideTheRegion)
 {
 	EditingContext& ec = *editor_test::editor ();

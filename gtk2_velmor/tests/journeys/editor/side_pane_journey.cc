@@ -1,10 +1,10 @@
 /* The editor's side pane and the locations window as a user meets them, on
  * three tracks: a WAV imported through the menu shows on the "Regions" page;
- * the pane's two page selectors each keep their own page; on "Tracks &
- * Busses" a click on track 2's mute cell mutes it and dragging track 3 to
- * the top reorders the tracks; Alt+L opens the locations window, whose "New
- * Marker" adds a marker; after Ctrl+S the session file holds the mute, the
- * order 3-1-2 and the marker. */
+ * a page chosen in either of the pane's two page selectors shows in both;
+ * on "Tracks & Busses" a click on track 2's mute cell mutes it and dragging
+ * track 3 to the top reorders the tracks; Alt+L opens the locations window,
+ * whose "New Marker" adds a marker; after Ctrl+S the session file holds the
+ * mute, the order 3-1-2 and the marker. */
 
 #include <glib/gstdio.h>
 #include <gtkmm/spinbutton.h>
@@ -80,24 +80,24 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		/* a WAV through the menu */
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 
-		/* the side pane, its Regions page picked in the first selector */
+		/* the side pane, its Regions page picked in the first selector,
+		 * which both selectors then show */
 		ASSERT_TRUE (u.click (Look::text ("Right").in_main_window ()));
 		Look const first = Look::named ("tab button").in_main_window ().nth (0);
 		Look const second = Look::named ("tab button").in_main_window ().nth (1);
 		ASSERT_TRUE (u.wait_for (first));
-		std::string const second_before = u.text_of (second);
 		ASSERT_TRUE (u.click (first));
 		ASSERT_TRUE (u.popup_entry ({ "Regions" }));
 		ASSERT_TRUE (u.wait_until ("the first selector on Regions", [&] { return u.text_of (first) == "Regions"; }));
-		EXPECT_EQ (second_before, u.text_of (second)) << "the second selector keeps its page";
+		EXPECT_EQ ("Regions", u.text_of (second)) << "the second selector shows the page shown too";
 		/* the region is listed, as a row a user can click */
 		ASSERT_TRUE (u.click_row (Look::named ("RegionList").in_main_window (), "tone"));
 
-		/* the tracks and busses page from the second selector */
+		/* the tracks and busses page from the second selector: both show it */
 		ASSERT_TRUE (u.click (second));
 		ASSERT_TRUE (u.popup_entry ({ "Tracks & Busses" }));
 		ASSERT_TRUE (u.wait_until ("the second selector on Tracks & Busses", [&] { return u.text_of (second) == "Tracks & Busses"; }));
-		EXPECT_EQ ("Regions", u.text_of (first)) << "the first selector keeps its page";
+		EXPECT_EQ ("Tracks & Busses", u.text_of (first)) << "the first selector shows the page shown too";
 
 		/* track 2's mute cell (the eighth column: name V C A I R RS M) */
 		ASSERT_TRUE (u.wait_until ("the list's cells on the screen", [&] { return !u.gui ([] { return route_cell ("Audio 2", 7); }).empty (); }));
