@@ -137,6 +137,19 @@ RecorderUI::RecorderUI ()
 {
 	register_actions ();
 
+	/* its own window first shows as large as the main window (the page's
+	 * own size is a strip of inputs over a few rows), within the monitor
+	 * (a size the window kept from before comes after this), with the
+	 * page's title */
+	set_own_window_setup (X_("RecorderWindow"), nullptr, [this] (Gtk::Window& w) {
+		int mw = 0, mh = 0;
+		if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->main_window_ref ().get_realized ()) {
+			VELMOR_UI::theVelmorUI->main_window_ref ().get_size (mw, mh);
+		}
+		VELMOR_UI_UTILS::resize_window_to_proportion_of_monitor (&w, std::max (mw, 1200), std::max (mh, 800));
+		update_title ();
+	});
+
 	struct B {
 		VelmorButton* b;
 		char const* name;
@@ -512,36 +525,6 @@ RecorderUI::session_going_away ()
 	ShellPage::session_going_away ();
 	parameter_changed ("show-group-tabs");
 	update_title ();
-}
-
-Gtk::Window*
-RecorderUI::get (bool create)
-{
-	Gtk::Window* const before = ShellPage::get (false);
-	Gtk::Window* const w = ShellPage::get (create);
-	if (w && !before) {
-		/* the page's own window, set up once when it is made: its style
-		 * name, icons and class, keys relayed to the dialogs that had the
-		 * focus, the page's key bindings, the page's title */
-		w->set_name (X_("RecorderWindow"));
-		if (VELMOR_UI::theVelmorUI) {
-			VELMOR_UI::theVelmorUI->setup_toplevel_window (*w, _("Recorder"), this);
-		}
-		/* first shown as large as the main window (the page's own size is a
-		 * strip of inputs over a few rows), within the monitor; a size the
-		 * window kept from before comes after this */
-		{
-			int mw = 0, mh = 0;
-			if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->main_window_ref ().get_realized ()) {
-				VELMOR_UI::theVelmorUI->main_window_ref ().get_size (mw, mh);
-			}
-			VELMOR_UI_UTILS::resize_window_to_proportion_of_monitor (w, std::max (mw, 1200), std::max (mh, 800));
-		}
-		w->signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), w));
-		Zedor2ezu::set_widget_bindings (*w, bindings (), X_("velmor-bindings"));
-		update_title ();
-	}
-	return w;
 }
 
 void

@@ -66,8 +66,6 @@ public:
 	/* follows the session's tracks and inputs; without one the rows go */
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
-	/* the page's own window; made here once ("RecorderWindow") */
-	Gtk::Window* get (bool create = false) override;
 	// Lets go of the rows and the input area and stops following the engine.
 	void cleanup ();
 

@@ -60,6 +60,9 @@ TriggerPage::TriggerPage ()
 {
 	register_actions ();
 
+	/* its own window shows the page's title */
+	set_own_window_setup (X_("TriggerWindow"), nullptr, [this] (Gtk::Window&) { update_title (); });
+
 	/* the cue column, then the strips and the empty area right of them */
 	_cue_area_frame.set_padding (2, 1, 1, 1);
 	_cue_area_box.pack_start (_cue_box, false, false);
@@ -789,26 +792,6 @@ TriggerPage::update_title ()
 		return;
 	}
 	win->set_title (session_window_title (_session, S_("Window|Cues")));
-}
-
-Gtk::Window*
-TriggerPage::get (bool create)
-{
-	Gtk::Window* const before = ShellPage::get (false);
-	Gtk::Window* const w = ShellPage::get (create);
-	if (w && !before) {
-		/* the page's own window, set up once when it is made: its style
-		 * name, icons and class, keys relayed to the dialogs that had the
-		 * focus, the page's key bindings, its title */
-		w->set_name (X_("TriggerWindow"));
-		if (VELMOR_UI::theVelmorUI) {
-			VELMOR_UI::theVelmorUI->setup_toplevel_window (*w, _("Cues"), this);
-		}
-		w->signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), w));
-		Zedor2ezu::set_widget_bindings (*w, bindings (), X_("velmor-bindings"));
-		update_title ();
-	}
-	return w;
 }
 
 void

@@ -116,8 +116,6 @@ public:
 	/* follows the session's cue tracks; without one the strips go */
 	void set_session (VELMOR::Session*) override;
 
-	/* The page's own window, set up once when it is made. */
-	Gtk::Window* get (bool create = false) override;
 	/* the own window's title: the session's name ("*" while it has
 	 * changes), "Cues", the program's name */
 	void update_title ();

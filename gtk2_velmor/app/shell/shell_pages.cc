@@ -1,8 +1,10 @@
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "velmor/session/session.h"
 
 #include "program/program.h"
+#include "app/ui/velmor_ui.h"
 #include "app/shell/shell_pages.h"
 #include "transport/application_bar.h"
 
@@ -66,10 +68,39 @@ ShellPage::get (bool create)
 {
 	Gtk::Window* const before = PraxelTabbable::get (false);
 	Gtk::Window* const w = PraxelTabbable::get (create);
-	if (w && !before && own_window_made) {
-		own_window_made (*w);
+	if (w && !before) {
+		set_up_own_window (*w);
 	}
 	return w;
+}
+
+void
+ShellPage::set_own_window_setup (std::string const& style_name, void* owner, std::function<void (Gtk::Window&)> made)
+{
+	_own_window_style = style_name;
+	_own_window_owner = owner;
+	_own_window_made = made;
+}
+
+void
+ShellPage::set_up_own_window (Gtk::Window& w)
+{
+	if (!_own_window_style.empty ()) {
+		w.set_name (_own_window_style);
+	}
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->setup_toplevel_window (w, visible_name (), _own_window_owner ? _own_window_owner : this);
+	} else {
+		w.set_title (visible_name ());
+	}
+	w.signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), &w));
+	/* the sets the page's keys are looked up in now (contents that carry
+	 * their own may have changed them since they came) */
+	refresh_bindings ();
+	Zedor2ezu::set_widget_bindings (w, _bindings, X_("velmor-bindings"));
+	if (_own_window_made) {
+		_own_window_made (w);
+	}
 }
 
 void

@@ -50,11 +50,15 @@ public:
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
-	/* The page's own window (made with `create`); a window just made is
-	 * handed to `own_window_made` first, when that is set, to be set up
-	 * as the page's window once. */
+	/* The page's own window (made with `create`). A window just made is set
+	 * up once as the page's window, the same way for every page: the style
+	 * name the page gave, the program's frame with the page's name (title,
+	 * window class, icons, menu accelerators, the program's key handling,
+	 * for `owner`, the page itself when none was given), the input that
+	 * gives the focus back to a dialog, the page's key bindings as they
+	 * stand then; last what the page adds (`made`: its title, its size). */
 	Gtk::Window* get (bool create = false) override;
-	std::function<void (Gtk::Window&)> own_window_made;
+	void set_own_window_setup (std::string const& style_name, void* owner, std::function<void (Gtk::Window&)> made);
 
 	/* A page class that shows its own contents (the editor): the widget
 	 * takes the place of the page's title, and `add_state` adds the class's
@@ -88,5 +92,9 @@ private:
 	Gtk::Widget* _page_contents = nullptr;
 	std::function<void (XMLNode&)> _add_state;
 	std::unique_ptr<ApplicationBar> _application_bar;
+	std::string _own_window_style;
+	void* _own_window_owner = nullptr;
+	std::function<void (Gtk::Window&)> _own_window_made;
 	void make_application_bar ();
+	void set_up_own_window (Gtk::Window&);
 };

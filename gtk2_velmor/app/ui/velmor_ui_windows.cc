@@ -307,17 +307,8 @@ VELMOR_UI::create_pages ()
 				ShellPage* page = *p.page;
 				/* a window of its own shows the session's name */
 				page->StateChange.connect ([m] (VelmorWidgets::Tabbable&) { m->update_title (); });
-				/* the page's own window, set up once when it is made: its
-				 * style name, icons and class, the program's keys with the
-				 * mixer's bindings, keys relayed to the dialogs that had
-				 * the focus, the mixer's title */
-				page->own_window_made = [this, m, page] (Gtk::Window& w) {
-					w.set_name (X_("MixerWindow"));
-					setup_toplevel_window (w, _("Mixer"), m);
-					w.signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), &w));
-					Zedor2ezu::set_widget_bindings (w, page->bindings (), X_("velmor-bindings"));
-					m->update_title ();
-				};
+				/* its own window, the mixer's, shows the mixer's title */
+				page->set_own_window_setup (X_("MixerWindow"), m, [m] (Gtk::Window&) { m->update_title (); });
 				Gtk::Widget& sidebar = m->sidebar ();
 				if (Gtk::Container* parent = sidebar.get_parent ()) {
 					parent->remove (sidebar);
@@ -376,6 +367,8 @@ VELMOR_UI::create_pages ()
 						delete &es;
 					});
 					ShellPage* page = *p.page;
+					/* its own window, the editor's, shows the editor's title */
+					page->set_own_window_setup (X_("EditorWindow"), e, [e] (Gtk::Window&) { e->update_title (); });
 					/* the toolbar spans the page, over both sides */
 					Gtk::HBox& toolbar = e->toolbar_area ();
 					if (Gtk::Container* parent = toolbar.get_parent ()) {

@@ -2,17 +2,13 @@
  * editor's window the GUI locks behind the lock dialog. User input is what
  * the editor's window sees of the pointer and the keys while its page shows;
  * the check runs every 30 seconds from the page's realization (when the
- * option is on) and again from each unlock. The editor's own window (its
- * page detached) is set up here too, when the editor first moves into it. */
+ * option is on) and again from each unlock; the window followed is the one
+ * the page is in, the main window or the page's own. */
 
 #include <glibmm/main.h>
 #include <glibmm/timer.h>
 
-#include "zedor2ezu/bindings.h"
-#include "zedor2ezu/keyboard.h"
-
 #include "app/ui/velmor_ui.h"
-#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/mouse_cursors.h"
 
@@ -20,30 +16,6 @@
 
 namespace {
 const unsigned lock_check_interval_ms = 30000;
-
-/* The editor's own window (its page detached), set up once as the
- * program's windows are: the program's icons and window class, its keys
- * relayed to the program's key handling with the editor's key bindings,
- * the input that gives the focus back to a dialog, and the editor's title.
- * The main window is set up as such. */
-void
-set_up_own_window (Editor& editor, Gtk::Window& win)
-{
-	VELMOR_UI* ui = VELMOR_UI::theVelmorUI;
-	if (!ui || &win == &ui->main_window_ref () || win.get_data (X_("velmor-editor-window"))) {
-		return;
-	}
-	win.set_data (X_("velmor-editor-window"), &editor);
-	win.set_name (X_("EditorWindow"));
-	ui->setup_toplevel_window (win, _("Editor"), &editor);
-	win.signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), &win));
-	/* the sets the editor's keys are looked up in, as it gave them to its contents */
-	if (Zedor2ezu::BindingSet* keys = Zedor2ezu::get_widget_bindings (editor.contents (), X_("velmor-bindings"))) {
-		Zedor2ezu::set_widget_bindings (win, *keys, X_("velmor-bindings"));
-	}
-	editor.update_title ();
-}
-
 } // namespace
 
 void
@@ -79,7 +51,6 @@ Editor::use_own_window ()
 	_event_window_connection.disconnect ();
 	_event_window = win;
 	if (win) {
-		set_up_own_window (*this, *win);
 		/* before the window's own handling, so that nothing the window does hides the input */
 		_event_window_connection = win->signal_event ().connect (sigc::mem_fun (*this, &Editor::generic_event_handler), false);
 	}

@@ -94,6 +94,11 @@ RCOptionEditor::RCOptionEditor ()
 	, ShellPage (_("Preferences"), "preferences", "", "Preferences")
 	, _rc_config (VELMOR::Config)
 {
+	/* its own window takes the size of its contents and keeps it */
+	set_own_window_setup ("PreferencesWindow", nullptr, [] (Gtk::Window& w) {
+		w.resize (1, 1);
+		w.set_resizable (false);
+	});
 	_transport_masters_widget.reset (new TransportMastersWidget);
 	_ui_config_connection = UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &RCOptionEditor::parameter_changed));
 
@@ -1483,24 +1488,6 @@ RCOptionEditor::set_session (VELMOR::Session* s)
 	if (s && _transport_masters_widget) {
 		_transport_masters_widget->set_session (s);
 	}
-}
-
-Gtk::Window*
-RCOptionEditor::get (bool create)
-{
-	bool const had = ShellPage::get (false) != nullptr;
-	Gtk::Window* win = ShellPage::get (create);
-	if (win && !had) {
-		win->set_name ("PreferencesWindow");
-		if (VELMOR_UI::theVelmorUI) {
-			VELMOR_UI::theVelmorUI->setup_toplevel_window (*win, _("Preferences"), this);
-		} else {
-			win->set_title (_("Preferences"));
-		}
-		win->resize (1, 1);
-		win->set_resizable (false);
-	}
-	return win;
 }
 
 bool

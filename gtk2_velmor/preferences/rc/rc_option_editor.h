@@ -38,9 +38,6 @@ public:
 	// and the rows that depend on it change their sensitivity
 	void parameter_changed (std::string const&) override;
 	void set_session (VELMOR::Session*) override;
-	// the preferences window (made with create): not resizable, titled
-	// "Preferences"
-	Gtk::Window* get (bool create = false) override;
 
 	/* what the rows bind to */
 	// the engine dialog's and the transport masters' windows, through their actions

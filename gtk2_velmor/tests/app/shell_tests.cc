@@ -44,6 +44,7 @@
 
 #include "zelt/file_utils.h"
 #include "zelt/pthread_utils.h"
+#include "zelt/strutils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -2390,6 +2391,77 @@ TEST_F (Shell, APageDroppedOutsideTheWindowOpensInItsOwnWindow)
 	ActionManager::get_action ("Common", "attach-mixer")->activate ();
 	EXPECT_TRUE (mixer->tabbed ());
 	EXPECT_NE (-1, app->tabs ().page_num (mixer->contents ()));
+}
+
+/* Every main page in a window of its own wears the program's frame, once:
+ * its style name, the page's name in the title and the window class, the
+ * menu accelerators, the page's keys, and the program's key handling,
+ * connected once (the space bar rolls the transport from the
+ * mixer's window). */
+TEST_F (Shell, PageWindowsWearTheProgramsFrame)
+{
+	struct Case {
+		const char* page;
+		const char* name;
+		const char* style;
+	} const cases[] = {
+		{ "editor", "Editor", "EditorWindow" },
+		{ "mixer", "Mixer", "MixerWindow" },
+		{ "recorder", "Recorder", "RecorderWindow" },
+		{ "trigger", "Cues", "TriggerWindow" },
+		{ "preferences", "Preferences", "PreferencesWindow" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.page);
+		const std::string page (c.page);
+		ShellPage* p = app->page_by_name (page);
+		ASSERT_TRUE (p);
+		ActionManager::get_action ("Common", "detach-" + page)->activate ();
+		Gtk::Window* own = p->get (false);
+		ASSERT_TRUE (own);
+		EXPECT_TRUE (wait_for ([own] { return own->get_mapped (); }, 5000));
+
+		EXPECT_EQ (c.style, own->get_name ());
+		ASSERT_TRUE (own->gobj ()->wmclass_name);
+		EXPECT_EQ ("praxel_" + ZELT::downcase (std::string (c.name)), std::string (own->gobj ()->wmclass_name));
+		EXPECT_EQ ("Praxel", std::string (own->gobj ()->wmclass_class ? own->gobj ()->wmclass_class : ""));
+		const std::string title = own->get_title ();
+		EXPECT_NE (title.find ("Praxel"), std::string::npos) << title;
+		EXPECT_NE (title.find (c.name), std::string::npos) << title;
+		GSList* groups = gtk_accel_groups_from_object (G_OBJECT (own->gobj ()));
+		EXPECT_NE (g_slist_find (groups, ActionManager::ui_manager->get_accel_group ()->gobj ()), nullptr);
+		/* one key handler: a window set up twice would handle each key twice */
+		const guint press = g_signal_lookup ("key-press-event", GTK_TYPE_WIDGET);
+		std::vector<gulong> handlers;
+		while (gulong h = g_signal_handler_find (own->gobj (), GSignalMatchType (G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED), press, 0, nullptr, nullptr, nullptr)) {
+			handlers.push_back (h);
+			g_signal_handler_block (own->gobj (), h);
+		}
+		for (gulong h : handlers) {
+			g_signal_handler_unblock (own->gobj (), h);
+		}
+		EXPECT_EQ (1u, handlers.size ()) << "the window was not set up once";
+		if (!p->bindings ().empty ()) {
+			Zedor2ezu::BindingSet const* keys = Zedor2ezu::get_widget_bindings (*own, "velmor-bindings");
+			ASSERT_TRUE (keys) << "the page's keys work in its window";
+			EXPECT_EQ (*keys, p->bindings ());
+		}
+
+		if (page == "mixer") {
+			ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+			own->unset_focus ();
+			GdkEventKey* ev = key_event (*own, GDK_KEY_space, 0);
+			gtk_widget_event (GTK_WIDGET (own->gobj ()), (GdkEvent*) ev);
+			gdk_event_free ((GdkEvent*) ev);
+			EXPECT_TRUE (wait_for ([] { return session->transport_rolling (); }, 5000)) << "the space bar in the mixer's window";
+			ActionManager::get_action ("Transport", "Stop")->activate ();
+			EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+		}
+
+		ActionManager::get_action ("Common", "attach-" + page)->activate ();
+		EXPECT_TRUE (p->tabbed ());
+	}
+	ActionManager::get_action ("Common", "show-editor")->activate ();
 }
 
 TEST_F (Shell, KeyEditorListsBindsAndSearches)
