@@ -30,6 +30,10 @@ EditorCursor::EditorCursor (EditingContext& ed, Container* parent, bool with_hea
 		pts.push_back (Duple (8, 0));
 		pts.push_back (Duple (0, 9));
 		_head->set (pts);
+		/* the head is drawn again in strips as the cursor moves: drawn from
+		 * its picture, its slanted edges look the same whatever strip is
+		 * drawn */
+		_head->set_drawn_from_picture (true);
 		_head->set_ignore_events (true);
 	}
 	_group->set_data ("cursor", this);

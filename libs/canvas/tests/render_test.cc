@@ -1017,6 +1017,53 @@ TEST (LollipopGroupRender, PartsDrawnShowThePixelsOfTheWhole)
 	}
 }
 
+/* A small polygon drawn from its picture (a cursor's head) shows in a part
+ * drawn the pixels of the whole drawn, wherever the part's edge cuts its
+ * slanted edges or the tips of its mitred corners, at whole and half
+ * pixels; moved, it is drawn where it is now; its points changed, its
+ * picture follows. */
+TEST (PolygonPicture, DrawnInPartsAsTheWhole)
+{
+	const int W = 60, H = 24;
+	ImageCanvas whole (W, H);
+	ImageCanvas parts (W, H);
+	std::vector<Polygon*> heads;
+	for (ImageCanvas* c : { &whole, &parts }) {
+		c->set_background_color (0x303040ff);
+		Polygon* p = new Polygon (c->root ());
+		p->set (Points { Duple (-8, 0), Duple (8, 0), Duple (0, 9) });
+		p->set_fill_color (0xdb403dff);
+		p->set_outline_color (0xdb403dff);
+		p->set_position (Duple (20, 2));
+		p->set_drawn_from_picture (true);
+		heads.push_back (p);
+	}
+	auto same_in_parts = [&] (int size) {
+		whole.render_all ();
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (parts.surface ());
+		for (int x = 0; x < W; x += size) {
+			parts.render (Rect (x, 0, std::min (W, x + size), H), cr);
+		}
+		parts.surface ()->flush ();
+		return largest_difference (whole, parts, W, H);
+	};
+	for (double x : { 20.0, 20.5, 33.0 }) {
+		for (Polygon* p : heads) {
+			p->set_position (Duple (x, 2));
+		}
+		for (int size : { 3, 5, 7 }) {
+			EXPECT_EQ (same_in_parts (size), 0) << x << " in parts of " << size;
+		}
+		EXPECT_EQ (whole.pixel ((int) x, 4), 0xffdb403d) << "drawn where it is, at " << x;
+	}
+	for (Polygon* p : heads) {
+		p->set (Points { Duple (-3, 0), Duple (3, 0), Duple (0, 12) });
+	}
+	EXPECT_EQ (same_in_parts (5), 0);
+	EXPECT_NE (whole.pixel (33, 12), 0xff303040) << "the picture follows the new points";
+	EXPECT_EQ (whole.pixel (38, 3), 0xff303040) << "nothing left of the old shape";
+}
+
 TEST (CanvasTypes, RectAndSafeAdd)
 {
 	Rect a (0, 0, 10, 10);
