@@ -66,7 +66,8 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 
 	_base_rect = new Rectangle (main_group);
 	_base_rect->set_name ("automation base rect");
-	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod ("automation track fill", "automation track fill"));
+	set_base_color ();
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::set_base_color));
 	_base_rect->set_outline (false);
 	_base_rect->lower_to_bottom ();
 	_base_rect->Event.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::base_rect_event));
@@ -88,6 +89,23 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	reset_visual_state ();
 	if (is_velocity_lane ()) {
 		set_velocity_mode (VelocityModeLollipops, true);
+	}
+	if (strip) {
+		/* known while the stripable is there to name */
+		state_id ();
+		/* at once where the GUI removes it: the track's row, and the lane
+		 * with it, go on the next turn of the loop */
+		ZELT::EventLoop* const loop = ZELT::EventLoop::get_event_loop_for_thread ();
+		strip->DropReferences.connect_same_thread (_stripable_gone_connection, [this, loop] () {
+			/* whether it goes with its session is known only as it goes
+			 * (a lane that let go of its session already sees it close) */
+			_stripable_goes_with_session = !_session || _session->deletion_in_progress ();
+			if (loop && loop->caller_is_self ()) {
+				stripable_going_away ();
+			} else if (loop) {
+				loop->call_slot (ZELT::invalidator (*this), [this] () { stripable_going_away (); });
+			}
+		});
 	}
 
 	if (c->alist ()) {
@@ -348,19 +366,52 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 	_controller.reset ();
 }
 
+void
+AutomationTimeAxisView::set_base_color ()
+{
+	if (!_base_rect) {
+		return;
+	}
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (get_parent ());
+	char const* const fill = rtv && rtv->is_midi_track () ? "midi automation track fill" : "audio automation track fill";
+	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod (fill, "automation track fill"));
+}
+
+void
+AutomationTimeAxisView::stripable_going_away ()
+{
+	if (_stripable_goes_with_session) {
+		/* the session closes: what its lanes showed is for the next time */
+		return;
+	}
+	drop_gui_properties ();
+	_stripable.reset ();
+}
+
+bool
+AutomationTimeAxisView::propagate_time_selection () const
+{
+	return is_midi_controller_lane () || is_velocity_lane ();
+}
+
 std::string
 AutomationTimeAxisView::state_id () const
 {
+	if (!_state_id.empty ()) {
+		return _state_id;
+	}
 	/* a parameter of the track, bus or VCA itself: by the owner and the
 	 * parameter; a processor's: by the control */
 	std::shared_ptr<VELMOR::Stripable> s = _stripable.lock ();
 	std::shared_ptr<VELMOR::Automatable> a = std::dynamic_pointer_cast<VELMOR::Automatable> (s);
 	if (_parameter.type () != 0 && s && a && _control && a->automation_control (_parameter) == _control) {
-		return std::string ("automation ") + s->id ().to_s () + " " + ZELT::to_string (_parameter.type ()) + "/" + ZELT::to_string (_parameter.id ()) + "/"
-		       + ZELT::to_string ((uint16_t) _parameter.channel ());
+		_state_id = std::string ("automation ") + s->id ().to_s () + " " + ZELT::to_string (_parameter.type ()) + "/" + ZELT::to_string (_parameter.id ()) + "/"
+		            + ZELT::to_string ((uint16_t) _parameter.channel ());
+		return _state_id;
 	}
 	if (_control) {
-		return std::string ("automation ") + _control->id ().to_s ();
+		_state_id = std::string ("automation ") + _control->id ().to_s ();
+		return _state_id;
 	}
 	ZELT::error << "Automation time axis has no state ID" << endmsg;
 	return std::string ();

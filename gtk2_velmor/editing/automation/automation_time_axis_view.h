@@ -3,6 +3,7 @@
  * automation menu shows them. */
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -112,6 +113,9 @@ public:
 	bool is_midi_controller_lane () const;
 	/* the header's button that hides the lane */
 	VelmorWidgets::VelmorButton& hide_button () { return _hide_button; }
+	/* the MIDI controller and velocity lanes show the time range selected
+	 * on their track, selected themselves or not */
+	bool propagate_time_selection () const override;
 
 	/* Adds a point at `when` with the value at `y` (lane coordinates, 0 at
 	 * the lane's top), as one undo step; `when` goes on the grid as the
@@ -203,6 +207,16 @@ private:
 	ZELT::ScopedConnection _interpolation_connection;
 	ZELT::ScopedConnection _state_connection;
 	ZELT::ScopedConnection _value_connection;
+	ZELT::ScopedConnection _stripable_gone_connection;
+	std::atomic<bool> _stripable_goes_with_session { false };
+	/* the lane's id in the GUI object state, once it is known (it names
+	 * the stripable, which may be gone when the id is asked for again) */
+	mutable std::string _state_id;
+	/* the base's fill: the automation colour of a MIDI track's lanes or of
+	 * the others', by the parent row, after every theme change */
+	void set_base_color ();
+	/* the stripable is removed: its lane's saved GUI properties go too */
+	void stripable_going_away ();
 
 	void auto_mode_chosen ();
 	std::string state_label (VELMOR::AutoState) const;

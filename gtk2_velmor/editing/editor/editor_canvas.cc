@@ -695,21 +695,29 @@ Editor::register_menu_titles ()
 void
 Editor::canvas_allocate (Gtk::Allocation& alloc)
 {
+	const double old_height = _canvas_height;
 	_canvas_width = alloc.get_width ();
 	_visible_canvas_width = _canvas_width;
 	_canvas_height = alloc.get_height ();
-	vertical_adjustment.set_page_size (std::max (1.0, _canvas_height - _timebars_height));
-	vertical_adjustment.set_page_increment (std::max (1.0, _canvas_height - _timebars_height) / 2);
 	horizontal_adjustment.set_page_size (_canvas_width);
 	horizontal_adjustment.set_page_increment (_canvas_width / 2);
 	size_drop_zone ();
 	if (_cross_cursor) {
 		_cross_cursor->set_extents (_canvas_width, _canvas_height);
 	}
-	update_fixed_rulers ();
-	if (_visible_track_count > 0 || _visible_track_count == 0) {
-		set_visible_track_count (_visible_track_count);
+	if (_canvas_height != old_height) {
+		/* only a new height re-fits the rows to a chosen count (which
+		 * scrolls them to the top); a new width leaves them as they are */
+		vertical_adjustment.set_page_size (std::max (1.0, _canvas_height - _timebars_height));
+		vertical_adjustment.set_page_increment (std::max (1.0, _canvas_height - _timebars_height) / 2);
+		if (_visible_track_count >= 0) {
+			set_visible_track_count (_visible_track_count);
+		}
 	}
+	/* the rulers and the grid reach the new right edge */
+	update_fixed_rulers ();
+	update_tempo_based_rulers ();
+	redisplay_grid (false);
 	redisplay_track_views ();
 }
 

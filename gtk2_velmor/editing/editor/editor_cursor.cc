@@ -25,10 +25,15 @@ EditorCursor::EditorCursor (EditingContext& ed, Container* parent, bool with_hea
 	if (with_head) {
 		_head = new Polygon (_group);
 		Points pts;
-		pts.push_back (Duple (-5, 0));
-		pts.push_back (Duple (5, 0));
-		pts.push_back (Duple (0, 8));
+		/* a head 16 px wide and 9 high, pointing down at the line */
+		pts.push_back (Duple (-8, 0));
+		pts.push_back (Duple (8, 0));
+		pts.push_back (Duple (0, 9));
 		_head->set (pts);
+		/* the head is drawn again in strips as the cursor moves: drawn from
+		 * its picture, its slanted edges look the same whatever strip is
+		 * drawn */
+		_head->set_drawn_from_picture (true);
 		_head->set_ignore_events (true);
 	}
 	_group->set_data ("cursor", this);
@@ -58,14 +63,15 @@ EditorCursor::x () const
 void
 EditorCursor::set_position (samplepos_t s)
 {
-	/* the first position, 0 included, is told */
+	/* the first position, 0 included, is told; a listener is told before
+	 * the cursor moves, so it still finds the cursor where it was */
 	const bool changed = !_told || s != _current_sample;
 	_told = true;
-	_current_sample = s;
-	reposition ();
 	if (changed) {
 		PositionChanged (s); /* EMIT SIGNAL */
 	}
+	_current_sample = s;
+	reposition ();
 }
 
 void

@@ -18,9 +18,12 @@ namespace {
 const size_t max_heads = 4096;
 /* heads larger than this are not worth a picture each */
 const double max_head_radius = 24.0;
-/* from this many heads on they are stamped into a layer of their own in
- * memory, without the target's work per head, and the layer is drawn at
- * once */
+/* a group of this many children or more stamps its heads into a layer of
+ * their own in memory, without the target's work per head, and draws the
+ * layer at once; it does so however few heads a part of it drawn holds:
+ * the layer's blending rounds otherwise than stamping the heads one by one,
+ * and a part of the lane drawn again (an expose) must show the pixels the
+ * whole lane drawn shows there */
 const size_t layer_from = 32;
 
 void
@@ -323,7 +326,7 @@ LollipopGroup::render (Rect const& area, Cairo::RefPtr<Cairo::Context> context) 
 		set_rgba (cr, b->first.first);
 		cairo_fill (cr);
 	}
-	if (stamps.size () >= layer_from) {
+	if (items ().size () >= layer_from) {
 		stamp_layer (cr, stamps);
 	} else {
 		for (Stamp const& s : stamps) {

@@ -243,20 +243,103 @@ Polygon::Polygon (Item* parent)
 }
 
 void
+Polygon::draw_shape (Cairo::RefPtr<Cairo::Context> const& cr, Duple const& origin) const
+{
+	auto path = [&] {
+		cr->move_to (_points[0].x + origin.x, _points[0].y + origin.y);
+		for (size_t i = 1; i < _points.size (); ++i) {
+			cr->line_to (_points[i].x + origin.x, _points[i].y + origin.y);
+		}
+		cr->close_path ();
+	};
+	if (_fill && !_transparent) {
+		path ();
+		setup_fill_context (cr);
+		cr->fill ();
+	}
+	if (_outline && _outline_width > 0) {
+		path ();
+		setup_outline_context (cr);
+		cr->stroke ();
+	}
+}
+
+void
+Polygon::set_drawn_from_picture (bool yn)
+{
+	if (yn == _from_picture) {
+		return;
+	}
+	begin_change ();
+	_from_picture = yn;
+	_picture.clear ();
+	set_bounding_box_dirty ();
+	end_change ();
+}
+
+double
+Polygon::picture_margin () const
+{
+	/* room for the outline and its mitred corners (cairo's miter limit
+	 * of 10 reaches five widths out), and for the place within a pixel */
+	return ((_outline && _outline_width > 0) ? _outline_width * 5.0 : 0.0) + 2.0;
+}
+
+void
+Polygon::compute_bounding_box () const
+{
+	if (!_from_picture || _points.empty ()) {
+		PolyItem::compute_bounding_box ();
+		return;
+	}
+	_bounding_box = points_extent (_points).expand (picture_margin ());
+	_bounding_box_dirty = false;
+}
+
+bool
+Polygon::render_picture (Cairo::RefPtr<Cairo::Context> const& cr) const
+{
+	cairo_matrix_t m;
+	cairo_get_matrix (cr->cobj (), &m);
+	if (_pattern || m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0 || m.x0 != std::floor (m.x0) || m.y0 != std::floor (m.y0)) {
+		return false;
+	}
+	const Duple origin = item_to_window (Duple (0, 0), false);
+	const double ox = std::floor (origin.x);
+	const double oy = std::floor (origin.y);
+	const Duple within (origin.x - ox, origin.y - oy);
+	const int parts = ((_fill && !_transparent) ? 1 : 0) | ((_outline && _outline_width > 0) ? 2 : 0);
+	if (!_picture || _picture_points != _points || _picture_fill != _fill_color || _picture_outline != _outline_color || _picture_width != _outline_width
+	    || _picture_parts != parts || _picture_within.x != within.x || _picture_within.y != within.y) {
+		const Rect ext = points_extent (_points);
+		const double margin = picture_margin ();
+		_picture_x = (int) std::floor (ext.x0 + within.x - margin);
+		_picture_y = (int) std::floor (ext.y0 + within.y - margin);
+		const int w = (int) std::ceil (ext.x1 + within.x + margin) - _picture_x;
+		const int h = (int) std::ceil (ext.y1 + within.y + margin) - _picture_y;
+		_picture = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, std::max (1, w), std::max (1, h));
+		Cairo::RefPtr<Cairo::Context> pc = Cairo::Context::create (_picture);
+		draw_shape (pc, Duple (within.x - _picture_x, within.y - _picture_y));
+		_picture->flush ();
+		_picture_points = _points;
+		_picture_fill = _fill_color;
+		_picture_outline = _outline_color;
+		_picture_width = _outline_width;
+		_picture_parts = parts;
+		_picture_within = within;
+	}
+	cr->set_source (_picture, ox + _picture_x, oy + _picture_y);
+	cr->rectangle (ox + _picture_x, oy + _picture_y, _picture->get_width (), _picture->get_height ());
+	cr->fill ();
+	return true;
+}
+
+void
 Polygon::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 {
 	if (_points.size () >= 2) {
-		if (_fill && !_transparent) {
-			render_path (cr);
-			cr->close_path ();
-			setup_fill_context (cr);
-			cr->fill ();
-		}
-		if (_outline && _outline_width > 0) {
-			render_path (cr);
-			cr->close_path ();
-			setup_outline_context (cr);
-			cr->stroke ();
+		if (!_from_picture || !render_picture (cr)) {
+			draw_shape (cr, item_to_window (Duple (0, 0), false));
 		}
 	}
 	render_children (area, cr);

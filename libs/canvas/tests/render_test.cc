@@ -978,6 +978,92 @@ TEST (LollipopGroupRender, LayerKeptAcrossDrawings)
 	EXPECT_LE (largest_difference (reference, grouped, W, H), 2) << "the recording keeps the drawing it was given";
 }
 
+/* A crowded lane drawn a part at a time (as exposes draw it, some parts
+ * holding a few heads, some many) shows the pixels of the lane drawn at
+ * once, to the bit: heads over each other on a translucent base blend the
+ * same way in every part (the sticks here are of one colour, as a lane's
+ * are). */
+TEST (LollipopGroupRender, PartsDrawnShowThePixelsOfTheWhole)
+{
+	const int W = 300, H = 100;
+	ImageCanvas whole (W, H);
+	ImageCanvas parts (W, H);
+	for (ImageCanvas* c : { &whole, &parts }) {
+		c->set_background_color (0x202830ff);
+		Rectangle* base = new Rectangle (c->root (), Rect (0, 0, W, H));
+		base->set_fill_color (0x5060c0b3);
+		base->set_outline (false);
+		LollipopGroup* group = new LollipopGroup (c->root ());
+		for (int i = 0; i < 240; ++i) {
+			Lollipop* l = new Lollipop (group);
+			const double top = 12 + (i * 37 % 60) + 0.3 * (i % 3);
+			l->set (Duple (6 + i * 1.2 + 0.25 * (i % 4), top), 95 - top, 5);
+			l->set_fill (true);
+			l->set_fill_color ((i % 3) ? 0x8090e0ff : 0xc06040a0);
+			l->set_outline_color (0x101020ff);
+		}
+	}
+	whole.render_all ();
+	for (int const size : { 7, 23, 61 }) {
+		SCOPED_TRACE (size);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (parts.surface ());
+		for (int y = 0; y < H; y += size) {
+			for (int x = 0; x < W; x += size) {
+				parts.render (Rect (x, y, std::min (W, x + size), std::min (H, y + size)), cr);
+			}
+		}
+		parts.surface ()->flush ();
+		EXPECT_EQ (largest_difference (whole, parts, W, H), 0);
+	}
+}
+
+/* A small polygon drawn from its picture (a cursor's head) shows in a part
+ * drawn the pixels of the whole drawn, wherever the part's edge cuts its
+ * slanted edges or the tips of its mitred corners, at whole and half
+ * pixels; moved, it is drawn where it is now; its points changed, its
+ * picture follows. */
+TEST (PolygonPicture, DrawnInPartsAsTheWhole)
+{
+	const int W = 60, H = 24;
+	ImageCanvas whole (W, H);
+	ImageCanvas parts (W, H);
+	std::vector<Polygon*> heads;
+	for (ImageCanvas* c : { &whole, &parts }) {
+		c->set_background_color (0x303040ff);
+		Polygon* p = new Polygon (c->root ());
+		p->set (Points { Duple (-8, 0), Duple (8, 0), Duple (0, 9) });
+		p->set_fill_color (0xdb403dff);
+		p->set_outline_color (0xdb403dff);
+		p->set_position (Duple (20, 2));
+		p->set_drawn_from_picture (true);
+		heads.push_back (p);
+	}
+	auto same_in_parts = [&] (int size) {
+		whole.render_all ();
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (parts.surface ());
+		for (int x = 0; x < W; x += size) {
+			parts.render (Rect (x, 0, std::min (W, x + size), H), cr);
+		}
+		parts.surface ()->flush ();
+		return largest_difference (whole, parts, W, H);
+	};
+	for (double x : { 20.0, 20.5, 33.0 }) {
+		for (Polygon* p : heads) {
+			p->set_position (Duple (x, 2));
+		}
+		for (int size : { 3, 5, 7 }) {
+			EXPECT_EQ (same_in_parts (size), 0) << x << " in parts of " << size;
+		}
+		EXPECT_EQ (whole.pixel ((int) x, 4), 0xffdb403d) << "drawn where it is, at " << x;
+	}
+	for (Polygon* p : heads) {
+		p->set (Points { Duple (-3, 0), Duple (3, 0), Duple (0, 12) });
+	}
+	EXPECT_EQ (same_in_parts (5), 0);
+	EXPECT_NE (whole.pixel (33, 12), 0xff303040) << "the picture follows the new points";
+	EXPECT_EQ (whole.pixel (38, 3), 0xff303040) << "nothing left of the old shape";
+}
+
 TEST (CanvasTypes, RectAndSafeAdd)
 {
 	Rect a (0, 0, 10, 10);

@@ -335,13 +335,13 @@ TEST_F (EditorDrawingTest, PiecesDrawTheWholePictureAtEachZoom)
 		Cairo::RefPtr<Cairo::ImageSurface> whole = editor_test::render (*canvas (), canvas_width (), canvas_height ());
 		check_kept (whole, std::string ("editor-") + z.name);
 		/* pieces small and large, none lined up with the rows or the
-		 * time grid; heads of lollipops blend into a layer of their own
-		 * when there are many in a piece, which rounds a little
-		 * otherwise than blending them one by one */
+		 * time grid; the same picture to the bit (a piece that blended
+		 * the lollipops' heads otherwise than the whole, or smoothed the
+		 * playhead's head otherwise at its edge, shows) */
 		const int sizes[][2] = { { 97, 61 }, { 233, 149 }, { 641, 37 }, { 7, 4000 } };
 		for (auto const& s : sizes) {
 			SCOPED_TRACE (std::to_string (s[0]) + "x" + std::to_string (s[1]));
-			EXPECT_TRUE (same_picture (whole, render_in_pieces (s[0], s[1]), 1));
+			EXPECT_TRUE (same_picture (whole, render_in_pieces (s[0], s[1]), 0));
 		}
 	}
 }

@@ -1192,18 +1192,65 @@ TEST_F (EditorInterfaceTest, ACrossCursorIsTwoDoubleLines)
 }
 
 /* A cursor tells each new position once, the first one too (0 included),
- * and a position it already has not again. */
+ * and a position it already has not again; it tells it before it moves,
+ * so a listener finds it still at its previous sample and pixel. */
 TEST_F (EditorInterfaceTest, ACursorTellsEachNewPositionOnce)
 {
 	EditorCursor cursor (*editor (), editor ()->get_canvas ()->root (), false);
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
 	std::vector<samplepos_t> told;
-	cursor.PositionChanged.connect ([&told] (samplepos_t p) { told.push_back (p); });
-	const samplepos_t steps[] = { 0, 0, 480, 480, 0 };
+	std::vector<samplepos_t> was_at;
+	std::vector<double> was_x;
+	cursor.PositionChanged.connect ([&] (samplepos_t p) {
+		told.push_back (p);
+		was_at.push_back (cursor.current_sample ());
+		was_x.push_back (cursor.x ());
+	});
+	const samplepos_t steps[] = { 0, 0, 480 * spp, 480 * spp, 0 };
 	for (samplepos_t s : steps) {
 		cursor.set_position (s);
 		EXPECT_EQ (s, cursor.current_sample ());
 	}
-	EXPECT_EQ ((std::vector<samplepos_t> { 0, 480, 0 }), told);
+	EXPECT_EQ ((std::vector<samplepos_t> { 0, 480 * spp, 0 }), told);
+	ASSERT_EQ (3u, was_at.size ());
+	EXPECT_EQ (0, was_at[1]);
+	EXPECT_EQ (0.0, was_x[1]);
+	EXPECT_EQ (480 * spp, was_at[2]);
+	EXPECT_EQ (480.0, was_x[2]);
+}
+
+/* The playhead's head is a triangle 16 px wide and 9 px high, pointing
+ * down onto its line. */
+TEST_F (EditorInterfaceTest, ThePlayheadsHeadIs16By9)
+{
+	EditorCursor* ph = editor ()->playhead_cursor ();
+	ASSERT_TRUE (ph);
+	VelmorCanvas::Polygon* head = nullptr;
+	for (VelmorCanvas::Item* i : ph->track_canvas_item ().items ()) {
+		if ((head = dynamic_cast<VelmorCanvas::Polygon*> (i))) {
+			break;
+		}
+	}
+	ASSERT_TRUE (head);
+	VelmorCanvas::Points const& pts = head->get ();
+	ASSERT_EQ (3u, pts.size ());
+	double x0 = pts[0].x, x1 = pts[0].x, y0 = pts[0].y, y1 = pts[0].y;
+	for (VelmorCanvas::Duple const& d : pts) {
+		x0 = std::min (x0, d.x);
+		x1 = std::max (x1, d.x);
+		y0 = std::min (y0, d.y);
+		y1 = std::max (y1, d.y);
+	}
+	EXPECT_EQ (16.0, x1 - x0);
+	EXPECT_EQ (9.0, y1 - y0);
+	/* centred on the line, its point at the bottom */
+	EXPECT_EQ (0.0, x0 + x1);
+	EXPECT_EQ (0.0, y0);
+	int at_bottom = 0;
+	for (VelmorCanvas::Duple const& d : pts) {
+		at_bottom += d.y == y1 && d.x == 0.0;
+	}
+	EXPECT_EQ (1, at_bottom);
 }
 
 TEST_F (EditorInterfaceTest, MouseButtonBindingsRunTheirAction)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/toggleaction.h>
 #include <gtest/gtest.h>
 
 #include "velmor/media/playlist.h"
@@ -20,6 +21,9 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 #include "velmorcp/control_protocol.h"
+
+#include "canvas/canvas.h"
+#include "canvas/ruler.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
@@ -661,4 +665,38 @@ TEST_F (EditorViewStepsTest, SnapFindsARegionBoundaryAtOnceAfterTheRegionMoved)
 	}
 	ui.set_snap_to_marks (true);
 	ui.set_snap_to_playhead (true);
+}
+
+/* A canvas made wider (its height kept) leaves the rows where they were
+ * scrolled, fitted to the count chosen, and the bars-and-beats ruler
+ * reaches its new right edge. */
+TEST_F (EditorViewStepsTest, AWiderCanvasKeepsTheRowsScrolledAndTheRulersReachItsEdge)
+{
+	Editor* ed = editor ();
+	Gtk::Adjustment& adj = ed->vertical_adjustment;
+	Glib::RefPtr<Gtk::ToggleAction> bbt = ed->ruler_action (Editor::RulerBBT);
+	ASSERT_TRUE (bbt);
+	const bool bbt_was = bbt->get_active ();
+	bbt->set_active (true);
+	ed->set_visible_track_count (2);
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_TRUE (program_fixture::wait_for ([&adj] { return adj.get_upper () - adj.get_page_size () > 100; }, 5000));
+	adj.set_value (100);
+	ASSERT_DOUBLE_EQ (100, top ());
+
+	VelmorCanvas::GtkCanvas* c = ed->get_canvas ();
+	const Gtk::Allocation was = c->get_allocation ();
+	Gtk::Allocation wider = was;
+	wider.set_width (was.get_width () + 150);
+	c->size_allocate (wider);
+	EXPECT_DOUBLE_EQ (100, top ()) << "a wider canvas of the same height scrolled the rows";
+	EXPECT_EQ (2, ed->get_visible_track_count ());
+	ASSERT_TRUE (ed->bbt_ruler ());
+	EXPECT_DOUBLE_EQ ((double) (ed->leftmost_sample () + ed->current_page_samples ()), ed->bbt_ruler ()->upper ());
+	EXPECT_EQ ((samplecnt_t) wider.get_width () * ed->samples_per_pixel (), ed->current_page_samples ());
+
+	c->size_allocate (was);
+	c->queue_resize ();
+	ASSERT_TRUE (editor_test::settle ());
+	bbt->set_active (bbt_was);
 }

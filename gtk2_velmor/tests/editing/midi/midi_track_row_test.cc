@@ -65,6 +65,9 @@
 #include "editing/midi_tools/step_entry.h"
 #include "editing/midi/controller_menu.h"
 #include "editing/automation/automation_time_axis_view.h"
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
+#include "selection/time_selection.h"
 #include "strips/route/patch_change_grid_dialog.h"
 #include "pages/midi_tracer.h"
 #include "windows/velmor_window.h"
@@ -982,6 +985,40 @@ TEST_F (MidiTrackRowTest, PreferredChannelForNewNotes)
 	}
 	editor ()->set_draw_channel (-1);
 	row->set_gui_property ("midnam-channel", std::string ("Channel 1"));
+}
+
+/* ---- the track's automation lanes */
+
+/* A MIDI track's lanes have the theme's MIDI automation colour for their
+ * base; its controller lanes show the time range selected on the track,
+ * selected themselves or not, while its fader lane shows it only when
+ * selected. */
+TEST_F (MidiTrackRowTest, ControllerLanesTakeTheTracksColourAndTimeSelection)
+{
+	Noktal::Parameter const cc7 (VELMOR::MidiCCAutomation, 0, 7);
+	row->create_automation_child (cc7, true);
+	std::shared_ptr<AutomationTimeAxisView> cc = row->midi_automation_child (cc7);
+	ASSERT_TRUE (cc);
+	std::shared_ptr<AutomationTimeAxisView> gain = row->gain_automation_row ();
+	ASSERT_TRUE (gain);
+	row->show_gain_automation (true);
+	settle ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	for (std::shared_ptr<AutomationTimeAxisView> const& lane : { cc, gain }) {
+		VelmorCanvas::Rectangle* base = dynamic_cast<VelmorCanvas::Rectangle*> (lane->base_item ());
+		ASSERT_TRUE (base);
+		EXPECT_EQ (base->fill_color (), ui.color_mod ("midi automation track fill", "automation track fill")) << lane->name ();
+	}
+
+	TimeSelection ts;
+	ts.push_back (VELMOR::TimelineRange (Temporal::timepos_t ((Temporal::samplepos_t) 48000), Temporal::timepos_t ((Temporal::samplepos_t) 96000), 1));
+	row->show_selection (ts);
+	EXPECT_TRUE (cc->selection_trim (1, true)) << "the controller lane shows the range";
+	EXPECT_FALSE (gain->selection_trim (1, true)) << "an unselected fader lane does not";
+	row->hide_selection ();
+	row->show_gain_automation (false);
+	row->create_automation_child (cc7, false);
+	settle ();
 }
 
 /* ---- the controller menu and the MIDI automation menu */

@@ -2263,6 +2263,65 @@ TEST_F (AutomationLaneTest, ALineDrawnIntoATouchedLaneCancelsItsAutoHide)
 	rtv->show_gain_automation (false);
 }
 
+/* A track removed takes what its lanes kept of themselves (their height
+ * and whether they show) out of the saved GUI state. */
+TEST_F (AutomationLaneTest, ARemovedTracksLanesLeaveNothingSaved)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Removed");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::string const id = atv->state_id ();
+	ASSERT_FALSE (id.empty ());
+	auto saved = [&id] {
+		std::list<std::string> const ids = AxisView::gui_object_state ().all_ids ();
+		return std::find (ids.begin (), ids.end (), id) != ids.end ();
+	};
+	ASSERT_TRUE (saved ()) << id << " was never saved";
+	std::shared_ptr<VELMOR::Route> r = rtv->route ();
+	atv.reset ();
+	session->remove_route (r);
+	r.reset ();
+	ASSERT_TRUE (wait_for ([] { return !row_of ("Removed"); }));
+	settle ();
+	EXPECT_FALSE (saved ()) << id << " outlived its track";
+}
+
+/* The lanes of a track take their base colour from the theme's automation
+ * colour of the kind of track (and follow a theme change); a MIDI track's
+ * are the MIDI one's. */
+TEST_F (AutomationLaneTest, LaneBaseTakesTheAutomationColourOfItsTrack)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Coloured");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::Rectangle* base = dynamic_cast<VelmorCanvas::Rectangle*> (atv->base_item ());
+	ASSERT_TRUE (base);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	char const* const name = "audio automation track fill";
+	uint32_t const was = ui.color (name);
+	EXPECT_EQ (base->fill_color (), ui.color_mod (name, "automation track fill"));
+
+	/* the theme's colour behind the name (through its alias) */
+	std::string target = name;
+	auto const alias = ui.alias_table ().find (name);
+	if (alias != ui.alias_table ().end ()) {
+		target = alias->second;
+	}
+	uint32_t const now = (was ^ 0x40808000) | 0xff;
+	ui.set_color (target, now);
+	ASSERT_EQ (now, ui.color (name)) << "the theme took no new colour";
+	EXPECT_EQ (base->fill_color (), ui.color_mod (name, "automation track fill")) << "the base keeps the old theme's colour";
+	ui.set_color (target, was);
+	EXPECT_EQ (base->fill_color (), ui.color_mod (name, "automation track fill"));
+	rtv->show_gain_automation (false);
+}
+
 namespace {
 /* a line whose ends stay put in time, as a region's envelope is */
 class FixedEndsLine : public EditorAutomationLine
