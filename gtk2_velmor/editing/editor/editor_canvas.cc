@@ -1366,18 +1366,33 @@ Editor::step_row_height_at (double y, bool smaller)
 		forget_stepping_row ();
 	}
 	if (!_stepping_row) {
-		/* further steps go to this row, wherever the pointer is, until the
-		 * steps stop for a while */
-		_stepping_row = trackview_by_y_position (y, false).first;
-		if (!_stepping_row) {
+		TimeAxisView* row = trackview_by_y_position (y, false).first;
+		if (!row) {
 			return false;
 		}
+		step_row_height (*row, smaller);
+		return true;
+	}
+	step_row_height (*_stepping_row, smaller);
+	return true;
+}
+
+void
+Editor::step_row_height (TimeAxisView& under_pointer, bool smaller)
+{
+	if (_stepping_row && std::find (track_views.begin (), track_views.end (), _stepping_row) == track_views.end ()) {
+		/* (gone since the last step) */
+		forget_stepping_row ();
+	}
+	if (!_stepping_row) {
+		/* further steps go to this row, wherever the pointer is, until the
+		 * steps stop for a while */
+		_stepping_row = &under_pointer;
 		_height_step_timer.disconnect ();
 		_height_step_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Editor::track_height_step_timeout), 500);
 	}
 	_last_height_step_us = ZELT::get_microseconds ();
 	_stepping_row->step_height (smaller);
-	return true;
 }
 
 bool
