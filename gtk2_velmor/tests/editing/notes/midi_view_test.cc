@@ -932,6 +932,40 @@ TEST_F (MidiViewTest, StackedTakeGetsABandOfItsOwnWhileItRecords)
 	program_fixture::iterate_for (20);
 }
 
+/* Recorded over a stacked lane, the growing take keeps the bottom layer
+ * until it reaches a region of the top layer; from there it has a band of
+ * its own above every layer. */
+TEST_F (MidiViewTest, RecordingOverAStackedLaneClimbsOnTopOfWhatItReaches)
+{
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> below = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, sr / 2, Beats (8, 0));
+	ASSERT_TRUE (below);
+	lane->set_layer_display (StreamView::Stacked);
+	ASSERT_EQ (1u, lane->layers ());
+	VELMOR::DummyBackend* dummy = nullptr;
+	ASSERT_NO_FATAL_FAILURE (record_from_the_dummy (dummy));
+	roll_recording_from_the_start ();
+	auto take = [this] () -> std::shared_ptr<VELMOR::Region> {
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->recording ()) {
+				return rv->region ();
+			}
+		}
+		return std::shared_ptr<VELMOR::Region> ();
+	};
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return take () && take ()->length_samples () > 0; }, 10000)) << "no growing region";
+	if (take () && take ()->position_sample () + take ()->length_samples () < sr / 2) {
+		EXPECT_EQ (0u, take ()->layer ()) << "short of the region, the take stays below";
+		EXPECT_EQ (1u, lane->layers ());
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return take () && take ()->position_sample () + take ()->length_samples () > sr / 2 + sr / 4; }, 10000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return lane->layers () == 2u; }, 5000)) << lane->layers ();
+	ASSERT_TRUE (take ());
+	EXPECT_EQ (1u, take ()->layer ()) << "the take's band is the new top one";
+	ASSERT_NO_FATAL_FAILURE (stop_recording ());
+	lane->set_layer_display (StreamView::Overlaid);
+}
+
 /* A loop recorded for two rounds: each pass grows a view of its own that
  * shows the notes played in it where they were played, and after the stop
  * the take's regions (one per pass, end to end in one file) hold the notes
