@@ -983,8 +983,8 @@ Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context
 			return timepos_t (_context_click_sample >= 0 ? _context_click_sample : _snapped_cursor->current_sample ());
 		}
 	}
-	/* the marker under the pointer */
-	if (_entered_marker && ep == EditAtMouse) {
+	/* the marker under the pointer, whatever the edit point */
+	if (_entered_marker) {
 		return _entered_marker->position ();
 	}
 	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
