@@ -57,6 +57,7 @@
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
+#include "mixer/window/mixer_strip.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"
@@ -1452,6 +1453,11 @@ Editor::super_rapid_screen_update ()
 {
 	if (!_session || !VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
 		return;
+	}
+	/* the editor mixer strip's meters follow this tick (the rows meter on
+	 * their own); with "no-strobe" nothing on the screen flickers */
+	if (_editor_mixer_strip && !UIConfiguration::instance ().get_no_strobe ()) {
+		_editor_mixer_strip->fast_update ();
 	}
 	/* a locate asked for before the position is read leaves it as it was
 	 * (the position read then may be from before the locate, which may end
