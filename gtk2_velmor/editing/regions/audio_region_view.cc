@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include <cairomm/surface.h>
+
 #include "zelt/event_loop.h"
 
 #include "zelt/memento_command.h"
@@ -192,6 +194,30 @@ AudioRegionView::content_height () const
 	return _height;
 }
 
+Cairo::RefPtr<Cairo::Pattern>
+AudioRegionView::pending_peak_pattern ()
+{
+	static Cairo::RefPtr<Cairo::Pattern> pattern;
+	if (!pattern) {
+		Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 8, 8);
+		s->flush ();
+		unsigned char* data = s->get_data ();
+		const int stride = s->get_stride ();
+		for (int y = 0; y < 8; ++y) {
+			uint32_t* row = reinterpret_cast<uint32_t*> (data + y * stride);
+			for (int x = 0; x < 8; ++x) {
+				/* premultiplied black */
+				row[x] = (y < 4) == (x < 4) ? 0x40000000u : 0xA0000000u;
+			}
+		}
+		s->mark_dirty ();
+		Cairo::RefPtr<Cairo::SurfacePattern> p = Cairo::SurfacePattern::create (s);
+		p->set_extend (Cairo::EXTEND_REPEAT);
+		pattern = p;
+	}
+	return pattern;
+}
+
 void
 AudioRegionView::make_pending_peak_rect ()
 {
@@ -201,7 +227,7 @@ AudioRegionView::make_pending_peak_rect ()
 	pending_peak_rect = new Rectangle (group);
 	pending_peak_rect->set_name ("pending peak rectangle for " + _region->name ());
 	pending_peak_rect->set_outline_color (0);
-	pending_peak_rect->set_fill_color (0x80808040);
+	pending_peak_rect->set_pattern (pending_peak_pattern ());
 	pending_peak_rect->set_data ("regionview", this);
 	pending_peak_rect->hide ();
 	pending_peak_rect->set (Rect (0, 0, std::max (1.0, _width), _height));
