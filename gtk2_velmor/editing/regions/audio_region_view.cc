@@ -856,13 +856,16 @@ AudioRegionView::reset_fade_shape (bool start, VELMOR::samplecnt_t shown_length)
 		return;
 	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	const bool active = start ? ar->fade_in_active () : ar->fade_out_active ();
 	const auto length = shown_length >= 0 ? shown_length : (VELMOR::samplecnt_t) (start ? ar->fade_in_length () : ar->fade_out_length ());
 	const VELMOR::FadeShape shape = start ? ar->fade_in_shape () : ar->fade_out_shape ();
 	XFadeCurve* const shown = start ? start_xfade_curve : end_xfade_curve;
 	bool& visible = start ? start_xfade_visible : end_xfade_visible;
 
-	const bool show = _width > 20 && _height >= 5 && active && _region->session ().config.get_show_region_fades ();
+	/* as wide as its extent, which is at least 64 samples: hidden only
+	 * where that is under 5 pixels or fades are not shown (an inactive
+	 * fade keeps its curve, over its extent filled as inactive) */
+	const double extent = std::max<double> ((double) length, 64.0) / std::max (1e-9, samples_per_pixel);
+	const bool show = extent >= 5 && _region->session ().config.get_show_region_fades ();
 	const double len = std::min (_width, std::round (length / samples_per_pixel));
 	if (!show || len < 1) {
 		if (shown) {
