@@ -1864,7 +1864,8 @@ TEST_F (EditorDragTest, APressSetsTheClickedContextByTheKindOfItem)
  * even over another one, the pointer moved onto that one included; once
  * the steps have stopped for a while, the next step picks the row under
  * the pointer. Without a row there it is not taken. Over the headers the
- * steps stay with the row they began on too. */
+ * steps stay with the row they began on too; a release of the modifier
+ * lets that row go at once. */
 TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilTheStepsStop)
 {
 	Editor* ed = editor ();
@@ -1937,13 +1938,18 @@ TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilTheStepsStop)
 	EXPECT_TRUE (header_wheel (b, GDK_SCROLL_UP));
 	EXPECT_EQ (ha + 50, a->current_height ()) << "both steps on the first header's row";
 	EXPECT_EQ (hb, b->current_height ());
+	/* the modifier let go: the very next step goes to the row it is over */
+	Zedor2ezu::Keyboard::the_keyboard ().ZoomVerticalModifierReleased ();
+	EXPECT_TRUE (header_wheel (b, GDK_SCROLL_UP));
+	EXPECT_EQ (hb + 25, b->current_height ());
+	EXPECT_EQ (ha + 50, a->current_height ());
 	/* a new gesture over the canvas once the steps have stopped picks
 	 * its own row */
 	program_fixture::iterate_for (1200);
-	pointer_moves (on_row (b, 96000));
-	EXPECT_TRUE (wheel (on_row (b, 96000), GDK_SCROLL_UP));
+	pointer_moves (on_row (a, 96000));
+	EXPECT_TRUE (wheel (on_row (a, 96000), GDK_SCROLL_DOWN));
+	EXPECT_EQ (ha + 25, a->current_height ());
 	EXPECT_EQ (hb + 25, b->current_height ());
-	EXPECT_EQ (ha + 50, a->current_height ());
 	a->set_height (ha);
 	b->set_height (hb);
 }
