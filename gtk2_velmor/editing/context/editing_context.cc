@@ -208,7 +208,9 @@ EditingContext::~EditingContext ()
 		g_source_remove (pending_visual_change.idle_handler_id);
 		pending_visual_change.idle_handler_id = -1;
 	}
-	for (auto g : { editing_group, snap_group, draw_length_group, draw_channel_group, draw_velocity_group, zoom_group, automation_group, chords_group }) {
+	/* the groups of this context's own copies of the commands: their
+	 * handlers call on the context */
+	for (auto g : { notes_group, editing_group, snap_group, draw_length_group, draw_channel_group, draw_velocity_group, zoom_group, automation_group, chords_group }) {
 		if (g) {
 			ActionManager::drop_action_group (g);
 		}

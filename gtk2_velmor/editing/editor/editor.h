@@ -1672,6 +1672,9 @@ public:
 	VelmorCanvas::Rectangle* arranger_marker_bar_item () const { return _arranger_marker_bar; }
 	/* a vertical-zoom wheel at a y of the canvas window: true when a row took the step */
 	bool step_row_height_at (double y, bool smaller);
+	/* the same from a row's header: the row the steps began on keeps
+	 * taking them (`under_pointer` starts a new run) */
+	void step_row_height (TimeAxisView& under_pointer, bool smaller);
 	/* the playhead's own events, while it takes them: a press grabs it */
 	bool canvas_playhead_cursor_event (GdkEvent*, VelmorCanvas::Item*);
 	bool canvas_drop_zone_event (GdkEvent*);

@@ -57,6 +57,7 @@
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
+#include "mixer/window/mixer_strip.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"
@@ -991,8 +992,8 @@ Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context
 			return timepos_t (_context_click_sample >= 0 ? _context_click_sample : _snapped_cursor->current_sample ());
 		}
 	}
-	/* the marker under the pointer */
-	if (_entered_marker && ep == EditAtMouse) {
+	/* the marker under the pointer, whatever the edit point */
+	if (_entered_marker) {
 		return _entered_marker->position ();
 	}
 	if (ignore == EDIT_IGNORE_PHEAD && ep == EditAtPlayhead) {
@@ -1374,18 +1375,33 @@ Editor::step_row_height_at (double y, bool smaller)
 		forget_stepping_row ();
 	}
 	if (!_stepping_row) {
-		/* further steps go to this row, wherever the pointer is, until the
-		 * steps stop for a while */
-		_stepping_row = trackview_by_y_position (y, false).first;
-		if (!_stepping_row) {
+		TimeAxisView* row = trackview_by_y_position (y, false).first;
+		if (!row) {
 			return false;
 		}
+		step_row_height (*row, smaller);
+		return true;
+	}
+	step_row_height (*_stepping_row, smaller);
+	return true;
+}
+
+void
+Editor::step_row_height (TimeAxisView& under_pointer, bool smaller)
+{
+	if (_stepping_row && std::find (track_views.begin (), track_views.end (), _stepping_row) == track_views.end ()) {
+		/* (gone since the last step) */
+		forget_stepping_row ();
+	}
+	if (!_stepping_row) {
+		/* further steps go to this row, wherever the pointer is, until the
+		 * steps stop for a while */
+		_stepping_row = &under_pointer;
 		_height_step_timer.disconnect ();
 		_height_step_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Editor::track_height_step_timeout), 500);
 	}
 	_last_height_step_us = ZELT::get_microseconds ();
 	_stepping_row->step_height (smaller);
-	return true;
 }
 
 bool
@@ -1445,6 +1461,11 @@ Editor::super_rapid_screen_update ()
 {
 	if (!_session || !VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {
 		return;
+	}
+	/* the editor mixer strip's meters follow this tick (the rows meter on
+	 * their own); with "no-strobe" nothing on the screen flickers */
+	if (_editor_mixer_strip && !UIConfiguration::instance ().get_no_strobe ()) {
+		_editor_mixer_strip->fast_update ();
 	}
 	/* a locate asked for before the position is read leaves it as it was
 	 * (the position read then may be from before the locate, which may end

@@ -37,6 +37,7 @@
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
+#include "zedor2ezu/keyboard.h"
 
 #include "program/actions.h"
 #include "app/ui/velmor_ui.h"
@@ -169,6 +170,11 @@ Editor::Editor ()
 			_entered_control_point = 0;
 		}
 	});
+	/* the row a vertical-zoom wheel is stepping is let go of with the
+	 * modifier: the next step picks its own row */
+	if (Zedor2ezu::Keyboard::_the_keyboard) {
+		Zedor2ezu::Keyboard::the_keyboard ().ZoomVerticalModifierReleased.connect (sigc::track_obj ([this] () { forget_stepping_row (); }, *this));
+	}
 	/* the notes draw their velocity as the option says from the start */
 	VelmorCanvas::Note::set_show_velocity_bars (UIConfiguration::instance ().get_use_note_bars_for_velocity ());
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));

@@ -8,6 +8,7 @@
 #include "velmor/session/session.h"
 
 #include "widgets/tabbable.h"
+#include "zedor2ezu/bindings.h"
 
 #include "program/actions.h"
 
@@ -67,6 +68,11 @@ Editor::get_state () const
 	add_side_pane_state (*node);
 	if (_locations) {
 		node->add_child_nocopy (*_locations->get_state ());
+	}
+	/* the mouse-button bindings are read from here when the next editor
+	 * is made */
+	if (button_bindings) {
+		button_bindings->save (*node->add_child (X_("Buttons")));
 	}
 	return *node;
 }

@@ -23,17 +23,6 @@ GridLines::~GridLines ()
 	delete _lines;
 }
 
-namespace {
-
-/* any style past the finest named one is drawn as the finest */
-int
-rank (Ruler::Mark const& m)
-{
-	return std::min ((int) m.style, (int) Ruler::Mark::Micro);
-}
-
-} // namespace
-
 void
 GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec)
 {
@@ -45,32 +34,9 @@ GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec
 	const Color micro = ui.color_mod ("grid line micro", "grid line");
 	_lines->clear ();
 	_lines->begin_add ();
-	/* A level of lines (the finest first) whose lines would stand closer
-	 * than this is left out as a whole, bar lines never: a fine grid zoomed
-	 * out would otherwise fill the canvas with a hatch. */
-	const double min_gap = 6.0;
-	auto too_dense = [&marks, &ec, min_gap] (int finest) {
-		double last = -1e9;
-		for (Ruler::Mark const& m : marks) {
-			if (rank (m) > finest) {
-				continue;
-			}
-			const double x = ec.sample_to_pixel ((samplepos_t) m.position);
-			if (x - last < min_gap) {
-				return true;
-			}
-			last = x;
-		}
-		return false;
-	};
-	int finest = (int) Ruler::Mark::Micro;
-	while (finest > (int) Ruler::Mark::Major && too_dense (finest)) {
-		--finest;
-	}
+	/* a line at every mark, however close: the marks come from the
+	 * ruler, whose scale follows the zoom */
 	for (Ruler::Mark const& m : marks) {
-		if (rank (m) > finest) {
-			continue;
-		}
 		const double x = ec.sample_to_pixel ((samplepos_t) m.position);
 		Color c;
 		switch (m.style) {

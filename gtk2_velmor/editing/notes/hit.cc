@@ -9,7 +9,7 @@ Hit::Hit (MidiView& v, Item* parent, double size, std::shared_ptr<NoteType> cons
 	, _polygon (new Polygon (parent))
 	, _size (size)
 {
-	_polygon->set_name ("hit");
+	_polygon->set_name ("note");
 	setup_points ();
 	set_item (_polygon);
 }
@@ -48,7 +48,13 @@ Hit::hide ()
 void
 Hit::move_event (double dx, double dy)
 {
-	_polygon->move (Duple (dx, dy));
+	/* the diamond moves, its position (the note's place) stays */
+	Points p = _polygon->get ();
+	for (Duple& d : p) {
+		d.x = d.x + dx >= COORD_MAX ? COORD_MAX : d.x + dx;
+		d.y = d.y + dy >= COORD_MAX ? COORD_MAX : d.y + dy;
+	}
+	_polygon->set (p);
 }
 
 void
@@ -69,28 +75,30 @@ Hit::set_ignore_events (bool yn)
 	_polygon->set_ignore_events (yn);
 }
 
+/* the diamond's points: left, top, right, bottom (and left again) */
+
 double
 Hit::x0 () const
 {
-	return _polygon->position ().x - _size / 2.0;
+	return _polygon->position ().x + _polygon->get ()[0].x;
 }
 
 double
 Hit::y0 () const
 {
-	return _polygon->position ().y - _size / 2.0;
+	return _polygon->position ().y + _polygon->get ()[1].y;
 }
 
 double
 Hit::x1 () const
 {
-	return _polygon->position ().x + _size / 2.0;
+	return _polygon->position ().x + _polygon->get ()[2].x;
 }
 
 double
 Hit::y1 () const
 {
-	return _polygon->position ().y + _size / 2.0;
+	return _polygon->position ().y + _polygon->get ()[3].y;
 }
 
 void
@@ -108,7 +116,10 @@ Hit::position () const
 void
 Hit::set_height (double size)
 {
-	if (size == _size) {
+	/* the diamond made anew around the position (a shift goes with it);
+	 * nothing to do for the same diamond unmoved */
+	Points const& p = _polygon->get ();
+	if (size == _size && !p.empty () && p[0].x == -size / 2.0 && p[0].y == 0) {
 		return;
 	}
 	_size = size;

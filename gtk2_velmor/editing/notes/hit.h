@@ -32,6 +32,8 @@ public:
 	double y1 () const override;
 	// a hit shows no velocity bar
 	double visual_velocity () const override { return 0.0; }
+	// a hit has no length to trim, however wide it is drawn
+	bool big_enough_to_trim () const override { return false; }
 
 	// the centre, in the note group's coordinates (pixels)
 	void set_position (VelmorCanvas::Duple const& centre);

@@ -6,6 +6,8 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
 #include <gtkmm/table.h>
 
 #include "zelt/event_loop.h"
@@ -351,10 +353,19 @@ AudioRegionEditor::refill_region_line ()
 
 	AudioRegionView* rv = _region_view;
 	std::string shown = _("Gain Envelope");
-	_region_line_dropdown.add_menu_elem (_("Gain Envelope"), [rv] () {
-		rv->set_region_gain_line ();
-		apply_draw_mode_rule ();
-	});
+	/* one radio group for the whole menu: the line shown is the active item */
+	Gtk::RadioMenuItem::Group group;
+	_region_line_dropdown.add_menu_elem (RadioMenuElem (group, _("Gain Envelope")));
+	if (Gtk::RadioMenuItem* gain = dynamic_cast<Gtk::RadioMenuItem*> (&_region_line_dropdown.menu ().items ().back ())) {
+		gain->set_active (shown_id == ZELT::ID (0) || shown_param == UINT32_MAX);
+		gain->signal_activate ().connect ([rv, gain] () {
+			if (!gain->get_active ()) {
+				return;
+			}
+			rv->set_region_gain_line ();
+			apply_draw_mode_rule ();
+		});
+	}
 
 	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> fxs;
 	_audio_region->foreach_plugin ([&fxs] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
@@ -394,12 +405,21 @@ AudioRegionEditor::refill_region_line ()
 				const uint32_t param = pr.first;
 				const std::string text = fx->name () + ": " + pr.second;
 				VelmorWidgets::VelmorDropdown* dd = &_region_line_dropdown;
-				sub.items ().push_back (MenuElem (pr.second, [rv, dd, fx_index, param, text] () {
+				Gtk::RadioMenuItem* item = Gtk::manage (new Gtk::RadioMenuItem (group, pr.second));
+				if (param == shown_param && fx->id () == shown_id) {
+					item->set_active (true);
+				}
+				item->signal_activate ().connect ([rv, dd, item, fx_index, param, text] () {
+					if (!item->get_active ()) {
+						return;
+					}
 					if (rv->set_region_fx_line (fx_index, param)) {
 						dd->set_text (text);
 						apply_draw_mode_rule ();
 					}
-				}));
+				});
+				sub.append (*item);
+				item->show ();
 			}
 		}
 		++n;

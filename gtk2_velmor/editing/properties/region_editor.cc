@@ -43,7 +43,8 @@ caption (Gtk::Label& l, float xalign)
 } // namespace
 
 RegionEditor::RegionEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Region> r)
-	: SessionHandlePtr (s)
+	: VelmorWidgets::Frame (0, false)
+	, SessionHandlePtr (s)
 	, _region (r)
 	, _table (7, 4, false)
 	, _clock_table (6, 4, true)
@@ -69,8 +70,6 @@ RegionEditor::RegionEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Region> 
 	, _start_clock (X_("regionstart"), true, "", false, false)
 	, _alive (std::make_shared<int> (0))
 {
-	set_shadow_type (Gtk::SHADOW_NONE);
-
 	/* effects run over audio only */
 	const bool audio = (bool) std::dynamic_pointer_cast<VELMOR::AudioRegion> (_region);
 	if (audio) {

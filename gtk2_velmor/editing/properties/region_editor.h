@@ -19,6 +19,7 @@
 #include <gtkmm/window.h>
 
 #include "zelt/signals.h"
+#include "widgets/misc_widgets.h"
 #include "velmor/session/session_handle.h"
 
 #include "shared_widgets/audio_clock.h"
@@ -35,7 +36,7 @@ class RegionView;
 // Made and owned by a RegionEditorWindow, the selection properties pane (the
 // audio pane) or the MIDI tools panel. GUI thread; the region's changes
 // arrive through the GUI event loop.
-class RegionEditor : public Gtk::Frame, public VELMOR::SessionHandlePtr
+class RegionEditor : public VelmorWidgets::Frame, public VELMOR::SessionHandlePtr
 {
 public:
 	class RegionFxBox;

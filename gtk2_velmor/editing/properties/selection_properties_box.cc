@@ -248,7 +248,8 @@ SelectionPropertiesBox::selection_changed ()
 				_region_editor = new AudioRegionEditor (_session, arv);
 				const double scale = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
 				_region_editor->set_label (ZELT::string_compose (_("Region '%1'"), rv->region ()->name ()));
-				_region_editor->set_border_width (4);
+				_region_editor->set_padding (4);
+				_region_editor->set_edge_color (0x000000ff);
 				_region_editor->show_all ();
 				_region_box.pack_start (*_region_editor, false, false, 0);
 				_region_fx_box = new RegionFxPropertiesBox (rv->region ());

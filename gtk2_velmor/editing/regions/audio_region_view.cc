@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include <cairomm/surface.h>
+
 #include "zelt/event_loop.h"
 
 #include "zelt/memento_command.h"
@@ -192,6 +194,30 @@ AudioRegionView::content_height () const
 	return _height;
 }
 
+Cairo::RefPtr<Cairo::Pattern>
+AudioRegionView::pending_peak_pattern ()
+{
+	static Cairo::RefPtr<Cairo::Pattern> pattern;
+	if (!pattern) {
+		Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 8, 8);
+		s->flush ();
+		unsigned char* data = s->get_data ();
+		const int stride = s->get_stride ();
+		for (int y = 0; y < 8; ++y) {
+			uint32_t* row = reinterpret_cast<uint32_t*> (data + y * stride);
+			for (int x = 0; x < 8; ++x) {
+				/* premultiplied black */
+				row[x] = (y < 4) == (x < 4) ? 0x40000000u : 0xA0000000u;
+			}
+		}
+		s->mark_dirty ();
+		Cairo::RefPtr<Cairo::SurfacePattern> p = Cairo::SurfacePattern::create (s);
+		p->set_extend (Cairo::EXTEND_REPEAT);
+		pattern = p;
+	}
+	return pattern;
+}
+
 void
 AudioRegionView::make_pending_peak_rect ()
 {
@@ -201,7 +227,7 @@ AudioRegionView::make_pending_peak_rect ()
 	pending_peak_rect = new Rectangle (group);
 	pending_peak_rect->set_name ("pending peak rectangle for " + _region->name ());
 	pending_peak_rect->set_outline_color (0);
-	pending_peak_rect->set_fill_color (0x80808040);
+	pending_peak_rect->set_pattern (pending_peak_pattern ());
 	pending_peak_rect->set_data ("regionview", this);
 	pending_peak_rect->hide ();
 	pending_peak_rect->set (Rect (0, 0, std::max (1.0, _width), _height));
@@ -830,13 +856,16 @@ AudioRegionView::reset_fade_shape (bool start, VELMOR::samplecnt_t shown_length)
 		return;
 	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	const bool active = start ? ar->fade_in_active () : ar->fade_out_active ();
 	const auto length = shown_length >= 0 ? shown_length : (VELMOR::samplecnt_t) (start ? ar->fade_in_length () : ar->fade_out_length ());
 	const VELMOR::FadeShape shape = start ? ar->fade_in_shape () : ar->fade_out_shape ();
 	XFadeCurve* const shown = start ? start_xfade_curve : end_xfade_curve;
 	bool& visible = start ? start_xfade_visible : end_xfade_visible;
 
-	const bool show = _width > 20 && _height >= 5 && active && _region->session ().config.get_show_region_fades ();
+	/* as wide as its extent, which is at least 64 samples: hidden only
+	 * where that is under 5 pixels or fades are not shown (an inactive
+	 * fade keeps its curve, over its extent filled as inactive) */
+	const double extent = std::max<double> ((double) length, 64.0) / std::max (1e-9, samples_per_pixel);
+	const bool show = extent >= 5 && _region->session ().config.get_show_region_fades ();
 	const double len = std::min (_width, std::round (length / samples_per_pixel));
 	if (!show || len < 1) {
 		if (shown) {

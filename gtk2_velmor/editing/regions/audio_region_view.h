@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <cairomm/pattern.h>
+
 #include "zelt/id.h"
 #include "zelt/signals.h"
 
@@ -54,6 +56,11 @@ public:
 	~AudioRegionView () override;
 
 	void init () override;
+
+	/* what fills the rectangle shown while a channel's peaks are missing:
+	 * a repeating checkerboard of 4-pixel squares, black at two alphas
+	 * (made once, shared by every view) */
+	static Cairo::RefPtr<Cairo::Pattern> pending_peak_pattern ();
 
 	std::shared_ptr<VELMOR::AudioRegion> audio_region () const;
 

@@ -10,6 +10,8 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "zelt/transmitter.h"
+
 #include "text/i18n.h"
 #include "config/ui_config.h"
 
@@ -73,6 +75,10 @@ TimeAxisViewItem::TimeAxisViewItem (std::string const& name, Item& parent, TimeA
 	, name_highlight (0)
 	, name_text (0)
 {
+	if (duration.is_zero ()) {
+		/* built anyway, with a frame of no width */
+		ZELT::warning << "Time Axis Item Duration == 0" << ZELT::endmsg;
+	}
 	group = new Container (&parent);
 	group->set_name ("TAVI group for " + name);
 	group->set_x_position (std::round (start.samples () / spp));
@@ -428,7 +434,7 @@ TimeAxisViewItem::manage_name_text ()
 	if (!name_text) {
 		return;
 	}
-	if (!(visibility & ShowNameText) || name_text_width == 0 || !_name_fits_width || !_name_fits_height || _height < NAME_HEIGHT + 2) {
+	if (!(visibility & ShowNameText) || name_text_width == 0 || !_name_fits_width || !_name_fits_height) {
 		name_text->hide ();
 		return;
 	}

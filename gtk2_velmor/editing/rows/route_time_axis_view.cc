@@ -513,7 +513,8 @@ RouteTimeAxisView::first_idle ()
 void
 RouteTimeAxisView::update_meter ()
 {
-	if (!_route) {
+	/* "no-strobe": nothing on the screen flickers, the meters included */
+	if (!_route || UIConfiguration::instance ().get_no_strobe ()) {
 		return;
 	}
 	LevelMeterHBox& bars = gain_meter.level_meter_widget ();

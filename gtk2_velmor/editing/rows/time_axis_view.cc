@@ -13,6 +13,8 @@
 
 #include "widgets/velmor_button.h"
 
+#include "zelt/transmitter.h"
+
 #include "velmor/mixer/track.h"
 
 #include "shared_widgets/floating_text_entry.h"
@@ -21,6 +23,7 @@
 #include "app/shell/keyboard.h"
 
 #include "editing/regions/ghost_region.h"
+#include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/audio_time_axis_view.h"
@@ -155,6 +158,9 @@ TimeAxisView::parameter_changed (std::string const& key)
 {
 	if (key == "time-axis-name-ellipsize-mode") {
 		set_name_ellipsize_mode ();
+	} else if (key == "vertical-region-gap" && selected ()) {
+		/* the ranges on an audio row stop above the gap */
+		show_selection (_editor.get_selection ().time);
 	}
 }
 
@@ -812,15 +818,18 @@ TimeAxisView::header_context_click (guint32 when)
 bool
 TimeAxisView::controls_ebox_scroll (GdkEventScroll* ev)
 {
-	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomVerticalModifier)) {
-		if (ev->direction == GDK_SCROLL_UP) {
-			step_height (false);
-			return true;
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomVerticalModifier)
+	    && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN)) {
+		/* one wheel gesture keeps resizing the row it began on, even as
+		 * the pointer slides onto the next header */
+		const bool smaller = ev->direction == GDK_SCROLL_DOWN;
+		if (Editor* e = dynamic_cast<Editor*> (&_editor)) {
+			e->step_row_height (*this, smaller);
+		} else {
+			ZELT::error << "programming error: a row's editor is not the editor" << ZELT::endmsg;
+			step_height (smaller);
 		}
-		if (ev->direction == GDK_SCROLL_DOWN) {
-			step_height (true);
-			return true;
-		}
+		return true;
 	}
 	return _editor.canvas_scroll_event (ev, false);
 }

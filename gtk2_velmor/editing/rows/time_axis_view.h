@@ -246,7 +246,8 @@ protected:
 	// selects the row as the modifiers say (set, toggle or extend)
 	virtual void selection_click (GdkEventButton*);
 	void color_handler ();
-	/* a GUI option changed: the name labels follow their ellipsizing */
+	/* a GUI option changed: the name labels follow their ellipsizing, a
+	 * selected row redraws its time ranges over the new region gap */
 	void parameter_changed (std::string const&);
 
 	Gtk::Table controls_table;

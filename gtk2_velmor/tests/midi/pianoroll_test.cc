@@ -75,6 +75,7 @@
 #include "config/ui_config.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/config/rc_configuration.h"
+#include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 #include "zedor2ezu/colors.h"
 
@@ -454,6 +455,25 @@ TEST_F (PianorollTest, KeysOfTheSharedSetsAndTheUsersActOnThePianoroll)
 	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
 
 	editing->remove (user_undo, Zedor2ezu::Bindings::Press, false);
+}
+
+/* A piano roll that goes takes its own copies of the note, editing and
+ * automation commands with it (their handlers call on it); those of the
+ * editor stay. */
+TEST_F (PianorollTest, ItsOwnCommandGroupsGoWithIt)
+{
+	const std::string name = "Passing Pianoroll";
+	pr.reset (new Pianoroll (name, true));
+	pr->set_session (session);
+	for (const char* g : { "Notes", "Editing", "Automation" }) {
+		EXPECT_TRUE (ActionManager::get_action_group (name + g)) << name + g;
+	}
+	pr.reset ();
+	for (const char* g : { "Notes", "Editing", "Automation" }) {
+		EXPECT_FALSE (ActionManager::get_action_group (name + g)) << name + g << " outlives its piano roll";
+	}
+	EXPECT_TRUE (ActionManager::get_action_group ("Notes")) << "the editor's own";
+	EXPECT_TRUE (ActionManager::get_action_group ("Editing"));
 }
 
 /* "Edit in separate window..." on a selected MIDI region opens the piano

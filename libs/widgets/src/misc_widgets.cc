@@ -166,6 +166,12 @@ Frame::reset_edge_color ()
 	queue_draw ();
 }
 
+Color
+Frame::edge_color () const
+{
+	return _custom_edge_color ? _edge_color : theme_color ("neutral:backgroundest", 0x808080ff);
+}
+
 void
 Frame::on_size_request (Gtk::Requisition* req)
 {
@@ -214,7 +220,7 @@ Frame::on_expose_event (GdkEventExpose* ev)
 	const double w = a.get_width () - 1 - (_orientation == 0 ? 0 : _label_h / 2.0);
 	const double h = a.get_height () - 1 - (_orientation == 0 ? _label_h / 2.0 : 0);
 	const double xo = _orientation == 0 ? 0 : _label_h / 2.0;
-	Color edge = _custom_edge_color ? _edge_color : theme_color ("neutral:backgroundest", 0x808080ff);
+	Color edge = edge_color ();
 	set_source_rgba (cr, edge);
 	cr->set_line_width (1);
 	if (_boxy) {

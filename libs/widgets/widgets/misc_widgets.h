@@ -74,8 +74,11 @@ public:
 	void set_label (std::string const&);
 	std::string const& get_label () const { return _label_text; }
 	void set_padding (int);
+	int padding () const { return _padding; }
 	void set_edge_color (Zedor2ezu::Color);
 	void reset_edge_color ();
+	/* the colour the edge is drawn in: the one set, else the theme's */
+	Zedor2ezu::Color edge_color () const;
 
 protected:
 	void on_size_request (Gtk::Requisition*) override;

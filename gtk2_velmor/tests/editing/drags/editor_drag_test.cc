@@ -1864,7 +1864,9 @@ TEST_F (EditorDragTest, APressSetsTheClickedContextByTheKindOfItem)
  * (up taller, down shorter); while the steps come, they go to that row
  * even over another one, the pointer moved onto that one included; once
  * the steps have stopped for a while, the next step picks the row under
- * the pointer. Without a row there it is not taken. */
+ * the pointer. Without a row there it is not taken. Over the headers the
+ * steps stay with the row they began on too; a release of the modifier
+ * lets that row go at once. */
 TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilTheStepsStop)
 {
 	Editor* ed = editor ();
@@ -1918,6 +1920,37 @@ TEST_F (EditorDragTest, VerticalZoomWheelStepsOneRowUntilTheStepsStop)
 	const Duple below (40, zone->item_to_window (zone->get ()).y0 + 10);
 	pointer_moves (below);
 	EXPECT_FALSE (wheel (below, GDK_SCROLL_UP));
+	/* the same wheel over the headers: the row whose header it began on
+	 * keeps taking the steps as the pointer slides onto the next header */
+	auto header_wheel = [] (RouteTimeAxisView* row, GdkScrollDirection dir) {
+		GdkEvent ev = {};
+		ev.scroll.type = GDK_SCROLL;
+		ev.scroll.window = row->controls_event_box ().get_window ()->gobj ();
+		ev.scroll.direction = dir;
+		ev.scroll.x = 10;
+		ev.scroll.y = 10;
+		ev.scroll.state = Zedor2ezu::Keyboard::ScrollZoomVerticalModifier;
+		return (bool) gtk_widget_event (GTK_WIDGET (row->controls_event_box ().gobj ()), &ev);
+	};
+	a->set_height (ha);
+	b->set_height (hb);
+	ASSERT_TRUE (a->controls_event_box ().get_window () && b->controls_event_box ().get_window ());
+	EXPECT_TRUE (header_wheel (a, GDK_SCROLL_UP));
+	EXPECT_TRUE (header_wheel (b, GDK_SCROLL_UP));
+	EXPECT_EQ (ha + 50, a->current_height ()) << "both steps on the first header's row";
+	EXPECT_EQ (hb, b->current_height ());
+	/* the modifier let go: the very next step goes to the row it is over */
+	Zedor2ezu::Keyboard::the_keyboard ().ZoomVerticalModifierReleased ();
+	EXPECT_TRUE (header_wheel (b, GDK_SCROLL_UP));
+	EXPECT_EQ (hb + 25, b->current_height ());
+	EXPECT_EQ (ha + 50, a->current_height ());
+	/* a new gesture over the canvas once the steps have stopped picks
+	 * its own row */
+	program_fixture::iterate_for (1200);
+	pointer_moves (on_row (a, 96000));
+	EXPECT_TRUE (wheel (on_row (a, 96000), GDK_SCROLL_DOWN));
+	EXPECT_EQ (ha + 25, a->current_height ());
+	EXPECT_EQ (hb + 25, b->current_height ());
 	a->set_height (ha);
 	b->set_height (hb);
 }

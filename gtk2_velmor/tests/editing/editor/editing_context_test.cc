@@ -526,21 +526,16 @@ TEST_F (EditingContextTest, CommonEditingStateRoundTrips)
 	EXPECT_EQ (0, other.pending_visual_change_record ().time_origin);
 }
 
-TEST_F (EditingContextTest, GridLinesThinOutByLevel)
+/* One line at every mark the ruler gives, in one line set, however close
+ * the marks stand: 2 px apart at the finest level as well as 64. */
+TEST_F (EditingContextTest, GridLinesStandAtEveryMark)
 {
-	/* marks every 2 px (micro), every 8 px (minor) and every 64 px (major) at
-	 * 100 samples per pixel; the finest level that keeps 6 px apart is drawn */
 	ctx->set_samples_per_pixel (100);
 	struct Case {
 		int micro_px;
 		int minor_px;
-		size_t expected; /* lines over 0..640 px */
 	};
-	const Case cases[] = {
-		{ 8, 32, 81 },  /* all levels have room: every 8 px */
-		{ 2, 32, 21 },  /* micro too dense: minor and major, every 32 px */
-		{ 2, 4, 11 },   /* only the bars: every 64 px */
-	};
+	const Case cases[] = { { 8, 32 }, { 2, 32 }, { 2, 4 }, { 1, 2 } };
 	VelmorCanvas::Container root (static_cast<VelmorCanvas::Canvas*> (nullptr));
 	for (Case const& c : cases) {
 		std::vector<VelmorCanvas::Ruler::Mark> marks;
@@ -553,7 +548,12 @@ TEST_F (EditingContextTest, GridLinesThinOutByLevel)
 		}
 		GridLines g (&root);
 		g.draw (marks, *ctx);
-		EXPECT_EQ (c.expected, g.lines ()->lines ().size ()) << c.micro_px << "/" << c.minor_px;
+		ASSERT_EQ (marks.size (), g.lines ()->lines ().size ()) << c.micro_px << "/" << c.minor_px;
+		size_t i = 0;
+		for (VelmorCanvas::LineSet::Line const& l : g.lines ()->lines ()) {
+			EXPECT_DOUBLE_EQ (marks[i].position / 100, l.pos) << c.micro_px << "/" << c.minor_px << " line " << i;
+			++i;
+		}
 	}
 }
 

@@ -1270,7 +1270,30 @@ TEST_F (EditorInterfaceTest, MouseButtonBindingsRunTheirAction)
 	EXPECT_FALSE (editor ()->button_binding_activated (&ev, false)) << "nothing bound to the release";
 	ev.state = 0;
 	EXPECT_FALSE (editor ()->button_binding_activated (&ev, true));
+
+	/* the editor's saved state keeps them, as they were read back */
+	auto saved_binding = [] (std::string const& op) -> std::string {
+		XMLNode& state = editor ()->get_state ();
+		std::string found;
+		if (XMLNode const* buttons = state.child ("Buttons")) {
+			if (XMLNode const* o = buttons->child (op.c_str ())) {
+				for (XMLNode const* c : o->children ()) {
+					std::string button, action;
+					if (c->get_property ("button", button) && c->get_property ("action", action)) {
+						found += button + "=" + action + ";";
+					}
+				}
+			}
+		} else {
+			found = "(no Buttons)";
+		}
+		delete &state;
+		return found;
+	};
+	EXPECT_EQ (b.name () + "=EditorEditing/temporal-zoom-out;", saved_binding ("Press"));
+	EXPECT_EQ ("", saved_binding ("Release"));
 	EditingContext::button_bindings->remove (b, Zedor2ezu::Bindings::Press);
+	EXPECT_EQ ("", saved_binding ("Press")) << "a binding taken away is not saved";
 }
 
 TEST_F (EditorInterfaceTest, StepEntryIsPolledWhileItRuns)

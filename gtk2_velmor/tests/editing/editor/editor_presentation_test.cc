@@ -37,6 +37,7 @@
 
 #include "program/actions.h"
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/properties/selection_properties_box.h"
@@ -44,6 +45,8 @@
 #include "editing/context/selection.h"
 #include "editing/rows/vca_time_axis_view.h"
 #include "mixer/window/mixer_strip.h"
+#include "strips/meters/gain_meter.h"
+#include "strips/meters/level_meter.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_suite.h"
@@ -225,7 +228,55 @@ TEST_F (EditorPresentationTest, HeaderMetersFollowOnlyRowsInView)
 	meter->set (1.f);
 	last->update_meter ();
 	EXPECT_FLOAT_EQ (1.f, meter->get_peak ());
+
+	/* with "no-strobe" no meter moves, in view or not */
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool strobe_was = ui.get_no_strobe ();
+	ui.set_no_strobe (true);
+	meter->set (1.f);
+	last->update_meter ();
+	EXPECT_FLOAT_EQ (1.f, meter->get_level ()) << "a meter moved with \"no-strobe\" on";
+	ui.set_no_strobe (false);
+	last->update_meter ();
+	EXPECT_LT (meter->get_level (), 1.f) << "the track's level once the option is off";
+	ui.set_no_strobe (strobe_was);
 	top ();
+}
+
+/* The editor mixer strip's meter follows the editor's tick, unless
+ * "no-strobe" is on. */
+TEST_F (EditorPresentationTest, TheEditorMixerStripMetersOnTheEditorsTick)
+{
+	Glib::RefPtr<Gtk::ToggleAction> toggle = ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false);
+	ASSERT_TRUE (toggle);
+	RouteTimeAxisView* row = track_row (0);
+	ASSERT_TRUE (row);
+	sel ().set (row);
+	toggle->set_active (true);
+	ASSERT_TRUE (wait_for ([row] {
+		return editor ()->editor_mixer_strip () && editor ()->editor_mixer_strip ()->get_mapped () && editor ()->current_mixer_stripable () == row->route ();
+	}));
+	VelmorWidgets::FastMeter* meter = editor ()->editor_mixer_strip ()->send_gain_meter ().level_meter_widget ().bar (0);
+	ASSERT_TRUE (meter);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool strobe_was = ui.get_no_strobe ();
+	struct Case {
+		bool no_strobe;
+		bool moves;
+	} const cases[] = { { true, false }, { false, true } };
+	for (Case const& c : cases) {
+		ui.set_no_strobe (c.no_strobe);
+		/* a full-scale reading no track of this session makes */
+		meter->set (1.f);
+		editor ()->super_rapid_screen_update ();
+		if (c.moves) {
+			EXPECT_LT (meter->get_level (), 1.f) << "the strip's meter shows the track's level";
+		} else {
+			EXPECT_FLOAT_EQ (1.f, meter->get_level ()) << "a meter moved with \"no-strobe\" on";
+		}
+	}
+	ui.set_no_strobe (strobe_was);
+	toggle->set_active (false);
 }
 
 TEST_F (EditorPresentationTest, CommandsThatAskForNoScrollingKeepTheView)

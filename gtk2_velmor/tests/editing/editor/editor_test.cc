@@ -3015,9 +3015,14 @@ TEST_F (EditorTest, FadeHandlesAndInactiveFades)
 		arv->exited ();
 	}
 
-	/* an inactive fade fills its extent; active again, the fill goes */
+	/* an inactive fade fills its extent and keeps its curve; active again,
+	 * the fill goes */
+	ASSERT_TRUE (arv->end_xfade_curve_item ());
+	ASSERT_TRUE (arv->end_xfade_curve_item ()->visible ());
 	ar->set_fade_out_active (false);
 	program_fixture::iterate_for (50);
+	EXPECT_TRUE (arv->end_xfade_curve_item ()->visible ()) << "the inactive fade's curve";
+	EXPECT_TRUE (arv->end_xfade_rect_item ()->visible ());
 	EXPECT_TRUE (arv->end_xfade_rect_item ()->fill ());
 	EXPECT_FALSE (arv->start_xfade_rect_item ()->fill ());
 	EXPECT_EQ (UIConfiguration::instance ().color_mod ("inactive crossfade", "inactive crossfade"), arv->end_xfade_rect_item ()->fill_color ());

@@ -275,6 +275,9 @@ TEST_F (SelectionPropertiesBoxTest, EditorBoxFollowsTheSelection)
 		if (box.region_editor ()) {
 			EXPECT_TRUE (dynamic_cast<AudioRegionEditor*> (box.region_editor ())) << s.what;
 			EXPECT_EQ ("Region '" + box.region_editor ()->region ()->name () + "'", box.region_editor ()->get_label ()) << s.what;
+			/* framed in black, 4 pixels inside its edge */
+			EXPECT_EQ (0x000000ffu, box.region_editor ()->edge_color ()) << s.what;
+			EXPECT_EQ (4, box.region_editor ()->padding ()) << s.what;
 			ASSERT_TRUE (box.region_fx_box ()) << s.what;
 			EXPECT_EQ (box.region_editor ()->region (), box.region_fx_box ()->region ());
 			/* no effects on the region: the strip is hidden */

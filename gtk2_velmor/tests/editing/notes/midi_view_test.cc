@@ -48,6 +48,7 @@
 #include "canvas/canvas.h"
 #include "canvas/flag.h"
 #include "canvas/note.h"
+#include "canvas/polygon.h"
 #include "canvas/rect_set.h"
 #include "canvas/rectangle.h"
 #include "canvas/text.h"
@@ -930,6 +931,40 @@ TEST_F (MidiViewTest, StackedTakeGetsABandOfItsOwnWhileItRecords)
 	ASSERT_NO_FATAL_FAILURE (stop_recording ());
 	row->set_layer_display (StreamView::Overlaid);
 	program_fixture::iterate_for (20);
+}
+
+/* Recorded over a stacked lane, the growing take keeps the bottom layer
+ * until it reaches a region of the top layer; from there it has a band of
+ * its own above every layer. */
+TEST_F (MidiViewTest, RecordingOverAStackedLaneClimbsOnTopOfWhatItReaches)
+{
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<VELMOR::MidiRegion> below = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, sr / 2, Beats (8, 0));
+	ASSERT_TRUE (below);
+	lane->set_layer_display (StreamView::Stacked);
+	ASSERT_EQ (1u, lane->layers ());
+	VELMOR::DummyBackend* dummy = nullptr;
+	ASSERT_NO_FATAL_FAILURE (record_from_the_dummy (dummy));
+	roll_recording_from_the_start ();
+	auto take = [this] () -> std::shared_ptr<VELMOR::Region> {
+		for (RegionView* rv : lane->region_views ()) {
+			if (rv->recording ()) {
+				return rv->region ();
+			}
+		}
+		return std::shared_ptr<VELMOR::Region> ();
+	};
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return take () && take ()->length_samples () > 0; }, 10000)) << "no growing region";
+	if (take () && take ()->position_sample () + take ()->length_samples () < sr / 2) {
+		EXPECT_EQ (0u, take ()->layer ()) << "short of the region, the take stays below";
+		EXPECT_EQ (1u, lane->layers ());
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return take () && take ()->position_sample () + take ()->length_samples () > sr / 2 + sr / 4; }, 10000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return lane->layers () == 2u; }, 5000)) << lane->layers ();
+	ASSERT_TRUE (take ());
+	EXPECT_EQ (1u, take ()->layer ()) << "the take's band is the new top one";
+	ASSERT_NO_FATAL_FAILURE (stop_recording ());
+	lane->set_layer_display (StreamView::Overlaid);
 }
 
 /* A loop recorded for two rounds: each pass grows a view of its own that
@@ -2041,6 +2076,53 @@ TEST_F (MidiViewTest, NoteCommandsOutliveTheRegionViewUnderThePointer)
 	program_fixture::iterate_for (20);
 	EXPECT_FALSE (notes->get_sensitive ()) << "out of note editing";
 	editor ()->set_mouse_mode (saved, true);
+}
+
+/* A drum hit has no length to trim: however wide it is drawn, the pointer
+ * near its edges shows the note grabber, never a trim cursor. Its diamond
+ * is the note's item. */
+TEST_F (MidiViewTest, AHitShowsTheGrabberEvenNearItsEdges)
+{
+	row->set_note_mode (VELMOR::Percussive);
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (4, 0), 60, 100 } }, 48000, Beats (8, 0));
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (mrv);
+	row->set_note_range (48, 72);
+	ASSERT_NO_FATAL_FAILURE (choose_tool (Editing::MouseContent));
+	program_fixture::iterate_for (20);
+	Hit* h = dynamic_cast<Hit*> (items_by_pitch (mrv)[60]);
+	ASSERT_TRUE (h) << "percussive, the note is a hit";
+	ASSERT_GT (h->x1 () - h->x0 (), 10) << "as wide as a note that could be trimmed";
+	EXPECT_FALSE (h->big_enough_to_trim ());
+
+	MouseCursors& mc = MouseCursors::shared ();
+	const double y = (h->y0 () + h->y1 ()) / 2;
+	for (double x : { (h->x0 () + h->x1 ()) / 2, h->x0 () + 2, h->x1 () - 2 }) {
+		move_pointer_to (mrv->note_group ()->item_to_window (VelmorCanvas::Duple (x, y)));
+		EXPECT_EQ (editor ()->get_canvas_cursor (), mc.grabber_note) << "at " << x - h->x0 () << " px into the hit";
+	}
+
+	/* moved by an event, its extent shifts while its place stays, and no
+	 * coordinate passes the canvas's largest; made again, the shift goes */
+	const VelmorCanvas::Duple at = h->position ();
+	const double x0 = h->x0 (), y0 = h->y0 (), x1 = h->x1 (), y1 = h->y1 ();
+	h->move_event (3, -2);
+	EXPECT_DOUBLE_EQ (x0 + 3, h->x0 ());
+	EXPECT_DOUBLE_EQ (x1 + 3, h->x1 ());
+	EXPECT_DOUBLE_EQ (y0 - 2, h->y0 ());
+	EXPECT_DOUBLE_EQ (y1 - 2, h->y1 ());
+	EXPECT_EQ (at, h->position ());
+	h->move_event (VelmorCanvas::COORD_MAX, 0);
+	EXPECT_DOUBLE_EQ (at.x + VelmorCanvas::COORD_MAX, h->x1 ());
+	EXPECT_DOUBLE_EQ (at.x + VelmorCanvas::COORD_MAX, h->x0 ());
+	h->set_height (h->size ());
+	EXPECT_DOUBLE_EQ (x0, h->x0 ());
+	EXPECT_DOUBLE_EQ (y1, h->y1 ());
+	EXPECT_EQ ("note", h->polygon ()->name);
+
+	editor ()->set_mouse_mode (Editing::MouseObject);
+	program_fixture::iterate_for (20);
+	row->set_note_mode (VELMOR::Sustained);
 }
 
 /* Over a note in the content tool the canvas shows the editors' own

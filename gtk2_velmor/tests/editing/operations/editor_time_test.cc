@@ -439,7 +439,7 @@ TEST_F (EditorTimeTest, TheDialogAsksAndRuns)
 /* The edit position follows the edit point: the playhead, a selected marker
  * (standing for the playhead unless the playhead is left out), the mouse
  * (the playhead when the mouse is left out or the request comes from outside
- * the timeline). */
+ * the timeline); a marker under the pointer before any of them. */
 TEST_F (EditorTimeTest, TheEditPositionFollowsTheEditPoint)
 {
 	session->request_locate (4 * sr, false, VELMOR::MustStop, VELMOR::TRS_UI);
@@ -476,6 +476,23 @@ TEST_F (EditorTimeTest, TheEditPositionFollowsTheEditPoint)
 		EXPECT_EQ (editor ()->_get_preferred_edit_position (k.ignore, false, k.outside).samples (), k.want);
 	}
 	editor ()->get_selection ().clear_markers ();
+
+	/* the marker under the pointer comes first, whatever the edit point */
+	GdkEvent enter = {};
+	enter.type = GDK_ENTER_NOTIFY;
+	editor ()->canvas_marker_event (&enter, nullptr, mark);
+	ASSERT_EQ (mark, editor ()->entered_marker ());
+	for (EditPoint ep : { EditAtPlayhead, EditAtSelectedMarker, EditAtMouse }) {
+		editor ()->set_edit_point_preference (ep, true);
+		EXPECT_EQ (2 * sr, editor ()->_get_preferred_edit_position (EDIT_IGNORE_NONE, false, false).samples ()) << "edit point " << ep;
+	}
+	GdkEvent leave = {};
+	leave.type = GDK_LEAVE_NOTIFY;
+	leave.crossing.detail = GDK_NOTIFY_NONLINEAR;
+	editor ()->canvas_marker_event (&leave, nullptr, mark);
+	ASSERT_EQ (nullptr, editor ()->entered_marker ());
+	editor ()->set_edit_point_preference (EditAtPlayhead, true);
+	EXPECT_EQ (4 * sr, editor ()->_get_preferred_edit_position (EDIT_IGNORE_NONE, false, false).samples ()) << "the pointer left the marker";
 	editor ()->set_edit_point_preference (EditAtMouse, true);
 }
 

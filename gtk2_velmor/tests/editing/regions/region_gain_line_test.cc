@@ -18,6 +18,8 @@
 #include "zelt/xml.h"
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 
@@ -621,6 +623,32 @@ TEST_F (RegionGainLineTest, RegionEffectParameterLine)
 		EXPECT_EQ (fx->name () + ": " + (c->desc ().label.empty () ? fx->describe_parameter (Noktal::Parameter (PluginAutomation, 0, param)) : c->desc ().label),
 		           are.region_line_text ());
 		EXPECT_TRUE (are.show_on_touch_sensitive ());
+		/* one radio group for the menu; the line shown is its active item */
+		{
+			Gtk::Menu& menu = are.region_line_dropdown ().menu ();
+			ASSERT_GE (menu.items ().size (), 2u);
+			Gtk::RadioMenuItem* gain = dynamic_cast<Gtk::RadioMenuItem*> (&menu.items ().front ());
+			ASSERT_TRUE (gain);
+			EXPECT_EQ ("Gain Envelope", gain->get_label ());
+			EXPECT_FALSE (gain->get_active ()) << "the envelope is not the line shown";
+			const std::string want = c->desc ().label.empty () ? fx->describe_parameter (Noktal::Parameter (PluginAutomation, 0, param)) : c->desc ().label;
+			std::vector<std::string> active;
+			for (Gtk::MenuItem& i : menu.items ()) {
+				Gtk::Menu* sub = i.get_submenu ();
+				if (!sub) {
+					continue;
+				}
+				for (Gtk::MenuItem& j : sub->items ()) {
+					Gtk::RadioMenuItem* r = dynamic_cast<Gtk::RadioMenuItem*> (&j);
+					ASSERT_TRUE (r) << j.get_label ();
+					EXPECT_EQ (gtk_radio_menu_item_get_group (gain->gobj ()), gtk_radio_menu_item_get_group (r->gobj ())) << j.get_label ();
+					if (r->get_active ()) {
+						active.push_back (r->get_label ());
+					}
+				}
+			}
+			EXPECT_EQ (std::vector<std::string> { want }, active);
+		}
 		/* a long name is shortened in its middle, not the pane widened */
 		VelmorWidgets::VelmorDropdown& dd = are.region_line_dropdown ();
 		dd.set_text ("Short");
@@ -666,6 +694,14 @@ TEST_F (RegionGainLineTest, RegionEffectParameterLine)
 	ASSERT_TRUE (wait_for ([v] { return dynamic_cast<AudioRegionGainLine*> (v->get_fx_line ().get ()) != nullptr; }));
 	EXPECT_FALSE (v->get_region_fx_line (id, shown));
 	EXPECT_EQ (4, announced);
+	{
+		AudioRegionEditor are (session, v);
+		Gtk::Menu& menu = are.region_line_dropdown ().menu ();
+		ASSERT_EQ (1u, menu.items ().size ());
+		Gtk::RadioMenuItem* gain = dynamic_cast<Gtk::RadioMenuItem*> (&menu.items ().front ());
+		ASSERT_TRUE (gain);
+		EXPECT_TRUE (gain->get_active ()) << "the envelope shown";
+	}
 }
 
 /* A press on the envelope's line between two points selects those two

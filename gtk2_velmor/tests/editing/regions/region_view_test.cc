@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 
@@ -354,4 +355,45 @@ TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
 	}
 	v->set_selected (false);
 	a->set_muted (false);
+}
+
+/* A view still waiting for its peaks (a recording's, before its first
+ * data) shows a rectangle filled with a repeating checkerboard of 4-pixel
+ * squares, black at alpha 64 and 160, shared by every view. */
+TEST_F (RegionViewTest, WaitingForPeaksShowsACheckerboard)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (v->region ());
+	ASSERT_TRUE (ar);
+	AudioRegionView rec (rtv->view ()->region_container (), *rtv, ar, spp (), 0x808080ff, true);
+	rec.init ();
+	VelmorCanvas::Rectangle* waiting = nullptr;
+	for (VelmorCanvas::Item* i : rec.get_canvas_group ()->items ()) {
+		if (i->name == "pending peak rectangle for " + ar->name ()) {
+			waiting = dynamic_cast<VelmorCanvas::Rectangle*> (i);
+		}
+	}
+	ASSERT_TRUE (waiting);
+	EXPECT_TRUE (waiting->has_pattern ()) << "filled with the pattern, not a plain colour";
+	EXPECT_EQ (0u, waiting->outline_color ());
+
+	Cairo::RefPtr<Cairo::Pattern> p = AudioRegionView::pending_peak_pattern ();
+	ASSERT_TRUE (p);
+	EXPECT_TRUE (p == AudioRegionView::pending_peak_pattern ()) << "one pattern for all";
+	ASSERT_EQ (CAIRO_PATTERN_TYPE_SURFACE, cairo_pattern_get_type (p->cobj ()));
+	EXPECT_EQ (CAIRO_EXTEND_REPEAT, cairo_pattern_get_extend (p->cobj ()));
+	cairo_surface_t* s = nullptr;
+	ASSERT_EQ (CAIRO_STATUS_SUCCESS, cairo_pattern_get_surface (p->cobj (), &s));
+	ASSERT_EQ (8, cairo_image_surface_get_width (s));
+	ASSERT_EQ (8, cairo_image_surface_get_height (s));
+	cairo_surface_flush (s);
+	unsigned char const* data = cairo_image_surface_get_data (s);
+	const int stride = cairo_image_surface_get_stride (s);
+	for (int y = 0; y < 8; ++y) {
+		for (int x = 0; x < 8; ++x) {
+			const uint32_t px = reinterpret_cast<uint32_t const*> (data + y * stride)[x];
+			EXPECT_EQ ((y < 4) == (x < 4) ? 0x40000000u : 0xA0000000u, px) << "at " << x << "," << y;
+		}
+	}
 }

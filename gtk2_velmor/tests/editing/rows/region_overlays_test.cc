@@ -27,6 +27,8 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "zelt/transmitter.h"
+
 #include "config/ui_config.h"
 
 #include "app/ui/velmor_ui.h"
@@ -66,6 +68,17 @@ public:
 	}
 
 	double spp () const { return editor ()->samples_per_pixel (); }
+};
+
+/* a timeline item of its own on a row, at 1 s */
+class PlainItem : public TimeAxisViewItem
+{
+public:
+	PlainItem (std::string const& name, RouteTimeAxisView& tv, double spp, timecnt_t const& len)
+		: TimeAxisViewItem (name, *tv.canvas_display (), tv, spp, 0x808080ff, timepos_t ((samplepos_t) 48000), len)
+	{
+	}
+	std::shared_ptr<VELMOR::Region> slip_region () const override { return std::shared_ptr<VELMOR::Region> (); }
 };
 
 } // namespace
@@ -331,6 +344,45 @@ TEST_F (RegionOverlaysTest, ItemBoundsAndPositionLock)
 	double delta = -1;
 	EXPECT_TRUE (av->set_position (timepos_t (sr), nullptr, &delta));
 	EXPECT_EQ (0, delta) << "a position where the item is moves nothing";
+}
+
+/* An item of no length is built anyway and reported as such. Without name
+ * bands the name sits at the item's top and shows whenever the item is
+ * wide enough for a pixel of it, however low the item is. */
+TEST_F (RegionOverlaysTest, ItemOfNoLengthIsReportedAndLowItemsKeepTheirName)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool bands = ui.get_show_name_highlight ();
+	ui.set_show_name_highlight (false);
+	TimeAxisViewItem::set_constant_heights ();
+	std::string heard;
+	ZELT::ScopedConnection c;
+	ZELT::warning.sender ().connect_same_thread (c, [&heard] (ZELT::Transmitter::Channel, char const* text) { heard += text; });
+	{
+		PlainItem none ("none", *rtv, spp (), timecnt_t ((samplepos_t) 0));
+		EXPECT_NE (std::string::npos, heard.find ("Time Axis Item Duration == 0")) << heard;
+		EXPECT_TRUE (none.get_canvas_group ());
+	}
+	heard.clear ();
+	PlainItem item ("low", *rtv, spp (), timecnt_t ((samplepos_t) sr));
+	EXPECT_TRUE (heard.empty ()) << "an item with a length is no news: " << heard;
+	item.set_name_text ("a name");
+	ASSERT_TRUE (item.get_name_text_item ());
+	struct Case {
+		double height, width;
+		bool shown;
+	} const cases[] = {
+		{ 10, 100, true }, { 4, 100, true }, { 10, TimeAxisViewItem::NAME_X_OFFSET + 1, true },
+		{ 10, TimeAxisViewItem::NAME_X_OFFSET, false }, { 80, 100, true },
+	};
+	for (Case const& k : cases) {
+		item.set_height (k.height);
+		item.reset_width_dependent_items (k.width);
+		EXPECT_EQ (k.shown, item.get_name_text_item ()->visible ()) << k.height << " high, " << k.width << " wide";
+		EXPECT_DOUBLE_EQ (TimeAxisViewItem::NAME_Y_OFFSET, item.get_name_text_item ()->position ().y);
+	}
+	ui.set_show_name_highlight (bands);
+	TimeAxisViewItem::set_constant_heights ();
 }
 
 /* The name fits when the item is wide and high enough; the option

@@ -1069,6 +1069,40 @@ TEST_F (RouteRowTest, TimeRangesStopAboveTheRegionGapOfAudioTracks)
 	ui.set_vertical_region_gap (old_gap);
 }
 
+/* A change of the region gap redraws the time ranges of a selected audio
+ * row at once: their rectangles stop above the new gap. */
+TEST_F (RouteRowTest, RegionGapChangeRedrawsTheRangesOfSelectedRows)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t old_gap = ui.get_vertical_region_gap ();
+	const float scale = ui.get_ui_scale ();
+	auto scaled = [scale] (uint32_t g) { return (scale > 0 && g) ? (double) std::ceil (scale * g) : (double) g; };
+	RouteTimeAxisView* row = monos[0];
+	row->set_height (100);
+	ui.set_vertical_region_gap (2);
+	editor ()->set_selected_track (*row, VELMOR::SelectionSet, false);
+	ASSERT_TRUE (wait_for ([row] { return row->selected (); }));
+	editor ()->get_selection ().set (Temporal::timepos_t (sr), Temporal::timepos_t (3 * sr));
+	row->show_selection (editor ()->get_selection ().time);
+	auto bottoms = [row] () {
+		std::vector<double> b;
+		for (VelmorCanvas::Item* i : row->selection_display ()->items ()) {
+			VelmorCanvas::Rectangle* r = dynamic_cast<VelmorCanvas::Rectangle*> (i);
+			if (r && r->visible () && r->name == "selection rect") {
+				b.push_back (r->get ().y1);
+			}
+		}
+		return b;
+	};
+	ASSERT_EQ (std::vector<double> { 99.0 - scaled (2) }, bottoms ());
+	for (uint32_t gap : { 12u, 0u }) {
+		ui.set_vertical_region_gap (gap);
+		EXPECT_EQ (std::vector<double> { 99.0 - scaled (gap) }, bottoms ()) << "gap " << gap;
+	}
+	editor ()->get_selection ().clear ();
+	ui.set_vertical_region_gap (old_gap);
+}
+
 /* A plug-in's ports it keeps to itself (named "hidden", or its latency
  * report) get no automation lane or menu item; its other inputs do. */
 TEST_F (RouteRowTest, HiddenPluginPortsHaveNoLane)
