@@ -116,8 +116,6 @@ UI_CONFIG_VARIABLE (double, waveform_clip_level, "waveform-clip-level", -0.09339
 UI_CONFIG_VARIABLE (bool, buggy_gradients, "buggy-gradients", false)
 UI_CONFIG_VARIABLE (bool, cairo_image_surface, "cairo-image-surface", false)
 UI_CONFIG_VARIABLE (VELMOR::AppleNSGLViewMode, nsgl_view_mode, "nsgl-view-mode", VELMOR::AppleNSGLViewMode(0))
-/* another platform's canvas view: kept, so that a configuration shared with it survives here */
-UI_CONFIG_VARIABLE (bool, use_opengl_view, "use-opengl-view", false)
 // MiB of rendered waveform images kept
 UI_CONFIG_VARIABLE (uint64_t, waveform_cache_size, "waveform-cache-size", 100)
 UI_CONFIG_VARIABLE (int32_t, recent_session_sort, "recent-session-sort", 0)

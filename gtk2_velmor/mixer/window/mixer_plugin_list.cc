@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zelt/compose.h"
+#include "zelt/string_convert.h"
 #include "zelt/strutils.h"
 #include "zelt/xml.h"
 
@@ -39,7 +40,7 @@ MixerPluginList::MixerPluginList (Mixer_UI& m)
 	: _mixer (m)
 {
 	/* the plug-in list: favourites and the others */
-	_model = Gtk::TreeStore::create (_columns);
+	_model = PluginTreeStore::create (_columns);
 	_list.set_model (_model);
 	_list.append_column (_("Plugins"), _columns.name);
 	_list.set_tooltip_column (0);
@@ -47,10 +48,18 @@ MixerPluginList::MixerPluginList (Mixer_UI& m)
 	_list.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
 	/* a user's reordering of the favourites is their order */
 	_model->signal_row_deleted ().connect ([this] (Gtk::TreeModel::Path const&) {
-		if (!_suppress_order_save && _mode == Mixer_UI::FavoritePlugins) {
+		if (!_suppress_order_save && showing_favorite_order ()) {
 			save_order_file ();
 		}
 	});
+	/* rows are reordered only where the list holds the favourites' order */
+	_list.signal_drag_motion ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int, int, guint time) {
+		if (ctx && _list.drag_dest_find_target (ctx) == "GTK_TREE_MODEL_ROW" && !showing_favorite_order ()) {
+			ctx->drag_status (Gdk::DragAction (0), time);
+			return true;
+		}
+		return false;
+	}, false);
 	std::vector<Gtk::TargetEntry> ptargets;
 	ptargets.push_back (Gtk::TargetEntry ("x-velmor/plugin.favorite", Gtk::TARGET_SAME_APP));
 	_list.enable_model_drag_source (ptargets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
@@ -105,17 +114,7 @@ MixerPluginList::MixerPluginList (Mixer_UI& m)
 	_page.pack_start (_mode_chooser, false, false);
 	_page.pack_start (_search_row, false, false);
 	_page.pack_start (_scroller, true, true);
-	{
-		XMLNode order ("PluginOrder");
-		if (PluginManager::instance ().load_plugin_order_file (order)) {
-			for (XMLNode const* c : order.children ()) {
-				std::string id;
-				if (c->get_property ("unique-id", id)) {
-					_saved_order.push_back (id);
-				}
-			}
-		}
-	}
+	load_order_file ();
 	PluginManager::instance ().PluginStatusChanged.connect (_connections, invalidator (*this), [this] (PluginType, std::string, PluginManager::PluginStatusType) { refill (); }, gui_loop ());
 	PluginManager::instance ().PluginListChanged.connect (_connections, invalidator (*this), [this] () { refill (); }, gui_loop ());
 	Plugin::PresetsChanged.connect (_presets_changed, invalidator (*this), [this] (std::string, Plugin*, bool) { refill (); }, gui_loop ());
@@ -348,18 +347,50 @@ MixerPluginList::refill ()
 	_suppress_order_save = false;
 }
 
+bool
+MixerPluginList::showing_favorite_order () const
+{
+	return _mode == Mixer_UI::FavoritePlugins && _search_entry.get_text ().empty ();
+}
+
+void
+MixerPluginList::load_order_file ()
+{
+	XMLNode order ("PluginOrder");
+	if (!PluginManager::instance ().load_plugin_order_file (order)) {
+		return;
+	}
+	/* the file's order is the order ("sort" only says it again) */
+	_saved_order.clear ();
+	for (XMLNode const* c : order.children ("PluginInfo")) {
+		std::string id;
+		if (!c->get_property ("unique-id", id)) {
+			continue;
+		}
+		_saved_order.push_back (id);
+		bool open;
+		if (c->get_property ("expanded", open)) {
+			_open_rows[id] = open;
+		}
+	}
+}
+
 void
 MixerPluginList::save_order_file ()
 {
-	if (_mode != Mixer_UI::FavoritePlugins) {
+	/* a filtered list or another selection of plug-ins says nothing of
+	 * the favourites' order */
+	if (!showing_favorite_order ()) {
 		return;
 	}
-	/* the shown favourites in their new order, then what was known before */
+	/* the shown favourites in their new order (and whether they are
+	 * open), then what was known before */
 	std::list<std::string> order;
 	for (Gtk::TreeModel::Row row : _model->children ()) {
 		std::shared_ptr<PluginInfo> pi = row[_columns.plugin];
 		if (pi) {
 			order.push_back (pi->unique_id);
+			_open_rows[pi->unique_id] = _list.row_expanded (_model->get_path (row));
 		}
 	}
 	for (std::string const& id : _saved_order) {
@@ -369,9 +400,15 @@ MixerPluginList::save_order_file ()
 	}
 	_saved_order = order;
 	XMLNode node ("PluginOrder");
+	uint32_t sort = 0;
 	for (std::string const& id : order) {
 		XMLNode* c = node.add_child ("PluginInfo");
+		c->set_property ("sort", ZELT::uint32_to_string (sort++));
 		c->set_property ("unique-id", id);
+		auto const open = _open_rows.find (id);
+		if (open != _open_rows.end ()) {
+			c->set_property ("expanded", open->second);
+		}
 	}
 	PluginManager::instance ().save_plugin_order_file (node);
 }

@@ -27,6 +27,7 @@
 #include "velmor/plugins/plugin.h"
 
 #include "mixer/window/mixer_ui.h"
+#include "mixer/window/plugin_tree_store.h"
 
 /* One for the mixer's life, made by Mixer_UI::build_window while the mixer is
  * built; a reorder of the favourites by drag writes the plug-in order file at
@@ -67,8 +68,12 @@ public:
 	// how many were made
 	int instruments_dropped (std::string const& text);
 	// the shown favourites' order, then the rest of the order known before
-	// ("PluginOrder"); only while favourites are shown
+	// ("PluginOrder": each one's place and whether its row is open); only
+	// while the favourites are shown unfiltered
 	void save_order_file ();
+	// the favourites' order and open rows from the plug-in order file (for
+	// the next refill); nothing changes when there is no such file
+	void load_order_file ();
 
 private:
 	Mixer_UI& _mixer;
@@ -88,7 +93,7 @@ private:
 		Gtk::TreeModelColumn<VELMOR::Plugin::PresetRecord> preset;
 	};
 	Columns _columns;
-	Glib::RefPtr<Gtk::TreeStore> _model;
+	Glib::RefPtr<PluginTreeStore> _model;
 	/* which plug-ins' rows are opened on their presets, by unique id */
 	std::map<std::string, bool> _open_rows;
 	ZELT::ScopedConnection _presets_changed;
@@ -102,6 +107,9 @@ private:
 	// the favourites' order last saved, by unique id
 	std::list<std::string> _saved_order;
 	bool _suppress_order_save = false;
+	/* the list shows all the favourites and only them, in their order: a
+	 * row dragged there reorders them */
+	bool showing_favorite_order () const;
 	std::unique_ptr<Gtk::Menu> _menu;
 	ZELT::ScopedConnectionList _connections;
 

@@ -11,6 +11,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "app_hooks/gui_shell.h"
+#include "mixer/window/mixer_plugin_list.h"
 #include "mixer/window/mixer_ui.h"
 
 namespace {
@@ -128,6 +129,9 @@ MixerState::set_from (XMLNode const& node)
 			a->set_active (v);
 		}
 	}
+	/* the favourites' order and open rows as the order file has them now */
+	m._plugins->load_order_file ();
+	m.refill_favorite_plugins ();
 	/* the choosers run what they choose: read before the page and mode */
 	uint32_t btn;
 	if (node.get_property ("mixer-sidebar-btn1", btn) && btn < m._sidebar_pager_1->n_items ()) {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <glib/gstdio.h>
 
 #include <glibmm/miscutils.h>
@@ -91,10 +93,14 @@ TEST_F (StoreTest, KeyWalkerPassesGeneralKeysInOrder)
 	std::function<void (string)> f = [&keys] (string k) { keys.push_back (k); };
 	store.map_parameters (f);
 
-	ASSERT_EQ (keys.size (), 158u);
+	ASSERT_EQ (keys.size (), 157u);
 	EXPECT_EQ (keys.front (), "icon-set");
 	EXPECT_EQ (keys.back (), "show-toolbar-lookahead");
 	EXPECT_EQ (keys[34], "default-narrow_ms");
+	/* positions 95 and 96: nothing between the canvas view of one platform and the cache size */
+	EXPECT_EQ (keys[94], "nsgl-view-mode");
+	EXPECT_EQ (keys[95], "waveform-cache-size");
+	EXPECT_EQ (std::find (keys.begin (), keys.end (), "use-opengl-view"), keys.end ());
 	for (auto const& k : keys) {
 		EXPECT_EQ (k.find (' '), string::npos) << "no font key: " << k;
 	}

@@ -2504,6 +2504,91 @@ TEST_F (MixerWindowTest, FavouritePresetsAddThePluginWithThePreset)
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
 
+/* The favourites' order file holds each favourite in its place ("sort" 0,
+ * 1, ...) and whether its row is open; a row moved while a search text
+ * filters the favourites leaves the file as it was; the file read again
+ * opens the rows it says are open. */
+TEST_F (MixerWindowTest, FavouritesOrderFileKeepsPlacesAndOpenRows)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr a = pm.find_plugin (LADSPA, "9339");
+	PluginInfoPtr b = pm.find_plugin (LADSPA, "9385");
+	ASSERT_TRUE (a && b);
+	PluginPtr maker = a->load (*_session);
+	ASSERT_TRUE (maker && maker->save_preset ("Opened").valid);
+	pm.set_status (a->type, a->unique_id, PluginManager::Favorite);
+	pm.set_status (b->type, b->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	ASSERT_TRUE (run_until ([&] { return plugin_list_rows ().size () == 2; }));
+	Gtk::TreeView& view = _mixer->plugin_list ();
+	Glib::RefPtr<Gtk::TreeStore> model = Glib::RefPtr<Gtk::TreeStore>::cast_dynamic (view.get_model ());
+	ASSERT_TRUE (model);
+	auto path_of = [this] (std::string const& name) {
+		std::vector<std::string> const rows = plugin_list_rows ();
+		auto const i = std::find (rows.begin (), rows.end (), name);
+		return i == rows.end () ? Gtk::TreePath () : Gtk::TreePath (std::to_string (i - rows.begin ()));
+	};
+	struct Saved {
+		uint32_t sort;
+		std::string id;
+		int expanded; /* -1: not written */
+		bool operator== (Saved const& o) const { return sort == o.sort && id == o.id && expanded == o.expanded; }
+	};
+	auto saved = [&pm] () {
+		std::vector<Saved> v;
+		XMLNode order ("PluginOrder");
+		if (pm.load_plugin_order_file (order)) {
+			for (XMLNode const* c : order.children ("PluginInfo")) {
+				Saved e { 1000, std::string (), -1 };
+				c->get_property ("sort", e.sort);
+				c->get_property ("unique-id", e.id);
+				bool open;
+				if (c->get_property ("expanded", open)) {
+					e.expanded = open ? 1 : 0;
+				}
+				v.push_back (e);
+			}
+		}
+		return v;
+	};
+
+	view.expand_row (path_of (a->name), false);
+	ASSERT_TRUE (view.row_expanded (path_of (a->name)));
+	_mixer->save_plugin_order_file ();
+	std::vector<std::string> const shown = plugin_list_rows ();
+	std::vector<Saved> const first = saved ();
+	ASSERT_GE (first.size (), 2u);
+	for (size_t i = 0; i < first.size (); ++i) {
+		EXPECT_EQ (first[i].sort, i) << "the place of " << first[i].id;
+	}
+	for (size_t i = 0; i < 2; ++i) {
+		bool const is_a = shown[i] == a->name;
+		EXPECT_EQ (first[i].id, is_a ? a->unique_id : b->unique_id) << "the shown order first";
+		EXPECT_EQ (first[i].expanded, is_a ? 1 : 0) << shown[i];
+	}
+
+	/* filtered to the second, a row moved as the list moves one (put in
+	 * at its new place, taken out at its old one) says nothing of the
+	 * order */
+	_mixer->plugin_search_entry ().set_text (shown[1]);
+	ASSERT_TRUE (run_until ([&] { return plugin_list_rows () == std::vector<std::string> { shown[1] }; })) << "a search for the one finds the other";
+	model->erase (model->append ());
+	EXPECT_TRUE (saved () == first) << "the filtered list rewrote the order";
+	_mixer->plugin_search_entry ().set_text (std::string ());
+	ASSERT_TRUE (run_until ([&] { return plugin_list_rows ().size () == 2; }));
+
+	/* closed here but open in the file: open again once the file is read */
+	view.collapse_row (path_of (a->name));
+	ASSERT_FALSE (view.row_expanded (path_of (a->name)));
+	_mixer->set_state (XMLNode ("Mixer"), 0);
+	EXPECT_TRUE (run_until ([&] { return view.row_expanded (path_of (a->name)); })) << "the open row from the file";
+
+	_mixer->delete_preset (a, Plugin::user_presets (a->type, a->unique_id).at (0));
+	pm.set_status (a->type, a->unique_id, PluginManager::Normal);
+	pm.set_status (b->type, b->unique_id, PluginManager::Normal);
+}
+
 /* A context click on a row of the plug-in list: the four places to add at
  * only with a strip selected (else that none is), "Remove from favorites"
  * in every list, and "Delete Preset" on a user preset's row. */

@@ -877,20 +877,6 @@ TEST_F (OptionRows, ClickSoundsFromTheSoundFileChooser)
 	EXPECT_TRUE (wait_for ([co] { return co->click_path_entry ().get_text ().empty (); }, 2000));
 }
 
-/* The other platform's canvas view is no row here, but the option is kept:
- * it reaches the option file, and the preferences are told of it. */
-TEST_F (OptionRows, AnotherPlatformsCanvasViewOptionIsKept)
-{
-	bool const was = ui ().get_use_opengl_view ();
-	Announcements a ("use-opengl-view");
-	EXPECT_TRUE (ui ().set_use_opengl_view (!was));
-	EXPECT_FALSE (ui ().set_use_opengl_view (!was)) << "the same value again changes nothing";
-	EXPECT_EQ (a.count, 1);
-	ui ().save_state ();
-	EXPECT_EQ (value_in_file (ui_file (), "use-opengl-view"), was ? "0" : "1");
-	ui ().set_use_opengl_view (was);
-}
-
 namespace {
 
 /* a mini page filled by its row, as the compound rows fill theirs */

@@ -173,8 +173,7 @@ TEST (Journeys, AFavouriteInstrumentsPresetDroppedOnTheStripsMakesATrackThatKeep
 		ASSERT_TRUE (u.wait_until ("the favourite and its preset in the list", [&] {
 			return u.gui ([] { return row_text ("0") == "Tone Synth" && row_text ("0:0") == "Soft" && !favourite_row ("0").empty (); });
 		}));
-		/* its presets shown below it */
-		u.click_point (u.gui ([] { return favourite_expander ("0"); }).centre ());
+		/* its presets shown below it, as the order file left its row open */
 		ASSERT_TRUE (u.wait_until ("the preset's row shown", [&] { return !u.gui ([] { return favourite_row ("0:0"); }).empty (); }));
 		Area const row = u.gui ([] { return favourite_row ("0:0"); });
 		Area const empty = u.gui ([] { return on_screen (GTK_WIDGET (Mixer_UI::instance ()->strip_pane_filler ().gobj ())); });
@@ -232,8 +231,12 @@ TEST (Journeys, AFavouritesMenuWithNoStripSelectedSaysSoAndRemovesTheFavouriteFr
 		ASSERT_TRUE (u.wait_until ("the favourite and its preset in the list", [&] {
 			return u.gui ([] { return row_text ("0") == "Tone Synth" && row_text ("0:0") == "Soft" && !favourite_row ("0").empty (); });
 		}));
-		u.click_point (u.gui ([] { return favourite_expander ("0"); }).centre ());
+		/* the row open as the order file left it; its expander closes it and opens it again */
 		ASSERT_TRUE (u.wait_until ("the preset's row shown", [&] { return !u.gui ([] { return favourite_row ("0:0"); }).empty (); }));
+		u.click_point (u.gui ([] { return favourite_expander ("0"); }).centre ());
+		ASSERT_TRUE (u.wait_until ("the preset's row hidden", [&] { return u.gui ([] { return favourite_row ("0:0"); }).empty (); }));
+		u.click_point (u.gui ([] { return favourite_expander ("0"); }).centre ());
+		ASSERT_TRUE (u.wait_until ("the preset's row shown again", [&] { return !u.gui ([] { return favourite_row ("0:0"); }).empty (); }));
 
 		u.click_point (u.gui ([] { return favourite_row ("0:0"); }).centre (), 3);
 		std::vector<std::string> texts;
