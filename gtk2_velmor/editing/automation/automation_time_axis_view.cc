@@ -13,7 +13,6 @@
 
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_control.h"
-#include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/media/region.h"
 
@@ -462,27 +461,17 @@ AutomationTimeAxisView::marked_for_display () const
 void
 AutomationTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
 {
-	/* the first height a lane takes is news, even its present one */
-	const bool changed = h != current_height () || _first_call_to_set_height;
 	TimeAxisView::set_height (h, m, from_idle);
 	if (_base_rect) {
 		_base_rect->set (Rect (0, 0, COORD_MAX, current_height ()));
 	}
 	if (_line) {
-		/* the line keeps clear of the row's bottom edge */
-		_line->set_height ((uint32_t) std::max (0.0, current_height () - 2.5));
+		_line->set_height (current_height ());
 	}
 	if (_view) {
 		_view->set_height (current_height ());
 	}
-	_first_call_to_set_height = false;
 	update_header_for_height ();
-	/* the rows below a shown lane move with its edge */
-	if (changed && main_group && main_group->visible ()) {
-		if (std::shared_ptr<VELMOR::Route> r = std::dynamic_pointer_cast<VELMOR::Route> (_stripable.lock ())) {
-			r->gui_changed ("visible_tracks", (void*) 0);
-		}
-	}
 }
 
 void
@@ -673,8 +662,7 @@ AutomationTimeAxisView::start_line_drag (GdkEvent* ev)
 bool
 AutomationTimeAxisView::on_line_segment (double x, double y) const
 {
-	/* within the line's reach of the drawn segment between two points */
-	const double reach = _line->line_item ()->covers_threshold ();
+	/* within a few pixels of the drawn segment between two points */
 	for (uint32_t i = 0; i + 1 < _line->npoints (); ++i) {
 		ControlPoint* a = _line->nth (i);
 		ControlPoint* b = _line->nth (i + 1);
@@ -683,7 +671,7 @@ AutomationTimeAxisView::on_line_segment (double x, double y) const
 		}
 		/* a stepped line holds the first point's value up to the next */
 		const double ly = _line->is_stepped () ? a->get_y () : a->get_y () + (b->get_y () - a->get_y ()) * (x - a->get_x ()) / (b->get_x () - a->get_x ());
-		if (std::fabs (y - ly) <= reach) {
+		if (std::fabs (y - ly) <= 4.0) {
 			return true;
 		}
 	}

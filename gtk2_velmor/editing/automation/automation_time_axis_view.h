@@ -189,8 +189,6 @@ private:
 	 * state the lane does not offer; empty while there is none */
 	std::string _extra_state_row;
 	bool _header_built = false;
-	/* until the first height is set */
-	bool _first_call_to_set_height = true;
 	void build_header_controls ();
 	/* the ghosts of the track's audio regions, made when the lane is first
 	 * shown (before that it holds none) */

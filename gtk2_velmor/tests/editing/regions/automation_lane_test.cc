@@ -2263,58 +2263,6 @@ TEST_F (AutomationLaneTest, ALineDrawnIntoATouchedLaneCancelsItsAutoHide)
 	rtv->show_gain_automation (false);
 }
 
-/* A lane's line is drawn 2 px wide, takes the pointer within 4 px of it and
- * keeps clear of the row's bottom edge; a shown lane whose height changes
- * asks for the rows to be laid out again (a hidden one, or the same height
- * again, does not). */
-TEST_F (AutomationLaneTest, LaneLineKeepsClearOfTheEdgeAndNewHeightsRelayTheRows)
-{
-	RouteTimeAxisView* rtv = import_stereo ("Edged");
-	ASSERT_TRUE (rtv);
-	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
-	ASSERT_TRUE (atv);
-	rtv->show_gain_automation (true);
-	ASSERT_TRUE (settle ());
-	VelmorCanvas::PolyLine* item = atv->line ()->line_item ();
-	ASSERT_TRUE (item);
-	EXPECT_EQ (2.0, item->outline_width ());
-	EXPECT_EQ (4.0, item->covers_threshold ());
-
-	int relayouts = 0;
-	ZELT::ScopedConnection heard;
-	rtv->route ()->gui_changed.connect_same_thread (heard, [&relayouts] (std::string what, void*) {
-		if (what == "visible_tracks") {
-			++relayouts;
-		}
-	});
-	uint32_t const normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
-	struct Case {
-		char const* what;
-		bool shown;
-		uint32_t height;
-		int relayouts;
-	} const cases[] = {
-		{ "taller", true, normal + 40, 1 },
-		{ "the same again", true, normal + 40, 1 },
-		{ "back", true, normal, 2 },
-		{ "hidden", false, normal + 20, 2 },
-	};
-	for (Case const& c : cases) {
-		SCOPED_TRACE (c.what);
-		if (!c.shown) {
-			rtv->show_gain_automation (false);
-			ASSERT_TRUE (settle ());
-		}
-		atv->set_height (c.height);
-		EXPECT_EQ (c.height, atv->current_height ());
-		EXPECT_EQ (c.height - 3, atv->line ()->height ());
-		EXPECT_EQ (c.relayouts, relayouts);
-	}
-	heard.disconnect ();
-	atv->set_height (normal);
-	ASSERT_TRUE (settle ());
-}
-
 /* A track removed takes what its lanes kept of themselves (their height
  * and whether they show) out of the saved GUI state. */
 TEST_F (AutomationLaneTest, ARemovedTracksLanesLeaveNothingSaved)
