@@ -227,10 +227,10 @@ struct JackBackend::Link {
 	/* jackd2's library walks the client's own list of ports, with no lock, as
 	 * it hands over each latency notice, and a port unregistered meanwhile is
 	 * freed from under the walk (the program ends on a libjack thread). The
-	 * server gives those notices a cycle after each change of the graph, the
+	 * server gives those notices once it has switched to a changed graph, the
 	 * graph-order notice after them: a port of ours goes only once the notices
-	 * of the change we made before it have been given, or a while has passed
-	 * (under settle_lock). */
+	 * of the change we made before it have been given (settle), or the wait
+	 * has given up (under settle_lock). */
 	std::mutex settle_lock;
 	std::condition_variable settle_cond;
 	bool unsettled = false;  /* notices of our last change still to come */
@@ -577,10 +577,9 @@ struct JackBackend::Link {
 	{
 		return ask ([this, src, dst, yn] (jack_client_t* j) -> intptr_t {
 			jack_port_t* from = jack_port_by_name (j, src.c_str ());
-			const std::string to = dst;
 			return change (j, [&] (jack_client_t* c) -> intptr_t {
 				return yn ? jack_connect (c, src.c_str (), dst.c_str ()) : jack_disconnect (c, src.c_str (), dst.c_str ());
-			}, [from, to, yn] { return !from || (jack_port_connected_to (from, to.c_str ()) != 0) == yn; });
+			}, [from, dst, yn] { return !from || (jack_port_connected_to (from, dst.c_str ()) != 0) == yn; });
 		}, -1);
 	}
 
