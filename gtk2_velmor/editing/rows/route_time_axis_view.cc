@@ -19,9 +19,11 @@
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/panner.h"
 #include "velmor/mixer/pannable.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
@@ -58,6 +60,7 @@
 #include "editing/dialogs/scale_box.h"
 #include "editing/dialogs/scale_dialog.h"
 #include "routing/io_name_rules.h"
+#include "strips/route/patch_change_grid_dialog.h"
 #include "strips/route/route_group_menu.h"
 #include "velmor/util/timeline_range.h"
 
@@ -437,6 +440,7 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	build_automation_rows ();
 	rt->processors_changed.connect (row_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { processors_changed (); },
 	                                gui_loop ());
+	follow_instrument_names ();
 	/* a new panner may automate other parameters: the pan lanes follow */
 	if (std::shared_ptr<VELMOR::PannerShell> ps = rt->panner_shell ()) {
 		ps->Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { ensure_pan_views (false); }, gui_loop ());
@@ -1529,6 +1533,7 @@ RouteTimeAxisView::ensure_pan_views (bool show)
 void
 RouteTimeAxisView::processors_changed ()
 {
+	follow_instrument_names ();
 	/* rows of controls that went with their plug-in go too */
 	const std::vector<AutomatableParameter> now = automatable_parameters ();
 	bool gone = false;
@@ -1551,6 +1556,61 @@ RouteTimeAxisView::processors_changed ()
 	build_automation_rows ();
 	_editor.queue_redisplay_track_views ();
 	(void) gone;
+}
+
+namespace {
+
+/* the plug-in of the route's instrument, when it is a plug-in insert */
+std::shared_ptr<VELMOR::Plugin>
+instrument_plugin (std::shared_ptr<VELMOR::Route> const& r, std::shared_ptr<VELMOR::Processor>* proc = 0)
+{
+	std::shared_ptr<VELMOR::Processor> p = r ? r->the_instrument () : std::shared_ptr<VELMOR::Processor> ();
+	std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (p);
+	if (proc) {
+		*proc = p;
+	}
+	return pi ? pi->plugin () : std::shared_ptr<VELMOR::Plugin> ();
+}
+
+} // namespace
+
+void
+RouteTimeAxisView::follow_instrument_names ()
+{
+	std::shared_ptr<VELMOR::Processor> proc;
+	std::shared_ptr<VELMOR::Plugin> plugin = instrument_plugin (_route, &proc);
+	std::string model, document;
+	if (!plugin || !plugin->midnam (model, document)) {
+		return;
+	}
+	instrument_connections.drop_connections ();
+	proc->DropReferences.connect (instrument_connections, ZELT::invalidator (*this), [this] () { drop_instrument_ref (); }, gui_loop ());
+	plugin->UpdatedMidnam.connect (instrument_connections, ZELT::invalidator (*this), [this] () { reread_midnam (); }, gui_loop ());
+	reread_midnam ();
+}
+
+void
+RouteTimeAxisView::reread_midnam ()
+{
+	std::shared_ptr<VELMOR::Plugin> plugin = instrument_plugin (_route);
+	if (!plugin) {
+		return;
+	}
+	/* the plug-in's own copy (its editor's program list), then the route's
+	 * names, which the patch selector shows */
+	plugin->read_midnam ();
+	if (!_route->instrument_info ().reread_plugin_names ()) {
+		return;
+	}
+	if (PatchChangeGridDialog* d = patch_change_dialog ()) {
+		d->refresh ();
+	}
+}
+
+void
+RouteTimeAxisView::drop_instrument_ref ()
+{
+	instrument_connections.drop_connections ();
 }
 
 std::shared_ptr<AutomationTimeAxisView>

@@ -235,6 +235,11 @@ protected:
 	virtual void add_automation_menu_items (Gtk::Menu&, bool /*for_selection*/ = false) {}
 	void build_automation_rows ();
 	void processors_changed ();
+	/* the instrument plug-in's own MIDI names followed: the patch selector
+	 * shows them again when the plug-in says they changed */
+	void follow_instrument_names ();
+	void reread_midnam ();
+	void drop_instrument_ref ();
 	void update_track_number_visibility ();
 	void label_view ();
 
@@ -256,6 +261,8 @@ protected:
 	sigc::connection show_meters_connection;
 	std::vector<sigc::connection> meter_look_connections;
 	ZELT::ScopedConnectionList row_connections;
+	/* to the instrument plug-in whose names are followed */
+	ZELT::ScopedConnectionList instrument_connections;
 	VelmorCanvas::Rectangle* timestretch_rect = nullptr;
 	sigc::connection timestretch_colors_connection;
 	void timestretch_color_handler ();

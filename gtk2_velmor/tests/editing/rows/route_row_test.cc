@@ -3,8 +3,9 @@
  * fader's colour, its meter's bars and what a right click on it opens, the
  * lanes they make and show (for themselves or the selected rows), the pan
  * lanes of each panner, the lanes a touched control brings along, the
- * header's Ctrl+Shift click, the time-stretch box, and the pages of a large
- * plug-in's automation menu. */
+ * header's Ctrl+Shift click, the time-stretch box, the pages of a large
+ * plug-in's automation menu, and the patch selector following the names an
+ * instrument plug-in gives its programs. */
 
 #include <algorithm>
 #include <functional>
@@ -32,6 +33,9 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/instrument_info.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
@@ -49,6 +53,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/audio_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "strips/route/patch_change_grid_dialog.h"
 
 #include "../../common/program_fixture.h"
 #include "../../common/widget_events.h"
@@ -83,6 +88,56 @@ hide_lanes (RouteTimeAxisView* row)
 		row->show_automation (p.control, false);
 	}
 }
+
+/* an instrument plug-in that names its programs itself, and may rename them */
+class NamingSynth : public VELMOR::Plugin
+{
+public:
+	struct Info : public VELMOR::PluginInfo {
+		Info ()
+		{
+			name = "Naming Synth";
+			instrument = true;
+		}
+		std::shared_ptr<VELMOR::Plugin> load (VELMOR::Session&) const override { return std::shared_ptr<VELMOR::Plugin> (); }
+	};
+
+	NamingSynth (VELMOR::Session& s) : VELMOR::Plugin (s, std::shared_ptr<VELMOR::PluginInfo const> (new Info)) {}
+	std::string unique_id () const override { return "row-naming-synth"; }
+	std::string name () const override { return "Naming Synth"; }
+	std::string maker () const override { return "Testers"; }
+	VELMOR::PluginType type () const override { return VELMOR::LV2; }
+	std::shared_ptr<VELMOR::Plugin> clone () const override { return std::shared_ptr<VELMOR::Plugin> (); }
+	uint32_t parameter_count () const override { return 0; }
+	bool parameter_is_control (uint32_t) const override { return false; }
+	bool parameter_is_audio (uint32_t) const override { return false; }
+	bool parameter_is_input (uint32_t) const override { return false; }
+	std::string parameter_name (uint32_t) const override { return ""; }
+	int get_parameter_descriptor (uint32_t, VELMOR::ParameterDescriptor&) const override { return -1; }
+	VELMOR::ChanCount input_streams () const override { return VELMOR::ChanCount (VELMOR::DataType::MIDI, 1); }
+	VELMOR::ChanCount output_streams () const override { return VELMOR::ChanCount (VELMOR::DataType::AUDIO, 2); }
+	uint32_t pin_port (VELMOR::DataType, bool, uint32_t) const override { return 0; }
+	void activate () override {}
+	void deactivate () override {}
+	bool run_pins (VELMOR::PluginCycle const&, float* const*, float* const*, VELMOR::MidiBuffer* const*, VELMOR::MidiBuffer* const*, VELMOR::pframes_t) override
+	{
+		return true;
+	}
+	std::string state_node_name () const override { return "naming-synth"; }
+	bool midnam (std::string& model, std::string& document) const override
+	{
+		model = "Row Naming Synth";
+		document = std::string (R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument><MasterDeviceNames><Manufacturer>Testers</Manufacturer><Model>Row Naming Synth</Model>
+<CustomDeviceMode Name="Default"><ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="S"/></ChannelNameSetAssignments></CustomDeviceMode>
+<ChannelNameSet Name="S"><AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+<PatchBank Name="B"><PatchNameList><Patch Number="1" Name=")") + first_program + R"(" ProgramChange="0"/></PatchNameList></PatchBank></ChannelNameSet>
+</MasterDeviceNames></MIDINameDocument>)";
+		return true;
+	}
+
+	std::string first_program = "Warm Pad";
+};
 
 class RouteRowTest : public editor_test::ImportedTrackTest
 {
@@ -1222,5 +1277,44 @@ TEST_F (RouteRowTest, ARowWithoutALaneStillKeepsItsLayerDisplay)
 	ASSERT_TRUE (settle ());
 	session->remove_route (r);
 	r.reset ();
+	ASSERT_TRUE (settle ());
+}
+
+/* A MIDI track's instrument that names its own programs: when it says its
+ * names changed, the track's open patch selector shows the new ones; once
+ * the instrument is gone, its word no longer reaches the track. */
+TEST_F (RouteRowTest, PatchSelectorFollowsTheInstrumentsOwnNames)
+{
+	RouteTimeAxisView* keys = row_of (midi_name);
+	ASSERT_TRUE (keys);
+	std::shared_ptr<NamingSynth> synth (new NamingSynth (*session));
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*session, synth));
+	ASSERT_EQ (0, keys->route ()->add_processor (insert, VELMOR::PreFader));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (insert, keys->route ()->the_instrument ());
+	keys->route ()->instrument_info ().set_external_instrument ("", "");
+
+	keys->select_midi_patch ();
+	ASSERT_TRUE (settle ());
+	PatchChangeGridDialog* d = keys->patch_change_dialog ();
+	ASSERT_TRUE (d);
+	PatchChangeWidget& w = d->widget ();
+	ASSERT_TRUE (w.is_visible ());
+	EXPECT_EQ ("Warm Pad", w.program_button (0).get_text ());
+
+	synth->first_program = "Cold Lead";
+	synth->UpdatedMidnam ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ ("Cold Lead", w.program_button (0).get_text ());
+	EXPECT_EQ ("Cold Lead", keys->route ()->instrument_info ().get_patch_name_without (0, 0, 0));
+
+	/* gone from the track: its names are no longer the track's */
+	keys->route ()->remove_processor (insert);
+	ASSERT_TRUE (settle ());
+	synth->first_program = "Stale Name";
+	synth->UpdatedMidnam ();
+	ASSERT_TRUE (settle ());
+	EXPECT_NE ("Stale Name", w.program_button (0).get_text ());
+	d->hide ();
 	ASSERT_TRUE (settle ());
 }

@@ -89,7 +89,6 @@ public:
 		return true;
 	}
 
-private:
 	std::string _doc;
 };
 
@@ -171,6 +170,36 @@ TEST_F (InstrumentInfoTest, NamesComeFromTheModelInEffect)
 	/* a plug-in without names of its own leaves General MIDI */
 	ii.set_internal_instrument (std::shared_ptr<Plugin> (new NamedInstrument (*_session, "")));
 	EXPECT_FALSE (ii.have_custom_plugin_info ());
+	EXPECT_EQ (ii.model (), "Generic");
+	EXPECT_FALSE (MIDI::Name::MidiPatchManager::instance ().master_device_by_model ("Inner Synth"));
+}
+
+/* The plug-in's names asked for again: what it now says replaces what it
+ * said (one change told), asking again with nothing new tells nothing, and
+ * a plug-in that dropped its names leaves none behind. */
+TEST_F (InstrumentInfoTest, PluginNamesReadAgainReplaceTheOldOnes)
+{
+	InstrumentInfo ii;
+	std::shared_ptr<NamedInstrument> synth (new NamedInstrument (*_session, synth_names ("Inner Synth")));
+	ii.set_internal_instrument (synth);
+	ASSERT_EQ (ii.get_patch_name_without (1, 0, 0), "Glass Pad");
+	int changes = 0;
+	ZELT::ScopedConnection c;
+	ii.Changed.connect_same_thread (c, [&] () { ++changes; });
+
+	std::string doc = synth_names ("Inner Synth");
+	doc.replace (doc.find ("Glass Pad"), 9, "Warm Keys");
+	synth->_doc = doc;
+	EXPECT_EQ (ii.get_patch_name_without (1, 0, 0), "Glass Pad") << "not before it is asked";
+	EXPECT_TRUE (ii.reread_plugin_names ());
+	EXPECT_EQ (ii.get_patch_name_without (1, 0, 0), "Warm Keys");
+	EXPECT_EQ (changes, 1);
+	EXPECT_TRUE (ii.reread_plugin_names ());
+	EXPECT_EQ (changes, 1);
+
+	synth->_doc.clear ();
+	EXPECT_FALSE (ii.reread_plugin_names ());
+	EXPECT_EQ (changes, 2);
 	EXPECT_EQ (ii.model (), "Generic");
 	EXPECT_FALSE (MIDI::Name::MidiPatchManager::instance ().master_device_by_model ("Inner Synth"));
 }

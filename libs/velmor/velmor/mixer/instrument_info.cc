@@ -58,6 +58,18 @@ InstrumentInfo::set_internal_instrument (std::shared_ptr<Plugin> p)
 	Changed ();
 }
 
+bool
+InstrumentInfo::reread_plugin_names ()
+{
+	const std::string model = _plugin_model;
+	const std::string document = _plugin_document;
+	update_plugin_names ();
+	if (model != _plugin_model || document != _plugin_document) {
+		Changed ();
+	}
+	return have_custom_plugin_info ();
+}
+
 void
 InstrumentInfo::update_plugin_names ()
 {
@@ -66,6 +78,7 @@ InstrumentInfo::update_plugin_names ()
 		pm.remove_custom_midnam (_plugin_key);
 		_plugin_key.clear ();
 		_plugin_model.clear ();
+		_plugin_document.clear ();
 	}
 	std::shared_ptr<Plugin> p = _plugin.lock ();
 	std::string model, doc;
@@ -77,6 +90,7 @@ InstrumentInfo::update_plugin_names ()
 	if (pm.add_custom_midnam (key, doc) && pm.master_device_by_model (model)) {
 		_plugin_key = key;
 		_plugin_model = model;
+		_plugin_document = doc;
 	} else {
 		pm.remove_custom_midnam (key);
 	}

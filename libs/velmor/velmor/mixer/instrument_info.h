@@ -37,6 +37,9 @@ public:
 	void set_external_instrument (std::string const& model, std::string const& mode);
 	/* the route's instrument plug-in (or none) */
 	void set_internal_instrument (std::shared_ptr<Plugin>);
+	/* the instrument plug-in's own names asked for again (after the plug-in
+	 * said they changed); true when it has names of its own */
+	bool reread_plugin_names ();
 
 	/* the model and mode in effect */
 	std::string model () const;
@@ -72,6 +75,7 @@ private:
 	std::weak_ptr<Plugin> _plugin;
 	std::string _plugin_key; /* the plug-in's document in the patch manager */
 	std::string _plugin_model;
+	std::string _plugin_document;
 	ZELT::ScopedConnectionList _connections;
 };
 
