@@ -61,12 +61,16 @@ InstrumentInfo::set_internal_instrument (std::shared_ptr<Plugin> p)
 bool
 InstrumentInfo::reread_plugin_names ()
 {
-	const std::string model = _plugin_model;
-	const std::string document = _plugin_document;
-	update_plugin_names ();
-	if (model != _plugin_model || document != _plugin_document) {
-		Changed ();
+	/* the same names again: nothing to tell (documents replaced in the
+	 * patch manager are told to every user of it) */
+	std::shared_ptr<Plugin> p = _plugin.lock ();
+	std::string model, doc;
+	const bool names = p && p->midnam (model, doc) && !model.empty ();
+	if (names ? (model == _plugin_model && doc == _plugin_document) : _plugin_model.empty ()) {
+		return have_custom_plugin_info ();
 	}
+	update_plugin_names ();
+	Changed ();
 	return have_custom_plugin_info ();
 }
 
