@@ -296,6 +296,12 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 void
 AutomationLine::build ()
 {
+	if (VELMOR::Session* s = _trackview ? _trackview->editor ().session () : 0) {
+		/* the steps of this list's edits, read back with the session's
+		 * history, find it by its id (the session alone does not know
+		 * every list a line shows, a panner's for one) */
+		s->register_with_memento_command_factory (_list->id (), _list.get ());
+	}
 	_group->set_name ("automation line group");
 	_line = new PolyLine (_group);
 	_line->set_name ("automation line");

@@ -136,6 +136,7 @@ class SelectionMarker;
 class MidiExportDialog;
 class MetricMarker;
 class TempoMarker;
+class TempoCurve;
 class MeterMarker;
 class BBTMarker;
 class TempoDialog;
@@ -1872,6 +1873,7 @@ public:
 	VelmorCanvas::Container* meter_group () const { return _meter_group; }
 	VelmorCanvas::Container* bbt_marker_group () const { return _bbt_marker_group; }
 	bool tempo_marker_event (GdkEvent*, MetricMarker*);
+	bool canvas_tempo_curve_event (GdkEvent*, VelmorCanvas::Item*, TempoCurve*) override;
 	/* the drag of a press on a tempo, meter or bars-and-beats marker or a tempo curve */
 	bool start_tempo_marker_drag (VelmorCanvas::Item*, GdkEvent*, ItemType, VelmorMarker*);
 	/* the markers and curves to the map's times at the editor's zoom */

@@ -298,6 +298,7 @@ Editor::which_canvas_cursor (ItemType type) const
 	case TempoMarkerItem:
 	case MeterBarItem:
 	case TempoBarItem:
+	case TempoCurveItem:
 	case SelectionMarkerItem:
 	case DropZoneItem:
 	case GridZoneItem:

@@ -552,8 +552,17 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case TempoMarkerItem:
 	case MeterMarkerItem:
 	case BBTMarkerItem:
-	case TempoCurveItem:
 		return start_tempo_marker_drag (item, ev, type, marker);
+	case TempoCurveItem:
+		/* exactly primary: the tempo of the curve's section (a click adds
+		 * one); the constraint modifier: nothing; otherwise the playhead */
+		if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			return start_tempo_marker_drag (item, ev, type, marker);
+		}
+		if (!VelmorKeyboard::indicates_constraint (state)) {
+			_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
+		}
+		return true;
 	case ControlPointItem:
 		if (ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0) {
 			set_clicked_items (0, tv, cp);

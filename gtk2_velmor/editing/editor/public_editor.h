@@ -50,6 +50,7 @@ class RegionView;
 class RouteTimeAxisView;
 class RouteUI;
 class Selectable;
+class TempoCurve;
 class TimeAxisView;
 class VelmorMarker;
 
@@ -290,6 +291,11 @@ public:
 	/* events of a marker's items: presses select, move and locate, the
 	 * context click opens its menu */
 	virtual bool canvas_marker_event (GdkEvent*, VelmorCanvas::Item*, VelmorMarker*) = 0;
+	/* events of a tempo curve (`item` its drawn curve): a press with the
+	 * primary modifier changes the tempo of its section or, as a click,
+	 * adds one there; a plain press moves the playhead; the context click
+	 * opens the tempo bar's menu */
+	virtual bool canvas_tempo_curve_event (GdkEvent*, VelmorCanvas::Item*, TempoCurve*) = 0;
 	virtual TrackViewList const& get_track_views () const = 0;
 	virtual void override_visible_track_count () = 0;
 	virtual void set_visible_track_count (int) = 0;

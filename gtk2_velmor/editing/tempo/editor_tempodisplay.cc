@@ -20,7 +20,9 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/rectangle.h"
 
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "app/shell/keyboard.h"
@@ -631,6 +633,52 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 			}
 		}
 		break;
+	default:
+		break;
+	}
+	return false;
+}
+
+bool
+Editor::canvas_tempo_curve_event (GdkEvent* ev, Item* item, TempoCurve* curve)
+{
+	if (!_session || !curve) {
+		return false;
+	}
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+		if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {
+			/* the tempo bar's menu, at the snapped position */
+			timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
+			snap_to (where, Temporal::RoundNearest, SnapToGrid_Scaled, false);
+			popup_ruler_menu (where, TempoCurveItem);
+			return true;
+		}
+		return button_press_handler (item, ev, TempoCurveItem);
+	case GDK_BUTTON_RELEASE:
+		/* taken here: the marker the curve belongs to and the canvas root
+		 * would see it again */
+		button_release_handler (item, ev, TempoCurveItem);
+		return true;
+	case GDK_MOTION_NOTIFY:
+		return motion_handler (item, ev, false);
+	case GDK_ENTER_NOTIFY:
+	case GDK_LEAVE_NOTIFY:
+		if (ev->crossing.detail == GDK_NOTIFY_VIRTUAL || ev->crossing.detail == GDK_NOTIFY_NONLINEAR_VIRTUAL) {
+			/* into or out of the curve with its texts (the group's own
+			 * crossing): the curve fills most of the tempo bar, which stays
+			 * lit while the pointer is over it */
+			const VelmorCanvas::Color c = UIConfiguration::instance ().color_mod ("tempo bar", "marker bar");
+			const bool enter = ev->type == GDK_ENTER_NOTIFY;
+			if (_tempo_bar) {
+				_tempo_bar->set_fill_color (enter ? Zedor2ezu::HSV (c).lighter (0.1).color () : c);
+			}
+			if (enter && !_drags->active ()) {
+				choose_canvas_cursor_on_entry (TempoCurveItem);
+			}
+		}
+		return false;
 	default:
 		break;
 	}

@@ -97,14 +97,10 @@ TempoCurve::TempoCurve (PublicEditor& ed, Item& parent, uint32_t rgba, Temporal:
 	set_color_rgba (rgba);
 
 	_curve->set_data ("tempo curve", this);
-	/* The curve fills most of the tempo bar and answers as the bar does
-	 * (with the primary modifier a drag changes the tempo of the section
-	 * under the pointer and a click adds a tempo, otherwise the playhead
-	 * moves; the bar's menu): its events go to the bar beneath, which
-	 * also stays lit while the pointer is over the curve. */
-	for (Item* i : { (Item*) group, (Item*) _curve, (Item*) _start_text, (Item*) _end_text }) {
-		i->set_ignore_events (true);
-	}
+	/* the editor decides what presses and drags on the curve (and on its
+	 * texts, through the group) do; it is always handed the drawn curve */
+	_curve->Event.connect ([this] (GdkEvent* ev) { return _editor.canvas_tempo_curve_event (ev, _curve, this); });
+	group->Event.connect ([this] (GdkEvent* ev) { return _editor.canvas_tempo_curve_event (ev, _curve, this); });
 }
 
 TempoCurve::~TempoCurve ()

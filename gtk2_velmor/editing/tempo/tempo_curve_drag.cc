@@ -60,8 +60,8 @@ TempoCurveDrag::finished (GdkEvent*, bool movement_occurred)
 	}
 	if (!movement_occurred || !_before_state || *after == *_before_state) {
 		_editor.abort_tempo_map_edit ();
-		if (!movement_occurred && !_have_tempo) {
-			/* a click on the bar itself: a new tempo there */
+		if (!movement_occurred) {
+			/* a click, on the bar or on a curve: a new tempo there */
 			timepos_t where (std::max<samplepos_t> (0, _grab_time.samples ()));
 			_editor.snap_to (where, RoundNearest, SnapToAny_Visual);
 			_editor.mouse_add_new_tempo_event (where);

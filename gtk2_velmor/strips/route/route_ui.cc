@@ -38,6 +38,14 @@
 #include "strips/route/route_pin_window_proxy.h"
 #include "strips/route/route_ui_support.h"
 
+namespace VELMOR {
+namespace Properties {
+	/* announced when a stripable stops or starts being transient (one
+	 * the program made only for now); defined with the others */
+	extern ZELT::PropertyDescriptor<bool> transient;
+}
+}
+
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
 
@@ -433,6 +441,9 @@ RouteUI::route_gui_changed (ZELT::PropertyChange const& what)
 		if (_route->is_hidden () && _session) {
 			_session->selection ().select_stripable_and_maybe_group (_route, VELMOR::SelectionOperation (3), false);
 		}
+	}
+	if (what.contains (VELMOR::Properties::transient)) {
+		check_rec_enable_sensitivity ();
 	}
 }
 

@@ -923,3 +923,35 @@ TEST_F (SessionFixture, PointerEventsUseTheWindowTheServerWouldDeliverTo)
 		EXPECT_DOUBLE_EQ (got[0].x_root, ox + c.x0 + 5);
 	}
 }
+
+/* A track marked transient (an import places it) and then made the
+ * session's own again runs the record button's check each time: the
+ * button takes the solo button's look again, as every check gives it. */
+TEST_F (RouteUITest, TransientFlagChangesRecheckTheRecordButton)
+{
+	_t = add_tracks (1);
+	TestRouteView& v = view_of (_t[0]);
+	PresentationInfo& pi = _t[0]->presentation_info ();
+	ASSERT_FALSE (pi.transient ());
+	ASSERT_TRUE (v.rec_enable_button->is_sensitive ());
+
+	struct Step {
+		bool transient;
+		Zedor2ezu::VisualState solo_look;
+	};
+	for (Step const& s : { Step { true, Zedor2ezu::Selected }, Step { false, Zedor2ezu::Prelight } }) {
+		/* nothing but a check copies this into the record button */
+		v.solo_button->set_visual_state (s.solo_look);
+		ASSERT_NE (v.rec_enable_button->visual_state (), s.solo_look);
+		pi.set_transient (s.transient);
+		drain ();
+		EXPECT_EQ (pi.transient (), s.transient);
+		EXPECT_EQ (v.rec_enable_button->visual_state (), s.solo_look) << "transient " << s.transient;
+	}
+
+	/* setting it to what it already is announces nothing */
+	v.solo_button->set_visual_state (Zedor2ezu::Selected);
+	pi.set_transient (false);
+	drain ();
+	EXPECT_EQ (v.rec_enable_button->visual_state (), Zedor2ezu::Prelight);
+}

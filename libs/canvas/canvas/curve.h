@@ -46,6 +46,8 @@ public:
 	explicit FramedCurve (Item* parent);
 
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context>) const override;
+	/* the filled area down to the frame, as well as the curve itself */
+	bool covers (Duple const&) const override;
 
 protected:
 	void resample () override;

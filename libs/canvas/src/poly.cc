@@ -525,6 +525,33 @@ FramedCurve::resample ()
 	interpolate (inner, _points_per_segment, _samples);
 }
 
+bool
+FramedCurve::covers (Duple const& p) const
+{
+	if (Curve::covers (p)) {
+		return true;
+	}
+	if (!_fill || _points.size () < 3 || _samples.empty ()) {
+		return false;
+	}
+	/* the area drawn: from the frame's corner along the curve and back
+	 * down to the frame's base */
+	const double base = _points.front ().y;
+	Points area;
+	area.push_back (Duple (_points.front ().x, base));
+	area.insert (area.end (), _samples.begin (), _samples.end ());
+	area.push_back (Duple (_samples.back ().x, base));
+	bool inside = false;
+	for (size_t i = 0, j = area.size () - 1; i < area.size (); j = i++) {
+		Duple const& a = area[i];
+		Duple const& b = area[j];
+		if (((a.y > p.y) != (b.y > p.y)) && (p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)) {
+			inside = !inside;
+		}
+	}
+	return inside;
+}
+
 namespace {
 
 /* The parts of a path (window coordinates) between xl and xr: each

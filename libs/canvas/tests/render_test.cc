@@ -268,6 +268,12 @@ TEST_F (CanvasRender, CurvesInterpolateThroughTheirPoints)
 	EXPECT_EQ (canvas.pixel (50, 60), RED) << "filled between the curve and the frame's base";
 	EXPECT_EQ (canvas.pixel (50, 30), WHITE);
 	EXPECT_EQ (canvas.pixel (50, 85), WHITE);
+	/* a pointer takes it where it is drawn: the filled area, not only its curve */
+	EXPECT_TRUE (fc->covers (Duple (50, 60)));
+	EXPECT_TRUE (fc->covers (Duple (50, 41)));
+	EXPECT_FALSE (fc->covers (Duple (50, 30)));
+	EXPECT_FALSE (fc->covers (Duple (50, 85)));
+	EXPECT_FALSE (fc->covers (Duple (110, 60)));
 	/* reaching billions of pixels past the window (a tempo's last section
 	 * at the closest zoom), and from as far before it: still drawn where
 	 * it is seen */

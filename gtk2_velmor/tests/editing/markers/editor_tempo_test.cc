@@ -1242,11 +1242,12 @@ TEST_F (EditorTempoTest, CurvesAndColours)
 	EXPECT_LT (tempo_marker (1)->curve ().points ().at (1).y, tempo_marker (0)->curve ().points ().at (1).y);
 }
 
-/* The tempo curve fills most of the tempo bar and answers there as the bar
- * does, not as the marker it starts at: a plain drag over it moves the
- * playhead and leaves the tempo where it is, a drag with the primary
- * modifier changes the tempo of its section, a click with the primary
- * modifier adds a tempo there. */
+/* The tempo curve fills most of the tempo bar and answers there as the
+ * tempo row does, not as the marker it starts at: a plain drag over it
+ * moves the playhead and leaves the tempo where it is, a drag with the
+ * primary modifier changes the tempo of its own section, a click with the
+ * primary modifier adds a tempo there, and a drag with the constraint
+ * modifier does nothing at all. */
 TEST_F (EditorTempoTest, APressOnATempoCurveDoesWhatItDoesOnTheBar)
 {
 	Editor* ed = editor ();
@@ -1295,6 +1296,27 @@ TEST_F (EditorTempoTest, APressOnATempoCurveDoesWhatItDoesOnTheBar)
 	ASSERT_TRUE (settle ());
 	EXPECT_EQ (3u, tempo_marks_size ());
 	EXPECT_EQ ("add tempo mark", session->next_undo ());
+
+	/* the constraint modifier (not the primary one alone): neither the
+	 * playhead nor the tempo moves */
+	guint constraint = VelmorKeyboard::constraint_modifier ();
+	if (constraint == primary) {
+		constraint |= Zedor2ezu::Keyboard::TertiaryModifier;
+	}
+	session->history ().clear ();
+	program_fixture::iterate_for (50);
+	const samplepos_t playhead = session->transport_sample ();
+	const double tempo = npm (tempo_marker (0)->tempo ());
+	p = on_curve (0, 100);
+	press (p, constraint);
+	move_to (p, Duple (p.x + 80, p.y), constraint);
+	release (Duple (p.x + 80, p.y), constraint);
+	ASSERT_TRUE (settle ());
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (playhead, session->transport_sample ());
+	EXPECT_DOUBLE_EQ (tempo, npm (tempo_marker (0)->tempo ()));
+	EXPECT_EQ (3u, tempo_marks_size ());
+	EXPECT_EQ (0u, session->undo_depth ());
 }
 
 /* A tempo curve spans its section at the editor's zoom, its height the

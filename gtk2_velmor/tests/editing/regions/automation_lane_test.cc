@@ -2503,3 +2503,54 @@ TEST_F (AutomationLaneTest, ThemeChangeRecoloursLinesAndPoints)
 	line->remove_visibility (AutomationLine::ControlPoints);
 	list->clear ();
 }
+
+/* A point taken out of a panner's lane, saved with the session's history
+ * and read back from it, still undoes and redoes: the step finds the list
+ * it was made on by the list's id. */
+TEST_F (AutomationLaneTest, PanLaneStepUndoesAfterTheHistoryIsReadBack)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Reread");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> pan = rtv->route ()->pan_azimuth_control ();
+	ASSERT_TRUE (pan);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (pan);
+	ASSERT_TRUE (atv);
+	rtv->show_automation (pan, true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<VELMOR::AutomationList> list = pan->alist ();
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (line);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	list->add (timepos_t (50 * spp), 0.5, false, false);
+	list->add (timepos_t (200 * spp), 0.9, false, false);
+	list->add (timepos_t (400 * spp), 0.5, false, false);
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	const double at_middle = list->eval (timepos_t (200 * spp));
+
+	session->history ().clear ();
+	ASSERT_TRUE (line->nth (1));
+	line->remove_point (*line->nth (1));
+	ASSERT_EQ (2u, list->size ());
+	ASSERT_EQ ("remove control point", session->next_undo ());
+	const double without = list->eval (timepos_t (200 * spp));
+	ASSERT_NE (at_middle, without);
+
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass == 0 ? "first reading" : "second reading");
+		ASSERT_EQ (0, session->save_state ());
+		ASSERT_EQ (0, session->restore_history (""));
+		ASSERT_EQ (1u, session->undo_depth ()) << "the lane's step did not come back";
+		EXPECT_EQ ("remove control point", session->next_undo ());
+		editor ()->undo (1);
+		EXPECT_EQ (3u, list->size ());
+		EXPECT_DOUBLE_EQ (at_middle, list->eval (timepos_t (200 * spp)));
+		EXPECT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+		editor ()->redo (1);
+		EXPECT_EQ (2u, list->size ());
+		EXPECT_DOUBLE_EQ (without, list->eval (timepos_t (200 * spp)));
+	}
+	session->history ().clear ();
+	list->clear ();
+	rtv->show_automation (pan, false);
+	ASSERT_TRUE (settle ());
+}

@@ -1,5 +1,13 @@
 #include "velmor/mixer/presentation_info.h"
 
+namespace VELMOR {
+namespace Properties {
+	/* announced when a stripable stops or starts being transient (one
+	 * the program made only for now); defined with the others */
+	extern ZELT::PropertyDescriptor<bool> transient;
+}
+}
+
 using namespace VELMOR;
 
 const PresentationInfo::order_t PresentationInfo::max_order = UINT32_MAX;
@@ -150,8 +158,11 @@ PresentationInfo::set_trigger_track (bool yn)
 void
 PresentationInfo::set_transient (bool yn)
 {
-	/* nothing shows it: no change is announced */
-	_flags = yn ? Flag (_flags | Transient) : Flag (_flags & ~Transient);
+	if (yn != transient ()) {
+		_flags = yn ? Flag (_flags | Transient) : Flag (_flags & ~Transient);
+		send_change (ZELT::PropertyChange (Properties::transient));
+		send_static_change (ZELT::PropertyChange (Properties::transient));
+	}
 }
 
 bool

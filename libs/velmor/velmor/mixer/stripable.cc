@@ -16,6 +16,7 @@ namespace Properties {
 	ZELT::PropertyDescriptor<uint32_t> color ("color");
 	ZELT::PropertyDescriptor<bool> hidden ("hidden");
 	ZELT::PropertyDescriptor<bool> trigger_track ("trigger-track");
+	ZELT::PropertyDescriptor<bool> transient ("transient");
 }
 }
 
