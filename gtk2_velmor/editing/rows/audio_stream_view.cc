@@ -1,10 +1,12 @@
+#include <cmath>
+
 #include "zelt/event_loop.h"
 
 #include "velmor/control/controls.h"
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/region_factory.h"
-#include "velmor/media/source_factory.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
@@ -15,6 +17,7 @@
 
 #include "config/ui_config.h"
 
+#include "editing/editor/public_editor.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/rows/audio_stream_view.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -22,6 +25,17 @@
 using namespace VelmorCanvas;
 using Temporal::timecnt_t;
 using Temporal::timepos_t;
+
+namespace {
+
+/* to the nearest pixel, halves away from zero */
+inline double
+round_away (double x)
+{
+	return x < 0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5);
+}
+
+} // namespace
 
 AudioStreamView::AudioStreamView (RouteTimeAxisView& tv)
 	: StreamView (tv)
@@ -43,6 +57,7 @@ AudioStreamView::AudioStreamView (RouteTimeAxisView& tv)
 AudioStreamView::~AudioStreamView ()
 {
 	undisplay_track ();
+	_peak_ready_sources.clear ();
 }
 
 RegionView*
@@ -113,6 +128,56 @@ AudioStreamView::set_layer_display (LayerDisplay d)
 	}
 }
 
+/* The track's write sources and their connections for one more recording
+ * region, which starts in the files where the last one's pass ended; false
+ * while the files are not made yet (the engine makes them with a capture's
+ * first material). */
+bool
+AudioStreamView::prepare_rec_region ()
+{
+	VELMOR::Session* s = _trackview.session ();
+	std::shared_ptr<VELMOR::AudioTrack> t = std::dynamic_pointer_cast<VELMOR::AudioTrack> (_trackview.track ());
+	if (!s || !t || !t->disk_writer ()) {
+		return false;
+	}
+	VELMOR::Region::SourceList sources;
+	const uint32_t nchans = t->disk_writer ()->n_channels ();
+	for (uint32_t n = 0; n < nchans; ++n) {
+		if (std::shared_ptr<VELMOR::AudioFileSource> src = t->write_source (n)) {
+			sources.push_back (src);
+		}
+	}
+	if (sources.empty ()) {
+		return false;
+	}
+	rec_data_ready_connections.drop_connections ();
+	_peak_ready_sources.clear ();
+	for (std::shared_ptr<VELMOR::Source> const& src : sources) {
+		std::shared_ptr<VELMOR::AudioSource> as = std::dynamic_pointer_cast<VELMOR::AudioSource> (src);
+		std::weak_ptr<VELMOR::Source> w (src);
+		as->PeakRangeReady.connect (rec_data_ready_connections, ZELT::invalidator (*this),
+		                            [this, w] (samplepos_t start, samplecnt_t cnt) { rec_peak_range_ready (start, cnt, w); },
+		                            ZELT::EventLoop::get_event_loop_for_thread ());
+	}
+	samplepos_t start = 0;
+	if (!rec_regions.empty ()) {
+		start = rec_regions.back ().first->start_sample () + t->captured_in_pass (rec_regions.size () - 1);
+	}
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t (start));
+	plist.add (VELMOR::Properties::length, timecnt_t (1));
+	plist.add (VELMOR::Properties::name, std::string ());
+	plist.add (VELMOR::Properties::layer, (VELMOR::layer_t) 0);
+	/* a region of the lane's own, seen by nothing else (not announced) */
+	std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (sources, plist, false);
+	if (!r) {
+		return false;
+	}
+	r->set_position (timepos_t (s->transport_sample ()));
+	rec_regions.push_back (std::make_pair (r, (RegionView*) 0));
+	return true;
+}
+
 void
 AudioStreamView::setup_rec_box ()
 {
@@ -122,18 +187,19 @@ AudioStreamView::setup_rec_box ()
 		return;
 	}
 	if (s->transport_stopped_or_stopping () || (!s->transport_rolling () && s->record_status () < VELMOR::Session::Enabled)) {
+		_rec_region_wanted = false;
+		_peak_ready_sources.clear ();
 		cleanup_rec_box ();
 		return;
 	}
 	const bool rec_enabled = t->rec_enable_control () && t->rec_enable_control ()->get_value () != 0;
 	if (!rec_active) {
 		if (s->record_status () == VELMOR::Session::Recording && rec_enabled) {
-			if (rec_rects.empty ()) {
-				/* the engine makes the capture's files with its first material */
-				_rec_sources.clear ();
-				VELMOR::SourceFactory::SourceCreated.connect (_source_created_connection, ZELT::invalidator (*this),
-				                                              [this] (std::shared_ptr<VELMOR::Source> src) { rec_source_created (src); },
-				                                              ZELT::EventLoop::get_event_loop_for_thread ());
+			_rec_region_wanted = false;
+			if (t->mode () == VELMOR::Normal && UIConfiguration::instance ().get_show_waveforms_while_recording ()
+			    && rec_regions.size () == rec_rects.size ()) {
+				/* the first pass's files come with its first material */
+				_rec_region_wanted = !prepare_rec_region ();
 			}
 			create_rec_box (t->current_capture_start (), 0);
 		}
@@ -147,75 +213,90 @@ AudioStreamView::setup_rec_box ()
 }
 
 void
-AudioStreamView::rec_source_created (std::shared_ptr<VELMOR::Source> src)
+AudioStreamView::update_rec_regions ()
 {
-	if (!rec_active) {
-		return;
-	}
-	std::shared_ptr<VELMOR::AudioFileSource> afs = std::dynamic_pointer_cast<VELMOR::AudioFileSource> (src);
-	if (afs && afs->writable ()) {
-		_rec_sources.push_back (afs);
+	/* the files of the pass being recorded, once the engine has made them */
+	if (_rec_region_wanted && rec_active && rec_regions.size () + 1 == rec_rects.size ()) {
+		_rec_region_wanted = !prepare_rec_region ();
 	}
 }
 
 void
-AudioStreamView::update_rec_regions ()
+AudioStreamView::rec_peak_range_ready (samplepos_t start, samplecnt_t cnt, std::weak_ptr<VELMOR::Source> weak_src)
+{
+	std::shared_ptr<VELMOR::Source> src (weak_src.lock ());
+	if (!src) {
+		return;
+	}
+	if (_peak_ready_sources.empty () || start + cnt > last_rec_data_sample) {
+		last_rec_data_sample = start + cnt;
+	}
+	_peak_ready_sources[src] = true;
+	std::shared_ptr<VELMOR::Track> t = _trackview.track ();
+	if (t && t->disk_writer () && _peak_ready_sources.size () >= t->disk_writer ()->n_channels ()) {
+		update_rec_regions (start, cnt);
+		_peak_ready_sources.clear ();
+	}
+}
+
+void
+AudioStreamView::update_rec_regions (samplepos_t start, samplecnt_t cnt)
 {
 	/* without it, a recording shows its boxes alone */
 	if (!UIConfiguration::instance ().get_show_waveforms_while_recording ()) {
 		return;
 	}
 	std::shared_ptr<VELMOR::Track> t = _trackview.track ();
-	/* Only the first box of a capture gets its region while recording: the
-	 * boxes of later loop passes share its files at offsets the lane does
-	 * not know until the capture ends. */
-	if (!t || rec_rects.size () != 1) {
+	if (!t) {
 		return;
 	}
-	RecordBox const& box = rec_rects.front ();
-	const samplecnt_t captured = t->current_capture_end () - box.start;
-	if (captured <= 0) {
-		return;
-	}
-	if (rec_regions.empty ()) {
-		VELMOR::Region::SourceList sl;
-		for (auto const& w : _rec_sources) {
-			std::shared_ptr<VELMOR::AudioFileSource> afs = w.lock ();
-			if (afs && afs->captured_for () == t->name () && afs->length ().samples () > 0) {
-				sl.push_back (afs);
+	const double z = _trackview.editor ().get_current_zoom ();
+	size_t n = 0;
+	for (auto i = rec_regions.begin (); i != rec_regions.end (); ++i, ++n) {
+		if (n >= rec_rects.size () || !rec_rects[n].rectangle->visible ()) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::AudioRegion> region = std::dynamic_pointer_cast<VELMOR::AudioRegion> (i->first);
+		if (!region || n >= t->capture_pass_count ()) {
+			/* (a pass the engine has not begun yet) */
+			continue;
+		}
+		const samplecnt_t origlen = region->length_samples ();
+		const samplepos_t in_sources = region->start_sample ();
+		const bool last = std::next (i) == rec_regions.end ();
+		if (last && rec_active) {
+			if (last_rec_data_sample <= in_sources) {
+				continue;
 			}
+			const samplecnt_t nlen = last_rec_data_sample - in_sources;
+			if (nlen != origlen) {
+				region->suspend_property_changes ();
+				region->set_position (timepos_t (t->capture_pass_start (n)));
+				region->set_length (timecnt_t (nlen, region->position ()));
+				region->resume_property_changes ();
+				if (origlen == 1) {
+					i->second = add_region_view_internal (region, false, true);
+					setup_new_rec_layer_time (region);
+				}
+				check_record_layers (region, region->position_sample () + (start + cnt) - in_sources);
+				rec_rects[n].rectangle->set_x1 (round_away ((region->position_sample () + region->length_samples ()) / z));
+			}
+		} else {
+			const samplecnt_t nlen = t->captured_in_pass (n);
+			if (nlen != origlen && region->source (0) && region->source (0)->length ().samples () >= in_sources + nlen) {
+				region->suspend_property_changes ();
+				region->set_position (timepos_t (t->capture_pass_start (n)));
+				region->set_length (timecnt_t (nlen, region->position ()));
+				region->resume_property_changes ();
+				if (origlen == 1) {
+					i->second = add_region_view_internal (region, false, true);
+				}
+			}
+			/* the region shows the finished pass now */
+			rec_rects[n].rectangle->hide ();
 		}
-		if (sl.empty ()) {
-			return;
-		}
-		const samplecnt_t len = std::min (captured, sl.front ()->length ().samples ());
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::start, timepos_t (0));
-		plist.add (VELMOR::Properties::length, timecnt_t (timepos_t (len), timepos_t (box.start)));
-		plist.add (VELMOR::Properties::name, std::string ());
-		/* a region of the lane's own, seen by nothing else (not announced) */
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (sl, plist, false);
-		if (!r) {
-			return;
-		}
-		/* stacked, the take starts on the bottom layer and climbs on top
-		 * of what it comes to cover */
-		r->set_layer (0);
-		setup_new_rec_layer_time (r);
-		RegionView* rv = add_region_view_internal (r, false, true);
-		if (rv) {
-			rec_regions.push_back (std::make_pair (r, rv));
-		}
-		check_record_layers (r, box.start + len);
-		update_contents_height ();
-		return;
 	}
-	std::shared_ptr<VELMOR::Region> r = rec_regions.front ().first;
-	const samplecnt_t len = std::min (captured, r->source (0) ? r->source (0)->length ().samples () : captured);
-	if (len > r->length_samples ()) {
-		r->set_length (timecnt_t (timepos_t (len), r->position ()));
-	}
-	check_record_layers (r, box.start + len);
+	update_contents_height ();
 }
 
 void

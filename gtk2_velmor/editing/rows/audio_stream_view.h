@@ -4,6 +4,7 @@
  * own (drawn with the theme's region alpha), and the recording display. */
 
 #include <list>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,14 +54,20 @@ protected:
 	void update_rec_regions () override;
 	void color_handler () override;
 
+	/* the recording regions follow the engine's reports of what it has
+	 * written to the track's files (every channel reports before they move) */
+	void rec_peak_range_ready (samplepos_t start, samplecnt_t cnt, std::weak_ptr<VELMOR::Source>);
+	void update_rec_regions (samplepos_t start, samplecnt_t cnt);
+
 private:
-	void rec_source_created (std::shared_ptr<VELMOR::Source>);
+	bool prepare_rec_region ();
 
 	VelmorCanvas::Container* _region_container;
 	double _amplitude_above_axis;
 	ZELT::ScopedConnection _input_connection;
-	/* Files made while this lane records: the capture's own are those made
-	 * for this track (the engine says so once it has made them). */
-	std::vector<std::weak_ptr<VELMOR::AudioFileSource>> _rec_sources;
-	ZELT::ScopedConnection _source_created_connection;
+	/* the track's files that reported new material since the recording
+	 * regions last moved */
+	std::map<std::shared_ptr<VELMOR::Source>, bool> _peak_ready_sources;
+	/* a recording region waits for the files of the pass being recorded */
+	bool _rec_region_wanted = false;
 };

@@ -1746,6 +1746,89 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
 }
 
+/* Loop recording: each pass gets a region of its own that grows as the
+ * files fill, laid over its pass and starting in the files where the pass
+ * before it ended; a finished pass's region takes what was captured in it
+ * and its box goes. */
+TEST_F (EditorTest, LoopRecordingGrowsARegionForEachPassAndHidesTheFinishedPassesBox)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_show_waveforms_while_recording ();
+	ui.set_show_waveforms_while_recording (true);
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 1, "Looped")));
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (tv->name ().compare (0, 6, "Looped") == 0) {
+			rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		}
+	}
+	ASSERT_TRUE (rtv && rtv->track ());
+	StreamView* sv = rtv->view ();
+	ASSERT_TRUE (sv);
+	const samplepos_t sr = session->sample_rate ();
+	const samplepos_t loop_start = sr / 2, loop_end = loop_start + 2 * sr;
+	VELMOR::Location* loop = new VELMOR::Location (*session, timepos_t (loop_start), timepos_t (loop_end), "Loop", VELMOR::Location::IsAutoLoop);
+	session->locations ()->add (loop, false);
+	program_fixture::iterate_for (50);
+
+	session->request_locate (loop_start, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([=] { return session->transport_sample () == loop_start; }, 5000));
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_play_loop (true);
+	if (!session->transport_rolling ()) {
+		session->request_roll ();
+	}
+	auto rec_views = [sv] () {
+		std::vector<RegionView*> v;
+		for (RegionView* rv : sv->region_views ()) {
+			if (rv->recording ()) {
+				v.push_back (rv);
+			}
+		}
+		return v;
+	};
+
+	/* the first pass: one box, one growing region */
+	ASSERT_TRUE (wait_for ([&] { return rec_views ().size () == 1 && session->transport_sample () > loop_start + sr; }, 10000))
+	        << rec_views ().size () << " recording views, " << sv->rec_boxes ().size () << " boxes";
+	EXPECT_EQ (1u, sv->rec_boxes ().size ());
+	RegionView* first = rec_views ().front ();
+	EXPECT_EQ (loop_start, first->region ()->position_sample ());
+	EXPECT_EQ (0, first->region ()->start_sample ());
+
+	/* well into the second pass */
+	ASSERT_TRUE (wait_for ([&] {
+		return sv->rec_boxes ().size () == 2 && rec_views ().size () == 2 && session->transport_sample () > loop_start + sr / 2
+		       && session->transport_sample () < loop_end - sr / 2;
+	}, 10000)) << rec_views ().size () << " recording views, " << sv->rec_boxes ().size () << " boxes, at " << session->transport_sample ();
+	std::vector<RegionView*> views = rec_views ();
+	RegionView* second = views.front () == first ? views.back () : views.front ();
+	ASSERT_NE (first, second);
+	const samplecnt_t early = second->region ()->length_samples ();
+	program_fixture::iterate_for (400);
+	ASSERT_EQ (2u, sv->rec_boxes ().size ());
+	EXPECT_TRUE (session->transport_rolling ());
+	EXPECT_GT (second->region ()->length_samples (), early) << "the second pass's region grows";
+	EXPECT_EQ (loop_start, second->region ()->position_sample ()) << "laid over its own pass";
+	/* the first pass is done: its region holds what was captured in it,
+	 * the second's material follows it in the same files */
+	EXPECT_EQ (rtv->track ()->captured_in_pass (0), first->region ()->length_samples ());
+	EXPECT_NEAR ((double) (loop_end - loop_start), (double) first->region ()->length_samples (), 4096.0);
+	EXPECT_EQ (first->region ()->length_samples (), second->region ()->start_sample ());
+	EXPECT_EQ (first->region ()->source (0), second->region ()->source (0));
+	EXPECT_FALSE (sv->rec_boxes ().front ().rectangle->visible ()) << "the finished pass's box is hidden";
+	EXPECT_TRUE (sv->rec_boxes ().back ().rectangle->visible ());
+
+	ASSERT_TRUE (stop_recording (rtv));
+	session->request_play_loop (false);
+	EXPECT_TRUE (wait_for ([rtv] { return rtv->playlist ()->region_list ().size () >= 2; }, 10000)) << "a take per pass";
+	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
+	session->locations ()->remove (loop);
+	ui.set_show_waveforms_while_recording (was);
+}
+
 /* With "show-waveforms-while-recording" off a take shows its growing box
  * alone: no region is made for it while it records. */
 TEST_F (EditorTest, WithoutWaveformsWhileRecordingATakeShowsItsBoxAlone)

@@ -2655,6 +2655,7 @@ DiskWriter::make_sources ()
 		}
 		_live_files_seq = _current.seq;
 		_live_open = true;
+		_write_sources = _sources;
 	}
 	_live_count_told = 0;
 	_session.capture_state_changed ();
@@ -2676,6 +2677,12 @@ DiskWriter::write_from_rings (size_t cnt)
 		}
 	}
 	bool failed_now = false;
+	/* where each file stood before this write, for the ranges it gains */
+	std::vector<samplepos_t> from;
+	from.reserve (_sources.size ());
+	for (auto const& s : _sources) {
+		from.push_back (s->length_samples ());
+	}
 	while (cnt > 0) {
 		const size_t n = std::min (cnt, _write_buf.size ());
 		size_t got0 = 0;
@@ -2702,6 +2709,12 @@ DiskWriter::write_from_rings (size_t cnt)
 			break;
 		}
 		cnt -= n;
+	}
+	for (size_t c = 0; c < _sources.size () && c < from.size (); ++c) {
+		const samplecnt_t gained = _sources[c]->length_samples () - from[c];
+		if (gained > 0) {
+			_sources[c]->PeakRangeReady (from[c], gained); /* EMIT SIGNAL */
+		}
 	}
 	if (failed_now) {
 		std::string why = write_error ();
@@ -2733,6 +2746,10 @@ DiskWriter::finish_capture ()
 	}
 	std::vector<std::shared_ptr<AudioFileSource>> srcs;
 	srcs.swap (_sources);
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_write_sources.clear ();
+	}
 	_have_current = false;
 	for (auto const& s : srcs) {
 		/* closes the file (the pending state still names it); its peaks are
@@ -3146,6 +3163,40 @@ DiskWriter::recover_capture (XMLNode const& node, std::string& report)
 	place_midi_takes (src, evs, segs, start, 0, true);
 	report = string_compose ("%1 was put back (%2 %3, %4 events)", what, segs.size (), segs.size () == 1 ? "take" : "takes", evs.size ());
 	return segs.size ();
+}
+
+std::shared_ptr<AudioFileSource>
+DiskWriter::write_source (uint32_t n) const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return n < _write_sources.size () ? _write_sources[n] : std::shared_ptr<AudioFileSource> ();
+}
+
+size_t
+DiskWriter::capture_pass_count () const
+{
+	return std::min (_live_count.load (std::memory_order_acquire), max_live_takes);
+}
+
+samplepos_t
+DiskWriter::capture_pass_start (size_t n) const
+{
+	if (n >= capture_pass_count ()) {
+		return 0;
+	}
+	return _live_takes[n].timeline_start.load (std::memory_order_relaxed);
+}
+
+samplecnt_t
+DiskWriter::captured_in_pass (size_t n) const
+{
+	const size_t count = capture_pass_count ();
+	if (n >= count) {
+		return 0;
+	}
+	const samplecnt_t from = _live_takes[n].offset.load (std::memory_order_relaxed);
+	const samplecnt_t to = n + 1 < count ? (samplecnt_t) _live_takes[n + 1].offset.load (std::memory_order_relaxed) : _captured.load ();
+	return std::max<samplecnt_t> (0, to - from);
 }
 
 std::vector<std::shared_ptr<AudioFileSource>>

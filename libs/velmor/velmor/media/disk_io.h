@@ -356,6 +356,20 @@ public:
 	/* MIDI track: the events recorded since the last call, for the GUI's
 	 * live display (single reader: the GUI thread) */
 	void read_gui_feed (MidiFeedBuffer&);
+	/* Audio: the file channel n of the running capture is written to, or
+	 * null (none made yet: the butler makes them with the capture's first
+	 * material; or no capture runs). Every pass of a loop writes on in the
+	 * same files. Any thread. While the butler writes into them, each file
+	 * reports the range it gained through its PeakRangeReady (butler
+	 * thread). */
+	std::shared_ptr<AudioFileSource> write_source (uint32_t n) const;
+	/* The passes of the running (or last) capture: how many have begun,
+	 * where pass n began on the timeline and how much of it was captured
+	 * (the last one still growing while the capture runs). Any thread;
+	 * 0 for a pass that has not begun. */
+	size_t capture_pass_count () const;
+	samplepos_t capture_pass_start (size_t n) const;
+	samplecnt_t captured_in_pass (size_t n) const;
 	/* What can still be recorded (free space of the capture folder), in samples */
 	samplecnt_t available_capture_duration () const;
 	/* Where the last capture started and how long it ran */
@@ -506,6 +520,8 @@ private:
 	bool _rings_wanted = false; /* under _lock: armed once, so the buffers exist */
 	void make_capture_buffers (); /* under _lock */
 	std::vector<std::shared_ptr<AudioFileSource>> _sources;
+	/* under _lock: _sources as others may see them */
+	std::vector<std::shared_ptr<AudioFileSource>> _write_sources;
 	std::vector<std::shared_ptr<AudioFileSource>> _last_sources;
 	std::atomic<bool> _capturing;
 	std::atomic<bool> _failed;

@@ -229,6 +229,24 @@ Track::current_capture_end () const
 	return _disk_writer ? _disk_writer->current_capture_end () : 0;
 }
 
+size_t
+Track::capture_pass_count () const
+{
+	return _disk_writer ? _disk_writer->capture_pass_count () : 0;
+}
+
+samplepos_t
+Track::capture_pass_start (size_t n) const
+{
+	return _disk_writer ? _disk_writer->capture_pass_start (n) : 0;
+}
+
+samplecnt_t
+Track::captured_in_pass (size_t n) const
+{
+	return _disk_writer ? _disk_writer->captured_in_pass (n) : 0;
+}
+
 XMLNode&
 Track::playlist_state () const
 {
@@ -488,6 +506,12 @@ AudioTrack::state (bool save_template) const
 	XMLNode& node = Track::state (save_template);
 	node.set_property ("audio-playlist", _playlist ? _playlist->id ().to_s () : std::string ());
 	return node;
+}
+
+std::shared_ptr<AudioFileSource>
+AudioTrack::write_source (uint32_t n) const
+{
+	return _disk_writer ? _disk_writer->write_source (n) : std::shared_ptr<AudioFileSource> ();
 }
 
 /* ---- MidiTrack */

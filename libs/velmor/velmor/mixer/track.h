@@ -15,6 +15,7 @@ class DiskWriter;
 class TriggerBox;
 class Source;
 class MidiSource;
+class AudioFileSource;
 class Region;
 class InterThreadInfo;
 
@@ -78,6 +79,11 @@ public:
 	/* Where the capture under way started and has got to (0 without one). */
 	samplepos_t current_capture_start () const;
 	samplepos_t current_capture_end () const;
+	/* The passes of the running (or last) capture (one per loop pass): how
+	 * many have begun, where pass n began and how much of it was captured. */
+	size_t capture_pass_count () const;
+	samplepos_t capture_pass_start (size_t n) const;
+	samplecnt_t captured_in_pass (size_t n) const;
 	/* A new node: the state of the track's playlist (an empty "Playlist" without one).
 	 * Given back to `set_state` (undoing or redoing a playlist switch), it makes the
 	 * track use that playlist again, found by its id. */
@@ -205,6 +211,9 @@ public:
 	AudioTrack (Session&, std::string const& name, TrackMode m = Normal);
 	~AudioTrack ();
 	XMLNode& state (bool save_template) const override;
+	/* The file channel n of the running capture is written to (null before
+	 * its first material, or while none runs); see DiskWriter::write_source. */
+	std::shared_ptr<AudioFileSource> write_source (uint32_t n) const;
 };
 
 /* A track of MIDI: a MidiPlaylist, SMF sources, the channel filters of its input and
