@@ -47,6 +47,20 @@
 using namespace VELMOR;
 using VelmorTest::SoundServer;
 
+namespace {
+
+/* the backtraces of every thread of process `pid`, on stderr (when gdb is there) */
+void
+print_threads (pid_t pid)
+{
+	const std::string cmd = "gdb -p " + std::to_string (pid) + " -batch -nx -ex 'thread apply all bt' </dev/null 1>&2 2>/dev/null";
+	if (std::system (cmd.c_str ()) != 0) {
+		std::fprintf (stderr, "(no backtraces of %d)\n", (int) pid);
+	}
+}
+
+} // namespace
+
 /* The program's jack_connect, in place of the library's for everything this
  * test program links: the one call a test holds waits inside it, as a call
  * waits inside libjack for a server that does not answer; the others pass. */
@@ -801,8 +815,17 @@ TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
 	const std::string client = _engine->my_name ();
 	Halts halts (*_engine);
 	const int n = 36, at_once = 6;
+	/* each one joins within its 30 s and stays for at most 0.8 s: one still
+	 * there well after that is stuck in the server (or with it) */
+	const auto stuck_after = std::chrono::seconds (60);
+	struct Other {
+		pid_t pid;
+		std::string name;
+		std::chrono::steady_clock::time_point started;
+	};
 	int started = 0, failed = 0;
-	std::vector<pid_t> live;
+	std::vector<std::string> stuck;
+	std::vector<Other> live;
 	while (started < n || !live.empty ()) {
 		while (started < n && (int) live.size () < at_once) {
 			const std::string name = jackd_slot::client_name ("other" + std::to_string (started));
@@ -814,13 +837,28 @@ TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
 				_exit (127);
 			}
 			ASSERT_GT (p, 0);
-			live.push_back (p);
+			live.push_back (Other { p, name, std::chrono::steady_clock::now () });
 			++started;
 		}
 		/* the first to go makes room for the next */
 		int st = 0;
-		const pid_t gone = waitpid (-1, &st, 0);
-		auto i = std::find (live.begin (), live.end (), gone);
+		const pid_t gone = waitpid (-1, &st, WNOHANG);
+		if (gone <= 0) {
+			const auto now = std::chrono::steady_clock::now ();
+			for (Other const& o : live) {
+				if (now - o.started > stuck_after && std::find (stuck.begin (), stuck.end (), o.name) == stuck.end ()) {
+					/* where it and we stand, then it goes */
+					std::fprintf (stderr, "%s has not ended after %lld s; its threads and ours:\n", o.name.c_str (), (long long) stuck_after.count ());
+					print_threads (o.pid);
+					print_threads (getpid ());
+					stuck.push_back (o.name);
+					kill (o.pid, SIGKILL);
+				}
+			}
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+			continue;
+		}
+		auto i = std::find_if (live.begin (), live.end (), [gone] (Other const& o) { return o.pid == gone; });
 		if (i == live.end ()) {
 			continue;
 		}
@@ -829,7 +867,8 @@ TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
 			++failed;
 		}
 	}
-	EXPECT_EQ (failed, 0) << "of the other programs could not join the server";
+	EXPECT_TRUE (stuck.empty ()) << stuck.size () << " of the other programs never ended, the first " << stuck.front ();
+	EXPECT_EQ (failed - (int) stuck.size (), 0) << "of the other programs could not join the server";
 	EXPECT_EQ (halts.count.load (), 0) << halts.why;
 	EXPECT_TRUE (_engine->running ());
 	EXPECT_EQ (_engine->my_name (), client);
