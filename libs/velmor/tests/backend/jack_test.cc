@@ -845,15 +845,18 @@ TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
 		const pid_t gone = waitpid (-1, &st, WNOHANG);
 		if (gone <= 0) {
 			const auto now = std::chrono::steady_clock::now ();
-			for (Other const& o : live) {
-				if (now - o.started > stuck_after && std::find (stuck.begin (), stuck.end (), o.name) == stuck.end ()) {
-					/* where it and we stand, then it goes */
-					std::fprintf (stderr, "%s has not ended after %lld s; its threads and ours:\n", o.name.c_str (), (long long) stuck_after.count ());
-					print_threads (o.pid);
-					print_threads (getpid ());
+			auto late = std::find_if (live.begin (), live.end (), [&] (Other const& o) { return now - o.started > stuck_after; });
+			if (late != live.end () && stuck.empty ()) {
+				/* where it and we stand; then no other is started, and those
+				 * still there go (a stuck server holds them all) */
+				std::fprintf (stderr, "%s has not ended after %lld s; its threads and ours:\n", late->name.c_str (), (long long) std::chrono::duration_cast<std::chrono::seconds> (stuck_after).count ());
+				print_threads (late->pid);
+				print_threads (getpid ());
+				for (Other const& o : live) {
 					stuck.push_back (o.name);
 					kill (o.pid, SIGKILL);
 				}
+				started = n;
 			}
 			std::this_thread::sleep_for (std::chrono::milliseconds (10));
 			continue;
@@ -862,13 +865,14 @@ TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
 		if (i == live.end ()) {
 			continue;
 		}
+		const bool killed = std::find (stuck.begin (), stuck.end (), i->name) != stuck.end ();
 		live.erase (i);
-		if (!WIFEXITED (st) || WEXITSTATUS (st) != 0) {
+		if (!killed && (!WIFEXITED (st) || WEXITSTATUS (st) != 0)) {
 			++failed;
 		}
 	}
-	EXPECT_TRUE (stuck.empty ()) << stuck.size () << " of the other programs never ended, the first " << stuck.front ();
-	EXPECT_EQ (failed - (int) stuck.size (), 0) << "of the other programs could not join the server";
+	EXPECT_TRUE (stuck.empty ()) << "other programs killed after one had not ended: " << ::testing::PrintToString (stuck);
+	EXPECT_EQ (failed, 0) << "of the other programs could not join the server";
 	EXPECT_EQ (halts.count.load (), 0) << halts.why;
 	EXPECT_TRUE (_engine->running ());
 	EXPECT_EQ (_engine->my_name (), client);
