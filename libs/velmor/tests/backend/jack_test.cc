@@ -47,6 +47,20 @@
 using namespace VELMOR;
 using VelmorTest::SoundServer;
 
+namespace {
+
+/* the backtraces of every thread of process `pid`, on stderr (when gdb is there) */
+void
+print_threads (pid_t pid)
+{
+	const std::string cmd = "gdb -p " + std::to_string (pid) + " -batch -nx -ex 'thread apply all bt' </dev/null 1>&2 2>/dev/null";
+	if (std::system (cmd.c_str ()) != 0) {
+		std::fprintf (stderr, "(no backtraces of %d)\n", (int) pid);
+	}
+}
+
+} // namespace
+
 /* The program's jack_connect, in place of the library's for everything this
  * test program links: the one call a test holds waits inside it, as a call
  * waits inside libjack for a server that does not answer; the others pass. */
@@ -801,8 +815,17 @@ TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
 	const std::string client = _engine->my_name ();
 	Halts halts (*_engine);
 	const int n = 36, at_once = 6;
+	/* each one joins within its 30 s and stays for at most 0.8 s: one still
+	 * there well after that is stuck in the server (or with it) */
+	const auto stuck_after = std::chrono::seconds (60);
+	struct Other {
+		pid_t pid;
+		std::string name;
+		std::chrono::steady_clock::time_point started;
+	};
 	int started = 0, failed = 0;
-	std::vector<pid_t> live;
+	std::vector<std::string> stuck;
+	std::vector<Other> live;
 	while (started < n || !live.empty ()) {
 		while (started < n && (int) live.size () < at_once) {
 			const std::string name = jackd_slot::client_name ("other" + std::to_string (started));
@@ -814,21 +837,41 @@ TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
 				_exit (127);
 			}
 			ASSERT_GT (p, 0);
-			live.push_back (p);
+			live.push_back (Other { p, name, std::chrono::steady_clock::now () });
 			++started;
 		}
 		/* the first to go makes room for the next */
 		int st = 0;
-		const pid_t gone = waitpid (-1, &st, 0);
-		auto i = std::find (live.begin (), live.end (), gone);
+		const pid_t gone = waitpid (-1, &st, WNOHANG);
+		if (gone <= 0) {
+			const auto now = std::chrono::steady_clock::now ();
+			auto late = std::find_if (live.begin (), live.end (), [&] (Other const& o) { return now - o.started > stuck_after; });
+			if (late != live.end () && stuck.empty ()) {
+				/* where it and we stand; then no other is started, and those
+				 * still there go (a stuck server holds them all) */
+				std::fprintf (stderr, "%s has not ended after %lld s; its threads and ours:\n", late->name.c_str (), (long long) std::chrono::duration_cast<std::chrono::seconds> (stuck_after).count ());
+				print_threads (late->pid);
+				print_threads (getpid ());
+				for (Other const& o : live) {
+					stuck.push_back (o.name);
+					kill (o.pid, SIGKILL);
+				}
+				started = n;
+			}
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+			continue;
+		}
+		auto i = std::find_if (live.begin (), live.end (), [gone] (Other const& o) { return o.pid == gone; });
 		if (i == live.end ()) {
 			continue;
 		}
+		const bool killed = std::find (stuck.begin (), stuck.end (), i->name) != stuck.end ();
 		live.erase (i);
-		if (!WIFEXITED (st) || WEXITSTATUS (st) != 0) {
+		if (!killed && (!WIFEXITED (st) || WEXITSTATUS (st) != 0)) {
 			++failed;
 		}
 	}
+	EXPECT_TRUE (stuck.empty ()) << "other programs killed after one had not ended: " << ::testing::PrintToString (stuck);
 	EXPECT_EQ (failed, 0) << "of the other programs could not join the server";
 	EXPECT_EQ (halts.count.load (), 0) << halts.why;
 	EXPECT_TRUE (_engine->running ());
