@@ -38,13 +38,6 @@
 #include "strips/route/route_pin_window_proxy.h"
 #include "strips/route/route_ui_support.h"
 
-namespace VELMOR {
-namespace Properties {
-	/* announced when a stripable stops or starts being transient (one
-	 * the program made only for now); defined with the others */
-	extern ZELT::PropertyDescriptor<bool> transient;
-}
-}
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

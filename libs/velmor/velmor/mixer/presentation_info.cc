@@ -1,13 +1,5 @@
 #include "velmor/mixer/presentation_info.h"
 
-namespace VELMOR {
-namespace Properties {
-	/* announced when a stripable stops or starts being transient (one
-	 * the program made only for now); defined with the others */
-	extern ZELT::PropertyDescriptor<bool> transient;
-}
-}
-
 using namespace VELMOR;
 
 const PresentationInfo::order_t PresentationInfo::max_order = UINT32_MAX;

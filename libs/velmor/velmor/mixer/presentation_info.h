@@ -17,6 +17,8 @@ namespace Properties {
 	extern ZELT::PropertyDescriptor<uint32_t> color;
 	extern ZELT::PropertyDescriptor<bool> hidden;
 	extern ZELT::PropertyDescriptor<bool> trigger_track;
+	/* a stripable the program made only for now stops or starts being so */
+	extern ZELT::PropertyDescriptor<bool> transient;
 }
 
 /* How a stripable is presented: its kind, its place among the others, its
