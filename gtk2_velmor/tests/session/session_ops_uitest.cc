@@ -445,30 +445,34 @@ TEST_F (SessionOps, CloseAndOpenAgain)
 	EXPECT_FALSE (ui->session ()->dirty ());
 }
 
-/* A session loaded into the running program puts the recording page where
- * it left it, in a window of its own or among the tabs, and does not bring
- * it forward for it: the tab shown is the one the session left shown. */
-TEST_F (SessionOps, ALoadedSessionPutsTheRecordingPageWhereItLeftItWithoutBringingItForward)
+/* A session loaded into the running program puts the recording page and
+ * the cue page where it left them, in a window of their own or among the
+ * tabs, and brings neither forward for it: the tab shown is the one the
+ * session left shown. */
+TEST_F (SessionOps, ALoadedSessionPutsThePagesWhereItLeftThemWithoutBringingThemForward)
 {
 	ASSERT_TRUE (create ("places"));
 	std::string const folder = folder_root + "/places";
 	ShellPage* recorder = ui->page_by_name ("recorder");
+	ShellPage* cues = ui->page_by_name ("trigger");
 	ShellPage* editor = ui->page_by_name ("editor");
-	ASSERT_TRUE (recorder && editor);
-	if (!recorder->tabbed ()) {
-		recorder->attach ();
+	ASSERT_TRUE (recorder && cues && editor);
+	for (ShellPage* p : { recorder, cues }) {
+		if (!p->tabbed ()) {
+			p->attach ();
+		}
 	}
 	editor->make_visible ();
 	ASSERT_EQ ("editor", ui->current_tab_name ());
 
 	struct Case {
 		const char* what;
-		bool recorder_tabbed;
+		bool recorder_tabbed, cues_tabbed;
 	} const cases[] = {
-		{ "in its own window", false },
-		{ "in its own window again", false },
-		{ "back among the tabs", true },
-		{ "among the tabs again", true },
+		{ "the recording page in its own window", false, true },
+		{ "both in windows of their own", false, false },
+		{ "the cue page back among the tabs", false, true },
+		{ "both among the tabs", true, true },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -479,7 +483,7 @@ TEST_F (SessionOps, ALoadedSessionPutsTheRecordingPageWhereItLeftItWithoutBringi
 		XMLTree tree;
 		ASSERT_TRUE (tree.read (instant));
 		ASSERT_TRUE (tree.root ());
-		const std::pair<const char*, bool> places[] = { { "Recorder", c.recorder_tabbed } };
+		const std::pair<const char*, bool> places[] = { { "Recorder", c.recorder_tabbed }, { "TriggerPage", c.cues_tabbed } };
 		for (auto const& pl : places) {
 			XMLNode* n = tree.root ()->child (pl.first);
 			ASSERT_TRUE (n) << pl.first;
@@ -498,10 +502,14 @@ TEST_F (SessionOps, ALoadedSessionPutsTheRecordingPageWhereItLeftItWithoutBringi
 		run_main_loop (100);
 		EXPECT_EQ (c.recorder_tabbed, recorder->tabbed ());
 		EXPECT_EQ (!c.recorder_tabbed, recorder->window_visible ());
+		EXPECT_EQ (c.cues_tabbed, cues->tabbed ());
+		EXPECT_EQ (!c.cues_tabbed, cues->window_visible ());
 		EXPECT_EQ ("editor", ui->current_tab_name ()) << "a page came to the front";
 	}
-	if (!recorder->tabbed ()) {
-		recorder->attach ();
+	for (ShellPage* p : { recorder, cues }) {
+		if (!p->tabbed ()) {
+			p->attach ();
+		}
 	}
 }
 
