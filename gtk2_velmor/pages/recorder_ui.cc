@@ -9,6 +9,7 @@
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
+#include "zelt/stateful.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 
@@ -493,6 +494,11 @@ RecorderUI::set_session (Session* s)
 	_xrun_info_box.set_session (s);
 	_remain_info_box.set_session (s);
 	_rec_group_tabs->set_session (s);
+	/* the session's own place for the page: a tab or a window of its own
+	 * (the divider stays as the user left it) */
+	if (XMLNode* n = s->instant_xml (X_("Recorder"))) {
+		set_state (*n, ZELT::Stateful::loading_state_version);
+	}
 
 	s->DirtyChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_title (); }, gui_loop ());
 	s->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string) { update_title (); }, gui_loop ());

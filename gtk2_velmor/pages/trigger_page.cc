@@ -646,10 +646,11 @@ TriggerPage::set_session (VELMOR::Session* s)
 	_trigger_route_list.set_session (s);
 	_fast_screen_update_connection.disconnect ();
 	if (s) {
-		/* the session's own page state: its sidebar page, its clip editors
-		 * (the session keeps the node) */
+		/* the session's own page state: its sidebar page, its clip editors,
+		 * its place (a tab or a window of its own); the session keeps the
+		 * node */
 		if (XMLNode* n = s->instant_xml (X_("TriggerPage"))) {
-			set_page_state (*n, ZELT::Stateful::loading_state_version);
+			set_state (*n, ZELT::Stateful::loading_state_version);
 		}
 	}
 	initial_track_display ();

@@ -1,11 +1,19 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <gtkmm/colorselection.h>
+
+#include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
 #include "velmor/cues/midi_trigger.h"
 
+#include "dialogs/colors/velmor_color_dialog.h"
+#include "editing/context/region_selection.h"
+#include "editing/context/selection.h"
+#include "editing/editor/public_editor.h"
+#include "editing/regions/region_view.h"
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "pages/trigger_ui.h"
@@ -21,6 +29,8 @@ TriggerUI::TriggerUI ()
 TriggerUI::~TriggerUI ()
 {
 	disconnect_entry_signals ();
+	_color_box_connection.disconnect ();
+	_color_dialog.reset ();
 	_swap_connection.disconnect ();
 	_slot_connections.drop_connections ();
 }
@@ -45,6 +55,19 @@ TriggerUI::set_trigger (VELMOR::TriggerReference tr)
 	connect_trigger ();
 	if (std::shared_ptr<VELMOR::TriggerBox> box = tr.box.lock ()) {
 		box->TriggerSwapped.connect (_swap_connection, ZELT::invalidator (*this), [this] (uint32_t n) { trigger_swap (n); }, gui_loop ());
+	}
+	/* an open colour dialog shows the new slot's colour, or goes with a
+	 * slot that is no slot */
+	if (_color_dialog) {
+		if (VELMOR::TriggerPtr t = trigger ()) {
+			const Gdk::Color c = Zedor2ezu::gdk_color_from_rgba (t->color ());
+			_color_dialog->get_colorsel ()->set_previous_color (c);
+			_color_dialog->get_colorsel ()->set_current_color (c);
+			follow_box_for_color_dialog ();
+		} else {
+			_color_box_connection.disconnect ();
+			_color_dialog.reset ();
+		}
 	}
 	on_trigger_set ();
 	on_trigger_changed (ZELT::PropertyChange ());
@@ -180,6 +203,68 @@ VELMOR::TriggerPtr
 TriggerUI::trigger () const
 {
 	return _tref.trigger ();
+}
+
+void
+TriggerUI::choose_color (Gtk::Window* parent)
+{
+	VELMOR::TriggerPtr t = trigger ();
+	if (!t) {
+		return;
+	}
+	if (!_color_dialog) {
+		_color_dialog.reset (new VelmorColorDialog);
+		_color_dialog->signal_response ().connect (sigc::mem_fun (*this, &TriggerUI::color_dialog_response));
+		follow_box_for_color_dialog ();
+	}
+	_color_dialog->set_title (_("Set Trigger Color"));
+	const Gdk::Color c = Zedor2ezu::gdk_color_from_rgba (t->color ());
+	_color_dialog->get_colorsel ()->set_current_color (c);
+	_color_dialog->get_colorsel ()->set_previous_color (c);
+	if (parent) {
+		_color_dialog->set_transient_for (*parent);
+	}
+	_color_dialog->present ();
+}
+
+void
+TriggerUI::follow_box_for_color_dialog ()
+{
+	_color_box_connection.disconnect ();
+	if (std::shared_ptr<VELMOR::TriggerBox> box = _tref.box.lock ()) {
+		box->DropReferences.connect (_color_box_connection, ZELT::invalidator (*this), [this] () { _color_dialog.reset (); }, gui_loop ());
+	}
+}
+
+void
+TriggerUI::color_dialog_response (int response)
+{
+	VELMOR::TriggerPtr t = trigger ();
+	if (!t || !_color_dialog) {
+		/* (the slot went meanwhile: the dialog stays as it is) */
+		return;
+	}
+	if (response == Gtk::RESPONSE_OK) {
+		t->set_color (Zedor2ezu::gdk_color_to_rgba (_color_dialog->get_colorsel ()->get_current_color ()));
+	}
+	_color_dialog->hide ();
+}
+
+void
+TriggerUI::set_from_selection ()
+{
+	VELMOR::TriggerPtr t = trigger ();
+	std::shared_ptr<VELMOR::TriggerBox> box = _tref.box.lock ();
+	PublicEditor* editor = PublicEditor::instance ();
+	if (!t || !box || !editor) {
+		return;
+	}
+	/* (a copy: loading a slot may change what is selected) */
+	const RegionSelection regions = editor->get_selection ().regions;
+	uint32_t slot = t->index ();
+	for (RegionView* rv : regions) {
+		box->set_from_selection (slot++, rv->region ());
+	}
 }
 
 std::string

@@ -10,7 +10,13 @@
  * It also holds the slot's name as a widget that places it shows it: a
  * label in an event box in a frame; a double click there (or the
  * keyboard's edit click) swaps the label for an entry in place, Return,
- * Tab or a click elsewhere names the clip, Escape keeps its name. */
+ * Tab or a click elsewhere names the clip, Escape keeps its name.
+ *
+ * The slot's colour is chosen in a colour dialog of the widget's own, kept
+ * once made: the widget bound to another slot, it shows that slot's colour;
+ * bound to no slot, or when the box goes, it is closed for good. */
+
+#include <memory>
 
 #include <sigc++/trackable.h>
 
@@ -22,6 +28,12 @@
 #include "zelt/properties.h"
 #include "zelt/signals.h"
 #include "velmor/cues/trigger_reference.h"
+
+namespace Gtk {
+class Window;
+}
+
+class VelmorColorDialog;
 
 // Not made on its own: the slot items, the property boxes and the jump dialog
 // derive from it. GUI thread only.
@@ -46,6 +58,17 @@ public:
 	/* The box put a new clip into slot `n`: for the bound slot, its
 	 * trigger is followed afresh and the widget hears of its name. */
 	void trigger_swap (uint32_t n);
+
+	/* The colour dialog "Set Trigger Color" for the slot's clip, made on
+	 * first use and presented again after; transient for `parent` when one
+	 * is given. OK gives the clip the colour chosen. */
+	void choose_color (Gtk::Window* parent);
+	/* the colour dialog, while there is one */
+	VelmorColorDialog* color_dialog () const { return _color_dialog.get (); }
+
+	/* The regions selected in the editor, in the selection's order, into
+	 * this slot and the ones after it, one each. */
+	void set_from_selection ();
 
 	/* "Crisp", "Mixed", "Smooth"; empty for anything else */
 	static std::string stretch_mode_to_string (VELMOR::Trigger::StretchMode);
@@ -81,8 +104,13 @@ private:
 	ZELT::ScopedConnection _swap_connection;
 	std::vector<sigc::connection> _rename_connections;
 	bool _editing_name = false;
+	std::unique_ptr<VelmorColorDialog> _color_dialog;
+	/* the bound box going closes the colour dialog */
+	ZELT::ScopedConnection _color_box_connection;
 
 	void connect_trigger ();
+	void follow_box_for_color_dialog ();
+	void color_dialog_response (int);
 	bool entry_key_press (GdkEventKey*);
 	bool entry_key_release (GdkEventKey*);
 	bool entry_button_press (GdkEventButton*);

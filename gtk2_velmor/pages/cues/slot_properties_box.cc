@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include <gtkmm/window.h>
+
 #include "zelt/compose.h"
 
 #include "temporal/tempo_map.h"
@@ -228,7 +230,7 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	});
 	_color.signal_clicked.connect ([this] () {
 		if (trigger ()) {
-			TriggerEntry::choose_color_for (trigger_reference ());
+			choose_color (dynamic_cast<Gtk::Window*> (get_toplevel ()));
 		}
 	});
 	flip_on_press (_send_patches, [] (Trigger& t) {

@@ -221,11 +221,13 @@ TriggerClipPicker::TriggerClipPicker ()
 void
 TriggerClipPicker::list_first_folder ()
 {
-	/* the user's own clips when there are any, else the first folder found */
-	if (Glib::file_test (_clip_library_dir, Glib::FILE_TEST_IS_DIR)) {
-		list_folder (_clip_library_dir);
-	} else if (_folder_dropdown.n_items () > 0 && !_root_paths.empty ()) {
-		_folder_dropdown.menu ().items ()[0].activate ();
+	/* the dropdown's first item: the first folder found (the data folders'
+	 * media folders come first, the clip library last); when none was
+	 * found before the kept folders it is their separator, which lists
+	 * nothing */
+	Gtk::Menu_Helpers::MenuList& items = _folder_dropdown.menu ().items ();
+	if (!items.empty ()) {
+		items.front ().activate ();
 	}
 }
 
@@ -267,9 +269,6 @@ TriggerClipPicker::set_session (Session* s)
 	}
 	audition_processors_changed ();
 	refill ();
-	if (_current_path.empty ()) {
-		list_first_folder ();
-	}
 }
 
 /* ---- the instrument's window */

@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include <glibmm/fileutils.h>
-#include <gtkmm/colorselection.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/filechooserdialog.h>
@@ -991,7 +990,7 @@ TriggerEntry::context_menu (GdkEventButton* ev)
 	MenuList& items = m->items ();
 	items.push_back (MenuElem (_("Load..."), sigc::mem_fun (*this, &TriggerEntry::choose_sample)));
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Color..."), sigc::mem_fun (*this, &TriggerEntry::choose_color)));
+	items.push_back (MenuElem (_("Color..."), [this] () { choose_color (nullptr); }));
 	items.push_back (MenuElem (_("Clear"), sigc::mem_fun (*this, &TriggerEntry::clear_trigger)));
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("MIDI Learn"), [this] () { trigger_midi_learn (); }));
@@ -1084,12 +1083,6 @@ TriggerEntry::choose_sample ()
 }
 
 void
-TriggerEntry::choose_color ()
-{
-	choose_color_for (trigger_reference ());
-}
-
-void
 TriggerEntry::choose_sample_for (Session* session, TriggerReference ref, bool several)
 {
 	Gtk::FileChooserDialog d (_("Select file to load into slot"), Gtk::FILE_CHOOSER_ACTION_OPEN);
@@ -1124,29 +1117,6 @@ TriggerEntry::sample_chooser_folder ()
 		}
 	}
 	return last;
-}
-
-void
-TriggerEntry::choose_color_for (TriggerReference ref)
-{
-	TriggerPtr t = ref.trigger ();
-	if (!t) {
-		return;
-	}
-	Gtk::ColorSelectionDialog d (_("Set Trigger Color"));
-	Gtk::ColorSelection* cs = d.get_colorsel ();
-	const uint32_t c = t->color () ? t->color () : 0xbebebeff;
-	Gdk::Color gc;
-	gc.set_rgb_p (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0);
-	cs->set_current_color (gc);
-	cs->set_previous_color (gc);
-	if (d.run () != Gtk::RESPONSE_OK) {
-		return;
-	}
-	gc = cs->get_current_color ();
-	if (TriggerPtr tt = ref.trigger ()) {
-		tt->set_color (((uint32_t) (gc.get_red () >> 8) << 24) | ((uint32_t) (gc.get_green () >> 8) << 16) | ((uint32_t) (gc.get_blue () >> 8) << 8) | 0xff);
-	}
 }
 
 void

@@ -87,8 +87,6 @@ public:
 	static void choose_sample_for (VELMOR::Session*, VELMOR::TriggerReference, bool several);
 	/* ... that folder ("" when none of them exists) */
 	static std::string sample_chooser_folder ();
-	/* The colour dialog "Set Trigger Color" for a slot. */
-	static void choose_color_for (VELMOR::TriggerReference);
 
 	/* Learns the slot to the next controller or note the cue control
 	 * input sends, with a prompt at the pointer until then. */
@@ -176,7 +174,6 @@ private:
 
 	void set_follow_action (VELMOR::FollowAction const&);
 	void choose_sample ();
-	void choose_color ();
 	void rename_starting () override;
 	void rename_ended () override;
 	Gtk::Menu* new_menu ();

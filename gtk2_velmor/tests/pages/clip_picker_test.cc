@@ -29,6 +29,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/clip_library.h"
 #include "velmor/media/region.h"
+#include "velmor/session/directory_names.h"
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 
@@ -331,6 +332,46 @@ TEST_F (ClipPicker, DropdownHoldsTheFoldersAndTheFolderTools)
 	EXPECT_EQ ((std::vector<std::string> { "..", "a.wav" }), picker->listed_names ());
 }
 
+/* A new picker lists its dropdown's first folder: a media folder of the
+ * data folders, which come first, not the clip library, which comes last
+ * (both exist here, each with a clip). */
+TEST_F (ClipPicker, ANewPickerListsTheDropdownsFirstFolder)
+{
+	const std::string media = Glib::build_filename (VELMOR::user_data_directory (), VELMOR::media_dir_name);
+	const std::string lib = VELMOR::clip_library_dir (false);
+	const bool media_was_there = Glib::file_test (media, Glib::FILE_TEST_IS_DIR);
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (media));
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (lib));
+	const std::string in_media = wav (media + "/in-media.wav", 480);
+	const std::string in_lib = wav (lib + "/in-library.wav", 480);
+	/* the first media folder of the data folders that exists (the user's
+	 * data folder's at the latest) */
+	ZELT::Searchpath data = VELMOR::velmor_data_search_path ();
+	data.add_subdirectory_to_paths (VELMOR::media_dir_name);
+	std::string first;
+	for (std::string const& d : data) {
+		if (first.empty () && Glib::file_test (d, Glib::FILE_TEST_IS_DIR)) {
+			first = d;
+		}
+	}
+	ASSERT_FALSE (first.empty ());
+
+	std::unique_ptr<TriggerClipPicker> fresh (new TriggerClipPicker);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !fresh->listing (); }, 10000));
+	EXPECT_EQ (first, fresh->folder ());
+	if (first == media) {
+		EXPECT_EQ ((std::vector<std::string> { "in-media.wav" }), fresh->listed_names ()) << "a dropdown folder: no \"..\"";
+	}
+	EXPECT_EQ (TriggerClipPicker::folder_display_name (first), fresh->folder_dropdown ().get_text ());
+	fresh.reset ();
+
+	g_remove (in_media.c_str ());
+	g_remove (in_lib.c_str ());
+	if (!media_was_there) {
+		g_rmdir (media.c_str ());
+	}
+}
+
 /* The folder chooser's shortcut folders (the mounted volumes among them)
  * are offered in the dropdown, after the download folder and before the
  * kept folders. */
@@ -442,8 +483,12 @@ TEST_F (ClipPicker, ARegionBecomesAFileOfTheClipLibrary)
 	std::shared_ptr<VELMOR::Region> r = picker->audition_region_for (src);
 	ASSERT_TRUE (r);
 	const std::string lib = VELMOR::clip_library_dir (false);
-	ASSERT_TRUE (listed ());
-	const size_t before = Glib::file_test (lib, Glib::FILE_TEST_IS_DIR) ? picker->listed_files ().size () : 0;
+	size_t before = 0;
+	if (Glib::file_test (lib, Glib::FILE_TEST_IS_DIR)) {
+		picker->list_folder (lib);
+		ASSERT_TRUE (listed ());
+		before = picker->listed_files ().size ();
+	}
 	ASSERT_TRUE (picker->add_region_to_library (r));
 	ASSERT_TRUE (listed ());
 	EXPECT_EQ (lib, picker->folder ());

@@ -16,6 +16,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/colorselection.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/separatormenuitem.h>
@@ -59,6 +60,10 @@
 #include "editing/editor/public_editor.h"
 #include "editing/properties/route_properties_box.h"
 #include "editing/rows/time_axis_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "editing/regions/region_view.h"
+#include "dialogs/colors/velmor_color_dialog.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "pages/cues/cue_master.h"
@@ -3129,4 +3134,160 @@ TEST_F (CuePage, ClipEditorsPlayButtonLaunchesTheSelectedSlot)
 	tr->stop_immediately ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
 	session->remove_route (t);
+}
+
+/* A slot's colour dialog (its menu's "Color...") shows the clip's colour as
+ * previous and current colour and, without holding the program up, gives
+ * the clip the colour chosen on OK, none on Cancel. The widget keeps it:
+ * bound to another filled slot it shows that clip's colour, bound to no
+ * slot it goes. The slot's properties open theirs over the page's window. */
+TEST_F (CuePage, TheColourDialogStaysWithItsWidgetAndFollowsItsSlot)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("colours");
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	ASSERT_EQ (box->set_from_path (0, wav ("colour-a.wav", 4800)), 0);
+	ASSERT_EQ (box->set_from_path (1, wav ("colour-b.wav", 4800)), 0);
+	const uint32_t red = 0xe02020ff, blue = 0x2040c0ff, green = 0x20c040ff;
+	box->trigger (0)->set_color (red);
+	box->trigger (1)->set_color (blue);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& e = *s->entries ()[0];
+	auto shown = [] (VelmorColorDialog& d, bool previous) {
+		Gtk::ColorSelection* cs = d.get_colorsel ();
+		return Zedor2ezu::gdk_color_to_rgba (previous ? cs->get_previous_color () : cs->get_current_color ());
+	};
+
+	EXPECT_EQ (e.color_dialog (), nullptr);
+	e.context_menu (nullptr);
+	ASSERT_TRUE (activate_item (e.menu (), { "Color..." }));
+	e.menu ()->popdown ();
+	VelmorColorDialog* d = e.color_dialog ();
+	ASSERT_NE (d, nullptr) << "the dialog was not kept (or not made)";
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return d->get_mapped (); }, 3000));
+	EXPECT_FALSE (d->get_modal ());
+	EXPECT_EQ (d->get_title (), "Set Trigger Color");
+	EXPECT_EQ (shown (*d, false), red);
+	EXPECT_EQ (shown (*d, true), red);
+	d->get_colorsel ()->set_current_color (Zedor2ezu::gdk_color_from_rgba (green));
+	d->response (Gtk::RESPONSE_OK);
+	EXPECT_EQ (box->trigger (0)->color (), green);
+	EXPECT_FALSE (d->get_visible ());
+
+	struct Case {
+		const char* what;
+		VELMOR::TriggerReference bound;
+		bool kept;
+		uint32_t shows;
+	} const cases[] = {
+		{ "another filled slot", VELMOR::TriggerReference (box, 1), true, blue },
+		{ "its own slot again", VELMOR::TriggerReference (box, 0), true, green },
+		{ "no slot", VELMOR::TriggerReference (), false, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (!e.color_dialog ()) {
+			e.choose_color (nullptr);
+		}
+		e.set_trigger (c.bound);
+		ASSERT_EQ (e.color_dialog () != nullptr, c.kept);
+		if (c.kept) {
+			EXPECT_EQ (e.color_dialog (), d) << "the same dialog";
+			EXPECT_EQ (shown (*d, false), c.shows);
+			EXPECT_EQ (shown (*d, true), c.shows);
+		}
+	}
+	e.set_trigger (VELMOR::TriggerReference (box, 0));
+	/* Cancel gives no colour */
+	e.choose_color (nullptr);
+	ASSERT_NE (e.color_dialog (), nullptr);
+	e.color_dialog ()->get_colorsel ()->set_current_color (Zedor2ezu::gdk_color_from_rgba (blue));
+	e.color_dialog ()->response (Gtk::RESPONSE_CANCEL);
+	EXPECT_EQ (box->trigger (0)->color (), green);
+	EXPECT_FALSE (e.color_dialog ()->get_visible ());
+
+	/* the slot's properties: their own dialog, over the page's window */
+	PublicEditor::instance ()->get_selection ().set (box->trigger (1));
+	program_fixture::iterate_for (50);
+	SlotPropertiesBox& p = page ()->slot_properties ();
+	ASSERT_EQ (p.trigger (), box->trigger (1));
+	p.color_button ().signal_clicked ();
+	ASSERT_NE (p.color_dialog (), nullptr);
+	EXPECT_NE (p.color_dialog (), e.color_dialog ());
+	EXPECT_EQ (shown (*p.color_dialog (), false), blue);
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (p.get_toplevel ());
+	ASSERT_NE (top, nullptr);
+	EXPECT_EQ (p.color_dialog ()->get_transient_for (), top);
+	p.color_dialog ()->response (Gtk::RESPONSE_CANCEL);
+	PublicEditor::instance ()->get_selection ().clear ();
+	program_fixture::iterate_for (20);
+	session->remove_route (t);
+	program_fixture::iterate_for (50);
+}
+
+/* The regions selected in the editor go into a slot and the ones after it,
+ * one each, in the selection's order; with none selected nothing changes. */
+TEST_F (CuePage, SelectedRegionsFillASlotAndTheSlotsAfterIt)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("from-selection");
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	ASSERT_EQ (box->set_from_path (15, wav ("from-selection.wav", 19200)), 0);
+	std::shared_ptr<VELMOR::Region> clip = box->trigger (15)->region ();
+	ASSERT_TRUE (clip);
+	std::vector<std::shared_ptr<VELMOR::Region>> on_track;
+	for (const char* name : { "first", "second" }) {
+		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::create (std::shared_ptr<VELMOR::Region const> (clip), true);
+		ASSERT_TRUE (r);
+		r->set_name (name);
+		t->playlist ()->add_region (r, Temporal::timepos_t ((samplepos_t) (48000 * (1 + 2 * on_track.size ()))));
+		on_track.push_back (r);
+	}
+	show_page ();
+
+	RouteTimeAxisView* row = nullptr;
+	for (TimeAxisView* v : PublicEditor::instance ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (v);
+		if (rtv && rtv->route () == t) {
+			row = rtv;
+		}
+	}
+	ASSERT_NE (row, nullptr);
+	auto view_of = [&] (std::shared_ptr<VELMOR::Region> const& r) -> RegionView* {
+		for (RegionView* rv : row->view ()->region_views ()) {
+			if (rv->region () == r) {
+				return rv;
+			}
+		}
+		return nullptr;
+	};
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_of (on_track[0]) && view_of (on_track[1]); }, 5000));
+	/* selected the later one first */
+	RegionSelection rs;
+	rs.push_back (view_of (on_track[1]));
+	rs.push_back (view_of (on_track[0]));
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	sel.set (rs);
+	ASSERT_EQ (sel.regions.size (), 2u);
+	ASSERT_EQ (sel.regions.front ()->region (), on_track[1]);
+
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	s->entries ()[3]->set_from_selection ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return box->trigger (3)->has_data () && box->trigger (4)->has_data (); }, 3000));
+	EXPECT_EQ (box->trigger (3)->name (), "second");
+	EXPECT_EQ (box->trigger (4)->name (), "first");
+	for (uint32_t n : { 2u, 5u }) {
+		EXPECT_FALSE (box->trigger (n)->has_data ()) << "slot " << n;
+	}
+	EXPECT_EQ (t->playlist ()->n_regions (), 2u) << "the track keeps its regions";
+
+	/* none selected: nothing */
+	sel.clear ();
+	program_fixture::iterate_for (20);
+	s->entries ()[6]->set_from_selection ();
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (box->trigger (6)->has_data ());
+	session->remove_route (t);
+	program_fixture::iterate_for (50);
 }

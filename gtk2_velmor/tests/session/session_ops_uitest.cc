@@ -55,6 +55,7 @@
 #include "dialogs/session/session_archive_dialog.h"
 #include "dialogs/session/session_dialog.h"
 #include "app/startup/startup_fsm.h"
+#include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 
@@ -442,6 +443,74 @@ TEST_F (SessionOps, CloseAndOpenAgain)
 	ASSERT_TRUE (ui->session ());
 	EXPECT_EQ (ui->session ()->name (), "zeta");
 	EXPECT_FALSE (ui->session ()->dirty ());
+}
+
+/* A session loaded into the running program puts the recording page and
+ * the cue page where it left them, in a window of their own or among the
+ * tabs, and brings neither forward for it: the tab shown is the one the
+ * session left shown. */
+TEST_F (SessionOps, ALoadedSessionPutsThePagesWhereItLeftThemWithoutBringingThemForward)
+{
+	ASSERT_TRUE (create ("places"));
+	std::string const folder = folder_root + "/places";
+	ShellPage* recorder = ui->page_by_name ("recorder");
+	ShellPage* cues = ui->page_by_name ("trigger");
+	ShellPage* editor = ui->page_by_name ("editor");
+	ASSERT_TRUE (recorder && cues && editor);
+	for (ShellPage* p : { recorder, cues }) {
+		if (!p->tabbed ()) {
+			p->attach ();
+		}
+	}
+	editor->make_visible ();
+	ASSERT_EQ ("editor", ui->current_tab_name ());
+
+	struct Case {
+		const char* what;
+		bool recorder_tabbed, cues_tabbed;
+	} const cases[] = {
+		{ "the recording page in its own window", false, true },
+		{ "both in windows of their own", false, false },
+		{ "the cue page back among the tabs", false, true },
+		{ "both among the tabs", true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (0, ui->unload_session (false, true));
+		run_main_loop (50);
+		/* the session's window state as it was saved, with the places asked for */
+		std::string const instant = folder + "/instant.xml";
+		XMLTree tree;
+		ASSERT_TRUE (tree.read (instant));
+		ASSERT_TRUE (tree.root ());
+		const std::pair<const char*, bool> places[] = { { "Recorder", c.recorder_tabbed }, { "TriggerPage", c.cues_tabbed } };
+		for (auto const& pl : places) {
+			XMLNode* n = tree.root ()->child (pl.first);
+			ASSERT_TRUE (n) << pl.first;
+			XMLNode* w = n->child ("Window");
+			ASSERT_TRUE (w) << pl.first;
+			w->set_property ("tabbed", pl.second);
+			w->set_property ("visible", true);
+		}
+		XMLNode* main = tree.root ()->child ("Main");
+		ASSERT_TRUE (main);
+		main->set_property ("current-tab", "editor");
+		ASSERT_TRUE (tree.write (instant));
+
+		ASSERT_EQ (0, ui->load_session (folder, "places", ""));
+		ASSERT_TRUE (ui->session ());
+		run_main_loop (100);
+		EXPECT_EQ (c.recorder_tabbed, recorder->tabbed ());
+		EXPECT_EQ (!c.recorder_tabbed, recorder->window_visible ());
+		EXPECT_EQ (c.cues_tabbed, cues->tabbed ());
+		EXPECT_EQ (!c.cues_tabbed, cues->window_visible ());
+		EXPECT_EQ ("editor", ui->current_tab_name ()) << "a page came to the front";
+	}
+	for (ShellPage* p : { recorder, cues }) {
+		if (!p->tabbed ()) {
+			p->attach ();
+		}
+	}
 }
 
 /* "New..." and closing keep a clean session open while the session dialog

@@ -273,6 +273,14 @@ Tabbable::attach ()
 		make_visible ();
 		return;
 	}
+	move_into_notebook ();
+	_parent_notebook->set_current_page (_parent_notebook->page_num (_contents));
+	emit_state ();
+}
+
+void
+Tabbable::move_into_notebook ()
+{
 	if (_window && _contents.get_parent () == &_own_notebook) {
 		save_pos_and_size ();
 		_own_notebook.remove_page (_contents);
@@ -287,8 +295,6 @@ Tabbable::attach ()
 	/* where the page lives now is where it belongs */
 	_tabbed_by_default = true;
 	_contents.show ();
-	_parent_notebook->set_current_page (_parent_notebook->page_num (_contents));
-	emit_state ();
 }
 
 void
@@ -479,10 +485,18 @@ Tabbable::set_state (XMLNode const& node, int version)
 	if (own->get_property ("bottom-pane", pos) && pos >= 0) {
 		_center.set_position (pos);
 	}
+	/* The page goes where the state says it lived, and only when it is
+	 * not there already: a state applied again (each session brings its
+	 * own) neither brings the page's tab to the front nor raises its
+	 * window. A page moved back into the notebook takes its place among
+	 * the tabs; the tab shown stays the one shown. */
 	if (own->get_property ("tabbed", b)) {
 		if (b) {
-			attach ();
-		} else if (_visible) {
+			if (_parent_notebook && !tabbed ()) {
+				move_into_notebook ();
+				emit_state ();
+			}
+		} else if (_visible && !window_visible ()) {
 			detach ();
 		}
 	}

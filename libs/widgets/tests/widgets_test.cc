@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include <gtkmm/main.h>
 #include <gtkmm/notebook.h>
@@ -982,6 +983,60 @@ TEST (ContainerTest, TabbableAttachDetachAndState)
 	Gtk::Notebook* own = t.tab_root_drop ();
 	ASSERT_NE (own, nullptr);
 	EXPECT_EQ (content.get_toplevel (), t.get (false));
+}
+
+/* A state applied to a page puts it where the state says only when it is
+ * not there already, and never makes it the current tab: a page moved
+ * back out of its window takes its place among the tabs while the tab
+ * shown stays shown; a state applied again changes nothing. */
+TEST (ContainerTest, TabbableStateMovesThePageWithoutBringingItForward)
+{
+	Gtk::Window main_window;
+	Gtk::Notebook nb;
+	main_window.add (nb);
+	Gtk::Label shown_content ("shown"), content ("content");
+	Tabbable shown ("Editor", "editor", &shown_content);
+	Tabbable t ("Recorder", "recorder", &content);
+	shown.add_to_notebook (nb);
+	t.add_to_notebook (nb);
+	main_window.show_all ();
+	nb.set_current_page (nb.page_num (shown.contents ()));
+	flush ();
+	int changes = 0;
+	t.StateChange.connect ([&changes] (Tabbable&) { ++changes; });
+
+	auto state = [] (bool tabbed) {
+		XMLNode* n = new XMLNode ("Window");
+		n->set_property ("name", "recorder");
+		n->set_property ("visible", true);
+		n->set_property ("tabbed", tabbed);
+		return std::unique_ptr<XMLNode> (n);
+	};
+	struct Step {
+		const char* what;
+		bool tabbed;   /* the state's */
+		bool moves;    /* the page changes its place */
+	} const steps[] = {
+		{ "tabbed, as it is", true, false },
+		{ "in a window of its own", false, true },
+		{ "in its window again", false, false },
+		{ "back among the tabs", true, true },
+		{ "among the tabs again", true, false },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		const int before = changes;
+		t.set_state (*state (st.tabbed), 0);
+		flush ();
+		EXPECT_EQ (t.tabbed (), st.tabbed);
+		EXPECT_EQ (t.window_visible (), !st.tabbed);
+		EXPECT_EQ (nb.get_current_page (), nb.page_num (shown.contents ())) << "the page came to the front";
+		EXPECT_EQ (changes > before, st.moves);
+	}
+	EXPECT_TRUE (t.tabbed_by_default ());
+	/* asked for, it does come to the front */
+	t.make_visible ();
+	EXPECT_EQ (nb.get_current_page (), nb.page_num (t.contents ()));
 }
 
 TEST (ContainerTest, TearOffState)

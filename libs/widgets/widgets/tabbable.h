@@ -99,7 +99,9 @@ public:
 	PaneLayout pane_layout () const { return _panelayout; }
 
 	/* whether the page is tabbed, which attachments show, the panes' positions and
-	 * (as a window proxy's) its window's place */
+	 * (as a window proxy's) its window's place; set_state moves the page only
+	 * when it is not where the state puts it, and never makes it the current
+	 * tab */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
@@ -153,6 +155,9 @@ protected:
 	 * allocation has put it there */
 	int _right_pane_asked = -1;
 	void right_pane_allocated (Gtk::Allocation&);
+	/* into the notebook (out of the own window, or its tab shown again),
+	 * without making it the notebook's current page */
+	void move_into_notebook ();
 };
 
 } // namespace VelmorWidgets

@@ -31,6 +31,7 @@ TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "heard"));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
+		ASSERT_TRUE (list_the_clip_library (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		/* where the window ends on the screen: it keeps its place when it grows */
 		auto width = [&u] {

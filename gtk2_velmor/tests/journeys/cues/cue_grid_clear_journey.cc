@@ -57,6 +57,7 @@ TEST (Journeys, AClipDroppedBesideTheStripsMakesATrackAndTheGridsClearAllIsUndon
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "grid"));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
+		ASSERT_TRUE (list_the_clip_library (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (u.wait_until ("no cue track yet", [&] { return u.gui ([] { return first_slots ().empty (); }); }));
 

@@ -67,7 +67,7 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 	JourneyHome home ("cues");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	/* a clip in the clip library, where the picker looks first */
+	/* a clip in the clip library, chosen in the picker's folder dropdown */
 	const std::string clip = clip_in_the_library (home, "loop.wav", 4.0, 440);
 	ASSERT_FALSE (clip.empty ());
 
@@ -80,6 +80,7 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 
 		/* the Cues tab: a strip of sixteen slots, the picker listing the clip */
 		ASSERT_TRUE (show_the_cue_strip (u));
+		ASSERT_TRUE (list_the_clip_library (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page.png"));
 

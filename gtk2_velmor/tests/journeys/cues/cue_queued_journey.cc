@@ -60,6 +60,7 @@ TEST (Journeys, AClipLaunchedWithTheTransportStoppedShowsItWaitsUntilPlayStartsI
 		ASSERT_TRUE (title_starts_with (u, "cues"));
 		ASSERT_TRUE (add_cue_page_tracks (u, 1, true));
 		ASSERT_TRUE (show_the_cue_strip (u));
+		ASSERT_TRUE (list_the_clip_library (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 
 		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));

@@ -255,6 +255,7 @@ TEST (Journeys, RecordAClipLaunchedOnTheCuePageOntoAnotherTrack)
 
 		/* the Cues tab: the clip dragged from the picker onto slot A */
 		ASSERT_TRUE (show_the_cue_strip (u));
+		ASSERT_TRUE (list_the_clip_library (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
 		auto slot_a = [&] { return track_named (cue)->triggerbox ()->trigger (0); };

@@ -60,6 +60,7 @@ TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
 
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("two strips", [&] { return u.gui ([] { return slot_shown (strip_slot (1, 2)); }); }));
+		ASSERT_TRUE (list_the_clip_library (u));
 		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
 			return u.gui ([&] { return cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
 		}));

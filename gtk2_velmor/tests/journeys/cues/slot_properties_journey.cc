@@ -34,6 +34,7 @@ TEST (Journeys, TheSlotsPropertiesLampsAndDropdownsSetTheSavedSlot)
 		ASSERT_TRUE (add_cue_page_tracks (u, 1, true));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("the strip", [&] { return u.gui ([] { return slot_shown (first_strip_slot (0)); }); }));
+		ASSERT_TRUE (list_the_clip_library (u));
 		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
 			return u.gui ([&] { return cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
 		}));

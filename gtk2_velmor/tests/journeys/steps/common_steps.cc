@@ -33,6 +33,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "app/startup/splash.h"
 #include "app/ui/velmor_ui.h"
@@ -1435,6 +1436,30 @@ show_the_cue_strip (User& u)
 		return shown;
 	}
 	return u.wait_until ("the first cue strip on the cue page", [&] { return u.gui ([] { return slot_shown (first_strip_slot (0)); }); });
+}
+
+::testing::AssertionResult
+list_the_clip_library (User& u)
+{
+	::testing::AssertionResult up = u.wait_until ("the clip picker's folder dropdown", [&] {
+		return u.gui ([] { return cue_page () && cue_page ()->clip_picker ().folder_dropdown ().get_mapped (); });
+	});
+	if (!up) {
+		return up;
+	}
+	const std::string library = u.gui ([] { return VELMOR::clip_library_dir (false); });
+	Area const dd = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->clip_picker ().folder_dropdown ().gobj ())); });
+	if (dd.empty ()) {
+		return ::testing::AssertionFailure () << "the picker's folder dropdown is not on the screen";
+	}
+	u.click_point (dd.centre ());
+	::testing::AssertionResult chosen = u.popup_entry ({ TriggerClipPicker::folder_display_name (library) });
+	if (!chosen) {
+		return chosen;
+	}
+	return u.wait_until ("the clip library listed", [&] {
+		return u.gui ([&] { return cue_page ()->clip_picker ().folder () == library && !cue_page ()->clip_picker ().listing (); });
+	});
 }
 
 ::testing::AssertionResult

@@ -185,13 +185,18 @@ Area launch_button_on_screen (TriggerEntry*);
 Area cue_region_row (std::string const& name, bool prefix = false);
 
 /* A stereo tone of `seconds` at `hz` (at half scale) in the home's clip
- * library, "data/praxel<major version>/Clips/<file>", where the cue page's clip picker
- * looks first: its path ("" when it could not be written). */
+ * library, "data/praxel<major version>/Clips/<file>": its path ("" when it
+ * could not be written). */
 std::string clip_in_the_library (JourneyHome const&, std::string const& file, double seconds, double hz);
 
 /* Window > "Show Cues", then waits until slot A of the first cue strip
  * shows on the screen. */
 ::testing::AssertionResult show_the_cue_strip (User&);
+
+/* The clip library chosen in the folder dropdown of the cue page's clip
+ * picker (the picker first lists the dropdown's first folder, and the
+ * library comes last of them); waits until the picker lists it. */
+::testing::AssertionResult list_the_clip_library (User&);
 
 /* Waits until the cue page's clip picker lists just `files`. */
 ::testing::AssertionResult picker_lists (User&, std::vector<std::string> const& files);
