@@ -370,6 +370,7 @@ VELMOR_UI::create_pages ()
 					ShellPage* page = *p.page;
 					/* its own window, the editor's, shows the editor's title */
 					page->set_own_window_setup (X_("EditorWindow"), e, [e] (Gtk::Window&) { e->update_title (); });
+					page->set_own_window_shown ([e] () { e->own_window_shown (); });
 					/* the toolbar spans the page, over both sides */
 					Gtk::HBox& toolbar = e->toolbar_area ();
 					if (Gtk::Container* parent = toolbar.get_parent ()) {

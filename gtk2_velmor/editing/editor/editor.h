@@ -211,6 +211,11 @@ public:
 	 * front while there are unsaved changes), "Editor" and the program's
 	 * name; nothing while the editor is a tab of the main window */
 	void update_title ();
+	/* The editor's own window shown with all it holds: what the session's
+	 * options and the rows' heights hide (the overviews, the group tabs,
+	 * a small row's lower controls, the strip's sections) hidden again,
+	 * the toolbar laid out again for the zoom tools. */
+	void own_window_shown ();
 	/* a MIDI track among new routes may show its instrument's window */
 	void add_instrument_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	/* the window of the track's instrument, when "open-gui-after-creating-instrument-track" asks */

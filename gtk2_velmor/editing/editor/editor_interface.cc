@@ -1,6 +1,7 @@
 /* What other windows, scripts and control surfaces reach through the editor
  * interface: lookups of rows and region views, the group-wide playlist
- * commands, named actions, the row under the mouse, the window title, the
+ * commands, named actions, the row under the mouse, the window title and
+ * what the editor's own window puts back each time it is shown, the
  * remove-last-capture sensitivity and the control surfaces' commands (zoom,
  * undo and redo, scrolling the playhead, closing the current dialog). */
 
@@ -41,6 +42,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "plugins/windows/plugin_ui.h"
@@ -299,6 +301,23 @@ Editor::update_title ()
 	}
 	/* (without a session: the window and the program alone) */
 	own->set_title (session_window_title (_session, S_("Window|Editor")));
+}
+
+void
+Editor::own_window_shown ()
+{
+	enter_track_list_suspension ();
+	apply_overview_visibility ();
+	/* the toolbar's choices come and go as the toolbar's layout finds room
+	 * and as "show-zoom-tools" says */
+	toolbar_hbox.queue_resize ();
+	for (TimeAxisView* tv : track_views) {
+		tv->reset_height ();
+	}
+	if (_editor_mixer_strip) {
+		_editor_mixer_strip->sync_rui_visibility ();
+	}
+	leave_track_list_suspension ();
 }
 
 /* ---- routes and captures */
