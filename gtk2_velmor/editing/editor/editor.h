@@ -187,7 +187,15 @@ public:
 	void restore_editing_space () override;
 	/* the toolbar's tooltips and flat buttons (editor_toolbar.cc) */
 	void setup_tooltips () override;
+	/* The rows' meters as "show-track-meters" says (started from silence,
+	 * or hidden), the canvas laid out again for the headers' new width. */
 	void toggle_meter_updating () override;
+	/* The rows' meters started again (made afresh) or stopped (hidden),
+	 * while the editor is mapped and has a session; `meters_running`
+	 * says which was last. */
+	void start_updating_meters ();
+	void stop_updating_meters ();
+	bool meters_running () const { return _meters_running; }
 	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>) override;
 	RegionView* regionview_from_region (std::shared_ptr<VELMOR::Region>) const override;
 	RouteTimeAxisView* rtav_from_route (std::shared_ptr<VELMOR::Route>) const override;
@@ -2596,6 +2604,7 @@ private:
 	sigc::connection _step_edit_timer;
 	std::unique_ptr<Gtk::Menu> _point_menu;
 	bool _has_idled = false;
+	bool _meters_running = false;
 	bool _pending_locate_request = false;
 	bool _pending_initial_locate = false;
 	VELMOR::samplepos_t _control_scroll_target = -1;

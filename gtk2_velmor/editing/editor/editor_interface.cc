@@ -118,19 +118,51 @@ Editor::restore_editing_space ()
 }
 
 void
+Editor::start_updating_meters ()
+{
+	if (_contents.get_mapped () && _session) {
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (!rtv || !rtv->level_meter ()) {
+				continue;
+			}
+			/* a meter that starts again starts from silence */
+			rtv->level_meter ()->clear_meters ();
+			rtv->reset_meter ();
+		}
+	}
+	_meters_running = true;
+}
+
+void
+Editor::stop_updating_meters ()
+{
+	_meters_running = false;
+	if (_contents.get_mapped () && _session) {
+		for (TimeAxisView* tv : track_views) {
+			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				rtv->hide_meter ();
+			}
+		}
+	}
+}
+
+void
 Editor::toggle_meter_updating ()
 {
 	enter_track_list_suspension ();
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || !rtv->level_meter ()) {
-			continue;
-		}
-		/* a meter that starts again starts from silence */
-		rtv->level_meter ()->clear_meters ();
-		rtv->reset_meter ();
+	if (UIConfiguration::instance ().get_show_track_meters ()) {
+		start_updating_meters ();
+	} else {
+		stop_updating_meters ();
 	}
 	leave_track_list_suspension ();
+	/* the headers are narrower or wider now (a canvas not laid out yet
+	 * has no allocation of its own to go by) */
+	if (_track_canvas->get_realized ()) {
+		Gtk::Allocation a = _track_canvas->get_allocation ();
+		canvas_allocate (a);
+	}
 }
 
 void

@@ -495,6 +495,7 @@ Editor::set_session (Session* s)
 	 * nothing of this one, whatever range they cover */
 	invalidate_ruler_marks ();
 	update_rulers ();
+	start_updating_meters ();
 }
 
 void

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -496,6 +497,39 @@ TEST_F (EditorInterfaceTest, RowMetersFollowTheOption)
 		for (RouteTimeAxisView* row : r) {
 			ASSERT_TRUE (row->level_meter ());
 			EXPECT_EQ (on, row->level_meter ()->get_visible ());
+		}
+	}
+}
+
+/* The rows' meters run from the session's start; stopped, they hide;
+ * started again, they show; the option alone, changed, stops or starts
+ * them. */
+TEST_F (EditorInterfaceTest, RowMetersStopHiddenAndStartAgain)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	ASSERT_TRUE (ui.get_show_track_meters ());
+	ASSERT_TRUE (editor ()->contents ().get_mapped ());
+	EXPECT_TRUE (editor ()->meters_running ());
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool running;
+	};
+	const Step steps[] = {
+		{ "stopped", [] { editor ()->stop_updating_meters (); }, false },
+		{ "started", [] { editor ()->start_updating_meters (); }, true },
+		{ "option off", [&ui] { ui.set_show_track_meters (false); }, false },
+		{ "option on", [&ui] { ui.set_show_track_meters (true); }, true },
+		{ "stopped again", [] { editor ()->stop_updating_meters (); }, false },
+		{ "option off and on", [&ui] { ui.set_show_track_meters (false); ui.set_show_track_meters (true); }, true },
+	};
+	for (Step const& step : steps) {
+		SCOPED_TRACE (step.what);
+		step.act ();
+		EXPECT_EQ (step.running, editor ()->meters_running ());
+		for (RouteTimeAxisView* row : r) {
+			ASSERT_TRUE (row->level_meter ());
+			EXPECT_EQ (step.running, row->level_meter ()->get_visible ()) << row->name ();
 		}
 	}
 }
