@@ -156,6 +156,7 @@ class EditorRoutes;
 class EditorRegions;
 class EditorSources;
 class MidiToolsPanel;
+class TriggerClipPicker;
 class SelectionPropertiesBox;
 class NoteBase;
 
@@ -699,6 +700,8 @@ public:
 	EditorRoutes* routes_page () const { return _routes; }
 	/* the "Snapshots" page */
 	EditorSnapshots* snapshots_page () const { return _snapshots; }
+	/* the "Clips" page */
+	TriggerClipPicker* clip_picker_page () const { return _clip_picker; }
 	/* the "Arrangement" page */
 	EditorSections* sections_page () const { return _sections; }
 	/* the "Track & Bus Groups" page */
@@ -2151,6 +2154,7 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
 	EditorSnapshots* _snapshots = 0;
+	TriggerClipPicker* _clip_picker = 0;
 	EditorSections* _sections = 0;
 	EditorRouteGroups* _route_groups = 0;
 	EditorLocations* _locations = 0;

@@ -82,6 +82,7 @@
 #include "editing/dialogs/playlist_deletion_dialog.h"
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
+#include "pages/cues/trigger_clip_picker.h"
 #include "scripting/luainstance.h"
 #include "video/video_timeline.h"
 
@@ -323,6 +324,9 @@ Editor::set_session (Session* s)
 	}
 	publish_transport_grid ();
 	regions_or_rows_changed ();
+	if (_clip_picker) {
+		_clip_picker->set_session (s);
+	}
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);
 	}
