@@ -301,7 +301,9 @@ AutomationLine::build ()
 	_line->set_name ("automation line");
 	/* what the editors' line commands find the line by */
 	_line->set_data ("line", this);
-	_line->set_outline_width (1.5);
+	_line->set_outline_width (2.0);
+	/* a pointer this near the line counts as on it */
+	_line->set_covers_threshold (4.0);
 	set_line_color (_line_color_name);
 	/* a press on the line is the lane's (a point there, or a drawn line) */
 	_line->set_ignore_events (true);

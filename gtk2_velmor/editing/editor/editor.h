@@ -554,6 +554,10 @@ public:
 	/* the session has located: the playhead goes there (and the view with
 	 * it when it follows, except for the locate that binding asked for) */
 	void located ();
+	/* the transport stands at `pos` now: a following view is centred on it
+	 * when it lies off the page, and the playhead goes there unless a
+	 * locate is under way */
+	void map_position_change (VELMOR::samplepos_t pos);
 	/* the view follows the playhead where it now stands: centred under a
 	 * stationary playhead, else paged when it runs off the page */
 	void view_follows_playhead ();

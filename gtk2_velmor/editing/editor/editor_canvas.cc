@@ -1457,6 +1457,21 @@ Editor::located ()
 }
 
 void
+Editor::map_position_change (samplepos_t pos)
+{
+	if (!_session) {
+		return;
+	}
+	if (follow_playhead ()) {
+		center_screen (pos);
+	}
+	if (!_session->locate_initiated ()) {
+		_playhead_cursor->set_position (pos);
+	}
+	update_section_box ();
+}
+
+void
 Editor::super_rapid_screen_update ()
 {
 	if (!_session || !VELMOR::AudioEngine::instance () || !VELMOR::AudioEngine::instance ()->running ()) {

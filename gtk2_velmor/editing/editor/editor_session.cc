@@ -414,6 +414,7 @@ Editor::set_session (Session* s)
 	_session->RecordStateChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportLooped.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
+	_session->PositionChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (samplepos_t pos) { map_position_change (pos); }, loop);
 	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { located (); }, loop);
 	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
 	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);

@@ -819,11 +819,11 @@ RouteTimeAxisView::layer_display () const
 void
 RouteTimeAxisView::set_layer_display (StreamView::LayerDisplay d)
 {
-	if (!_view) {
-		return;
+	if (_view) {
+		_view->set_layer_display (d);
 	}
-	_view->set_layer_display (d);
-	/* only overlaid and stacked are kept: expanded is a drag's state */
+	/* only overlaid and stacked are kept: expanded is a drag's state; a row
+	 * without a lane keeps the choice for the lane it may have later */
 	if (d != StreamView::Expanded) {
 		set_gui_property ("layer-display", d == StreamView::Stacked ? "Stacked" : "Overlaid");
 	}

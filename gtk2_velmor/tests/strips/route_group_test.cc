@@ -414,17 +414,7 @@ TEST_F (RouteGroupTest, MenuMakesANewGroupOnlyUnderAFreeName)
 	m.build (third);
 	size_t const groups = _session->route_groups ().size ();
 
-	auto open_dialog = [] () -> RouteGroupDialog* {
-		std::vector<Gtk::Window*> const tops = Gtk::Window::list_toplevels ();
-		for (Gtk::Window* w : tops) {
-			if (RouteGroupDialog* d = dynamic_cast<RouteGroupDialog*> (w)) {
-				if (d->get_visible ()) {
-					return d;
-				}
-			}
-		}
-		return nullptr;
-	};
+	auto open_dialog = shown_dialog;
 
 	m.new_group ();
 	drain ();

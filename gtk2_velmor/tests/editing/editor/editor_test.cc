@@ -2738,6 +2738,49 @@ TEST_F (EditorTest, ALocateMovesTheViewAsTheStationaryPlayheadSays)
 	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
 }
 
+/* The session's word that the transport stands somewhere else brings a
+ * following view there, centred, when it lies off the page; a view that does
+ * not follow stays. */
+TEST_F (EditorTest, APositionChangeCentresAFollowingViewOnIt)
+{
+	Editor* ed = editor ();
+	ed->set_stationary_playhead (false);
+	ASSERT_TRUE (settle ());
+	const samplecnt_t page = ed->current_page_samples ();
+	ASSERT_GT (page, 0);
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	const samplepos_t at = 20 * page;
+	/* the transport there already, so that its own screen updates leave the view alone */
+	session->request_locate (at, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([ed, at] { return session->transport_sample () == at && !session->locate_pending ()
+	                                          && ed->playhead_cursor ()->current_sample () == at; }));
+	struct Case {
+		const char* what;
+		bool follow;
+		samplepos_t origin;
+		samplepos_t left;
+	};
+	const Case cases[] = {
+		{ "following, off the page", true, 2 * page, at - page / 2 },
+		{ "following, on the page", true, at - page / 4, at - page / 4 },
+		{ "not following", false, 2 * page, 2 * page },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_follow_playhead (c.follow, false);
+		ed->reset_x_origin (c.origin);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (c.origin, ed->leftmost_sample ());
+		session->PositionChanged (at); /* EMIT SIGNAL */
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (at, ed->playhead_cursor ()->current_sample ());
+		EXPECT_LE (std::llabs ((long long) (ed->leftmost_sample () - c.left)), (long long) spp) << ed->leftmost_sample ();
+	}
+	ed->set_follow_playhead (false, false);
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+}
+
 /* A session let go before the locate that binding asked for arrived leaves
  * nothing of it behind: the next session's first locate is its own. */
 TEST_F (EditorTest, ASessionLetGoBeforeItsFirstLocateLeavesNoLocatePending)

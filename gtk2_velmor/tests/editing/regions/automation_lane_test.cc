@@ -2263,6 +2263,19 @@ TEST_F (AutomationLaneTest, ALineDrawnIntoATouchedLaneCancelsItsAutoHide)
 	rtv->show_gain_automation (false);
 }
 
+/* A lane's line is drawn 2 px wide and takes the pointer within 4 px of it. */
+TEST_F (AutomationLaneTest, LaneLineIsTwoPixelsWideAndReachesFourPixels)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Wide");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	VelmorCanvas::PolyLine* item = atv->line ()->line_item ();
+	ASSERT_TRUE (item);
+	EXPECT_EQ (2.0, item->outline_width ());
+	EXPECT_EQ (4.0, item->covers_threshold ());
+}
+
 /* A track removed takes what its lanes kept of themselves (their height
  * and whether they show) out of the saved GUI state. */
 TEST_F (AutomationLaneTest, ARemovedTracksLanesLeaveNothingSaved)

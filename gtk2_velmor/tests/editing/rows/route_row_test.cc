@@ -1180,3 +1180,47 @@ TEST_F (RouteRowTest, VerticalRangeCoversTheRowsOwnSpanOnly)
 	EXPECT_FALSE (lane->covered_by_y_range (lane_top + 1, lane_bottom - 1)) << "a hidden lane covers nothing";
 	EXPECT_FALSE (row->covered_by_y_range (lane_top + 1, lane_bottom - 1));
 }
+
+/* A row without a lane of its own still keeps the layer display chosen for
+ * it (for the lane it may get later) and reports the overlaid one. */
+TEST_F (RouteRowTest, ARowWithoutALaneStillKeepsItsLayerDisplay)
+{
+	class LanelessRow : public RouteTimeAxisView
+	{
+	public:
+		LanelessRow (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
+			: SessionHandlePtr (sess)
+			, RouteTimeAxisView (ed, sess, canvas)
+		{
+		}
+		std::shared_ptr<VELMOR::Stripable> stripable () const override { return _route; }
+	};
+	std::vector<RouteTimeAxisView*> made = editor_test::add_audio_rows (*session, false, 1, "Laneless");
+	ASSERT_EQ (1u, made.size ());
+	std::shared_ptr<VELMOR::Route> r = made.front ()->route ();
+	{
+		LanelessRow row (*editor (), session, *editor ()->get_canvas ());
+		row.set_route (r);
+		ASSERT_FALSE (row.view ());
+		struct Case {
+			StreamView::LayerDisplay d;
+			char const* kept;
+		};
+		const Case cases[] = {
+			{ StreamView::Stacked, "Stacked" },
+			{ StreamView::Overlaid, "Overlaid" },
+			{ StreamView::Stacked, "Stacked" },
+			{ StreamView::Expanded, "Stacked" },
+		};
+		for (Case const& c : cases) {
+			SCOPED_TRACE (c.d);
+			row.set_layer_display (c.d);
+			EXPECT_EQ (c.kept, row.gui_property ("layer-display"));
+			EXPECT_EQ (StreamView::Overlaid, row.layer_display ());
+		}
+	}
+	ASSERT_TRUE (settle ());
+	session->remove_route (r);
+	r.reset ();
+	ASSERT_TRUE (settle ());
+}

@@ -166,30 +166,53 @@ jack_on_shutdown (jack_client_t* c, JackShutdownCallback cb, void* arg)
 
 /* The latency notices libjack hands the program's client, and the requests
  * around them: while watched, each port the program unregisters is looked at
- * for whether the notices of the program's change before it (a connection
- * made or undone) had all been given: the server gives two (capture and
- * playback) a cycle after each change. */
+ * for whether the notices of the program's last change before it (a
+ * connection undone) had been given: the server gives two (capture and
+ * playback) once it has switched to the changed graph, that is with the
+ * change in the client's view of it. */
 namespace {
-std::atomic<long> latency_notices (0);
 JackLatencyCallback program_latency = nullptr;
 std::atomic<bool> watching_unregisters (false);
-std::atomic<long> changed_at (-1);   /* latency_notices when the last change was answered */
+std::mutex change_lock;
+bool change_waited = false;         /* a change made, its port not yet unregistered */
+jack_port_t* changed_port = nullptr;
+std::string changed_other;          /* the other end, or empty: all of them */
+int notices_with_change = 0;        /* latency notices given with the change in the view */
 std::atomic<int> unregistered (0);
 std::atomic<int> unregistered_early (0);
 
 void
 counted_latency (jack_latency_callback_mode_t mode, void* arg)
 {
-	++latency_notices;
+	if (watching_unregisters) {
+		/* a notice thread slower than the requests, as on a busy machine */
+		std::this_thread::sleep_for (std::chrono::milliseconds (3));
+	}
+	{
+		std::lock_guard<std::mutex> lm (change_lock);
+		if (change_waited) {
+			const bool shows = changed_other.empty () ? jack_port_connected (changed_port) == 0
+			                                          : jack_port_connected_to (changed_port, changed_other.c_str ()) == 0;
+			if (shows) {
+				++notices_with_change;
+			}
+		}
+	}
 	program_latency (mode, arg);
 }
 
+/* a connection of `p` (to `other`, or all) about to be undone */
 void
-changed (int r)
+undoing (jack_port_t* p, std::string const& other)
 {
-	if (r == 0 && watching_unregisters) {
-		changed_at = latency_notices.load ();
+	if (!watching_unregisters || !p) {
+		return;
 	}
+	std::lock_guard<std::mutex> lm (change_lock);
+	change_waited = true;
+	changed_port = p;
+	changed_other = other;
+	notices_with_change = 0;
 }
 } // namespace
 
@@ -210,9 +233,8 @@ jack_disconnect (jack_client_t* c, const char* src, const char* dst)
 {
 	typedef int (*Disconnect) (jack_client_t*, const char*, const char*);
 	static const Disconnect library = (Disconnect) dlsym (RTLD_NEXT, "jack_disconnect");
-	const int r = library (c, src, dst);
-	changed (r);
-	return r;
+	undoing (jack_port_by_name (c, src), dst);
+	return library (c, src, dst);
 }
 
 extern "C" int
@@ -220,9 +242,8 @@ jack_port_disconnect (jack_client_t* c, jack_port_t* p)
 {
 	typedef int (*Disconnect) (jack_client_t*, jack_port_t*);
 	static const Disconnect library = (Disconnect) dlsym (RTLD_NEXT, "jack_port_disconnect");
-	const int r = library (c, p);
-	changed (r);
-	return r;
+	undoing (p, "");
+	return library (c, p);
 }
 
 extern "C" int
@@ -231,10 +252,11 @@ jack_port_unregister (jack_client_t* c, jack_port_t* p)
 	typedef int (*Unregister) (jack_client_t*, jack_port_t*);
 	static const Unregister library = (Unregister) dlsym (RTLD_NEXT, "jack_port_unregister");
 	if (watching_unregisters) {
-		const long at = changed_at.exchange (-1);
-		if (at >= 0 && latency_notices.load () < at + 2) {
+		std::lock_guard<std::mutex> lm (change_lock);
+		if (change_waited && notices_with_change < 2) {
 			++unregistered_early;
 		}
+		change_waited = false;
 		++unregistered;
 	}
 	return library (c, p);
@@ -511,7 +533,6 @@ TEST_F (JackTest, APortGoesOnlyOnceTheNoticesOfTheChangeBeforeItHaveBeenGiven)
 
 	unregistered = 0;
 	unregistered_early = 0;
-	changed_at = -1;
 	watching_unregisters = true;
 	for (int i = 0; i < 8; ++i) {
 		const PortHandle h = be->register_port ("settle " + std::to_string (i), DataType::AUDIO, IsOutput);

@@ -85,8 +85,10 @@ const int64_t same_dropout_us = 1000000;
 /* how long opening a client (and activating it) may wait for the server */
 const std::chrono::seconds open_limit (10);
 /* how long a port's unregistration waits for the server's notices of the
- * change before it */
-const std::chrono::milliseconds settle_limit (1000);
+ * change before it, and for how long no cycle of the server's means it
+ * gives none */
+const std::chrono::milliseconds settle_limit (4000);
+const int64_t stalled_us = 500000;
 /* how often, and after how long, a client the library could not set up (or
  * talk to the server for) is opened again */
 const int open_tries = 3;
@@ -225,15 +227,15 @@ struct JackBackend::Link {
 	/* jackd2's library walks the client's own list of ports, with no lock, as
 	 * it hands over each latency notice, and a port unregistered meanwhile is
 	 * freed from under the walk (the program ends on a libjack thread). The
-	 * server gives those notices a cycle after each change of the graph, the
+	 * server gives those notices once it has switched to a changed graph, the
 	 * graph-order notice after them: a port of ours goes only once the notices
-	 * of the change we made before it have been given, or a while has passed
-	 * (under settle_lock). */
+	 * of the change we made before it have been given (settle), or the wait
+	 * has given up (under settle_lock). */
 	std::mutex settle_lock;
 	std::condition_variable settle_cond;
-	uint64_t latency_notices = 0;
-	uint64_t changed_at = 0; /* latency_notices when our last change was answered */
-	bool unsettled = false;  /* notices of that change still to come */
+	bool unsettled = false;  /* notices of our last change still to come */
+	std::function<bool ()> shows; /* whether that change is in the client's view of the graph */
+	int notices_since = 0;   /* latency notices given with it in the view */
 	bool notices_stalled = false; /* a wait ran out: none until the server gives a notice again */
 
 	/* The requests that wait for the server's answer inside libjack, made one
@@ -478,39 +480,36 @@ struct JackBackend::Link {
 		done_cond.notify_all ();
 	}
 
+	/* A latency notice (on libjack's notice thread): it counts for the change
+	 * waited on once that change shows in the client's view of the graph,
+	 * which it does from the cycle the server switches to it on; the notices
+	 * of that switch come after it. A notice of an earlier switch may still
+	 * be handed over after our request began, but never with our change in
+	 * the graph (the server answers no request while it gives notices). */
 	void latency_noticed ()
 	{
 		std::lock_guard<std::mutex> lm (settle_lock);
-		++latency_notices;
 		notices_stalled = false;
+		if (unsettled && (!shows || shows ())) {
+			++notices_since;
+		}
 	}
 
-	/* follows the latency notices of a change of the graph */
+	/* follows the latency notices of a switch of the graph */
 	void graph_order_noticed ()
 	{
 		{
 			std::lock_guard<std::mutex> lm (settle_lock);
 			notices_stalled = false;
-			if (!unsettled || latency_notices == changed_at) {
-				/* of a change from before ours (its notices were given
-				 * before ours was answered), or none of ours is waited on */
+			/* each switch brings two to each client: the capture and the
+			 * playback latencies */
+			if (!unsettled || notices_since < 2) {
 				return;
 			}
 			unsettled = false;
+			shows = nullptr;
 		}
 		settle_cond.notify_all ();
-	}
-
-	/* a request of ours changed the graph (on the asker) */
-	void changed_graph ()
-	{
-		if (library_answers_lookups) {
-			/* PipeWire's library keeps its own copy of the graph, under its lock */
-			return;
-		}
-		std::lock_guard<std::mutex> lm (settle_lock);
-		changed_at = latency_notices;
-		unsettled = true;
 	}
 
 	/* until the latency notices of our last change have been given */
@@ -526,40 +525,81 @@ struct JackBackend::Link {
 			if (closing.load () || lost.load ()) {
 				return;
 			}
-			if (std::chrono::steady_clock::now () >= until) {
-				/* the server gives no notices now (frozen, or very busy):
-				 * ports go without waiting until it gives one again */
+			/* a server that runs cycles gives the notices in the end,
+			 * however busy the machine; one that runs none (frozen) may
+			 * never: ports go without waiting until it gives one again */
+			if (std::chrono::steady_clock::now () >= until || steady_us () - last_cycle_us.load () > stalled_us) {
 				notices_stalled = true;
 				break;
 			}
 			settle_cond.wait_for (lm, std::chrono::milliseconds (20));
 		}
 		unsettled = false;
+		shows = nullptr;
 	}
 
-	/* a request that changes the graph once it succeeds (0), asked */
-	intptr_t changing (std::function<intptr_t (jack_client_t*)> call)
+	/* A request that changes the graph once it succeeds (0), made (on the
+	 * asker, or in a library callback); `shown` tells, from the client's own
+	 * view of the graph (no request), whether the change is in it. The
+	 * change is waited on from before the request: its notices may be
+	 * handed over before the request has returned. */
+	intptr_t change (jack_client_t* j, std::function<intptr_t (jack_client_t*)> const& call, std::function<bool ()> shown)
 	{
-		return ask ([this, call] (jack_client_t* j) -> intptr_t {
-			const intptr_t r = call (j);
-			if (r == 0) {
-				changed_graph ();
-			}
-			return r;
+		if (library_answers_lookups) {
+			/* PipeWire's library keeps its own copy of the graph, under its lock */
+			return call (j);
+		}
+		bool was_unsettled;
+		std::function<bool ()> was_shown;
+		int was_since;
+		{
+			std::lock_guard<std::mutex> lm (settle_lock);
+			was_unsettled = unsettled;
+			was_shown = shows;
+			was_since = notices_since;
+			unsettled = true;
+			shows = std::move (shown);
+			notices_since = 0;
+		}
+		const intptr_t r = call (j);
+		if (r != 0) {
+			/* nothing changed: what was waited on before still is */
+			std::lock_guard<std::mutex> lm (settle_lock);
+			unsettled = was_unsettled;
+			shows = was_unsettled ? was_shown : nullptr;
+			notices_since = was_unsettled ? was_since : 0;
+		}
+		return r;
+	}
+
+	/* a connection made or undone between two ports, asked */
+	intptr_t connecting (std::string const& src, std::string const& dst, bool yn)
+	{
+		return ask ([this, src, dst, yn] (jack_client_t* j) -> intptr_t {
+			jack_port_t* from = jack_port_by_name (j, src.c_str ());
+			return change (j, [&] (jack_client_t* c) -> intptr_t {
+				return yn ? jack_connect (c, src.c_str (), dst.c_str ()) : jack_disconnect (c, src.c_str (), dst.c_str ());
+			}, [from, dst, yn] { return !from || (jack_port_connected_to (from, dst.c_str ()) != 0) == yn; });
 		}, -1);
+	}
+
+	/* every connection of one of our ports undone (on the asker) */
+	intptr_t disconnect_all (jack_client_t* j, jack_port_t* p)
+	{
+		return change (j, [p] (jack_client_t* c) -> intptr_t { return jack_port_disconnect (c, p); },
+		               [p] { return jack_port_connected (p) == 0; });
 	}
 
 	/* one of our ports, on the asker (or in a library callback) */
 	int unregister (jack_port_t* p)
 	{
-		settle ();
-		const bool connected = jack_port_connected (p) > 0;
-		const int r = jack_port_unregister (jack, p);
-		if (r == 0 && connected) {
-			/* the server disconnects it now */
-			changed_graph ();
+		if (!library_answers_lookups && jack_port_connected (p) > 0) {
+			/* undone first, as a change of its own, so that it goes with
+			 * nothing still to come of its connections */
+			disconnect_all (jack, p);
 		}
-		return r;
+		settle ();
+		return jack_port_unregister (jack, p);
 	}
 
 	/* libjack says the server has gone: the watchdog looks whether it has */
@@ -911,13 +951,9 @@ JackBackend::start (bool)
 	_links.push_back (link);
 	_link = l;
 	_running = true;
-	if (l->ask ([l] (jack_client_t* c) -> intptr_t {
-		    const int r = jack_activate (c);
-		    if (r == 0) {
-			    l->changed_graph ();
-		    }
-		    return r;
-	    }, -1, open_limit)) {
+	/* a client not yet active is given no latency notices: each of the
+	 * switch that brings it in counts */
+	if (l->ask ([l] (jack_client_t* c) -> intptr_t { return l->change (c, jack_activate, nullptr); }, -1, open_limit)) {
 		const bool answered = !l->lost;
 		stop ();
 		_last_error = answered ? std::string ("Cannot activate the JACK client")
@@ -1245,7 +1281,7 @@ JackBackend::connect (std::string const& src, std::string const& dst)
 {
 	ClientUse u (*this);
 	if (!u) return -1;
-	const int r = (int) u.link ().changing ([src, dst] (jack_client_t* j) -> intptr_t { return jack_connect (j, src.c_str (), dst.c_str ()); });
+	const int r = (int) u.link ().connecting (src, dst, true);
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
 
@@ -1254,7 +1290,7 @@ JackBackend::disconnect (std::string const& src, std::string const& dst)
 {
 	ClientUse u (*this);
 	if (!u) return -1;
-	return (int) u.link ().changing ([src, dst] (jack_client_t* j) -> intptr_t { return jack_disconnect (j, src.c_str (), dst.c_str ()); });
+	return (int) u.link ().connecting (src, dst, false);
 }
 
 int
@@ -1267,7 +1303,7 @@ JackBackend::connect (PortHandle h, std::string const& other)
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
 	const std::string src = out ? me : other;
 	const std::string dst = out ? other : me;
-	const int r = (int) u.link ().changing ([src, dst] (jack_client_t* j) -> intptr_t { return jack_connect (j, src.c_str (), dst.c_str ()); });
+	const int r = (int) u.link ().connecting (src, dst, true);
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
 
@@ -1281,7 +1317,7 @@ JackBackend::disconnect (PortHandle h, std::string const& other)
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
 	const std::string src = out ? me : other;
 	const std::string dst = out ? other : me;
-	return (int) u.link ().changing ([src, dst] (jack_client_t* j) -> intptr_t { return jack_disconnect (j, src.c_str (), dst.c_str ()); });
+	return (int) u.link ().connecting (src, dst, false);
 }
 
 int
@@ -1290,7 +1326,7 @@ JackBackend::disconnect_all (PortHandle h)
 	ClientUse u (*this);
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (!p) return -1;
-	return (int) u.link ().changing ([p] (jack_client_t* j) -> intptr_t { return jack_port_disconnect (j, p); });
+	return (int) u.link ().ask ([l = &u.link (), p] (jack_client_t* j) -> intptr_t { return l->disconnect_all (j, p); }, -1);
 }
 
 bool

@@ -409,14 +409,7 @@ IO::disconnect (std::shared_ptr<Port> our_port, std::string const& other_port, v
 int
 IO::disconnect (void* src)
 {
-	std::vector<std::shared_ptr<Port>> ports;
-	{
-		std::lock_guard<std::recursive_mutex> lm (_io_lock);
-		ports.assign (_ports.begin (), _ports.end ());
-	}
-	for (auto const& p : ports) {
-		p->disconnect_all ();
-	}
+	disconnect_ports ();
 	changed (IOChange (IOChange::ConnectionsChanged), src);
 	return 0;
 }
