@@ -378,6 +378,12 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem
 	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
 	ASSERT_TRUE (mixer);
 	open_sides (false, false);
+	/* the session comes back with the editor state it was saved with (a
+	 * page switched to saves it, with the strip hidden): saved with the
+	 * strip shown, as a session whose editor showed it is */
+	std::unique_ptr<XMLNode> saved (&e.get_state ());
+	saved->set_property ("show-editor-mixer", "1");
+	session->add_instant_xml (*saved, false);
 	e.get_selection ().clear ();
 	e.set_session (nullptr);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_track_views ().empty () && !e.pending_idle_work (); }, 5000));
