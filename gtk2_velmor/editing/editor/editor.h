@@ -2610,6 +2610,8 @@ private:
 	CrossCursor* _cross_cursor = 0;
 	VelmorCanvas::Rectangle* _drop_highlight = 0;
 	sigc::connection _step_edit_timer;
+	/* the side pane's page switches, to its selectors */
+	sigc::connection _editor_list_page_switch;
 	std::unique_ptr<Gtk::Menu> _point_menu;
 	bool _has_idled = false;
 	bool _meters_running = false;

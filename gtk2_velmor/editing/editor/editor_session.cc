@@ -222,6 +222,9 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	/* the side pane's pages go one by one below, each going page showing
+	 * the next; its selectors may be gone by then */
+	_editor_list_page_switch.disconnect ();
 	/* the rows' table is ours, not the timeline pane's: out of the pane
 	 * before it goes, so that the pane never reaches it afterwards */
 	if (_timeline_pane && edit_pane_table.get_parent () == _timeline_pane) {

@@ -94,7 +94,7 @@ Editor::build_side_pane ()
 	_editor_list_button2->set_index (4);
 	_editor_list_button1->set_active_state (Zedor2ezu::Off);
 	_editor_list_button2->set_active_state (Zedor2ezu::ExplicitActive);
-	_editor_list_notebook->signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { editor_list_page_switched (page); }, true);
+	_editor_list_page_switch = _editor_list_notebook->signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { editor_list_page_switched (page); }, true);
 	_editor_list_button1->set_name ("tab button");
 	_editor_list_button2->set_name ("tab button");
 	_editor_list_column->show_all ();
