@@ -74,12 +74,34 @@ ShellPage::get (bool create)
 	return w;
 }
 
+Gtk::Window*
+ShellPage::use_own_window (bool and_pack_it)
+{
+	Gtk::Window* const before = PraxelTabbable::get (false);
+	Gtk::Window* const w = PraxelTabbable::use_own_window (and_pack_it);
+	/* (a window made now was set up by `get`; the page is in it only now) */
+	if (w && !before && _own_window_first_focus && !w->get_focus () && _own_window_first_focus->is_ancestor (*w)) {
+		_own_window_first_focus->grab_focus ();
+	}
+	return w;
+}
+
 void
-ShellPage::set_own_window_setup (std::string const& style_name, void* owner, std::function<void (Gtk::Window&)> made)
+ShellPage::show_window ()
+{
+	PraxelTabbable::show_window ();
+	if (_own_window_shown) {
+		_own_window_shown ();
+	}
+}
+
+void
+ShellPage::set_own_window_setup (std::string const& style_name, void* owner, std::function<void (Gtk::Window&)> made, Gtk::Widget* first_focus)
 {
 	_own_window_style = style_name;
 	_own_window_owner = owner;
 	_own_window_made = made;
+	_own_window_first_focus = first_focus;
 }
 
 void

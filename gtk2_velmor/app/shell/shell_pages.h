@@ -56,9 +56,18 @@ public:
 	 * window class, icons, menu accelerators, the program's key handling,
 	 * for `owner`, the page itself when none was given), the input that
 	 * gives the focus back to a dialog, the page's key bindings as they
-	 * stand then; last what the page adds (`made`: its title, its size). */
+	 * stand then; last what the page adds (`made`: its title, its size).
+	 * Once the page is in that new window, `first_focus` (when given)
+	 * takes the keyboard focus unless something there has it already. */
 	Gtk::Window* get (bool create = false) override;
-	void set_own_window_setup (std::string const& style_name, void* owner, std::function<void (Gtk::Window&)> made);
+	Gtk::Window* use_own_window (bool and_pack_it) override;
+	void set_own_window_setup (std::string const& style_name, void* owner, std::function<void (Gtk::Window&)> made,
+	                           Gtk::Widget* first_focus = nullptr);
+	/* Each time the own window is shown with all it holds, `shown` lets
+	 * the page put back what showing everything undid (the parts its
+	 * options hide) and say where the keyboard goes. */
+	void show_window () override;
+	void set_own_window_shown (std::function<void ()> shown) { _own_window_shown = shown; }
 
 	/* A page class that shows its own contents (the editor): the widget
 	 * takes the place of the page's title, and `add_state` adds the class's
@@ -95,6 +104,8 @@ private:
 	std::string _own_window_style;
 	void* _own_window_owner = nullptr;
 	std::function<void (Gtk::Window&)> _own_window_made;
+	Gtk::Widget* _own_window_first_focus = nullptr;
+	std::function<void ()> _own_window_shown;
 	void make_application_bar ();
 	void set_up_own_window (Gtk::Window&);
 };

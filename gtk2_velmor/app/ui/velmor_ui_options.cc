@@ -302,6 +302,10 @@ VELMOR_UI::parameter_changed (std::string p)
 			stop_clocking ();
 			start_clocking ();
 		}
+	} else if (p == "show-track-meters") {
+		if (editor) {
+			editor->toggle_meter_updating ();
+		}
 	} else if (p == "use-tooltips") {
 		if (UIConfiguration::instance ().get_use_tooltips ()) {
 			Zedor2ezu::enable_tooltips ();

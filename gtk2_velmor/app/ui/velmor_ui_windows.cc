@@ -308,7 +308,8 @@ VELMOR_UI::create_pages ()
 				/* a window of its own shows the session's name */
 				page->StateChange.connect ([m] (VelmorWidgets::Tabbable&) { m->update_title (); });
 				/* its own window, the mixer's, shows the mixer's title */
-				page->set_own_window_setup (X_("MixerWindow"), m, [m] (Gtk::Window&) { m->update_title (); });
+				page->set_own_window_setup (X_("MixerWindow"), m, [m] (Gtk::Window&) { m->update_title (); }, &m->strip_scroller ());
+				page->set_own_window_shown ([m] () { m->own_window_shown (); });
 				Gtk::Widget& sidebar = m->sidebar ();
 				if (Gtk::Container* parent = sidebar.get_parent ()) {
 					parent->remove (sidebar);
@@ -369,6 +370,7 @@ VELMOR_UI::create_pages ()
 					ShellPage* page = *p.page;
 					/* its own window, the editor's, shows the editor's title */
 					page->set_own_window_setup (X_("EditorWindow"), e, [e] (Gtk::Window&) { e->update_title (); });
+					page->set_own_window_shown ([e] () { e->own_window_shown (); });
 					/* the toolbar spans the page, over both sides */
 					Gtk::HBox& toolbar = e->toolbar_area ();
 					if (Gtk::Container* parent = toolbar.get_parent ()) {
@@ -796,8 +798,14 @@ void
 VELMOR_UI::toggle_mixer_space ()
 {
 	Glib::RefPtr<Gtk::ToggleAction> tact = ActionManager::get_toggle_action (X_("Common"), X_("ToggleMaximalMixer"), false);
-	if (tact) {
-		maximise_page_space (mixer_page, tact->get_active ());
+	if (!tact || !mixer) {
+		return;
+	}
+	/* the mixer's own window only: in the tabs the main window stays as it is */
+	if (tact->get_active ()) {
+		mixer->maximise_mixer_space ();
+	} else {
+		mixer->restore_mixer_space ();
 	}
 }
 

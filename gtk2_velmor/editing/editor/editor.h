@@ -157,6 +157,7 @@ class EditorRoutes;
 class EditorRegions;
 class EditorSources;
 class MidiToolsPanel;
+class TriggerClipPicker;
 class SelectionPropertiesBox;
 class NoteBase;
 
@@ -188,7 +189,15 @@ public:
 	void restore_editing_space () override;
 	/* the toolbar's tooltips and flat buttons (editor_toolbar.cc) */
 	void setup_tooltips () override;
+	/* The rows' meters as "show-track-meters" says (started from silence,
+	 * or hidden), the canvas laid out again for the headers' new width. */
 	void toggle_meter_updating () override;
+	/* The rows' meters started again (made afresh) or stopped (hidden),
+	 * while the editor is mapped and has a session; `meters_running`
+	 * says which was last. */
+	void start_updating_meters ();
+	void stop_updating_meters ();
+	bool meters_running () const { return _meters_running; }
 	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>) override;
 	RegionView* regionview_from_region (std::shared_ptr<VELMOR::Region>) const override;
 	RouteTimeAxisView* rtav_from_route (std::shared_ptr<VELMOR::Route>) const override;
@@ -212,6 +221,11 @@ public:
 	 * front while there are unsaved changes), "Editor" and the program's
 	 * name; nothing while the editor is a tab of the main window */
 	void update_title ();
+	/* The editor's own window shown with all it holds: what the session's
+	 * options and the rows' heights hide (the overviews, the group tabs,
+	 * a small row's lower controls, the strip's sections) hidden again,
+	 * the toolbar laid out again for the zoom tools. */
+	void own_window_shown ();
 	/* a MIDI track among new routes may show its instrument's window */
 	void add_instrument_routes (std::list<std::shared_ptr<VELMOR::Route>> const&);
 	/* the window of the track's instrument, when "open-gui-after-creating-instrument-track" asks */
@@ -691,6 +705,8 @@ public:
 	EditorRoutes* routes_page () const { return _routes; }
 	/* the "Snapshots" page */
 	EditorSnapshots* snapshots_page () const { return _snapshots; }
+	/* the "Clips" page */
+	TriggerClipPicker* clip_picker_page () const { return _clip_picker; }
 	/* the "Arrangement" page */
 	EditorSections* sections_page () const { return _sections; }
 	/* the "Track & Bus Groups" page */
@@ -2144,6 +2160,7 @@ private:
 	VelmorWidgets::MetaButton* _editor_list_button2 = 0;
 	MidiToolsPanel* _midi_tools = 0;
 	EditorSnapshots* _snapshots = 0;
+	TriggerClipPicker* _clip_picker = 0;
 	EditorSections* _sections = 0;
 	EditorRouteGroups* _route_groups = 0;
 	EditorLocations* _locations = 0;
@@ -2595,8 +2612,11 @@ private:
 	CrossCursor* _cross_cursor = 0;
 	VelmorCanvas::Rectangle* _drop_highlight = 0;
 	sigc::connection _step_edit_timer;
+	/* the side pane's page switches, to its selectors */
+	sigc::connection _editor_list_page_switch;
 	std::unique_ptr<Gtk::Menu> _point_menu;
 	bool _has_idled = false;
+	bool _meters_running = false;
 	bool _pending_locate_request = false;
 	bool _pending_initial_locate = false;
 	VELMOR::samplepos_t _control_scroll_target = -1;

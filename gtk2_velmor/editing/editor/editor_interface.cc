@@ -1,6 +1,7 @@
 /* What other windows, scripts and control surfaces reach through the editor
  * interface: lookups of rows and region views, the group-wide playlist
- * commands, named actions, the row under the mouse, the window title, the
+ * commands, named actions, the row under the mouse, the window title and
+ * what the editor's own window puts back each time it is shown, the
  * remove-last-capture sensitivity and the control surfaces' commands (zoom,
  * undo and redo, scrolling the playhead, closing the current dialog). */
 
@@ -41,6 +42,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "plugins/windows/plugin_ui.h"
@@ -116,19 +118,51 @@ Editor::restore_editing_space ()
 }
 
 void
+Editor::start_updating_meters ()
+{
+	if (_contents.get_mapped () && _session) {
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (!rtv || !rtv->level_meter ()) {
+				continue;
+			}
+			/* a meter that starts again starts from silence */
+			rtv->level_meter ()->clear_meters ();
+			rtv->reset_meter ();
+		}
+	}
+	_meters_running = true;
+}
+
+void
+Editor::stop_updating_meters ()
+{
+	_meters_running = false;
+	if (_contents.get_mapped () && _session) {
+		for (TimeAxisView* tv : track_views) {
+			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+				rtv->hide_meter ();
+			}
+		}
+	}
+}
+
+void
 Editor::toggle_meter_updating ()
 {
 	enter_track_list_suspension ();
-	for (TimeAxisView* tv : track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || !rtv->level_meter ()) {
-			continue;
-		}
-		/* a meter that starts again starts from silence */
-		rtv->level_meter ()->clear_meters ();
-		rtv->reset_meter ();
+	if (UIConfiguration::instance ().get_show_track_meters ()) {
+		start_updating_meters ();
+	} else {
+		stop_updating_meters ();
 	}
 	leave_track_list_suspension ();
+	/* the headers are narrower or wider now (a canvas not laid out yet
+	 * has no allocation of its own to go by) */
+	if (_track_canvas->get_realized ()) {
+		Gtk::Allocation a = _track_canvas->get_allocation ();
+		canvas_allocate (a);
+	}
 }
 
 void
@@ -299,6 +333,23 @@ Editor::update_title ()
 	}
 	/* (without a session: the window and the program alone) */
 	own->set_title (session_window_title (_session, S_("Window|Editor")));
+}
+
+void
+Editor::own_window_shown ()
+{
+	enter_track_list_suspension ();
+	apply_overview_visibility ();
+	/* the toolbar's choices come and go as the toolbar's layout finds room
+	 * and as "show-zoom-tools" says */
+	toolbar_hbox.queue_resize ();
+	for (TimeAxisView* tv : track_views) {
+		tv->reset_height ();
+	}
+	if (_editor_mixer_strip) {
+		_editor_mixer_strip->sync_rui_visibility ();
+	}
+	leave_track_list_suspension ();
 }
 
 /* ---- routes and captures */

@@ -82,6 +82,7 @@
 #include "editing/dialogs/playlist_deletion_dialog.h"
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
+#include "pages/cues/trigger_clip_picker.h"
 #include "scripting/luainstance.h"
 #include "video/video_timeline.h"
 
@@ -221,6 +222,9 @@ Editor::Editor ()
 
 Editor::~Editor ()
 {
+	/* the side pane's pages go one by one below, each going page showing
+	 * the next; its selectors may be gone by then */
+	_editor_list_page_switch.disconnect ();
 	/* the rows' table is ours, not the timeline pane's: out of the pane
 	 * before it goes, so that the pane never reaches it afterwards */
 	if (_timeline_pane && edit_pane_table.get_parent () == _timeline_pane) {
@@ -323,6 +327,9 @@ Editor::set_session (Session* s)
 	}
 	publish_transport_grid ();
 	regions_or_rows_changed ();
+	if (_clip_picker) {
+		_clip_picker->set_session (s);
+	}
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);
 	}
@@ -496,6 +503,7 @@ Editor::set_session (Session* s)
 	 * nothing of this one, whatever range they cover */
 	invalidate_ruler_marks ();
 	update_rulers ();
+	start_updating_meters ();
 }
 
 void

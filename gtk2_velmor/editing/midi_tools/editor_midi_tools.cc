@@ -1,7 +1,8 @@
-/* The editor's side pane with its snapshot page and its MIDI tools page:
- * the chord box that names the selected notes' chord and supplies the chord
- * drawn with each note, and the quantize settings used while the page is
- * shown. */
+/* The editor's side pane: its pages (the lists, the clip picker, the
+ * snapshots, the MIDI tools) and the two selectors that choose them; the
+ * MIDI tools page's chord box that names the selected notes' chord and
+ * supplies the chord drawn with each note, and the quantize settings used
+ * while the page is shown. */
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "editing/midi_tools/quantize_widget.h"
 #include "editing/regions/region_view.h"
 #include "editing/context/selection.h"
+#include "pages/cues/trigger_clip_picker.h"
 
 void
 Editor::build_side_pane ()
@@ -51,6 +53,11 @@ Editor::build_side_pane ()
 	add_notebook_page (_("Tracks"), _("Tracks & Busses"), _routes->widget ());
 
 	build_region_lists ();
+
+	/* the clip files of the clip folders, dragged from here onto the
+	 * canvas or the cue slots */
+	_clip_picker = Gtk::manage (new TriggerClipPicker);
+	add_notebook_page (_("Clips"), _("Clips"), *_clip_picker);
 
 	/* the arrangement's sections */
 	_sections = new EditorSections (*this);
@@ -81,15 +88,13 @@ Editor::build_side_pane ()
 	_editor_list_notebook->set_scrollable (true);
 	_editor_list_notebook->popup_disable ();
 	_editor_list_notebook->show_all ();
-	/* pages added while hidden leave the notebook without a current one;
-	 * the MIDI tools come first */
-	_editor_list_notebook->set_current_page (_editor_list_notebook->page_num (*_midi_tools_scroller));
-	/* the first selector offers the first page, the second the one shown
-	 * (until a page is switched to, which both then show) */
-	_editor_list_button2->set_active (_("MIDI Tools"));
+	/* the second selector starts on the arrangement, which it shows; the
+	 * first offers the first page (until a page is switched to, which both
+	 * then show) */
+	_editor_list_button2->set_index (4);
 	_editor_list_button1->set_active_state (Zedor2ezu::Off);
 	_editor_list_button2->set_active_state (Zedor2ezu::ExplicitActive);
-	_editor_list_notebook->signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { editor_list_page_switched (page); }, true);
+	_editor_list_page_switch = _editor_list_notebook->signal_switch_page ().connect ([this] (GtkNotebookPage*, guint page) { editor_list_page_switched (page); }, true);
 	_editor_list_button1->set_name ("tab button");
 	_editor_list_button2->set_name ("tab button");
 	_editor_list_column->show_all ();

@@ -559,15 +559,21 @@ void
 RouteTimeAxisView::reset_meter ()
 {
 	if (!UIConfiguration::instance ().get_show_track_meters ()) {
-		gain_meter.reset_peak_display ();
-		gain_meter.hide_all_meters ();
-		gain_meter.level_meter_widget ().hide ();
+		hide_meter ();
 		return;
 	}
 	LevelMeterHBox& bars = gain_meter.level_meter_widget ();
 	bars.setup_meters (std::max<int> (1, (int) current_height () - 9), _meter_width, 2);
 	/* (the bars past the stereo ones stay hidden) */
 	bars.show ();
+}
+
+void
+RouteTimeAxisView::hide_meter ()
+{
+	gain_meter.reset_peak_display ();
+	gain_meter.hide_all_meters ();
+	gain_meter.level_meter_widget ().hide ();
 }
 
 void

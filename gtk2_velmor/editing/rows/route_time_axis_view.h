@@ -166,6 +166,8 @@ public:
 	/* the meter's bars laid out for the row's height and the route's
 	 * channels, or hidden while "show-track-meters" is off */
 	void reset_meter ();
+	/* the meter's bars hidden, their held peak forgotten */
+	void hide_meter ();
 	/* the route's meter moved: its bars laid out again, the rows too while
 	 * meters show, and its held peak forgotten */
 	void meter_changed ();

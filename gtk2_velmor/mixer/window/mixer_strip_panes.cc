@@ -61,6 +61,9 @@ MixerStripPanes::build ()
 	/* a double click or a context click on the empty strip area adds
 	 * tracks and busses */
 	_mixer._strip_pane_filler.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	/* where the keyboard goes in the mixer's own window (the mixer's keys
+	 * work from there, no strip's control takes them) */
+	_mixer._strip_pane_filler.set_can_focus (true);
 	_mixer._strip_pane_filler.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerStripPanes::strip_scroller_button_event), false);
 	_mixer._strip_pane_filler.signal_button_release_event ().connect (sigc::mem_fun (*this, &MixerStripPanes::strip_scroller_button_event), false);
 	/* a favourite instrument dropped here gets a MIDI track of its own */

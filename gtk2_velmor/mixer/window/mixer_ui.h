@@ -161,6 +161,15 @@ public:
 	void sync_rui_visibility ();
 	/* the own window's title: session, unsaved changes, "Mixer" */
 	void update_title ();
+	/* The own window shown with all it holds: the group tabs as the
+	 * session has them again, each strip's width applied again, and the
+	 * keyboard on the empty strip area. */
+	void own_window_shown ();
+	/* The own window full screen and back (nothing in the main window's
+	 * tabs); `maximised` while it is. */
+	void maximise_mixer_space ();
+	void restore_mixer_space ();
+	bool maximised () const { return _maximised; }
 	/* The height the strips' input controls get (0: a full section's).
 	 * When the window is too short for whole strips the controls give up
 	 * their spare room first, so the fader, the VCA and group buttons stay
@@ -453,6 +462,9 @@ private:
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	/* the session's strips, made once the mixer is needed */
 	bool _strips_pending = false;
+	bool _maximised = false;
+	/* the own window while the mixer is in it */
+	Gtk::Window* own_window_in_use ();
 	/* see track_list_redisplay_suppressed and the two after it */
 	bool _no_track_list_redisplay = false;
 	bool _ignore_track_reorder = false;

@@ -1,6 +1,7 @@
 #pragma once
 
-/* The sidebar's "Clips" page: a dropdown of clip folders (the program's
+/* The "Clips" page of the cue page's sidebar and of the editor's side
+ * pane (one picker each): a dropdown of clip folders (the program's
  * media folders, the user's, the sound-search downloads, the sample library
  * path's folders and the clip library), and a tree of the chosen folder:
  * its sub-folders (read when first opened) before its sound and MIDI
@@ -53,7 +54,7 @@ namespace VELMOR {
 class Region;
 }
 
-// Held by the cue page's sidebar; GUI thread, but for the folder listing,
+// Held by the cue page's sidebar or the editor's side pane; GUI thread, but for the folder listing,
 // which runs in its worker and hands its rows over through the GUI loop. A
 // folder chosen while another is still being read drops that listing.
 class TriggerClipPicker : public Gtk::VBox, public VELMOR::SessionHandlePtr

@@ -36,6 +36,7 @@
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "mixer/window/mixer_group_tabs.h"
 #include "mixer/window/mixer_strip.h"
 #include "strips/meters/gain_meter.h"
 #include "mixer/sections/praxel_strip_fader.h"
@@ -396,6 +397,79 @@ TEST_F (MixerProgram, TheRightSwitchShowsAndHidesTheSidebar)
 	EXPECT_FALSE (list->get_active ());
 	EXPECT_FALSE (page->att_right_visible ());
 	list->set_active (true);
+	app->unload_session (false, true);
+}
+
+/* The mixer's own window, made: the keyboard goes to the strips' scroller
+ * (asked again, nothing moves it); shown: the group tabs stay as the
+ * session has them, every strip's width is applied again and the keyboard
+ * is on the empty strip area. Full screen is for that window only: in the
+ * tabs the toggle leaves the main window alone. Runs before the tests that
+ * make the window. */
+TEST_F (MixerProgram, TheMixersOwnWindowTakesTheKeyboardAndAloneGoesFullScreen)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "ownfocus");
+	ASSERT_EQ (app->build_session (folder, "ownfocus", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+	ASSERT_EQ (tracks.size (), 1u);
+	Mixer_UI* m = Mixer_UI::instance ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	ASSERT_TRUE (page);
+	ASSERT_FALSE (page->get (false)) << "the own window exists already";
+	app->show_tabbable (page);
+	MixerStrip* strip = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (tracks.front ())) && strip->has_width (); }, 5000));
+	Glib::RefPtr<Gtk::ToggleAction> maximal = ActionManager::get_toggle_action (X_("Common"), X_("ToggleMaximalMixer"), false);
+	ASSERT_TRUE (maximal);
+	ASSERT_FALSE (maximal->get_active ());
+
+	/* in the tabs */
+	maximal->set_active (true);
+	EXPECT_FALSE (m->maximised ()) << "the tabbed mixer went full screen";
+	maximal->set_active (false);
+
+	s->config.set_show_group_tabs (false);
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (m->group_tabs ());
+	ASSERT_FALSE (m->group_tabs ()->get_visible ());
+
+	Gtk::Window* own = page->use_own_window (true);
+	ASSERT_TRUE (own);
+	EXPECT_EQ (&m->strip_scroller (), own->get_focus ()) << "the new window's keyboard";
+	own->unset_focus ();
+	EXPECT_EQ (own, page->use_own_window (true));
+	EXPECT_EQ (nullptr, own->get_focus ()) << "the window set up again";
+
+	int widths = 0;
+	sigc::connection counting = strip->StripWidthChanged.connect ([&widths] () { ++widths; });
+	page->show_window ();
+	counting.disconnect ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return page->window_visible (); }, 5000));
+	EXPECT_EQ (&m->strip_pane_filler (), own->get_focus ());
+	EXPECT_FALSE (m->group_tabs ()->get_visible ()) << "showing the window showed the group tabs";
+	EXPECT_EQ (1, widths) << "the strip's width applied again";
+
+	/* full screen, once, and back */
+	maximal->set_active (true);
+	EXPECT_TRUE (m->maximised ());
+	m->maximise_mixer_space ();
+	EXPECT_TRUE (m->maximised ());
+	maximal->set_active (false);
+	EXPECT_FALSE (m->maximised ());
+	m->restore_mixer_space ();
+	EXPECT_FALSE (m->maximised ());
+
+	/* back in the tabs the window stays made, and the toggle does nothing */
+	page->attach ();
+	program_fixture::iterate_for (100);
+	maximal->set_active (true);
+	EXPECT_FALSE (m->maximised ());
+	maximal->set_active (false);
+	s->config.set_show_group_tabs (true);
 	app->unload_session (false, true);
 }
 

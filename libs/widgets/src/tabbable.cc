@@ -200,8 +200,8 @@ Tabbable::make_visible ()
 			}
 		}
 	} else if (_contents.get_parent () == &_own_notebook && _window) {
-		_window->show_all ();
-		_window->present ();
+		show_window ();
+		return;
 	} else if (_parent_notebook && !_contents.get_parent ()) {
 		attach ();
 		return;

@@ -44,7 +44,7 @@ public:
 	/* The page's own window, made with `create`. */
 	Gtk::Window* get (bool create = false) override;
 	/* Makes the own window (and with `and_pack_it` moves the page into it). */
-	Gtk::Window* use_own_window (bool and_pack_it);
+	virtual Gtk::Window* use_own_window (bool and_pack_it);
 	/* The top-level window that shows the page now (null when hidden). */
 	Gtk::Window* current_toplevel () const;
 
@@ -70,7 +70,8 @@ public:
 	void make_invisible ();
 	void change_visibility ();
 	/* attach moves the page back into the notebook, detach into its own window; each
-	 * announces StateChange */
+	 * announces StateChange. show_window shows the own window with all the
+	 * page holds (also when make_visible shows a page that lives there). */
 	void attach ();
 	void detach ();
 	virtual void show_window ();

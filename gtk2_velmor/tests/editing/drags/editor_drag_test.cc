@@ -15,6 +15,7 @@
 #include <glibmm/miscutils.h>
 #include <glibmm/main.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/notebook.h>
 
 #include <map>
 
@@ -53,6 +54,7 @@
 #include "export/export_dialog.h"
 #include "widgets/tabbable.h"
 #include "config/ui_config.h"
+#include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/editor/cross_cursor.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
@@ -3316,10 +3318,12 @@ TEST_F (EditorDragTest, EditorPageSidesShowTheMixerStripAndTheSidePaneAndComeBac
 	EXPECT_TRUE (editor ()->editor_mixer_strip ()->get_visible ());
 	EXPECT_TRUE (a->route () == editor ()->editor_mixer_strip ()->route ());
 
-	/* the right side: the side pane with the MIDI tools */
+	/* the right side: the side pane, on its MIDI tools page */
 	list->set_active (true);
 	EXPECT_TRUE (page->att_right_visible ());
 	EXPECT_TRUE (editor ()->editor_list_column ().get_visible ());
+	Gtk::Notebook& pages = editor ()->editor_list_notebook ();
+	pages.set_current_page (pages.page_num (*editor ()->midi_tools ().get_parent ()->get_parent ()));
 	EXPECT_TRUE (editor ()->midi_tools_shown ());
 
 	/* the page's "Left" and "Right" switches are the actions */

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -61,6 +62,8 @@
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
+#include "editing/lists/editor_group_tabs.h"
+#include "editing/overviews/editor_summary.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -498,6 +501,39 @@ TEST_F (EditorInterfaceTest, RowMetersFollowTheOption)
 	}
 }
 
+/* The rows' meters run from the session's start; stopped, they hide;
+ * started again, they show; the option alone, changed, stops or starts
+ * them. */
+TEST_F (EditorInterfaceTest, RowMetersStopHiddenAndStartAgain)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	ASSERT_TRUE (ui.get_show_track_meters ());
+	ASSERT_TRUE (editor ()->contents ().get_mapped ());
+	EXPECT_TRUE (editor ()->meters_running ());
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool running;
+	};
+	const Step steps[] = {
+		{ "stopped", [] { editor ()->stop_updating_meters (); }, false },
+		{ "started", [] { editor ()->start_updating_meters (); }, true },
+		{ "option off", [&ui] { ui.set_show_track_meters (false); }, false },
+		{ "option on", [&ui] { ui.set_show_track_meters (true); }, true },
+		{ "stopped again", [] { editor ()->stop_updating_meters (); }, false },
+		{ "option off and on", [&ui] { ui.set_show_track_meters (false); ui.set_show_track_meters (true); }, true },
+	};
+	for (Step const& step : steps) {
+		SCOPED_TRACE (step.what);
+		step.act ();
+		EXPECT_EQ (step.running, editor ()->meters_running ());
+		for (RouteTimeAxisView* row : r) {
+			ASSERT_TRUE (row->level_meter ());
+			EXPECT_EQ (step.running, row->level_meter ()->get_visible ()) << row->name ();
+		}
+	}
+}
+
 /* "use-note-bars-for-velocity" decides whether notes draw their velocity
  * as a bar inside them. */
 TEST_F (EditorInterfaceTest, NotesShowVelocityBarsAsTheOptionSays)
@@ -586,6 +622,42 @@ TEST_F (EditorInterfaceTest, TheOwnWindowTakesTheEditorsKeys)
 	keys->remove (k, Zedor2ezu::Bindings::Press, false);
 	editor ()->reset_zoom (before);
 	ASSERT_TRUE (editor_test::settle ());
+}
+
+/* The editor detached into a window of its own, which shows all it
+ * holds: what the session's options hide there (the overview, the group
+ * tabs) and a small row's lower controls stay hidden, as in the tab. */
+TEST_F (EditorInterfaceTest, TheOwnWindowKeepsHiddenWhatTheTabHid)
+{
+	ShellPage* page = app->editor_tab ();
+	ASSERT_TRUE (page);
+	ASSERT_TRUE (editor ()->summary () && editor ()->group_tabs ());
+	session->config.set_show_summary (false);
+	session->config.set_show_group_tabs (false);
+	const uint32_t tall = r[2]->current_height ();
+	r[2]->set_height_enum (TimeAxisView::HeightSmall);
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_FALSE (editor ()->summary ()->get_mapped ());
+	ASSERT_FALSE (editor ()->group_tabs ()->get_visible ());
+	ASSERT_FALSE (r[2]->route_group_button.get_visible ());
+	ASSERT_TRUE (r[0]->route_group_button.get_visible ());
+
+	page->detach ();
+	Gtk::Window* own = page->get (false);
+	ASSERT_TRUE (own);
+	ASSERT_TRUE (editor_test::wait_for ([own] { return own->get_mapped () && editor ()->get_canvas ()->get_mapped (); }));
+	EXPECT_FALSE (editor ()->summary ()->get_mapped ()) << "the overview came with the window";
+	EXPECT_FALSE (editor ()->group_tabs ()->get_visible ()) << "the group tabs came with the window";
+	EXPECT_FALSE (r[2]->route_group_button.get_visible ()) << "the small row's group button came with the window";
+	EXPECT_TRUE (r[0]->route_group_button.get_visible ());
+
+	page->attach ();
+	ASSERT_TRUE (editor_test::wait_for ([] { return editor ()->get_canvas ()->get_mapped (); }));
+	session->config.set_show_summary (true);
+	session->config.set_show_group_tabs (true);
+	r[2]->set_height (tall);
+	ASSERT_TRUE (editor_test::settle ());
+	EXPECT_TRUE (editor ()->summary ()->get_mapped ());
 }
 
 /* The editor moved into a window of its own and back (its canvas gets a

@@ -38,6 +38,7 @@
 #include "editing/context/selection.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
+#include "pages/cues/trigger_clip_picker.h"
 #include "plugins/processors/processor_box.h"
 
 #include "../../common/program_fixture.h"
@@ -147,6 +148,57 @@ TEST_F (EditorPageLayoutTest, ToolbarSpansThePageAndKeepsItsControlsWithBothSide
 	open_sides (false, false);
 }
 
+/* The side pane's nine pages, in order, each with its item in both
+ * selectors (a short name, the tab's text), the clip picker the fourth;
+ * the second selector starts on the arrangement, which is shown. */
+TEST_F (EditorPageLayoutTest, SidePaneHasItsNinePagesAndStartsOnTheArrangement)
+{
+	Editor& e = *editor ();
+	Gtk::Notebook& nb = e.editor_list_notebook ();
+	struct Page {
+		const char* item;
+		const char* tab;
+		Gtk::Widget* widget;
+	};
+	const Page pages[] = {
+		{ "Tracks", "Tracks & Busses", nullptr },
+		{ "Sources", "Sources", nullptr },
+		{ "Regions", "Regions", nullptr },
+		{ "Clips", "Clips", e.clip_picker_page () },
+		{ "Arrange", "Arrangement", nullptr },
+		{ "Snaps", "Snapshots", nullptr },
+		{ "Groups", "Track & Bus Groups", nullptr },
+		{ "Marks", "Ranges & Marks", nullptr },
+		{ "MIDI Tools", "MIDI Tools", nullptr },
+	};
+	const int n = (int) (sizeof (pages) / sizeof (pages[0]));
+	ASSERT_EQ (n, nb.get_n_pages ());
+	ASSERT_TRUE (e.clip_picker_page ());
+	for (int i = 0; i < n; ++i) {
+		SCOPED_TRACE (pages[i].tab);
+		EXPECT_EQ (pages[i].tab, nb.get_tab_label_text (*nb.get_nth_page (i)));
+		for (int sel : { 1, 2 }) {
+			std::vector<std::string> const names = e.editor_list_selector (sel).item_names ();
+			ASSERT_EQ ((size_t) n, names.size ());
+			EXPECT_EQ (pages[i].item, names[i]) << "selector " << sel;
+		}
+		if (pages[i].widget) {
+			EXPECT_EQ (pages[i].widget, nb.get_nth_page (i));
+		}
+	}
+	EXPECT_EQ (4, nb.get_current_page ()) << "the arrangement shown first";
+	EXPECT_EQ (4u, e.editor_list_selector (2).index ());
+	EXPECT_EQ ("Arrangement", e.editor_list_selector (2).get_text ());
+	EXPECT_FALSE (e.midi_tools_shown ());
+	/* the clips page lists as the cue page's picker does */
+	open_sides (false, true);
+	e.editor_list_selector (1).set_index (3);
+	EXPECT_TRUE (program_fixture::wait_for ([&e] { return e.clip_picker_page ()->view ().get_mapped (); }, 5000));
+	EXPECT_EQ ("Clips", e.editor_list_selector (2).get_text ());
+	e.editor_list_selector (2).set_index (4);
+	open_sides (false, false);
+}
+
 /* The side pane's two selectors each offer every page; a page chosen in
  * either is shown and both selectors then show it, lit; hiding and showing
  * the pane again keeps both. */
@@ -163,8 +215,8 @@ TEST_F (EditorPageLayoutTest, SidePaneSelectorsShowThePageShown)
 	EXPECT_TRUE (second.get_mapped ());
 	EXPECT_EQ ((size_t) n, first.n_items ());
 	EXPECT_EQ ((size_t) n, second.n_items ());
-	EXPECT_EQ ("MIDI Tools", second.get_text ()) << "the second shows the page shown";
-	EXPECT_TRUE (e.midi_tools_shown ());
+	EXPECT_EQ ("Arrangement", second.get_text ()) << "the second shows the page shown";
+	EXPECT_FALSE (e.midi_tools_shown ());
 	/* the two share the row */
 	Gtk::Widget* row = first.get_parent ();
 	ASSERT_TRUE (row);
@@ -326,6 +378,12 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem
 	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
 	ASSERT_TRUE (mixer);
 	open_sides (false, false);
+	/* the session comes back with the editor state it was saved with (a
+	 * page switched to saves it, with the strip hidden): saved with the
+	 * strip shown, as a session whose editor showed it is */
+	std::unique_ptr<XMLNode> saved (&e.get_state ());
+	saved->set_property ("show-editor-mixer", "1");
+	session->add_instant_xml (*saved, false);
 	e.get_selection ().clear ();
 	e.set_session (nullptr);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_track_views ().empty () && !e.pending_idle_work (); }, 5000));

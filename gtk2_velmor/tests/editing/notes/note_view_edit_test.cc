@@ -1822,9 +1822,21 @@ TEST_F (NoteViewEditTest, QuantizeFromTheMidiToolsPanel)
 		EXPECT_EQ (1, answer.asked);
 	}
 
-	/* shown: half way to the beat */
+	/* the side pane shown on another page: it asks too */
 	editor ()->show_editor_list (true);
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
+	Gtk::Notebook& pages = editor ()->editor_list_notebook ();
+	const int shown_before = pages.get_current_page ();
+	pages.set_current_page (pages.page_num (editor ()->snapshots ().widget ()));
+	EXPECT_FALSE (editor ()->midi_tools_shown ());
+	{
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_CANCEL);
+		EXPECT_EQ (nullptr, editor ()->get_quantize_op ());
+		EXPECT_EQ (1, answer.asked);
+	}
+
+	/* on the MIDI tools page: half way to the beat */
+	pages.set_current_page (pages.page_num (*editor ()->midi_tools ().get_parent ()->get_parent ()));
 	EXPECT_TRUE (editor ()->midi_tools_shown ());
 	const uint32_t depth = session->undo_depth ();
 	editor_test::QuantizeAnswer no_dialog (Gtk::RESPONSE_CANCEL);
@@ -1835,6 +1847,7 @@ TEST_F (NoteViewEditTest, QuantizeFromTheMidiToolsPanel)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	session->undo (1);
 	EXPECT_EQ (before, values_of (*m));
+	pages.set_current_page (shown_before);
 	editor ()->show_editor_list (false);
 	q.strength_adjustment.set_value (100);
 	q.start_grid_combo.set_active_text (QuantizeWidget::grid_strings.front ());
@@ -2126,9 +2139,10 @@ TEST_F (NoteViewEditTest, ZSidePaneAndChordComeBackWithTheSession)
 	ASSERT_TRUE (program_fixture::wait_for ([page, pos] { return page->right_pane_position () == pos; }, 5000));
 	ActionManager::get_action (group, "draw-chord-6", false)->activate ();
 	ASSERT_EQ ("maj7", editor ()->current_draw_chord ());
-	ASSERT_TRUE (editor ()->midi_tools_shown ());
-	/* the snapshot page shown */
+	/* from the MIDI tools page, the snapshot page shown */
 	Gtk::Notebook& nb = editor ()->editor_list_notebook ();
+	nb.set_current_page (nb.page_num (*editor ()->midi_tools ().get_parent ()->get_parent ()));
+	ASSERT_TRUE (editor ()->midi_tools_shown ());
 	const int snaps = nb.page_num (editor ()->snapshots ().widget ());
 	ASSERT_GE (snaps, 0);
 	nb.set_current_page (snaps);
