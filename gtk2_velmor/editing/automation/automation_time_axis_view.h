@@ -9,9 +9,13 @@
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/radiomenuitem.h>
 
 #include "zelt/signals.h"
+#include "zelt/xml.h"
 #include "velmor/util/types.h"
 
 #include "noktal/parameter.h"
@@ -50,6 +54,9 @@ public:
 	/* "automation <owner id> <type>/<id>/<channel>" for a parameter of the
 	 * track, bus or VCA itself, "automation <control id>" for a processor's */
 	std::string state_id () const override;
+	/* An older session's view of the fader lane ("gain" with "shown"):
+	 * shown, or recorded as not visible when it says nothing readable. */
+	int set_state_2X (XMLNode const&, int version);
 	/* Reads a state id back; false when it is not a lane's. */
 	static bool parse_state_id (std::string const&, ZELT::ID&, bool& has_parameter, Noktal::Parameter&);
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _stripable.lock (); }
@@ -93,6 +100,18 @@ public:
 	{
 		build_header_controls ();
 		return *_auto_mode_selector;
+	}
+	/* The coloured strip at the header's left edge (in the colour of the
+	 * kind of the lane's row) and the line that parts it from the rest. */
+	Gtk::DrawingArea& header_base ()
+	{
+		build_header_controls ();
+		return *_header_base;
+	}
+	Gtk::VSeparator& header_separator ()
+	{
+		build_header_controls ();
+		return *_header_separator;
 	}
 	/* The header's value widget (none for a lane without a control). */
 	std::shared_ptr<AutomationController> controller ()
@@ -189,6 +208,13 @@ private:
 	 * state the lane does not offer; empty while there is none */
 	std::string _extra_state_row;
 	bool _header_built = false;
+	Gtk::DrawingArea* _header_base = 0;
+	Gtk::VSeparator* _header_separator = 0;
+	/* the strip is as wide as the hide button */
+	Glib::RefPtr<Gtk::SizeGroup> _header_button_width;
+	std::string header_base_name () const;
+	/* the first height given always counts as a change */
+	bool _first_height_change = true;
 	void build_header_controls ();
 	/* the ghosts of the track's audio regions, made when the lane is first
 	 * shown (before that it holds none) */
@@ -229,4 +255,6 @@ private:
 	void automation_state_changed ();
 	/* the header's widgets for the lane's height */
 	void update_header_for_height ();
+	/* the height the line is drawn in */
+	uint32_t line_height () const;
 };

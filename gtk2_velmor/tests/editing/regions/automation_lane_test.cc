@@ -2503,3 +2503,147 @@ TEST_F (AutomationLaneTest, ThemeChangeRecoloursLinesAndPoints)
 	line->remove_visibility (AutomationLine::ControlPoints);
 	list->clear ();
 }
+
+/* A lane's line keeps clear of the lane's bottom edge; a height change (and
+ * the first height a lane is given) asks the editor to lay its rows out
+ * again, a height given again unchanged or to a hidden lane does not; the
+ * point dialog shows the point's value as the list holds it, whatever the
+ * height the point is drawn at. */
+TEST_F (AutomationLaneTest, LaneHeightKeepsTheLineClearAndAsksForALayout)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Tall");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (line);
+
+	int layouts = 0;
+	ZELT::ScopedConnection counted;
+	route->gui_changed.connect_same_thread (counted, [&layouts] (std::string what, void* src) {
+		if (what == "visible_tracks" && !src) {
+			++layouts;
+		}
+	});
+	struct Case {
+		uint32_t height;
+		uint32_t line_height;
+		int layouts;
+	};
+	const uint32_t start = atv->current_height ();
+	for (Case const& c : { Case { start, start - 3, 0 }, Case { 101, 98, 1 }, Case { 101, 98, 1 }, Case { 160, 157, 2 } }) {
+		atv->set_height (c.height);
+		EXPECT_EQ (c.height, atv->current_height ());
+		EXPECT_EQ (c.line_height, line->height ()) << c.height;
+		EXPECT_EQ (c.layouts, layouts) << c.height;
+	}
+	rtv->show_gain_automation (false);
+	ASSERT_TRUE (settle ());
+	layouts = 0;
+	atv->set_height (140);
+	EXPECT_EQ (0, layouts) << "a hidden lane asked for a layout";
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+
+	/* the dialog reads the list, not the pixel the point is drawn at */
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->clear ();
+	for (double v : { 0.3, 0.71, 1.37 }) {
+		list->clear ();
+		list->add (timepos_t ((samplepos_t) 48000), v, false, false);
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 1; }));
+		for (uint32_t h : { 37u, 52u, 101u }) {
+			atv->set_height (h);
+			ControlPointDialog d (line->nth (0), false);
+			const std::string shown = d.value_entry ().get_text () + (d.unit ().empty () ? "" : " " + d.unit ());
+			EXPECT_EQ (line->fraction_to_string (line->model_to_view_fraction (v)), shown) << v << " at " << h;
+		}
+	}
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* An older session's "gain" node shows the fader lane when its "shown" says
+ * so, leaves it alone when it says no, and records it as not visible when
+ * it says nothing readable; other nodes and other lanes take nothing. */
+TEST_F (AutomationLaneTest, OlderSessionsFaderLaneNodeSetsItsVisibility)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Older");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_row (route->mute_control ());
+	ASSERT_TRUE (gain);
+	ASSERT_TRUE (mute);
+	struct Case {
+		const char* node;
+		const char* shown; /* null: no property */
+		bool visible_before;
+		bool on_mute;
+		std::string visible_after;
+		bool group_shown;
+	};
+	for (Case const& c : {
+	             Case { "gain", "yes", false, false, "1", true },
+	             Case { "gain", "1", false, false, "1", true },
+	             Case { "gain", "no", true, false, "1", true },
+	             Case { "gain", "no", false, false, "0", false },
+	             Case { "gain", nullptr, true, false, "0", true },
+	             Case { "gain", "sometimes", true, false, "0", true },
+	             Case { "pan", nullptr, true, false, "1", true },
+	             Case { "gain", nullptr, true, true, "1", true },
+	     }) {
+		std::shared_ptr<AutomationTimeAxisView> lane = c.on_mute ? mute : gain;
+		lane->set_gui_property ("visible", c.visible_before);
+		if (c.visible_before) {
+			lane->canvas_display ()->show ();
+		} else {
+			lane->canvas_display ()->hide ();
+		}
+		XMLNode n (c.node);
+		if (c.shown) {
+			n.set_property ("shown", std::string (c.shown));
+		}
+		EXPECT_EQ (0, lane->set_state_2X (n, 0));
+		EXPECT_EQ (c.visible_after, lane->gui_property ("visible")) << c.node << " " << (c.shown ? c.shown : "(none)");
+		EXPECT_EQ (c.group_shown, lane->canvas_display ()->visible ()) << c.node << " " << (c.shown ? c.shown : "(none)");
+	}
+	gain->set_gui_property ("visible", false);
+	mute->set_gui_property ("visible", false);
+}
+
+/* A lane's header: the strip in the colour of its track's kind first, the
+ * line beside it, then the header itself; the strip as wide as the hide
+ * button; the parameter's name styled as a parameter's. */
+TEST_F (AutomationLaneTest, LaneHeaderStartsWithTheTracksColourStrip)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Striped");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	Gtk::DrawingArea& base = atv->header_base ();
+	Gtk::VSeparator& sep = atv->header_separator ();
+	EXPECT_EQ ("AudioTrackControlsBaseUnselected", base.get_name ());
+	EXPECT_EQ ("TrackSeparator", sep.get_name ());
+	EXPECT_EQ ("TrackParameterName", atv->name_label.get_name ());
+	int w = 0, h = 0;
+	sep.get_size_request (w, h);
+	EXPECT_EQ (1, w);
+	Gtk::Box* box = dynamic_cast<Gtk::Box*> (base.get_parent ());
+	ASSERT_TRUE (box);
+	std::vector<Gtk::Widget*> const kids = box->get_children ();
+	ASSERT_EQ (3u, kids.size ());
+	EXPECT_EQ (&base, kids[0]);
+	EXPECT_EQ (&sep, kids[1]);
+	EXPECT_EQ (box, sep.get_parent ());
+	EXPECT_TRUE (base.get_visible ());
+	EXPECT_TRUE (sep.get_visible ());
+	EXPECT_GT (base.get_allocation ().get_width (), 1);
+	EXPECT_EQ (atv->hide_button ().get_allocation ().get_width (), base.get_allocation ().get_width ());
+	rtv->show_gain_automation (false);
+}
