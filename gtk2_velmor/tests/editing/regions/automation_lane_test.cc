@@ -1080,7 +1080,12 @@ TEST_F (AutomationLaneTest, FreehandLineReplacesTheRangeWithThinnedEvents)
 	rtv->show_automation (pan, true);
 	ASSERT_TRUE (settle ());
 	std::shared_ptr<VELMOR::AutomationList> list = pan->alist ();
+	/* the line as tall as the lane's normal height: the stroke's pixels
+	 * below fall on the rows the counts were taken on */
+	atv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal) + 3);
+	ASSERT_TRUE (settle ());
 	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_EQ (TimeAxisView::preset_height (TimeAxisView::HeightNormal), line->height ());
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	editor ()->set_mouse_mode (MouseDraw, true);
 
