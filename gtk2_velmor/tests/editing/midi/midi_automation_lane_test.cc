@@ -458,6 +458,8 @@ TEST_F (MidiAutomationLaneTest, ControllerLanesPlayOrAreOffAndHideByTheirCross)
 	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
 	ASSERT_TRUE (atv);
 	EXPECT_EQ ("Off", atv->automation_state_off_string ());
+	/* the header's strip is in the MIDI tracks' colour */
+	EXPECT_EQ ("MidiTrackControlsBaseUnselected", atv->header_base ().get_name ());
 	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
 	EXPECT_EQ (2, (int) selector.get_model ()->children ().size ());
 	const struct {
