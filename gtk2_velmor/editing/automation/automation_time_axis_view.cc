@@ -139,12 +139,14 @@ AutomationTimeAxisView::build_header_controls ()
 		return;
 	}
 	_header_built = true;
-	_auto_mode_selector.reset (new Gtk::ComboBoxText);
+	_auto_mode_selector.reset (new VelmorWidgets::VelmorDropdown);
 	for (VELMOR::AutoState st : offered_states ()) {
-		_auto_mode_selector->append_text (state_label (st));
+		_auto_mode_selector->add_menu_elem (state_label (st), sigc::bind (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen), st));
 	}
-	_auto_mode_selector->set_name ("automation mode selector");
-	_auto_mode_selector->signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
+	/* as wide as the widest state name, whichever it shows */
+	_auto_mode_selector->set_sizing_text (_("Mgnual"));
+	_auto_mode_selector->set_name ("route button");
+	_auto_mode_selector->unset_flags (Gtk::CAN_FOCUS);
 	VelmorWidgets::set_tooltip (*_auto_mode_selector, _("automation state"));
 	/* the lane hides itself with the cross at its head */
 	_hide_button.set_icon (VelmorWidgets::VelmorIcon::CloseCross);
@@ -258,17 +260,12 @@ AutomationTimeAxisView::offered_states () const
 }
 
 void
-AutomationTimeAxisView::auto_mode_chosen ()
+AutomationTimeAxisView::auto_mode_chosen (VELMOR::AutoState st)
 {
-	if (_ignore_mode_change || !_control || !_auto_mode_selector) {
+	if (_ignore_mode_change || !_control) {
 		return;
 	}
-	std::vector<VELMOR::AutoState> const states = offered_states ();
-	const int row = _auto_mode_selector->get_active_row_number ();
-	if (row < 0 || row >= (int) states.size ()) {
-		return;
-	}
-	set_automation_state (states[row]);
+	set_automation_state (st);
 }
 
 void
@@ -364,19 +361,8 @@ AutomationTimeAxisView::automation_state_changed ()
 	static const VELMOR::AutoState row_states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
 	_ignore_mode_change = true;
 	if (_auto_mode_selector) {
-		/* a state the lane does not offer (or none at all) is still shown,
-		 * in a row of its own after the offered ones */
-		const int offered = (int) offered_states ().size ();
-		const std::string extra = row < 0 ? std::string (_("???")) : row >= offered ? state_label (row_states[row]) : std::string ();
-		if (!_extra_state_row.empty () && _extra_state_row != extra) {
-			_auto_mode_selector->remove_text (_extra_state_row);
-			_extra_state_row.clear ();
-		}
-		if (!extra.empty () && _extra_state_row.empty ()) {
-			_auto_mode_selector->append_text (extra);
-			_extra_state_row = extra;
-		}
-		_auto_mode_selector->set_active (extra.empty () ? row : offered);
+		/* a state the lane does not offer is shown all the same */
+		_auto_mode_selector->set_active (row < 0 ? std::string (_("???")) : state_label (row_states[row]));
 	}
 	if (row >= 0) {
 		/* (an unknown state leaves the ticks as they were) */

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gtkmm/checkmenuitem.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/sizegroup.h>
@@ -23,6 +22,7 @@
 #include "noktal/control_list.h"
 
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
 
 #include "shared_widgets/automation_controller.h"
 #include "editing/automation/automation_line.h"
@@ -94,9 +94,9 @@ public:
 	bool marked_for_display () const override;
 	bool can_edit_name () const override { return false; }
 
-	/* The lane's automation mode selector (the offered states, the off
-	 * state first), bound to the control's automation state. */
-	Gtk::ComboBoxText& auto_mode_selector ()
+	/* The lane's automation mode selector: a drop-down of the offered
+	 * states (the off state first) showing the control's automation state. */
+	VelmorWidgets::VelmorDropdown& auto_mode_selector ()
 	{
 		build_header_controls ();
 		return *_auto_mode_selector;
@@ -203,10 +203,7 @@ private:
 	VelmorCanvas::Rectangle* _base_rect;
 	/* the header's selector and value widget, made when the lane is first
 	 * shown or asked for: most lanes of a session never are */
-	std::unique_ptr<Gtk::ComboBoxText> _auto_mode_selector;
-	/* the text of the selector's row after the offered states, showing a
-	 * state the lane does not offer; empty while there is none */
-	std::string _extra_state_row;
+	std::unique_ptr<VelmorWidgets::VelmorDropdown> _auto_mode_selector;
 	bool _header_built = false;
 	Gtk::DrawingArea* _header_base = 0;
 	Gtk::VSeparator* _header_separator = 0;
@@ -244,7 +241,7 @@ private:
 	/* the stripable is removed: its lane's saved GUI properties go too */
 	void stripable_going_away ();
 
-	void auto_mode_chosen ();
+	void auto_mode_chosen (VELMOR::AutoState);
 	std::string state_label (VELMOR::AutoState) const;
 	VelmorWidgets::VelmorButton _hide_button;
 	/* the buffer's list for this lane's next paste, or none */
