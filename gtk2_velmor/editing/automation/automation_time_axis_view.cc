@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <shared_mutex>
 #include <sstream>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_control.h"
+#include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/media/region.h"
 
@@ -34,6 +36,7 @@
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_stream_view.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "strips/route/route_ui.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/midi/mergeable_line.h"
@@ -136,12 +139,14 @@ AutomationTimeAxisView::build_header_controls ()
 		return;
 	}
 	_header_built = true;
-	_auto_mode_selector.reset (new Gtk::ComboBoxText);
+	_auto_mode_selector.reset (new VelmorWidgets::VelmorDropdown);
 	for (VELMOR::AutoState st : offered_states ()) {
-		_auto_mode_selector->append_text (state_label (st));
+		_auto_mode_selector->add_menu_elem (state_label (st), sigc::bind (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen), st));
 	}
-	_auto_mode_selector->set_name ("automation mode selector");
-	_auto_mode_selector->signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
+	/* as wide as the widest state name, whichever it shows */
+	_auto_mode_selector->set_sizing_text (_("Mgnual"));
+	_auto_mode_selector->set_name ("route button");
+	_auto_mode_selector->unset_flags (Gtk::CAN_FOCUS);
 	VelmorWidgets::set_tooltip (*_auto_mode_selector, _("automation state"));
 	/* the lane hides itself with the cross at its head */
 	_hide_button.set_icon (VelmorWidgets::VelmorIcon::CloseCross);
@@ -152,6 +157,23 @@ AutomationTimeAxisView::build_header_controls ()
 	_hide_button.signal_clicked.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::hide_clicked));
 	controls_table.attach (_hide_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	_hide_button.show ();
+	name_label.set_name ("TrackParameterName");
+
+	_header_base = Gtk::manage (new Gtk::DrawingArea);
+	_header_base->set_name (header_base_name ());
+	_header_separator = Gtk::manage (new Gtk::VSeparator);
+	_header_separator->set_name ("TrackSeparator");
+	_header_separator->set_size_request (1, -1);
+	_header_button_width = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
+	_header_button_width->add_widget (_hide_button);
+	_header_button_width->add_widget (*_header_base);
+	time_axis_hbox.pack_start (*_header_base, false, false);
+	time_axis_hbox.pack_start (*_header_separator, false, false);
+	time_axis_hbox.reorder_child (*_header_base, 0);
+	time_axis_hbox.reorder_child (*_header_separator, 1);
+	time_axis_hbox.reorder_child (time_axis_vbox, 2);
+	_header_base->show ();
+	_header_separator->show ();
 	/* a velocity lane's header is its name alone: the velocities are the
 	 * notes', edited on the lollipops, not a control's to set or automate */
 	if (show_automation_controls ()) {
@@ -168,6 +190,22 @@ AutomationTimeAxisView::build_header_controls ()
 	}
 	automation_state_changed ();
 	update_header_for_height ();
+}
+
+std::string
+AutomationTimeAxisView::header_base_name () const
+{
+	RouteUI const* r = dynamic_cast<RouteUI const*> (get_parent ());
+	if (!r) {
+		return "UnknownControlsBaseUnselected";
+	}
+	if (r->is_audio_track ()) {
+		return "AudioTrackControlsBaseUnselected";
+	}
+	if (r->is_midi_track ()) {
+		return "MidiTrackControlsBaseUnselected";
+	}
+	return "AudioBusControlsBaseUnselected";
 }
 
 std::string
@@ -222,17 +260,12 @@ AutomationTimeAxisView::offered_states () const
 }
 
 void
-AutomationTimeAxisView::auto_mode_chosen ()
+AutomationTimeAxisView::auto_mode_chosen (VELMOR::AutoState st)
 {
-	if (_ignore_mode_change || !_control || !_auto_mode_selector) {
+	if (_ignore_mode_change || !_control) {
 		return;
 	}
-	std::vector<VELMOR::AutoState> const states = offered_states ();
-	const int row = _auto_mode_selector->get_active_row_number ();
-	if (row < 0 || row >= (int) states.size ()) {
-		return;
-	}
-	set_automation_state (states[row]);
+	set_automation_state (st);
 }
 
 void
@@ -328,19 +361,8 @@ AutomationTimeAxisView::automation_state_changed ()
 	static const VELMOR::AutoState row_states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
 	_ignore_mode_change = true;
 	if (_auto_mode_selector) {
-		/* a state the lane does not offer (or none at all) is still shown,
-		 * in a row of its own after the offered ones */
-		const int offered = (int) offered_states ().size ();
-		const std::string extra = row < 0 ? std::string (_("???")) : row >= offered ? state_label (row_states[row]) : std::string ();
-		if (!_extra_state_row.empty () && _extra_state_row != extra) {
-			_auto_mode_selector->remove_text (_extra_state_row);
-			_extra_state_row.clear ();
-		}
-		if (!extra.empty () && _extra_state_row.empty ()) {
-			_auto_mode_selector->append_text (extra);
-			_extra_state_row = extra;
-		}
-		_auto_mode_selector->set_active (extra.empty () ? row : offered);
+		/* a state the lane does not offer is shown all the same */
+		_auto_mode_selector->set_active (row < 0 ? std::string (_("???")) : state_label (row_states[row]));
 	}
 	if (row >= 0) {
 		/* (an unknown state leaves the ticks as they were) */
@@ -417,6 +439,25 @@ AutomationTimeAxisView::state_id () const
 	return std::string ();
 }
 
+int
+AutomationTimeAxisView::set_state_2X (XMLNode const& node, int /*version*/)
+{
+	if (node.name () != "gain" || _parameter != Noktal::Parameter (VELMOR::GainAutomation)) {
+		return 0;
+	}
+	std::string text;
+	bool shown = false;
+	if (node.get_property ("shown", text) && ZELT::string_to_bool (text, shown)) {
+		if (shown) {
+			main_group->show ();
+			set_gui_property ("visible", true);
+		}
+	} else {
+		set_gui_property ("visible", false);
+	}
+	return 0;
+}
+
 bool
 AutomationTimeAxisView::parse_state_id (std::string const& str, ZELT::ID& id, bool& has_parameter, Noktal::Parameter& parameter)
 {
@@ -461,17 +502,32 @@ AutomationTimeAxisView::marked_for_display () const
 void
 AutomationTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
 {
+	const bool changed = h != current_height () || _first_height_change;
 	TimeAxisView::set_height (h, m, from_idle);
 	if (_base_rect) {
 		_base_rect->set (Rect (0, 0, COORD_MAX, current_height ()));
 	}
 	if (_line) {
-		_line->set_height (current_height ());
+		_line->set_height (line_height ());
 	}
 	if (_view) {
 		_view->set_height (current_height ());
 	}
+	_first_height_change = false;
 	update_header_for_height ();
+	/* the editor lays its rows out again when a lane's height changes */
+	if (changed && main_group && main_group->visible ()) {
+		if (std::shared_ptr<VELMOR::Route> r = std::dynamic_pointer_cast<VELMOR::Route> (_stripable.lock ())) {
+			r->gui_changed ("visible_tracks", (void*) 0);
+		}
+	}
+}
+
+uint32_t
+AutomationTimeAxisView::line_height () const
+{
+	/* the line keeps clear of the lane's bottom edge */
+	return (uint32_t) std::max (0.0, current_height () - 2.5);
 }
 
 void

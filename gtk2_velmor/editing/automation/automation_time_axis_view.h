@@ -8,10 +8,13 @@
 #include <vector>
 
 #include <gtkmm/checkmenuitem.h>
-#include <gtkmm/comboboxtext.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/radiomenuitem.h>
 
 #include "zelt/signals.h"
+#include "zelt/xml.h"
 #include "velmor/util/types.h"
 
 #include "noktal/parameter.h"
@@ -19,6 +22,7 @@
 #include "noktal/control_list.h"
 
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
 
 #include "shared_widgets/automation_controller.h"
 #include "editing/automation/automation_line.h"
@@ -50,6 +54,9 @@ public:
 	/* "automation <owner id> <type>/<id>/<channel>" for a parameter of the
 	 * track, bus or VCA itself, "automation <control id>" for a processor's */
 	std::string state_id () const override;
+	/* An older session's view of the fader lane ("gain" with "shown"):
+	 * shown, or recorded as not visible when it says nothing readable. */
+	int set_state_2X (XMLNode const&, int version);
 	/* Reads a state id back; false when it is not a lane's. */
 	static bool parse_state_id (std::string const&, ZELT::ID&, bool& has_parameter, Noktal::Parameter&);
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _stripable.lock (); }
@@ -87,12 +94,24 @@ public:
 	bool marked_for_display () const override;
 	bool can_edit_name () const override { return false; }
 
-	/* The lane's automation mode selector (the offered states, the off
-	 * state first), bound to the control's automation state. */
-	Gtk::ComboBoxText& auto_mode_selector ()
+	/* The lane's automation mode selector: a drop-down of the offered
+	 * states (the off state first) showing the control's automation state. */
+	VelmorWidgets::VelmorDropdown& auto_mode_selector ()
 	{
 		build_header_controls ();
 		return *_auto_mode_selector;
+	}
+	/* The coloured strip at the header's left edge (in the colour of the
+	 * kind of the lane's row) and the line that parts it from the rest. */
+	Gtk::DrawingArea& header_base ()
+	{
+		build_header_controls ();
+		return *_header_base;
+	}
+	Gtk::VSeparator& header_separator ()
+	{
+		build_header_controls ();
+		return *_header_separator;
 	}
 	/* The header's value widget (none for a lane without a control). */
 	std::shared_ptr<AutomationController> controller ()
@@ -184,11 +203,15 @@ private:
 	VelmorCanvas::Rectangle* _base_rect;
 	/* the header's selector and value widget, made when the lane is first
 	 * shown or asked for: most lanes of a session never are */
-	std::unique_ptr<Gtk::ComboBoxText> _auto_mode_selector;
-	/* the text of the selector's row after the offered states, showing a
-	 * state the lane does not offer; empty while there is none */
-	std::string _extra_state_row;
+	std::unique_ptr<VelmorWidgets::VelmorDropdown> _auto_mode_selector;
 	bool _header_built = false;
+	Gtk::DrawingArea* _header_base = 0;
+	Gtk::VSeparator* _header_separator = 0;
+	/* the strip is as wide as the hide button */
+	Glib::RefPtr<Gtk::SizeGroup> _header_button_width;
+	std::string header_base_name () const;
+	/* the first height given always counts as a change */
+	bool _first_height_change = true;
 	void build_header_controls ();
 	/* the ghosts of the track's audio regions, made when the lane is first
 	 * shown (before that it holds none) */
@@ -218,7 +241,7 @@ private:
 	/* the stripable is removed: its lane's saved GUI properties go too */
 	void stripable_going_away ();
 
-	void auto_mode_chosen ();
+	void auto_mode_chosen (VELMOR::AutoState);
 	std::string state_label (VELMOR::AutoState) const;
 	VelmorWidgets::VelmorButton _hide_button;
 	/* the buffer's list for this lane's next paste, or none */
@@ -229,4 +252,6 @@ private:
 	void automation_state_changed ();
 	/* the header's widgets for the lane's height */
 	void update_header_for_height ();
+	/* the height the line is drawn in */
+	uint32_t line_height () const;
 };

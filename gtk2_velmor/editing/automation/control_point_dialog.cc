@@ -2,6 +2,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
+#include "noktal/control_list.h"
+
 #include "zedor2ezu/gtk_ui.h"
 
 #include "text/i18n.h"
@@ -15,7 +17,13 @@ ControlPointDialog::ControlPointDialog (ControlPoint* p, bool multi)
 	, _apply_to_selected (_("Apply to selected points"), false)
 {
 	AutomationLine* line = _point->line ();
-	std::string text = line ? line->fraction_to_string (line->fraction_of_y (_point->get_y ())) : std::string ();
+	/* the point's value as the list holds it: its pixel is rounded to the
+	 * line's height and would show a value the point does not have */
+	std::string text;
+	if (line) {
+		const double fraction = _point->model () ? line->model_to_view_fraction (_point->model ()->value) : line->fraction_of_y (_point->get_y ());
+		text = line->fraction_to_string (fraction);
+	}
 	if (text == _("on")) {
 		text = "1";
 	} else if (text == _("off")) {

@@ -434,6 +434,13 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	}
 	gain_track.reset (new AutomationTimeAxisView (_session, rt, rt->gain_control (), rt->gain_control ()->parameter (), _editor, *this, _canvas, _("Fader")));
 	add_child (gain_track);
+	/* a session of the older format kept the view of the route's lanes in
+	 * the route itself */
+	if (XMLNode* gui = rt->extra_xml ("GUI")) {
+		for (XMLNode const* n : gui->children ()) {
+			gain_track->set_state_2X (*n, ZELT::Stateful::loading_state_version);
+		}
+	}
 	if (_view) {
 		_view->foreach_regionview (sigc::mem_fun (*gain_track, &TimeAxisView::add_ghost));
 	}

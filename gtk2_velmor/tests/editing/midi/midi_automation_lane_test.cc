@@ -44,6 +44,7 @@
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_stream_view.h"
 #include "editing/automation/automation_time_axis_view.h"
+#include "widgets/velmor_dropdown.h"
 #include "editing/automation/control_point.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
@@ -64,6 +65,22 @@ using VelmorCanvas::Duple;
 namespace {
 
 using midi_test::midi_row_of;
+
+/* Chooses the item of a drop-down's menu that shows `text`, as clicking
+ * it does; false when there is none. */
+bool
+choose (VelmorWidgets::VelmorDropdown& d, std::string const& text)
+{
+	for (Gtk::Widget* w : d.menu ().get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		if (i && i->get_label () == text) {
+			i->activate ();
+			return true;
+		}
+	}
+	return false;
+}
+
 
 guint32 event_time = 1000;
 
@@ -458,26 +475,27 @@ TEST_F (MidiAutomationLaneTest, ControllerLanesPlayOrAreOffAndHideByTheirCross)
 	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
 	ASSERT_TRUE (atv);
 	EXPECT_EQ ("Off", atv->automation_state_off_string ());
-	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
-	EXPECT_EQ (2, (int) selector.get_model ()->children ().size ());
+	/* the header's strip is in the MIDI tracks' colour */
+	EXPECT_EQ ("MidiTrackControlsBaseUnselected", atv->header_base ().get_name ());
+	VelmorWidgets::VelmorDropdown& selector = atv->auto_mode_selector ();
+	EXPECT_EQ (std::vector<std::string> ({ "Off", "Play" }), selector.item_texts ());
 	const struct {
-		int row;
 		const char* label;
 		VELMOR::AutoState state;
-	} states[] = { { 1, "Play", VELMOR::Play }, { 0, "Off", VELMOR::Off } };
+	} states[] = { { "Play", VELMOR::Play }, { "Off", VELMOR::Off } };
 	for (auto const& s : states) {
-		selector.set_active (s.row);
-		EXPECT_EQ (s.label, selector.get_active_text ());
+		ASSERT_TRUE (choose (selector, s.label)) << s.label;
+		EXPECT_EQ (s.label, selector.get_active ());
 		EXPECT_EQ (s.state, atv->control ()->automation_state ()) << s.label;
 	}
-	/* a state it does not offer, set elsewhere, still shows, in a row of
-	 * its own that goes with it */
+	/* a state it does not offer, set elsewhere, still shows, without
+	 * becoming one of its items */
 	atv->control ()->set_automation_state (VELMOR::Write);
-	EXPECT_TRUE (program_fixture::wait_for ([&] { return selector.get_active_text () == "Write"; }, 5000)) << selector.get_active_text ();
-	EXPECT_EQ (3, (int) selector.get_model ()->children ().size ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return selector.get_active () == "Write"; }, 5000)) << selector.get_active ();
+	EXPECT_EQ (2u, selector.n_items ());
 	atv->control ()->set_automation_state (VELMOR::Off);
-	EXPECT_TRUE (program_fixture::wait_for ([&] { return selector.get_active_row_number () == 0; }, 5000));
-	EXPECT_EQ (2, (int) selector.get_model ()->children ().size ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return selector.get_active () == "Off"; }, 5000));
+	EXPECT_EQ (2u, selector.n_items ());
 
 	atv->build_display_menu ();
 	Gtk::MenuItem* state = nullptr;

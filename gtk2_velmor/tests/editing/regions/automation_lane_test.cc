@@ -48,6 +48,7 @@
 #include "editing/automation/automation_text_entry.h"
 #include "editing/automation/control_point_dialog.h"
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_dropdown.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/drag_manager.h"
@@ -67,6 +68,21 @@ using namespace Temporal;
 using VelmorCanvas::Duple;
 
 namespace {
+
+/* Chooses the item of a drop-down's menu that shows `text`, as clicking
+ * it does; false when there is none. */
+bool
+choose (VelmorWidgets::VelmorDropdown& d, std::string const& text)
+{
+	for (Gtk::Widget* w : d.menu ().get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		if (i && i->get_label () == text) {
+			i->activate ();
+			return true;
+		}
+	}
+	return false;
+}
 
 RouteTimeAxisView*
 import_stereo (std::string const& name)
@@ -202,6 +218,9 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	rtv->show_gain_automation (false);
 }
 
+/* The header's state selector is a drop-down like the other header
+ * buttons, sized by a fixed sample text so that it keeps its width whatever
+ * state it shows; choosing one of its items sets the control's state. */
 TEST_F (AutomationLaneTest, ModeSelectorAndControlStateFollowEachOther)
 {
 	RouteTimeAxisView* rtv = import_stereo ("Modes");
@@ -209,34 +228,42 @@ TEST_F (AutomationLaneTest, ModeSelectorAndControlStateFollowEachOther)
 	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
 	ASSERT_TRUE (atv);
 	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
-	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
+	VelmorWidgets::VelmorDropdown& selector = atv->auto_mode_selector ();
+	EXPECT_EQ ("route button", std::string (selector.get_name ()));
+	EXPECT_FALSE (selector.get_flags () & Gtk::CAN_FOCUS);
+	EXPECT_EQ (std::vector<std::string> ({ "Manual", "Play", "Write", "Touch", "Latch" }), selector.item_texts ());
+	/* as wide as a drop-down sized by the sample, whatever it shows */
+	VelmorWidgets::VelmorDropdown sample;
+	sample.set_name ("route button");
+	sample.set_sizing_text ("Mgnual");
+	sample.set_text ("Latch");
+	const int wanted = sample.size_request ().width;
 
 	struct {
-		int row;
 		char const* label;
 		VELMOR::AutoState state;
 	} const modes[] = {
-		{ 1, "Play", VELMOR::Play },   { 2, "Write", VELMOR::Write }, { 3, "Touch", VELMOR::Touch },
-		{ 4, "Latch", VELMOR::Latch }, { 0, "Manual", VELMOR::Off },
+		{ "Play", VELMOR::Play }, { "Write", VELMOR::Write }, { "Touch", VELMOR::Touch }, { "Latch", VELMOR::Latch }, { "Manual", VELMOR::Off },
 	};
-	EXPECT_EQ (0, selector.get_active_row_number ());
+	EXPECT_EQ ("Manual", selector.get_active ());
 	for (auto const& m : modes) {
-		selector.set_active (m.row);
+		ASSERT_TRUE (choose (selector, m.label)) << m.label;
 		EXPECT_EQ (m.state, gc->automation_state ()) << m.label;
-		EXPECT_EQ (m.label, selector.get_active_text ()) << m.label;
+		EXPECT_EQ (m.label, selector.get_active ()) << m.label;
+		EXPECT_EQ (wanted, selector.size_request ().width) << m.label;
 	}
 	/* the engine's state changed elsewhere (a mixer strip, a surface) shows on the lane */
 	for (auto const& m : modes) {
 		gc->set_automation_state (m.state);
-		EXPECT_TRUE (wait_for ([&] { return selector.get_active_row_number () == m.row; })) << m.label;
+		EXPECT_TRUE (wait_for ([&] { return selector.get_active () == m.label; })) << m.label;
 	}
 }
 
 /* A state that names none of the five (a session written elsewhere may
- * hold one) shows "???" on the lane, in a row after the offered ones, and
- * leaves the "State" menu's ticks as they were; only the low four bits of a
- * state count, so a known state with higher bits shows as that state; the
- * extra row goes when a known state comes back. */
+ * hold one) shows "???" on the lane and leaves the "State" menu's ticks as
+ * they were; only the low four bits of a state count, so a known state with
+ * higher bits shows as that state; the selector's items stay the offered
+ * states throughout. */
 TEST_F (AutomationLaneTest, AStateOfNoKnownKindShowsQuestionMarks)
 {
 	RouteTimeAxisView* rtv = import_stereo ("Unknown");
@@ -244,11 +271,11 @@ TEST_F (AutomationLaneTest, AStateOfNoKnownKindShowsQuestionMarks)
 	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
 	ASSERT_TRUE (atv);
 	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
-	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
-	auto rows = [&selector] { return (int) selector.get_model ()->children ().size (); };
+	VelmorWidgets::VelmorDropdown& selector = atv->auto_mode_selector ();
+	auto rows = [&selector] { return (int) selector.n_items (); };
 	ASSERT_EQ (5, rows ());
 	gc->set_automation_state (VELMOR::Touch);
-	ASSERT_TRUE (wait_for ([&] { return selector.get_active_row_number () == 3; }));
+	ASSERT_TRUE (wait_for ([&] { return selector.get_active () == "Touch"; }));
 	atv->build_display_menu ();
 	std::vector<Gtk::CheckMenuItem*> ticks;
 	for (Gtk::Widget* w : atv->display_menu_widget ()->get_children ()) {
@@ -277,28 +304,27 @@ TEST_F (AutomationLaneTest, AStateOfNoKnownKindShowsQuestionMarks)
 		const char* what;
 		int state;
 		const char* text;
-		int row, rows, tick;
+		int tick;
 	};
 	const Case cases[] = {
-		{ "write and touch at once", VELMOR::Write | VELMOR::Touch, "???", 5, 6, 3 },
-		{ "bits above a state's", 0x10 | VELMOR::Play, "Play", 1, 5, 1 },
-		{ "no bit of a state", 0x30, "Manual", 0, 5, 0 },
-		{ "a bit of none", 0x3, "???", 5, 6, 0 },
-		{ "latch", VELMOR::Latch, "Latch", 4, 5, 4 },
+		{ "write and touch at once", VELMOR::Write | VELMOR::Touch, "???", 3 },
+		{ "bits above a state's", 0x10 | VELMOR::Play, "Play", 1 },
+		{ "no bit of a state", 0x30, "Manual", 0 },
+		{ "a bit of none", 0x3, "???", 0 },
+		{ "latch", VELMOR::Latch, "Latch", 4 },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		gc->set_automation_state ((VELMOR::AutoState) c.state);
-		EXPECT_TRUE (wait_for ([&] { return selector.get_active_text () == c.text; })) << selector.get_active_text ();
-		EXPECT_EQ (c.row, selector.get_active_row_number ());
-		EXPECT_EQ (c.rows, rows ());
+		EXPECT_TRUE (wait_for ([&] { return selector.get_active () == c.text; })) << selector.get_active ();
+		EXPECT_EQ (5, rows ());
 		EXPECT_EQ (c.tick, ticked ());
 		EXPECT_EQ (c.state, (int) gc->automation_state ()) << "only shown, never changed";
 	}
 	gc->set_automation_state ((VELMOR::AutoState) 0x3);
-	ASSERT_TRUE (wait_for ([&] { return rows () == 6; }));
+	ASSERT_TRUE (wait_for ([&] { return selector.get_active () == "???"; }));
 	gc->set_automation_state (VELMOR::Off);
-	EXPECT_TRUE (wait_for ([&] { return rows () == 5 && selector.get_active_row_number () == 0; }));
+	EXPECT_TRUE (wait_for ([&] { return rows () == 5 && selector.get_active () == "Manual"; }));
 	EXPECT_EQ (0, ticked ());
 }
 
@@ -319,10 +345,9 @@ TEST_F (AutomationLaneTest, LaneShownLateShowsWhatItsControlDidWhileHidden)
 	gc->set_value (0.5, ZELT::Controllable::NoGroup);
 
 	rtv->show_gain_automation (true);
-	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
+	VelmorWidgets::VelmorDropdown& selector = atv->auto_mode_selector ();
 	ASSERT_TRUE (wait_for ([&] { return selector.get_mapped (); }));
-	EXPECT_EQ (4, selector.get_active_row_number ());
-	EXPECT_EQ ("Latch", selector.get_active_text ());
+	EXPECT_EQ ("Latch", selector.get_active ());
 	std::shared_ptr<AutomationController> ctrl = atv->controller ();
 	ASSERT_TRUE (ctrl);
 	EXPECT_TRUE (ctrl->get_mapped ());
@@ -331,8 +356,8 @@ TEST_F (AutomationLaneTest, LaneShownLateShowsWhatItsControlDidWhileHidden)
 	const char* labels[] = { "Manual", "Play", "Write", "Touch", "Latch" };
 	const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
 	for (int i = 0; i < 5; ++i) {
-		selector.set_active (i);
-		EXPECT_EQ (labels[i], selector.get_active_text ());
+		ASSERT_TRUE (choose (selector, labels[i])) << labels[i];
+		EXPECT_EQ (labels[i], selector.get_active ());
 		EXPECT_EQ (states[i], gc->automation_state ()) << labels[i];
 	}
 	/* hidden and shown again: one header, as it was left */
@@ -342,7 +367,7 @@ TEST_F (AutomationLaneTest, LaneShownLateShowsWhatItsControlDidWhileHidden)
 	rtv->show_gain_automation (true);
 	ASSERT_TRUE (wait_for ([&] { return selector.get_mapped (); }));
 	EXPECT_EQ (&selector, &atv->auto_mode_selector ());
-	EXPECT_EQ (1, selector.get_active_row_number ());
+	EXPECT_EQ ("Play", selector.get_active ());
 	gc->set_automation_state (VELMOR::Off);
 	rtv->show_gain_automation (false);
 }
@@ -469,14 +494,14 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 	EXPECT_NEAR (d.lower + (d.upper - d.lower) / 3.0, drawn, 1e-6);
 	/* the first point put the lane in Play; back in Manual the control can sit elsewhere */
 	EXPECT_EQ (VELMOR::Play, trim->automation_state ());
-	EXPECT_TRUE (wait_for ([&] { return atv->auto_mode_selector ().get_active_row_number () == 1; }));
-	atv->auto_mode_selector ().set_active (0);
+	EXPECT_TRUE (wait_for ([&] { return atv->auto_mode_selector ().get_active () == "Play"; }));
+	ASSERT_TRUE (choose (atv->auto_mode_selector (), "Manual"));
 	EXPECT_EQ (VELMOR::Off, trim->automation_state ());
 	trim->set_value (d.lower + (d.upper - d.lower) * 0.9, ZELT::Controllable::NoGroup);
 	EXPECT_TRUE (wait_for ([&] { return std::fabs (drawn - trim->get_value ()) > 1e-3; }));
 
 	/* Play on the lane's selector, roll: the control follows the list */
-	atv->auto_mode_selector ().set_active (1);
+	ASSERT_TRUE (choose (atv->auto_mode_selector (), "Play"));
 	EXPECT_EQ (VELMOR::Play, trim->automation_state ());
 	session->request_locate (0, false, VELMOR::MustRoll);
 	EXPECT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
@@ -544,7 +569,7 @@ TEST_F (AutomationLaneTest, LaneFollowsAWritePass)
 	gc->set_value (1.0, ZELT::Controllable::NoGroup);
 	EXPECT_TRUE (wait_for ([&] { return line_at (1.0) && !line_at (0.25); }));
 
-	atv->auto_mode_selector ().set_active (2);
+	ASSERT_TRUE (choose (atv->auto_mode_selector (), "Write"));
 	ASSERT_EQ (VELMOR::Write, gc->automation_state ());
 	session->request_locate (0, false, VELMOR::MustRoll);
 	ASSERT_TRUE (wait_for ([&] { return session->transport_rolling () && session->audible_sample () > 4800; }, 10000));
@@ -1080,7 +1105,12 @@ TEST_F (AutomationLaneTest, FreehandLineReplacesTheRangeWithThinnedEvents)
 	rtv->show_automation (pan, true);
 	ASSERT_TRUE (settle ());
 	std::shared_ptr<VELMOR::AutomationList> list = pan->alist ();
+	/* the line as tall as the lane's normal height: the stroke's pixels
+	 * below fall on the rows the counts were taken on */
+	atv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal) + 3);
+	ASSERT_TRUE (settle ());
 	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_EQ (TimeAxisView::preset_height (TimeAxisView::HeightNormal), line->height ());
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	editor ()->set_mouse_mode (MouseDraw, true);
 
@@ -2553,4 +2583,148 @@ TEST_F (AutomationLaneTest, PanLaneStepUndoesAfterTheHistoryIsReadBack)
 	list->clear ();
 	rtv->show_automation (pan, false);
 	ASSERT_TRUE (settle ());
+}
+
+/* A lane's line keeps clear of the lane's bottom edge; a height change (and
+ * the first height a lane is given) asks the editor to lay its rows out
+ * again, a height given again unchanged or to a hidden lane does not; the
+ * point dialog shows the point's value as the list holds it, whatever the
+ * height the point is drawn at. */
+TEST_F (AutomationLaneTest, LaneHeightKeepsTheLineClearAndAsksForALayout)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Tall");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (line);
+
+	int layouts = 0;
+	ZELT::ScopedConnection counted;
+	route->gui_changed.connect_same_thread (counted, [&layouts] (std::string what, void* src) {
+		if (what == "visible_tracks" && !src) {
+			++layouts;
+		}
+	});
+	struct Case {
+		uint32_t height;
+		uint32_t line_height;
+		int layouts;
+	};
+	const uint32_t start = atv->current_height ();
+	for (Case const& c : { Case { start, start - 3, 0 }, Case { 101, 98, 1 }, Case { 101, 98, 1 }, Case { 160, 157, 2 } }) {
+		atv->set_height (c.height);
+		EXPECT_EQ (c.height, atv->current_height ());
+		EXPECT_EQ (c.line_height, line->height ()) << c.height;
+		EXPECT_EQ (c.layouts, layouts) << c.height;
+	}
+	rtv->show_gain_automation (false);
+	ASSERT_TRUE (settle ());
+	layouts = 0;
+	atv->set_height (140);
+	EXPECT_EQ (0, layouts) << "a hidden lane asked for a layout";
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+
+	/* the dialog reads the list, not the pixel the point is drawn at */
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	list->clear ();
+	for (double v : { 0.3, 0.71, 1.37 }) {
+		list->clear ();
+		list->add (timepos_t ((samplepos_t) 48000), v, false, false);
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 1; }));
+		for (uint32_t h : { 37u, 52u, 101u }) {
+			atv->set_height (h);
+			ControlPointDialog d (line->nth (0), false);
+			const std::string shown = d.value_entry ().get_text () + (d.unit ().empty () ? "" : " " + d.unit ());
+			EXPECT_EQ (line->fraction_to_string (line->model_to_view_fraction (v)), shown) << v << " at " << h;
+		}
+	}
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* An older session's "gain" node shows the fader lane when its "shown" says
+ * so, leaves it alone when it says no, and records it as not visible when
+ * it says nothing readable; other nodes and other lanes take nothing. */
+TEST_F (AutomationLaneTest, OlderSessionsFaderLaneNodeSetsItsVisibility)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Older");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_row (route->mute_control ());
+	ASSERT_TRUE (gain);
+	ASSERT_TRUE (mute);
+	struct Case {
+		const char* node;
+		const char* shown; /* null: no property */
+		bool visible_before;
+		bool on_mute;
+		std::string visible_after;
+		bool group_shown;
+	};
+	for (Case const& c : {
+	             Case { "gain", "yes", false, false, "1", true },
+	             Case { "gain", "1", false, false, "1", true },
+	             Case { "gain", "no", true, false, "1", true },
+	             Case { "gain", "no", false, false, "0", false },
+	             Case { "gain", nullptr, true, false, "0", true },
+	             Case { "gain", "sometimes", true, false, "0", true },
+	             Case { "pan", nullptr, true, false, "1", true },
+	             Case { "gain", nullptr, true, true, "1", true },
+	     }) {
+		std::shared_ptr<AutomationTimeAxisView> lane = c.on_mute ? mute : gain;
+		lane->set_gui_property ("visible", c.visible_before);
+		if (c.visible_before) {
+			lane->canvas_display ()->show ();
+		} else {
+			lane->canvas_display ()->hide ();
+		}
+		XMLNode n (c.node);
+		if (c.shown) {
+			n.set_property ("shown", std::string (c.shown));
+		}
+		EXPECT_EQ (0, lane->set_state_2X (n, 0));
+		EXPECT_EQ (c.visible_after, lane->gui_property ("visible")) << c.node << " " << (c.shown ? c.shown : "(none)");
+		EXPECT_EQ (c.group_shown, lane->canvas_display ()->visible ()) << c.node << " " << (c.shown ? c.shown : "(none)");
+	}
+	gain->set_gui_property ("visible", false);
+	mute->set_gui_property ("visible", false);
+}
+
+/* A lane's header: the strip in the colour of its track's kind first, the
+ * line beside it, then the header itself; the strip as wide as the hide
+ * button; the parameter's name styled as a parameter's. */
+TEST_F (AutomationLaneTest, LaneHeaderStartsWithTheTracksColourStrip)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Striped");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	Gtk::DrawingArea& base = atv->header_base ();
+	Gtk::VSeparator& sep = atv->header_separator ();
+	EXPECT_EQ ("AudioTrackControlsBaseUnselected", base.get_name ());
+	EXPECT_EQ ("TrackSeparator", sep.get_name ());
+	EXPECT_EQ ("TrackParameterName", atv->name_label.get_name ());
+	int w = 0, h = 0;
+	sep.get_size_request (w, h);
+	EXPECT_EQ (1, w);
+	Gtk::Box* box = dynamic_cast<Gtk::Box*> (base.get_parent ());
+	ASSERT_TRUE (box);
+	std::vector<Gtk::Widget*> const kids = box->get_children ();
+	ASSERT_EQ (3u, kids.size ());
+	EXPECT_EQ (&base, kids[0]);
+	EXPECT_EQ (&sep, kids[1]);
+	EXPECT_EQ (box, sep.get_parent ());
+	EXPECT_TRUE (base.get_visible ());
+	EXPECT_TRUE (sep.get_visible ());
+	EXPECT_GT (base.get_allocation ().get_width (), 1);
+	EXPECT_EQ (atv->hide_button ().get_allocation ().get_width (), base.get_allocation ().get_width ());
+	rtv->show_gain_automation (false);
 }

@@ -26,6 +26,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "widgets/velmor_dropdown.h"
 #include "mixer/window/mixer_strip.h"
 
 #include "common_steps.h"
@@ -358,7 +359,7 @@ first_plugin_parameter (std::string const& track)
 ::testing::AssertionResult
 put_plugin_parameter_lane_in (User& u, std::string const& track, VELMOR::AutoState state)
 {
-	/* the selector's list, in its order */
+	/* the selector's items */
 	struct Entry {
 		VELMOR::AutoState state;
 		char const* name;
@@ -368,7 +369,6 @@ put_plugin_parameter_lane_in (User& u, std::string const& track, VELMOR::AutoSta
 	if (entry == std::end (list)) {
 		return ::testing::AssertionFailure () << "no entry of the automation mode selector for state " << (int) state;
 	}
-	int const row = (int) (entry - std::begin (list));
 	RouteTimeAxisView::AutomatableParameter const p = u.gui ([&track] { return first_plugin_parameter (track); });
 	::testing::AssertionResult r = click_first_track_automation_button (u);
 	if (r) {
@@ -377,24 +377,22 @@ put_plugin_parameter_lane_in (User& u, std::string const& track, VELMOR::AutoSta
 	if (r) {
 		r = u.popup_entry ({ p.group, p.name });
 	}
-	Look const selector = Look::named ("automation mode selector").in_main_window ();
+	/* the lane's drop-down, told from the other header buttons by its tip */
+	Look selector = Look::of<VelmorWidgets::VelmorDropdown> ().in_main_window ();
+	selector.want_name = "route button";
+	selector.want_tip = "automation state";
 	if (r) {
 		r = u.wait_for (selector);
 	}
 	if (r) {
 		r = u.click (selector);
 	}
-	Area choice;
 	if (r) {
-		r = u.wait_until ("the selector's list", [&] {
-			choice = u.gui ([row] { return popup_row (row); });
-			return !choice.empty ();
-		});
+		r = u.popup_entry ({ entry->name });
 	}
 	if (!r) {
 		return r;
 	}
-	u.click_point (choice.centre ());
 	return u.wait_until (std::string ("the parameter in ") + entry->name, [&] {
 		return u.gui ([&track, state] { return first_plugin_parameter (track).control->automation_state () == state; });
 	});
