@@ -2593,7 +2593,13 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 	const samplepos_t sr = session->sample_rate ();
 	std::shared_ptr<AutomationTimeAxisView> atv;
 	ASSERT_TRUE (show_gain_lane (a, atv));
+	/* a line 70 px tall: the 40 px drags below stay inside the range, and
+	 * the press on the point's drawn pixel is within a twentieth of a dB of
+	 * its value near unity */
+	atv->set_height (73);
+	ASSERT_TRUE (settle ());
 	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_EQ (70u, line->height ());
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 
 	auto fill = [&] () { return points_a_second_apart (*list, *line, { 0.5, 0.5, 0.5 }); };
