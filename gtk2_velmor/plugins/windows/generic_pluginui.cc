@@ -481,7 +481,7 @@ GenericPluginUI::build ()
 		_preset_browser = new PluginPresetsUI (_insert);
 		control_area.pack_start (*_preset_browser, true, true);
 		if (scrollable) {
-			_preset_browser->show ();
+			_preset_browser->show_all ();
 			preferred_height = std::max (preferred_height, _preset_browser->size_request ().height);
 		}
 	}
