@@ -1,5 +1,6 @@
 #include "plugins/windows/generic_pluginui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtkmm/menuitem.h>
@@ -684,7 +685,16 @@ GenericPluginUI::build_property_rows (std::vector<ControlUI*>& rows)
 	if (!lv2) {
 		return;
 	}
+	/* by key, as the plug-in's property table holds them */
+	std::vector<LV2Plugin::PropertyDescriptor const*> by_key;
 	for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
+		by_key.push_back (&d);
+	}
+	std::stable_sort (by_key.begin (), by_key.end (), [] (LV2Plugin::PropertyDescriptor const* a, LV2Plugin::PropertyDescriptor const* b) {
+		return a->key < b->key;
+	});
+	for (LV2Plugin::PropertyDescriptor const* pd : by_key) {
+		LV2Plugin::PropertyDescriptor const& d (*pd);
 		if (d.label == "hidden") {
 			/* the plug-in keeps it for itself */
 			continue;
@@ -734,7 +744,13 @@ GenericPluginUI::build_property_rows (std::vector<ControlUI*>& rows)
 		_property_labels.push_back (d.label);
 		_property_is_path.push_back (d.datatype != Variant::STRING);
 	}
+	if (by_key.empty ()) {
+		return;
+	}
 	lv2->PropertyChanged.connect (_property_connection, ZELT::invalidator (*this), [this] (uint32_t k, Variant const& v) { string_property_changed (k, v); }, gui_loop ());
+	/* the rows start from what the plug-in holds now, not from what this
+	 * host last sent it */
+	lv2->announce_properties ();
 }
 
 void

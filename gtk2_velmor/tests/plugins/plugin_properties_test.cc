@@ -6,7 +6,9 @@
  * insert, with the property's range and default: moving it sends the value,
  * and it follows what the plug-in announces. The generic editor shows a text
  * entry and a file button for the texts, a controller row for the number;
- * typing or moving reaches the plug-in, a value set elsewhere shows. */
+ * typing or moving reaches the plug-in, a value set elsewhere shows. An
+ * opening editor asks the plug-in for its values, so a number it changed
+ * without saying so shows, and its property rows go by key. */
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +47,17 @@ protected:
 		return pi;
 	}
 	static uint32_t key (char const* which) { return URIMap::instance ().uri_to_id ((props_uri + "#" + which).c_str ()); }
+	/* the numeric properties' keys in the order the engine lists them */
+	static std::vector<uint32_t> numeric_keys (std::shared_ptr<LV2Plugin> const& lv2)
+	{
+		std::vector<uint32_t> v;
+		for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
+			if (d.numeric ()) {
+				v.push_back (d.key);
+			}
+		}
+		return v;
+	}
 };
 
 } // namespace
@@ -55,7 +68,7 @@ TEST_F (PluginPropertiesTest, EngineSendsKeepsAndRestoresTextAndFileProperties)
 	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
 	ASSERT_TRUE (lv2);
 	std::vector<LV2Plugin::PropertyDescriptor> const& d = lv2->property_descriptors ();
-	ASSERT_EQ (d.size (), 4u);
+	ASSERT_EQ (d.size (), 5u);
 	std::map<std::string, std::pair<std::string, Variant::Type>> found;
 	for (LV2Plugin::PropertyDescriptor const& p : d) {
 		found[p.uri] = std::make_pair (p.label, p.datatype);
@@ -66,6 +79,7 @@ TEST_F (PluginPropertiesTest, EngineSendsKeepsAndRestoresTextAndFileProperties)
 	/* the engine lists one the plug-in keeps out of editors too */
 	EXPECT_EQ (found[props_uri + "#internal"], std::make_pair (std::string ("hidden"), Variant::STRING));
 	EXPECT_EQ (found[props_uri + "#drive"], std::make_pair (std::string ("Drive"), Variant::FLOAT));
+	EXPECT_EQ (found[props_uri + "#width"], std::make_pair (std::string ("Width"), Variant::FLOAT));
 	uint32_t const length = port (lv2, "title_length");
 
 	/* set: the plug-in gets it in its next run */
@@ -247,6 +261,68 @@ TEST_F (PluginPropertiesTest, GenericEditorControllerRowForNumericProperty)
 	EXPECT_TRUE (run_until ([&] { run_cycles (1); return std::fabs (adj->get_value () - c->internal_to_interface (2.0)) < 1e-6; }))
 	        << adj->get_value ();
 	EXPECT_DOUBLE_EQ (c->get_value (), 2.0);
+	ui.stop_updating (nullptr);
+	holder.remove ();
+}
+
+TEST_F (PluginPropertiesTest, GenericEditorAsksThePluginForItsValuesAndOrdersRowsByKey)
+{
+	/* an instance that lists its two numbers against key order (the order
+	 * lilv hands them over in is its own) */
+	std::shared_ptr<Route> r = input_bus ("Props");
+	std::shared_ptr<PluginInsert> pi;
+	for (int tries = 0; tries < 64 && !pi; ++tries) {
+		std::shared_ptr<Plugin> p = load (LV2, props_uri);
+		std::vector<uint32_t> const listed = numeric_keys (std::dynamic_pointer_cast<LV2Plugin> (p));
+		ASSERT_EQ (listed.size (), 2u);
+		if (listed[0] > listed[1]) {
+			pi.reset (new PluginInsert (*_session, p));
+		}
+	}
+	ASSERT_TRUE (pi) << "every instance listed its numbers by key";
+	ASSERT_EQ (r->add_processor (pi, PreFader), 0);
+	run_cycles (8);
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	std::shared_ptr<AutomationControl> drive = pi->property_control (key ("drive"));
+	ASSERT_TRUE (drive);
+	uint32_t const drive_now = port (lv2, "drive_now");
+
+	/* a new sample sets the drive to 7 inside the plug-in, unannounced:
+	 * the host still has its default */
+	ASSERT_TRUE (lv2->set_property (key ("sample"), Variant (Variant::PATH, "/tmp/none.wav")));
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2->get_parameter (drive_now) == 7.f; })) << lv2->get_parameter (drive_now);
+	run_cycles (4);
+	EXPECT_EQ (lv2->take_property_notes (), 0u);
+	ASSERT_DOUBLE_EQ (drive->get_value (), 1.0);
+
+	GenericPluginUI ui (pi);
+	Gtk::Window holder;
+	holder.add (ui);
+	holder.show_all ();
+	ui.start_updating (nullptr);
+	drain ();
+	GenericPluginUI::ControlUI* row = ui.row_for_property (key ("drive"));
+	ASSERT_TRUE (row);
+	ASSERT_TRUE (row->controller ());
+	Gtk::Adjustment* adj = row->controller ()->adjustment ();
+	/* opening the editor asked the plug-in: the row shows what it holds */
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return std::fabs (adj->get_value () - drive->internal_to_interface (7.0)) < 1e-6; }))
+	        << adj->get_value ();
+	EXPECT_DOUBLE_EQ (drive->get_value (), 7.0);
+
+	/* the property rows go by key, not by the engine's listing */
+	std::vector<std::string> by_key { "Drive", "Width" };
+	if (key ("width") < key ("drive")) {
+		std::swap (by_key[0], by_key[1]);
+	}
+	std::vector<std::string> labels;
+	for (GenericPluginUI::ControlUI const* r : ui.input_rows ()) {
+		if (r->is_property ()) {
+			labels.push_back (r->label ());
+		}
+	}
+	EXPECT_EQ (labels, by_key);
 	ui.stop_updating (nullptr);
 	holder.remove ();
 }

@@ -1366,6 +1366,26 @@ LV2Plugin::set_property (uint32_t key, Variant const& value)
 	return true;
 }
 
+bool
+LV2Plugin::announce_properties ()
+{
+	if (_patch_port < 0) {
+		return false;
+	}
+	URIMap& um = URIMap::instance ();
+	uint8_t buf[64];
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init (&forge, um.urid_map ());
+	lv2_atom_forge_set_buffer (&forge, buf, sizeof (buf));
+	LV2_Atom_Forge_Frame frame;
+	LV2_Atom* msg = (LV2_Atom*) lv2_atom_forge_object (&forge, &frame, 0, um.uri_to_id (LV2_PATCH__Get));
+	lv2_atom_forge_pop (&forge, &frame);
+	if (!msg || forge.offset == 0) {
+		return false;
+	}
+	return write_from_ui ((uint32_t) _patch_port, lv2_atom_total_size (msg), msg);
+}
+
 namespace {
 struct PropertyNote {
 	uint32_t key;

@@ -162,6 +162,11 @@ public:
 	/* the value last set or restored with the plug-in's state (NOTHING when none) */
 	Variant get_property (uint32_t key) const;
 	ZELT::Signal<void (uint32_t, Variant const&)> PropertyChanged;
+	/* Asks the plug-in to say all its property values (a patch:Get with no
+	 * property, to its control input); its answers come back like any other
+	 * patch:Set it sends (see take_property_notes). False when the plug-in
+	 * takes no patch messages or the request could not be queued. */
+	bool announce_properties ();
 	/* Not the process thread: what the plug-in itself announced of its
 	 * numeric properties since the last call (a patch:Set on an atom output)
 	 * becomes their value and goes out on PropertyChanged, in the order said.
