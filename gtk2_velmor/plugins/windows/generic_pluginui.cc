@@ -1,5 +1,6 @@
 #include "plugins/windows/generic_pluginui.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtkmm/menuitem.h>
@@ -7,6 +8,7 @@
 #include <gtkmm/viewport.h>
 
 #include "zelt/compose.h"
+#include "zelt/transmitter.h"
 
 #include "midipp/midi_patch_manager.h"
 
@@ -472,7 +474,7 @@ GenericPluginUI::build ()
 			}
 			rows.push_back (row);
 		}
-		build_property_rows ();
+		build_property_rows (rows);
 	}
 	if (!rows.empty () || !_property_rows.empty () || !_plugin_insert) {
 		automatic_layout (rows);
@@ -480,7 +482,8 @@ GenericPluginUI::build ()
 		_preset_browser = new PluginPresetsUI (_insert);
 		control_area.pack_start (*_preset_browser, true, true);
 		if (scrollable) {
-			preferred_height = 300;
+			_preset_browser->show_all ();
+			preferred_height = std::max (preferred_height, _preset_browser->size_request ().height);
 		}
 	}
 	output_update ();
@@ -676,15 +679,41 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 }
 
 void
-GenericPluginUI::build_property_rows ()
+GenericPluginUI::build_property_rows (std::vector<ControlUI*>& rows)
 {
 	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (_plugin);
 	if (!lv2) {
 		return;
 	}
+	/* by key, as the plug-in's property table holds them */
+	std::vector<LV2Plugin::PropertyDescriptor const*> by_key;
 	for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
+		by_key.push_back (&d);
+	}
+	std::stable_sort (by_key.begin (), by_key.end (), [] (LV2Plugin::PropertyDescriptor const* a, LV2Plugin::PropertyDescriptor const* b) {
+		return a->key < b->key;
+	});
+	for (LV2Plugin::PropertyDescriptor const* pd : by_key) {
+		LV2Plugin::PropertyDescriptor const& d (*pd);
 		if (d.label == "hidden") {
 			/* the plug-in keeps it for itself */
+			continue;
+		}
+		if (d.numeric ()) {
+			/* a number: a row like a parameter's, on the insert's control */
+			std::shared_ptr<AutomationControl> c = _insert->property_control (d.key);
+			if (!c) {
+				ZELT::error << ZELT::string_compose (_("Plugin Editor: no control for property %1"), d.key) << ZELT::endmsg;
+				continue;
+			}
+			ControlUI* row = Gtk::manage (new ControlUI (*this, d.key, d.label, PluginPropertyAutomation));
+			row->bind_input (c);
+			_input_rows.push_back (row);
+			if (row->automatable ()) {
+				_automatable_rows.push_back (row);
+			}
+			rows.push_back (row);
+			_polls_properties = true;
 			continue;
 		}
 		Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 4));
@@ -715,7 +744,13 @@ GenericPluginUI::build_property_rows ()
 		_property_labels.push_back (d.label);
 		_property_is_path.push_back (d.datatype != Variant::STRING);
 	}
+	if (by_key.empty ()) {
+		return;
+	}
 	lv2->PropertyChanged.connect (_property_connection, ZELT::invalidator (*this), [this] (uint32_t k, Variant const& v) { string_property_changed (k, v); }, gui_loop ());
+	/* the rows start from what the plug-in holds now, not from what this
+	 * host last sent it */
+	lv2->announce_properties ();
 }
 
 void
@@ -805,7 +840,7 @@ GenericPluginUI::ControlUI*
 GenericPluginUI::row_for_port (uint32_t p) const
 {
 	for (ControlUI* r : _input_rows) {
-		if (r->port () == p) {
+		if (r->port () == p && !r->is_property ()) {
 			return r;
 		}
 	}
@@ -817,10 +852,21 @@ GenericPluginUI::row_for_port (uint32_t p) const
 	return nullptr;
 }
 
+GenericPluginUI::ControlUI*
+GenericPluginUI::row_for_property (uint32_t key) const
+{
+	for (ControlUI* r : _input_rows) {
+		if (r->port () == key && r->is_property ()) {
+			return r;
+		}
+	}
+	return nullptr;
+}
+
 bool
 GenericPluginUI::start_updating (GdkEventAny*)
 {
-	if (!_output_rows.empty ()) {
+	if (!_output_rows.empty () || _polls_properties) {
 		meter_timer_connection.disconnect ();
 		meter_timer_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &GenericPluginUI::output_update));
 	}
@@ -837,6 +883,12 @@ GenericPluginUI::stop_updating (GdkEventAny*)
 void
 GenericPluginUI::output_update ()
 {
+	if (_polls_properties) {
+		/* the rows follow their controls, which follow what the plug-in said */
+		if (std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (_plugin)) {
+			lv2->take_property_notes ();
+		}
+	}
 	for (ControlUI* r : _output_rows) {
 		r->output_update ();
 	}
@@ -857,7 +909,7 @@ GenericPluginUI::set_all_automation (AutoState s)
 		return;
 	}
 	for (ControlUI* r : _automatable_rows) {
-		_plugin_insert->set_parameter_automation_state (Noktal::Parameter (PluginAutomation, 0, r->port ()), s);
+		_plugin_insert->set_parameter_automation_state (r->parameter (), s);
 	}
 }
 
@@ -867,7 +919,7 @@ GenericPluginUI::automation_state_of (ControlUI const* row) const
 	if (!_plugin_insert || !row->is_input ()) {
 		return Off;
 	}
-	return _plugin_insert->get_parameter_automation_state (Noktal::Parameter (PluginAutomation, 0, row->port ()));
+	return _plugin_insert->get_parameter_automation_state (row->parameter ());
 }
 
 bool
@@ -899,16 +951,17 @@ void
 GenericPluginUI::set_automation_state (AutoState s, ControlUI* row)
 {
 	if (_plugin_insert) {
-		_plugin_insert->set_parameter_automation_state (Noktal::Parameter (PluginAutomation, 0, row->port ()), s);
+		_plugin_insert->set_parameter_automation_state (row->parameter (), s);
 	}
 }
 
 /* ---- rows */
 
-GenericPluginUI::ControlUI::ControlUI (GenericPluginUI& ui, uint32_t port, std::string const& label)
+GenericPluginUI::ControlUI::ControlUI (GenericPluginUI& ui, uint32_t port, std::string const& label, AutomationType type)
 	: Gtk::HBox (false, 5)
 	, _ui (ui)
 	, _port (port)
+	, _type (type)
 	, _label (label)
 {
 	_label.set_name ("PluginParameterLabel");

@@ -69,11 +69,15 @@ public:
 	{
 	public:
 		// Owned by the editor; bound to its control once, by bind_input or bind_output.
-		ControlUI (GenericPluginUI&, uint32_t port, std::string const& label);
+		// `port` is a parameter index, or a property's key for a property row
+		ControlUI (GenericPluginUI&, uint32_t port, std::string const& label, VELMOR::AutomationType = VELMOR::PluginAutomation);
 		~ControlUI () override;
 
-		// the plug-in's parameter index
+		// the plug-in's parameter index (the property's key in a property row)
 		uint32_t port () const { return _port; }
+		// what the row controls: a parameter or a property of the plug-in
+		Noktal::Parameter parameter () const { return Noktal::Parameter (_type, 0, _port); }
+		bool is_property () const { return _type == VELMOR::PluginPropertyAutomation; }
 		std::string label () const { return _label.get_text (); }
 		bool is_input () const { return (bool) _control.lock (); }
 		bool is_switch () const { return _is_switch; }
@@ -117,6 +121,7 @@ public:
 
 		GenericPluginUI& _ui;
 		uint32_t _port;
+		VELMOR::AutomationType _type;
 		Gtk::Label _label;
 		Gtk::Label _value;
 		std::shared_ptr<AutomationController> _controller;
@@ -142,6 +147,8 @@ public:
 	std::vector<ControlUI*> const& output_rows () const { return _output_rows; }
 	// the input or output row of a parameter index; null when it has none
 	ControlUI* row_for_port (uint32_t) const;
+	// the row of a numeric property (by key); null when it has none
+	ControlUI* row_for_property (uint32_t key) const;
 	void output_update ();
 	// every input row redisplayed from its control
 	void update_input_displays ();
@@ -217,7 +224,12 @@ private:
 	 * is on a screen); rows switch to one-letter automation states while
 	 * the controls are wider than that */
 	void scroller_size_request (Gtk::Requisition*);
-	void build_property_rows ();
+	// the property rows: a numeric property's row (through its control) joins
+	// `rows`; texts and files get their entries and buttons
+	void build_property_rows (std::vector<ControlUI*>& rows);
+	// the plug-in's numeric properties have rows: what it announces of them is
+	// taken on the output timer
+	bool _polls_properties = false;
 	// an entry or file chooser changed: the LV2 plug-in's property takes it
 	void set_string_property (uint32_t key, Gtk::Entry*);
 	void set_path_property (uint32_t key, Gtk::FileChooserButton*);

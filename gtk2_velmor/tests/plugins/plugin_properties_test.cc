@@ -1,22 +1,31 @@
-/* An LV2 plug-in's text and file properties (patch:writable): the engine
+/* An LV2 plug-in's text, file and number properties (patch:writable): the engine
  * finds them with their labels and types, sends a set value to the plug-in
  * (the test plug-in shows the title's length on an output) and refuses
  * values of the wrong type or for unknown keys; the value comes back with
- * the plug-in's state in a new instance. The generic editor shows a text
- * entry and a file button for them; typing reaches the plug-in, a value set
- * elsewhere shows in the entry. */
+ * the plug-in's state in a new instance. A number is a control of the
+ * insert, with the property's range and default: moving it sends the value,
+ * and it follows what the plug-in announces. The generic editor shows a text
+ * entry and a file button for the texts, a controller row for the number;
+ * typing or moving reaches the plug-in, a value set elsewhere shows. An
+ * opening editor asks the plug-in for its values, so a number it changed
+ * without saying so shows, and its property rows go by key. */
+
+#include <algorithm>
+#include <cmath>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include "zelt/xml.h"
 
+#include "velmor/control/automation_types.h"
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/uri_map.h"
 #include "velmor/session/session.h"
 
 #include "plugins/windows/generic_pluginui.h"
+#include "shared_widgets/automation_controller.h"
 
 #include "plugin_test_util.h"
 
@@ -38,6 +47,17 @@ protected:
 		return pi;
 	}
 	static uint32_t key (char const* which) { return URIMap::instance ().uri_to_id ((props_uri + "#" + which).c_str ()); }
+	/* the numeric properties' keys in the order the engine lists them */
+	static std::vector<uint32_t> numeric_keys (std::shared_ptr<LV2Plugin> const& lv2)
+	{
+		std::vector<uint32_t> v;
+		for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
+			if (d.numeric ()) {
+				v.push_back (d.key);
+			}
+		}
+		return v;
+	}
 };
 
 } // namespace
@@ -48,7 +68,7 @@ TEST_F (PluginPropertiesTest, EngineSendsKeepsAndRestoresTextAndFileProperties)
 	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
 	ASSERT_TRUE (lv2);
 	std::vector<LV2Plugin::PropertyDescriptor> const& d = lv2->property_descriptors ();
-	ASSERT_EQ (d.size (), 3u);
+	ASSERT_EQ (d.size (), 5u);
 	std::map<std::string, std::pair<std::string, Variant::Type>> found;
 	for (LV2Plugin::PropertyDescriptor const& p : d) {
 		found[p.uri] = std::make_pair (p.label, p.datatype);
@@ -58,6 +78,8 @@ TEST_F (PluginPropertiesTest, EngineSendsKeepsAndRestoresTextAndFileProperties)
 	EXPECT_EQ (found[props_uri + "#sample"], std::make_pair (std::string ("Sample"), Variant::PATH));
 	/* the engine lists one the plug-in keeps out of editors too */
 	EXPECT_EQ (found[props_uri + "#internal"], std::make_pair (std::string ("hidden"), Variant::STRING));
+	EXPECT_EQ (found[props_uri + "#drive"], std::make_pair (std::string ("Drive"), Variant::FLOAT));
+	EXPECT_EQ (found[props_uri + "#width"], std::make_pair (std::string ("Width"), Variant::FLOAT));
 	uint32_t const length = port (lv2, "title_length");
 
 	/* set: the plug-in gets it in its next run */
@@ -144,5 +166,163 @@ TEST_F (PluginPropertiesTest, GenericEditorRowsForTextAndFileProperties)
 	/* a value set elsewhere shows */
 	lv2->set_property (key ("title"), Variant (Variant::STRING, "Bridge"));
 	EXPECT_TRUE (run_until ([&] { return e->get_text () == "Bridge"; })) << e->get_text ();
+	holder.remove ();
+}
+
+TEST_F (PluginPropertiesTest, EngineNumericPropertyIsAControlBothWays)
+{
+	std::shared_ptr<PluginInsert> pi = add (input_bus ("Props"));
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	LV2Plugin::PropertyDescriptor const* d = lv2->property_descriptor (key ("drive"));
+	ASSERT_TRUE (d);
+	EXPECT_TRUE (d->numeric ());
+	EXPECT_FLOAT_EQ (d->desc.lower, 0.f);
+	EXPECT_FLOAT_EQ (d->desc.upper, 10.f);
+	EXPECT_FLOAT_EQ (d->desc.normal, 1.f);
+	EXPECT_EQ (d->desc.label, "Drive");
+	/* the texts have no control */
+	EXPECT_FALSE (pi->property_control (key ("title")));
+
+	std::shared_ptr<AutomationControl> c = pi->property_control (key ("drive"));
+	ASSERT_TRUE (c);
+	Noktal::Parameter const param (PluginPropertyAutomation, 0, key ("drive"));
+	EXPECT_EQ (c->parameter (), param);
+	EXPECT_EQ (pi->automation_control (param), c) << "the insert keeps it with its other controls";
+	EXPECT_TRUE (c->flags () & ZELT::Controllable::NotAutomatable);
+	EXPECT_DOUBLE_EQ (c->get_value (), 1.0) << "the property's default";
+	uint32_t const drive_now = port (lv2, "drive_now");
+
+	/* moving the control sends a patch:Set: the plug-in shows what it got */
+	c->set_value (4.5, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2->get_parameter (drive_now) == 4.5f; })) << lv2->get_parameter (drive_now);
+	EXPECT_EQ (lv2->get_property (key ("drive")).type (), Variant::FLOAT);
+	EXPECT_FLOAT_EQ (lv2->get_property (key ("drive")).get_float (), 4.5f);
+	/* beyond the range: the bound */
+	c->set_value (25.0, ZELT::Controllable::NoGroup);
+	EXPECT_DOUBLE_EQ (c->get_value (), 10.0);
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2->get_parameter (drive_now) == 10.f; })) << lv2->get_parameter (drive_now);
+
+	/* the plug-in changes it itself (a title of three letters sets it to 3)
+	 * and says so on its output: the control follows */
+	ASSERT_TRUE (lv2->set_property (key ("title"), Variant (Variant::STRING, "Off")));
+	std::vector<double> told;
+	ZELT::ScopedConnection heard;
+	lv2->PropertyChanged.connect_same_thread (heard, [&told] (uint32_t k, Variant const& v) {
+		if (k == key ("drive")) {
+			told.push_back (v.to_double ());
+		}
+	});
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); lv2->take_property_notes (); return c->get_value () == 3.0; })) << c->get_value ();
+	EXPECT_EQ (told, std::vector<double> { 3.0 });
+	EXPECT_FLOAT_EQ (lv2->get_property (key ("drive")).get_float (), 3.f);
+	EXPECT_EQ (lv2->get_parameter (drive_now), 3.f);
+}
+
+TEST_F (PluginPropertiesTest, GenericEditorControllerRowForNumericProperty)
+{
+	std::shared_ptr<PluginInsert> pi = add (input_bus ("Props"));
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	std::shared_ptr<AutomationControl> c = pi->property_control (key ("drive"));
+	ASSERT_TRUE (c);
+	GenericPluginUI ui (pi);
+	Gtk::Window holder;
+	holder.add (ui);
+	holder.show_all ();
+	ui.start_updating (nullptr);
+	drain ();
+
+	/* a controller row labelled with the property, among the controls */
+	GenericPluginUI::ControlUI* row = ui.row_for_property (key ("drive"));
+	ASSERT_TRUE (row);
+	EXPECT_EQ (row->label (), "Drive");
+	EXPECT_TRUE (row->is_input ());
+	ASSERT_TRUE (row->controller ());
+	EXPECT_TRUE (row->controller ()->get_mapped ());
+	EXPECT_FALSE (row->automatable ()) << "its state cannot be chosen";
+	bool listed = false;
+	for (auto const& column : ui.control_columns ()) {
+		listed = listed || std::find (column.begin (), column.end (), "Drive") != column.end ();
+	}
+	EXPECT_TRUE (listed);
+	EXPECT_FALSE (ui.row_for_port (key ("drive")) == row) << "not a parameter's row";
+
+	/* moving the controller reaches the plug-in */
+	Gtk::Adjustment* adj = row->controller ()->adjustment ();
+	adj->set_value (c->internal_to_interface (6.0));
+	drain ();
+	EXPECT_NEAR (c->get_value (), 6.0, 1e-3);
+	uint32_t const drive_now = port (lv2, "drive_now");
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return std::fabs (lv2->get_parameter (drive_now) - 6.f) < 1e-3f; })) << lv2->get_parameter (drive_now);
+
+	/* the plug-in changes it (a title of two letters): the row moves */
+	ASSERT_TRUE (lv2->set_property (key ("title"), Variant (Variant::STRING, "Up")));
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return std::fabs (adj->get_value () - c->internal_to_interface (2.0)) < 1e-6; }))
+	        << adj->get_value ();
+	EXPECT_DOUBLE_EQ (c->get_value (), 2.0);
+	ui.stop_updating (nullptr);
+	holder.remove ();
+}
+
+TEST_F (PluginPropertiesTest, GenericEditorAsksThePluginForItsValuesAndOrdersRowsByKey)
+{
+	/* an instance that lists its two numbers against key order (the order
+	 * lilv hands them over in is its own) */
+	std::shared_ptr<Route> r = input_bus ("Props");
+	std::shared_ptr<PluginInsert> pi;
+	for (int tries = 0; tries < 64 && !pi; ++tries) {
+		std::shared_ptr<Plugin> p = load (LV2, props_uri);
+		std::vector<uint32_t> const listed = numeric_keys (std::dynamic_pointer_cast<LV2Plugin> (p));
+		ASSERT_EQ (listed.size (), 2u);
+		if (listed[0] > listed[1]) {
+			pi.reset (new PluginInsert (*_session, p));
+		}
+	}
+	ASSERT_TRUE (pi) << "every instance listed its numbers by key";
+	ASSERT_EQ (r->add_processor (pi, PreFader), 0);
+	run_cycles (8);
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	std::shared_ptr<AutomationControl> drive = pi->property_control (key ("drive"));
+	ASSERT_TRUE (drive);
+	uint32_t const drive_now = port (lv2, "drive_now");
+
+	/* a new sample sets the drive to 7 inside the plug-in, unannounced:
+	 * the host still has its default */
+	ASSERT_TRUE (lv2->set_property (key ("sample"), Variant (Variant::PATH, "/tmp/none.wav")));
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2->get_parameter (drive_now) == 7.f; })) << lv2->get_parameter (drive_now);
+	run_cycles (4);
+	EXPECT_EQ (lv2->take_property_notes (), 0u);
+	ASSERT_DOUBLE_EQ (drive->get_value (), 1.0);
+
+	GenericPluginUI ui (pi);
+	Gtk::Window holder;
+	holder.add (ui);
+	holder.show_all ();
+	ui.start_updating (nullptr);
+	drain ();
+	GenericPluginUI::ControlUI* row = ui.row_for_property (key ("drive"));
+	ASSERT_TRUE (row);
+	ASSERT_TRUE (row->controller ());
+	Gtk::Adjustment* adj = row->controller ()->adjustment ();
+	/* opening the editor asked the plug-in: the row shows what it holds */
+	EXPECT_TRUE (run_until ([&] { run_cycles (1); return std::fabs (adj->get_value () - drive->internal_to_interface (7.0)) < 1e-6; }))
+	        << adj->get_value ();
+	EXPECT_DOUBLE_EQ (drive->get_value (), 7.0);
+
+	/* the property rows go by key, not by the engine's listing */
+	std::vector<std::string> by_key { "Drive", "Width" };
+	if (key ("width") < key ("drive")) {
+		std::swap (by_key[0], by_key[1]);
+	}
+	std::vector<std::string> labels;
+	for (GenericPluginUI::ControlUI const* r : ui.input_rows ()) {
+		if (r->is_property ()) {
+			labels.push_back (r->label ());
+		}
+	}
+	EXPECT_EQ (labels, by_key);
+	ui.stop_updating (nullptr);
 	holder.remove ();
 }

@@ -2553,3 +2553,25 @@ TEST_F (PluginWindowTest, AWindowOutlivesItsInsertAndStopsFollowingIt)
 	EXPECT_TRUE (w.get_visible ());
 	EXPECT_EQ (w.pluginui (), ui);
 }
+
+/* A plug-in without controls whose presets describe themselves: its generic
+ * editor shows the presets in the control area; a scrolling one asks for
+ * the height that view wants, not a fixed one. */
+TEST_F (PluginWindowTest, AGenericEditorOfPresetsOnlyAsksForThePresetsViewsHeight)
+{
+	std::shared_ptr<PluginInsert> pi = add (input_bus ("Presets"), "urn:praxel:test:preset-only");
+	for (bool const scroll : { true, false }) {
+		GenericPluginUI ui (pi, scroll, false);
+		PluginPresetsUI* view = ui.preset_browser ();
+		ASSERT_TRUE (view) << scroll;
+		EXPECT_TRUE (ui.input_rows ().empty ());
+		EXPECT_TRUE (ui.frame_labels ().empty ()) << "no frames of rows";
+		if (scroll) {
+			int const wanted = view->size_request ().height;
+			EXPECT_GT (wanted, 0);
+			EXPECT_EQ (ui.get_preferred_height (), wanted);
+		} else {
+			EXPECT_EQ (ui.get_preferred_height (), -1) << "a window that does not scroll takes its size";
+		}
+	}
+}

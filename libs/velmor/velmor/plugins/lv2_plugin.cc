@@ -327,6 +327,7 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	_requests.reset (new ZELT::RingBuffer<uint8_t> (65536));
 	_responses.reset (new ZELT::RingBuffer<uint8_t> (65536));
 	_log_ring.reset (new ZELT::RingBuffer<char> (8192));
+	_property_notes.reset (new ZELT::RingBuffer<uint8_t> (8192));
 	_response_buf.resize (65536);
 	build_features ();
 
@@ -759,6 +760,7 @@ LV2Plugin::run_pins (PluginCycle const& c, float* const* audio_in, float* const*
 		}
 	}
 	give_ui_messages ();
+	note_property_sets ();
 	push_control_outputs ();
 	_run_guard.leave ();
 	return true;
@@ -1199,6 +1201,27 @@ LV2Plugin::find_property_descriptors ()
 	LilvNode* path = lilv_new_uri (_world->world, LV2_ATOM__Path);
 	LilvNode* string = lilv_new_uri (_world->world, LV2_ATOM__String);
 	LilvNode* control = lilv_new_uri (_world->world, LV2_CORE__control);
+	{
+		URIMap& um = URIMap::instance ();
+		_patch_Set = um.uri_to_id (LV2_PATCH__Set);
+		_patch_property = um.uri_to_id (LV2_PATCH__property);
+		_patch_value = um.uri_to_id (LV2_PATCH__value);
+	}
+	LilvNode* minimum = lilv_new_uri (_world->world, LV2_CORE__minimum);
+	LilvNode* maximum = lilv_new_uri (_world->world, LV2_CORE__maximum);
+	LilvNode* deflt = lilv_new_uri (_world->world, LV2_CORE__default);
+	LilvNode* port_property = lilv_new_uri (_world->world, LV2_CORE__portProperty);
+	struct { char const* uri; Variant::Type type; } const numbers[] = {
+		{ LV2_ATOM__Float, Variant::FLOAT }, { LV2_ATOM__Double, Variant::DOUBLE }, { LV2_ATOM__Int, Variant::INT },
+		{ LV2_ATOM__Long, Variant::LONG }, { LV2_ATOM__Bool, Variant::BOOL }
+	};
+	/* a number the property's description gives, else `otherwise` */
+	auto number = [this] (LilvNode const* prop, LilvNode const* what, float otherwise) {
+		LilvNode* n = lilv_world_get (_world->world, prop, what, nullptr);
+		float const v = n && (lilv_node_is_float (n) || lilv_node_is_int (n)) ? lilv_node_as_float (n) : otherwise;
+		lilv_node_free (n);
+		return v;
+	};
 	if (LilvNodes* props = lilv_plugin_get_value (_plugin, writable)) {
 		LILV_FOREACH (nodes, i, props)
 		{
@@ -1209,12 +1232,18 @@ LV2Plugin::find_property_descriptors ()
 				t = Variant::PATH;
 			} else if (r && lilv_node_equals (r, string)) {
 				t = Variant::STRING;
+			} else if (r && lilv_node_is_uri (r)) {
+				for (auto const& n : numbers) {
+					if (!strcmp (lilv_node_as_uri (r), n.uri)) {
+						t = n.type;
+					}
+				}
 			}
 			if (r) {
 				lilv_node_free (r);
 			}
 			if (t == Variant::NOTHING) {
-				/* numbers go by control ports here */
+				/* a type the host cannot set */
 				continue;
 			}
 			PropertyDescriptor d;
@@ -1226,9 +1255,39 @@ LV2Plugin::find_property_descriptors ()
 			if (l) {
 				lilv_node_free (l);
 			}
+			if (d.numeric ()) {
+				ParameterDescriptor& pd = d.desc;
+				pd = ParameterDescriptor (Noktal::Parameter (PluginPropertyAutomation, 0, d.key));
+				pd.label = d.label;
+				pd.toggled = t == Variant::BOOL || lilv_world_ask (_world->world, prop, port_property, _world->lv2_toggled);
+				pd.integer_step = t == Variant::INT || t == Variant::LONG || lilv_world_ask (_world->world, prop, port_property, _world->lv2_integer);
+				pd.lower = pd.toggled ? 0.f : number (prop, minimum, 0.f);
+				pd.upper = pd.toggled ? 1.f : number (prop, maximum, 1.f);
+				if (pd.upper < pd.lower) {
+					std::swap (pd.lower, pd.upper);
+				}
+				pd.normal = std::min (pd.upper, std::max (pd.lower, number (prop, deflt, pd.lower)));
+				pd.logarithmic = lilv_world_ask (_world->world, prop, port_property, _world->pprops_logarithmic) && pd.lower > 0.f && pd.upper > pd.lower;
+				if (LilvNode* u = lilv_world_get (_world->world, prop, _world->units_unit, nullptr)) {
+					if (lilv_node_equals (u, _world->units_db)) {
+						pd.unit = ParameterDescriptor::DB;
+					} else if (lilv_node_equals (u, _world->units_hz)) {
+						pd.unit = ParameterDescriptor::HZ;
+					} else if (lilv_node_equals (u, _world->units_midiNote)) {
+						pd.unit = ParameterDescriptor::MIDI_NOTE;
+					}
+					lilv_node_free (u);
+				}
+				pd.update_steps ();
+				_property_values[d.key] = Variant (t, (double) pd.normal);
+				_has_numeric_properties = true;
+			}
 			_property_descriptors.push_back (d);
 		}
 		lilv_nodes_free (props);
+	}
+	for (LilvNode* n : { minimum, maximum, deflt, port_property }) {
+		lilv_node_free (n);
 	}
 	/* patch messages go to the atom input designated as the control port,
 	 * else to the first atom input */
@@ -1275,7 +1334,7 @@ LV2Plugin::set_property (uint32_t key, Variant const& value)
 	uint32_t const patch_property = um.uri_to_id (LV2_PATCH__property);
 	uint32_t const patch_value = um.uri_to_id (LV2_PATCH__value);
 	std::string const& text = value.get_string ();
-	/* the object: two keys, a URID and the text with its terminating zero */
+	/* the object: two keys, a URID and the value (a text with its terminating zero) */
 	std::vector<uint8_t> buf (256 + text.size ());
 	LV2_Atom_Forge forge;
 	lv2_atom_forge_init (&forge, um.urid_map ());
@@ -1285,10 +1344,15 @@ LV2Plugin::set_property (uint32_t key, Variant const& value)
 	lv2_atom_forge_key (&forge, patch_property);
 	lv2_atom_forge_urid (&forge, key);
 	lv2_atom_forge_key (&forge, patch_value);
-	if (d->datatype == Variant::PATH) {
-		lv2_atom_forge_path (&forge, text.c_str (), (uint32_t) text.size ());
-	} else {
-		lv2_atom_forge_string (&forge, text.c_str (), (uint32_t) text.size ());
+	switch (d->datatype) {
+	case Variant::PATH: lv2_atom_forge_path (&forge, text.c_str (), (uint32_t) text.size ()); break;
+	case Variant::STRING: lv2_atom_forge_string (&forge, text.c_str (), (uint32_t) text.size ()); break;
+	case Variant::FLOAT: lv2_atom_forge_float (&forge, value.get_float ()); break;
+	case Variant::DOUBLE: lv2_atom_forge_double (&forge, value.to_double ()); break;
+	case Variant::INT: lv2_atom_forge_int (&forge, value.get_int ()); break;
+	case Variant::LONG: lv2_atom_forge_long (&forge, value.get_long ()); break;
+	case Variant::BOOL: lv2_atom_forge_bool (&forge, value.get_bool ()); break;
+	default: return false;
 	}
 	lv2_atom_forge_pop (&forge, &frame);
 	if (!msg || forge.offset == 0 || forge.offset > buf.size ()) {
@@ -1300,6 +1364,112 @@ LV2Plugin::set_property (uint32_t key, Variant const& value)
 	_property_values[key] = value;
 	PropertyChanged (key, value);
 	return true;
+}
+
+bool
+LV2Plugin::announce_properties ()
+{
+	if (_patch_port < 0) {
+		return false;
+	}
+	URIMap& um = URIMap::instance ();
+	uint8_t buf[64];
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init (&forge, um.urid_map ());
+	lv2_atom_forge_set_buffer (&forge, buf, sizeof (buf));
+	LV2_Atom_Forge_Frame frame;
+	LV2_Atom* msg = (LV2_Atom*) lv2_atom_forge_object (&forge, &frame, 0, um.uri_to_id (LV2_PATCH__Get));
+	lv2_atom_forge_pop (&forge, &frame);
+	if (!msg || forge.offset == 0) {
+		return false;
+	}
+	return write_from_ui ((uint32_t) _patch_port, lv2_atom_total_size (msg), msg);
+}
+
+namespace {
+struct PropertyNote {
+	uint32_t key;
+	double value;
+};
+} // namespace
+
+void
+LV2Plugin::note_property_sets ()
+{
+	/* process thread: the plug-in's own patch:Set of a numeric property, for
+	 * take_property_notes (the descriptors do not change after construction) */
+	if (!_has_numeric_properties) {
+		return;
+	}
+	URIMap::URIDs const& u = URIMap::instance ().urids ();
+	for (uint32_t p = 0; p < _nports; ++p) {
+		if (_ports[p].kind != Atom || _ports[p].input) {
+			continue;
+		}
+		LV2_Atom_Sequence const* seq = reinterpret_cast<LV2_Atom_Sequence const*> (_atom_bufs[p]);
+		if (seq->atom.type != u.atom_Sequence) {
+			continue;
+		}
+		LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+		{
+			if (ev->body.type != u.atom_Object && ev->body.type != u.atom_Blank) {
+				continue;
+			}
+			LV2_Atom_Object const* obj = reinterpret_cast<LV2_Atom_Object const*> (&ev->body);
+			if (obj->body.otype != _patch_Set) {
+				continue;
+			}
+			LV2_Atom const* prop = nullptr;
+			LV2_Atom const* value = nullptr;
+			lv2_atom_object_get (obj, _patch_property, &prop, _patch_value, &value, 0);
+			if (!prop || prop->type != u.atom_URID || !value) {
+				continue;
+			}
+			PropertyNote n { reinterpret_cast<LV2_Atom_URID const*> (prop)->body, 0.0 };
+			bool known = false;
+			for (PropertyDescriptor const& d : _property_descriptors) {
+				known = known || (d.key == n.key && d.numeric ());
+			}
+			if (!known) {
+				continue;
+			}
+			void const* body = LV2_ATOM_BODY_CONST (value);
+			if (value->type == u.atom_Float && value->size >= sizeof (float)) {
+				n.value = *static_cast<float const*> (body);
+			} else if (value->type == u.atom_Double && value->size >= sizeof (double)) {
+				n.value = *static_cast<double const*> (body);
+			} else if ((value->type == u.atom_Int || value->type == u.atom_Bool) && value->size >= sizeof (int32_t)) {
+				n.value = *static_cast<int32_t const*> (body);
+			} else if (value->type == u.atom_Long && value->size >= sizeof (int64_t)) {
+				n.value = (double) *static_cast<int64_t const*> (body);
+			} else {
+				continue;
+			}
+			if (_property_notes->write_space () < sizeof (n)) {
+				return; /* nobody takes them: the latest are dropped */
+			}
+			_property_notes->write (reinterpret_cast<uint8_t const*> (&n), sizeof (n));
+		}
+	}
+}
+
+uint32_t
+LV2Plugin::take_property_notes ()
+{
+	uint32_t count = 0;
+	PropertyNote n;
+	while (_property_notes && _property_notes->read_space () >= sizeof (n)) {
+		_property_notes->read (reinterpret_cast<uint8_t*> (&n), sizeof (n));
+		PropertyDescriptor const* d = property_descriptor (n.key);
+		if (!d) {
+			continue;
+		}
+		Variant const value (d->datatype, n.value);
+		_property_values[n.key] = value;
+		PropertyChanged (n.key, value);
+		++count;
+	}
+	return count;
 }
 
 Variant
@@ -1321,6 +1491,32 @@ LV2Plugin::properties_restored (Properties const& props)
 			continue;
 		}
 		std::string v = i->second.value;
+		if (d.numeric ()) {
+			URIMap::URIDs const& u = um.urids ();
+			uint32_t const t = i->second.type;
+			double x;
+			if (t == u.atom_Float && v.size () >= sizeof (float)) {
+				float f;
+				memcpy (&f, v.data (), sizeof (f));
+				x = f;
+			} else if (t == u.atom_Double && v.size () >= sizeof (double)) {
+				memcpy (&x, v.data (), sizeof (x));
+			} else if ((t == u.atom_Int || t == u.atom_Bool) && v.size () >= sizeof (int32_t)) {
+				int32_t k;
+				memcpy (&k, v.data (), sizeof (k));
+				x = k;
+			} else if (t == u.atom_Long && v.size () >= sizeof (int64_t)) {
+				int64_t k;
+				memcpy (&k, v.data (), sizeof (k));
+				x = (double) k;
+			} else {
+				continue;
+			}
+			Variant const value (d.datatype, x);
+			_property_values[d.key] = value;
+			PropertyChanged (d.key, value);
+			continue;
+		}
 		/* saved strings and paths end with their zero */
 		if (!v.empty () && v.back () == '\0') {
 			v.pop_back ();

@@ -138,14 +138,20 @@ public:
 	void enable_ui_emission (bool yn = true);
 	uint32_t emit_to_ui (void* controller, UIMessageSink sink);
 
-	/* The properties the plug-in lets the host set (patch:writable) that
-	 * hold a text or a file's path: key, label and type of each, in the
-	 * plug-in's order. GUI thread. */
+	/* The properties the plug-in lets the host set (patch:writable): key,
+	 * label and type of each, in the plug-in's order. A text or a file's path
+	 * is set through set_property; a number (a float, double, int, long or
+	 * bool range) also has its bounds and default, and the insert keeps a
+	 * control for it (see PlugInsertBase::property_control). GUI thread. */
 	struct PropertyDescriptor {
 		uint32_t key = 0;   /* the property's URID */
 		std::string uri;
 		std::string label;
-		Variant::Type datatype = Variant::NOTHING; /* PATH or STRING */
+		Variant::Type datatype = Variant::NOTHING; /* PATH, STRING or a number */
+		/* numbers: the control's descriptor (plug-in property parameter,
+		 * bounds and default from lv2:minimum, lv2:maximum, lv2:default) */
+		ParameterDescriptor desc;
+		bool numeric () const { return Variant::type_is_numeric (datatype); }
 	};
 	std::vector<PropertyDescriptor> const& property_descriptors () const { return _property_descriptors; }
 	PropertyDescriptor const* property_descriptor (uint32_t key) const;
@@ -156,6 +162,16 @@ public:
 	/* the value last set or restored with the plug-in's state (NOTHING when none) */
 	Variant get_property (uint32_t key) const;
 	ZELT::Signal<void (uint32_t, Variant const&)> PropertyChanged;
+	/* Asks the plug-in to say all its property values (a patch:Get with no
+	 * property, to its control input); its answers come back like any other
+	 * patch:Set it sends (see take_property_notes). False when the plug-in
+	 * takes no patch messages or the request could not be queued. */
+	bool announce_properties ();
+	/* Not the process thread: what the plug-in itself announced of its
+	 * numeric properties since the last call (a patch:Set on an atom output)
+	 * becomes their value and goes out on PropertyChanged, in the order said.
+	 * Returns how many. Whoever shows the properties calls it periodically. */
+	uint32_t take_property_notes ();
 
 	/* state: paths the plug-in saves go inside this folder (see set_state_dir) */
 	std::string abstract_path (std::string const& absolute) const;
@@ -204,6 +220,12 @@ private:
 	std::vector<PropertyDescriptor> _property_descriptors;
 	std::map<uint32_t, Variant> _property_values;
 	int _patch_port = -1; /* the atom input that takes patch messages */
+	/* process thread -> others: (key, value) of a patch:Set the plug-in sent
+	 * for a numeric property */
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _property_notes;
+	bool _has_numeric_properties = false;
+	uint32_t _patch_Set = 0, _patch_property = 0, _patch_value = 0;
+	void note_property_sets ();
 	bool save_properties (Properties&) const;
 	void restore_properties (Properties const&);
 	XMLNode* properties_node (Properties const&) const;

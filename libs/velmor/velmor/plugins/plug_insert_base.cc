@@ -1,11 +1,13 @@
 #include <cmath>
 #include <thread>
 
+#include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/plugin_types.h"
@@ -95,6 +97,65 @@ PlugInsertBase::make_controls (Session& s, Automatable& owner)
 			std::shared_ptr<ReadOnlyControl> r (new ReadOnlyControl (p, d, port));
 			_control_outputs[port] = r;
 			_control_outputs_list.push_back (r);
+		}
+	}
+	/* the numeric properties an LV2 plug-in lets the host set */
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (p);
+	if (!lv2) {
+		return;
+	}
+	for (LV2Plugin::PropertyDescriptor const& pd : lv2->property_descriptors ()) {
+		if (!pd.numeric ()) {
+			continue;
+		}
+		std::shared_ptr<PropertyControl> c (new PropertyControl (s, *this, Noktal::Parameter (PluginPropertyAutomation, 0, pd.key), pd.desc));
+		c->set_flag (ZELT::Controllable::NotAutomatable);
+		Variant const now = lv2->get_property (pd.key);
+		c->follow_plugin (Variant::type_is_numeric (now.type ()) ? now.to_double () : pd.desc.normal);
+		_property_controls[pd.key] = c;
+		owner.add_control (c);
+	}
+	/* the controls follow what the plug-in says (its own patch:Set, its
+	 * restored state) and what was set through set_property directly */
+	lv2->PropertyChanged.connect_same_thread (_property_connections, [this] (uint32_t key, Variant const& v) {
+		auto i = _property_controls.find (key);
+		if (i != _property_controls.end () && Variant::type_is_numeric (v.type ()) && i->second->get_value () != v.to_double ()) {
+			i->second->follow_plugin (v.to_double ());
+		}
+	});
+}
+
+std::shared_ptr<AutomationControl>
+PlugInsertBase::property_control (uint32_t key) const
+{
+	auto i = _property_controls.find (key);
+	return i == _property_controls.end () ? std::shared_ptr<AutomationControl> () : i->second;
+}
+
+PlugInsertBase::PropertyControl::PropertyControl (Session& s, PlugInsertBase& owner, Noktal::Parameter const& p, ParameterDescriptor const& d)
+	: AutomationControl (s, p, d, std::shared_ptr<AutomationList> (), d.label)
+	, _owner (owner)
+{
+}
+
+void
+PlugInsertBase::PropertyControl::follow_plugin (double val)
+{
+	AutomationControl::actually_set_value (_desc.clamp (val), ZELT::Controllable::NoGroup);
+}
+
+void
+PlugInsertBase::PropertyControl::actually_set_value (double val, ZELT::Controllable::GroupControlDisposition gcd)
+{
+	val = _desc.clamp (val);
+	/* the control takes the value first: the instances' announcement of it
+	 * (PropertyChanged) then finds nothing to follow */
+	AutomationControl::actually_set_value (val, gcd);
+	for (uint32_t k = 0; k < _owner.get_count (); ++k) {
+		std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (_owner.plugin (k));
+		LV2Plugin::PropertyDescriptor const* d = lv2 ? lv2->property_descriptor (key ()) : nullptr;
+		if (d && !lv2->set_property (key (), Variant (d->datatype, val))) {
+			ZELT::warning << lv2->name () << ": the value of " << d->label << " could not be sent" << ZELT::endmsg;
 		}
 	}
 }

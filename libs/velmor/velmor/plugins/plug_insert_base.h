@@ -76,6 +76,26 @@ public:
 		PlugInsertBase& _owner;
 	};
 
+	/* A control of one numeric property the plug-in lets the host set (an
+	 * LV2 plug-in's patch:writable number, keyed by the property's URID): a
+	 * change is sent to every instance as a patch:Set, and the control follows
+	 * what the first instance announces of the property. No automation list:
+	 * it cannot be automated. */
+	class PropertyControl : public AutomationControl
+	{
+	public:
+		PropertyControl (Session&, PlugInsertBase&, Noktal::Parameter const&, ParameterDescriptor const&);
+		uint32_t key () const { return _parameter.id (); }
+		/* takes a value that the plug-in has already, sending nothing */
+		void follow_plugin (double val);
+	protected:
+		void actually_set_value (double val, ZELT::Controllable::GroupControlDisposition) override;
+	private:
+		PlugInsertBase& _owner;
+	};
+	/* the control of a numeric property (null when the plug-in has no such property) */
+	std::shared_ptr<AutomationControl> property_control (uint32_t key) const;
+
 	/* Bumped after any control's value changed other than by automation
 	 * playback (which the process thread sees for itself): the process thread
 	 * hands the controls' values to the plug-ins only when this moved. */
@@ -113,6 +133,8 @@ protected:
 	}
 
 	std::map<uint32_t, std::shared_ptr<PluginControl>> _plugin_controls;
+	std::map<uint32_t, std::shared_ptr<PropertyControl>> _property_controls;
+	ZELT::ScopedConnectionList _property_connections;
 	std::map<uint32_t, std::shared_ptr<ReadOnlyControl>> _control_outputs;
 	std::vector<std::shared_ptr<ReadOnlyControl>> _control_outputs_list;
 
