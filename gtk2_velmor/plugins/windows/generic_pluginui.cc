@@ -429,10 +429,16 @@ GenericPluginUI::midi_bank_patch_select (uint8_t channel, uint32_t key)
 	send_to_plugin (program, 2);
 }
 
+GenericPluginUI::LayoutRow
+GenericPluginUI::layout_row (ControlUI* r)
+{
+	return { r, r->label (), r->is_switch () ? LayoutRow::Switch : (r->is_input () ? LayoutRow::Control : LayoutRow::Meter) };
+}
+
 void
 GenericPluginUI::build ()
 {
-	std::vector<ControlUI*> rows;
+	std::vector<LayoutRow> rows;
 	if (_plugin) {
 		for (uint32_t i = 0; i < _plugin->parameter_count (); ++i) {
 			if (!_plugin->parameter_is_control (i) || _plugin->parameter_is_hidden (i)) {
@@ -472,11 +478,11 @@ GenericPluginUI::build ()
 			if (!docs.empty ()) {
 				VelmorWidgets::set_tooltip (*row, docs);
 			}
-			rows.push_back (row);
+			rows.push_back (layout_row (row));
 		}
 		build_property_rows (rows);
 	}
-	if (!rows.empty () || !_property_rows.empty () || !_plugin_insert) {
+	if (!rows.empty () || !_plugin_insert) {
 		automatic_layout (rows);
 	} else if (has_descriptive_presets ()) {
 		_preset_browser = new PluginPresetsUI (_insert);
@@ -555,7 +561,7 @@ GenericPluginUI::group_threshold (std::vector<float> const& scores)
 }
 
 void
-GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
+GenericPluginUI::automatic_layout (std::vector<LayoutRow> const& rows)
 {
 	bool const compact = scrollable && controls_only;
 	Gtk::Table* switches = Gtk::manage (new Gtk::Table (12, 1, false));
@@ -583,25 +589,10 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 	};
 	std::pair<Gtk::Frame*, Gtk::VBox*> column = new_column ();
 
-	/* the plug-in's parameters, then its properties (file choosers sit with
-	 * the switches, text entries with the controls) */
-	struct Entry {
-		Gtk::Widget* widget;
-		std::string label;
-		enum { Switch, Control, Output } kind;
-	};
-	std::vector<Entry> entries;
-	for (ControlUI* r : rows) {
-		entries.push_back ({ r, r->label (), r->is_switch () ? Entry::Switch : (r->is_input () ? Entry::Control : Entry::Output) });
-	}
-	for (size_t i = 0; i < _property_rows.size (); ++i) {
-		entries.push_back ({ _property_rows[i], _property_labels[i], _property_is_path[i] ? Entry::Switch : Entry::Control });
-	}
-
 	uint32_t sw_col = 0, sw_row = 0, meter_col = 0, n_switches = 0, n_meters = 0;
-	std::vector<Entry const*> controls;
-	for (Entry const& e : entries) {
-		if (e.kind == Entry::Switch) {
+	std::vector<LayoutRow const*> controls;
+	for (LayoutRow const& e : rows) {
+		if (e.place == LayoutRow::Switch) {
 			if (sw_row >= 12 && !scrollable) {
 				sw_row = 0;
 				++sw_col;
@@ -615,7 +606,7 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 			switches->attach (*e.widget, sw_col, sw_col + 1, sw_row, sw_row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL);
 			++sw_row;
 			++n_switches;
-		} else if (e.kind == Entry::Control) {
+		} else if (e.place == LayoutRow::Control) {
 			controls.push_back (&e);
 		} else if (!controls_only) {
 			meters->attach (*e.widget, meter_col, meter_col + 1, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL);
@@ -630,7 +621,7 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 	/* controls whose names look alike stay together: a line between
 	 * groups, a new column at a group's start once a column is long */
 	std::vector<std::string> labels;
-	for (Entry const* e : controls) {
+	for (LayoutRow const* e : controls) {
 		labels.push_back (e->label);
 	}
 	std::vector<float> const scores = label_similarity (labels);
@@ -679,7 +670,7 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 }
 
 void
-GenericPluginUI::build_property_rows (std::vector<ControlUI*>& rows)
+GenericPluginUI::build_property_rows (std::vector<LayoutRow>& rows)
 {
 	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (_plugin);
 	if (!lv2) {
@@ -712,7 +703,7 @@ GenericPluginUI::build_property_rows (std::vector<ControlUI*>& rows)
 			if (row->automatable ()) {
 				_automatable_rows.push_back (row);
 			}
-			rows.push_back (row);
+			rows.push_back (layout_row (row));
 			_polls_properties = true;
 			continue;
 		}
@@ -740,9 +731,11 @@ GenericPluginUI::build_property_rows (std::vector<ControlUI*>& rows)
 			row->pack_start (*b, true, true);
 			_path_choosers[key] = b;
 		}
+		/* in its key's place among the numbers: a text entry with the
+		 * controls, a file button with the switches */
+		rows.push_back ({ row, d.label, d.datatype == Variant::STRING ? LayoutRow::Control : LayoutRow::Switch });
 		_property_rows.push_back (row);
 		_property_labels.push_back (d.label);
-		_property_is_path.push_back (d.datatype != Variant::STRING);
 	}
 	if (by_key.empty ()) {
 		return;
@@ -819,21 +812,49 @@ GenericPluginUI::control_columns () const
 		Gtk::Container const* box = dynamic_cast<Gtk::Container const*> (f->get_child ());
 		std::vector<std::string> column;
 		for (Gtk::Widget const* c : const_cast<Gtk::Container*> (box)->get_children ()) {
-			if (dynamic_cast<Gtk::HSeparator const*> (c)) {
-				column.push_back ("-");
-			} else if (ControlUI const* r = dynamic_cast<ControlUI const*> (c)) {
-				column.push_back (r->label ());
-			} else {
-				for (size_t i = 0; i < _property_rows.size (); ++i) {
-					if (_property_rows[i] == c) {
-						column.push_back (_property_labels[i]);
-					}
-				}
-			}
+			column.push_back (dynamic_cast<Gtk::HSeparator const*> (c) ? std::string ("-") : row_label (c));
 		}
 		columns.push_back (column);
 	}
 	return columns;
+}
+
+std::vector<std::string>
+GenericPluginUI::switch_rows () const
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget const* w : const_cast<Gtk::HBox&> (control_area).get_children ()) {
+		Gtk::Frame* f = const_cast<Gtk::Frame*> (dynamic_cast<Gtk::Frame const*> (w));
+		Gtk::Table* t = f && f->get_label () == _("Switches") ? dynamic_cast<Gtk::Table*> (f->get_child ()) : nullptr;
+		if (!t) {
+			continue;
+		}
+		std::vector<std::pair<std::pair<guint, guint>, std::string>> placed;
+		for (Gtk::Widget* c : t->get_children ()) {
+			guint col = 0, row = 0;
+			gtk_container_child_get (GTK_CONTAINER (t->gobj ()), c->gobj (), "left-attach", &col, "top-attach", &row, nullptr);
+			placed.push_back ({ { col, row }, row_label (c) });
+		}
+		std::sort (placed.begin (), placed.end ());
+		for (auto const& p : placed) {
+			v.push_back (p.second);
+		}
+	}
+	return v;
+}
+
+std::string
+GenericPluginUI::row_label (Gtk::Widget const* w) const
+{
+	if (ControlUI const* r = dynamic_cast<ControlUI const*> (w)) {
+		return r->label ();
+	}
+	for (size_t i = 0; i < _property_rows.size (); ++i) {
+		if (_property_rows[i] == w) {
+			return _property_labels[i];
+		}
+	}
+	return std::string ();
 }
 
 GenericPluginUI::ControlUI*

@@ -159,6 +159,8 @@ public:
 	/* the "Controls" columns, left to right: the rows' labels top down, "-"
 	 * for a separator line between groups */
 	std::vector<std::vector<std::string>> control_columns () const;
+	/* the rows' labels in the "Switches" table, column by column, top down */
+	std::vector<std::string> switch_rows () const;
 	/* How much each label looks like the one before it: 1 for the first;
 	 * else the common start and end (any digit matching any digit) over
 	 * both lengths, plus 1 when both carry the same number. A column breaks
@@ -217,26 +219,40 @@ private:
 	void build_midi_table ();
 	void midi_refill_patches ();
 
+	/* a row as the layout takes it, parameters' and properties' alike: a
+	 * switch or a file button goes to the switch table, a controller, list
+	 * or text entry to the control columns, an output to the meters */
+	struct LayoutRow {
+		enum Place { Switch, Control, Meter };
+		Gtk::Widget* widget;
+		std::string label;
+		Place place;
+	};
+	static LayoutRow layout_row (ControlUI*);
+
 	void build ();
-	void automatic_layout (std::vector<ControlUI*> const&);
+	// places the rows in the order given
+	void automatic_layout (std::vector<LayoutRow> const&);
 	/* an editor that does not scroll down asks to be as wide as its
 	 * controls, at most 0.9 of its monitor's width (1024 pixels before it
 	 * is on a screen); rows switch to one-letter automation states while
 	 * the controls are wider than that */
 	void scroller_size_request (Gtk::Requisition*);
-	// the property rows: a numeric property's row (through its control) joins
-	// `rows`; texts and files get their entries and buttons
-	void build_property_rows (std::vector<ControlUI*>& rows);
+	// the property rows, appended to `rows` by ascending key whatever their
+	// kind: a numeric property's row works through its control, texts and
+	// files get their entries and buttons
+	void build_property_rows (std::vector<LayoutRow>& rows);
 	// the plug-in's numeric properties have rows: what it announces of them is
 	// taken on the output timer
 	bool _polls_properties = false;
 	// an entry or file chooser changed: the LV2 plug-in's property takes it
 	void set_string_property (uint32_t key, Gtk::Entry*);
 	void set_path_property (uint32_t key, Gtk::FileChooserButton*);
-	/* with the path rows among them (they are laid out with the switches) */
+	/* the rows of the text and file properties, with their labels */
 	std::vector<Gtk::Widget*> _property_rows;
 	std::vector<std::string> _property_labels;
-	std::vector<bool> _property_is_path;
+	// a row's label: a parameter's or property's row of this editor
+	std::string row_label (Gtk::Widget const*) const;
 	std::map<uint32_t, Gtk::Entry*> _string_entries;
 	std::map<uint32_t, Gtk::FileChooserButton*> _path_choosers;
 	bool _ignore_property_change = false;

@@ -8,10 +8,12 @@
  * entry and a file button for the texts, a controller row for the number;
  * typing or moving reaches the plug-in, a value set elsewhere shows. An
  * opening editor asks the plug-in for its values, so a number it changed
- * without saying so shows, and its property rows go by key. */
+ * without saying so shows, and its property rows, texts, files and numbers
+ * alike, go by key. */
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -47,14 +49,20 @@ protected:
 		return pi;
 	}
 	static uint32_t key (char const* which) { return URIMap::instance ().uri_to_id ((props_uri + "#" + which).c_str ()); }
-	/* the numeric properties' keys in the order the engine lists them */
-	static std::vector<uint32_t> numeric_keys (std::shared_ptr<LV2Plugin> const& lv2)
+	/* the properties an editor shows (all but the "hidden" one), in the
+	 * order the engine lists them or by key */
+	static std::vector<LV2Plugin::PropertyDescriptor const*> shown (std::shared_ptr<Plugin> const& p, bool by_key)
 	{
-		std::vector<uint32_t> v;
-		for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
-			if (d.numeric ()) {
-				v.push_back (d.key);
+		std::vector<LV2Plugin::PropertyDescriptor const*> v;
+		if (std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (p)) {
+			for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
+				if (d.label != "hidden") {
+					v.push_back (&d);
+				}
 			}
+		}
+		if (by_key) {
+			std::sort (v.begin (), v.end (), [] (LV2Plugin::PropertyDescriptor const* a, LV2Plugin::PropertyDescriptor const* b) { return a->key < b->key; });
 		}
 		return v;
 	}
@@ -267,19 +275,26 @@ TEST_F (PluginPropertiesTest, GenericEditorControllerRowForNumericProperty)
 
 TEST_F (PluginPropertiesTest, GenericEditorAsksThePluginForItsValuesAndOrdersRowsByKey)
 {
-	/* an instance that lists its two numbers against key order (the order
-	 * lilv hands them over in is its own) */
-	std::shared_ptr<Route> r = input_bus ("Props");
-	std::shared_ptr<PluginInsert> pi;
-	for (int tries = 0; tries < 64 && !pi; ++tries) {
-		std::shared_ptr<Plugin> p = load (LV2, props_uri);
-		std::vector<uint32_t> const listed = numeric_keys (std::dynamic_pointer_cast<LV2Plugin> (p));
-		ASSERT_EQ (listed.size (), 2u);
-		if (listed[0] > listed[1]) {
-			pi.reset (new PluginInsert (*_session, p));
-		}
+	/* the keys are given out here, before the plug-in is first loaded: the
+	 * text's falls between the two numbers', and the numbers' go against
+	 * the order of their names, so that rows laid out by kind (numbers
+	 * first) or in a listing by name would not come out by key */
+	for (char const* which : { "width", "title", "sample", "drive", "internal" }) {
+		key (which);
 	}
-	ASSERT_TRUE (pi) << "every instance listed its numbers by key";
+	ASSERT_TRUE (key ("width") < key ("title") && key ("title") < key ("drive"))
+	        << "the keys were given out before this test: it needs a process of its own";
+	/* the engine lists them in an order of its own, most often not by key:
+	 * of a few instances, the first that does not list them by key is the
+	 * one used, so that rows in the engine's order would show too (the
+	 * check below holds for whichever is used) */
+	std::shared_ptr<Route> r = input_bus ("Props");
+	std::shared_ptr<Plugin> p;
+	for (int tries = 0; tries < 16 && (!p || shown (p, false) == shown (p, true)); ++tries) {
+		p = load (LV2, props_uri);
+	}
+	ASSERT_TRUE (p);
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, p));
 	ASSERT_EQ (r->add_processor (pi, PreFader), 0);
 	run_cycles (8);
 	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
@@ -311,18 +326,21 @@ TEST_F (PluginPropertiesTest, GenericEditorAsksThePluginForItsValuesAndOrdersRow
 	        << adj->get_value ();
 	EXPECT_DOUBLE_EQ (drive->get_value (), 7.0);
 
-	/* the property rows go by key, not by the engine's listing */
-	std::vector<std::string> by_key { "Drive", "Width" };
-	if (key ("width") < key ("drive")) {
-		std::swap (by_key[0], by_key[1]);
+	/* every property row in its key's place, whatever its kind and however
+	 * the engine lists them: the text and the numbers down the controls,
+	 * the file with the switches */
+	std::vector<std::string> controls, switches;
+	for (LV2Plugin::PropertyDescriptor const* d : shown (p, true)) {
+		(d->datatype == Variant::PATH ? switches : controls).push_back (d->label);
 	}
-	std::vector<std::string> labels;
-	for (GenericPluginUI::ControlUI const* r : ui.input_rows ()) {
-		if (r->is_property ()) {
-			labels.push_back (r->label ());
-		}
+	ASSERT_EQ (controls.size (), 3u);
+	ASSERT_EQ (switches, std::vector<std::string> { "Sample" });
+	std::vector<std::string> down;
+	for (auto const& column : ui.control_columns ()) {
+		std::copy_if (column.begin (), column.end (), std::back_inserter (down), [] (std::string const& l) { return l != "-"; });
 	}
-	EXPECT_EQ (labels, by_key);
+	EXPECT_EQ (down, controls);
+	EXPECT_EQ (ui.switch_rows (), switches);
 	ui.stop_updating (nullptr);
 	holder.remove ();
 }
