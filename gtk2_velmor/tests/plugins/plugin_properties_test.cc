@@ -37,6 +37,9 @@ using namespace PluginsTest;
 namespace {
 
 std::string const props_uri = "urn:praxel:test:text-props";
+/* the same plug-in under a name only one test loads: the keys of its
+ * properties are given out in the order that test picks */
+std::string const keyed_uri = "urn:praxel:test:keyed-props";
 
 class PluginPropertiesTest : public PluginFixture
 {
@@ -48,15 +51,19 @@ protected:
 		run_cycles (8);
 		return pi;
 	}
-	static uint32_t key (char const* which) { return URIMap::instance ().uri_to_id ((props_uri + "#" + which).c_str ()); }
-	/* the properties an editor shows (all but the "hidden" one), in the
-	 * order the engine lists them or by key */
-	static std::vector<LV2Plugin::PropertyDescriptor const*> shown (std::shared_ptr<Plugin> const& p, bool by_key)
+	static uint32_t key (char const* which, std::string const& plugin = props_uri)
+	{
+		return URIMap::instance ().uri_to_id ((plugin + "#" + which).c_str ());
+	}
+	/* the labels of the properties an editor shows (all but the "hidden"
+	 * one), in the order the engine lists them or by key: the files' (for
+	 * the switches) or the others' (for the controls) */
+	static std::vector<std::string> shown (std::shared_ptr<Plugin> const& p, bool by_key, bool files)
 	{
 		std::vector<LV2Plugin::PropertyDescriptor const*> v;
 		if (std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (p)) {
 			for (LV2Plugin::PropertyDescriptor const& d : lv2->property_descriptors ()) {
-				if (d.label != "hidden") {
+				if (d.label != "hidden" && (d.datatype == Variant::PATH) == files) {
 					v.push_back (&d);
 				}
 			}
@@ -64,7 +71,11 @@ protected:
 		if (by_key) {
 			std::sort (v.begin (), v.end (), [] (LV2Plugin::PropertyDescriptor const* a, LV2Plugin::PropertyDescriptor const* b) { return a->key < b->key; });
 		}
-		return v;
+		std::vector<std::string> labels;
+		for (LV2Plugin::PropertyDescriptor const* d : v) {
+			labels.push_back (d->label);
+		}
+		return labels;
 	}
 };
 
@@ -275,37 +286,41 @@ TEST_F (PluginPropertiesTest, GenericEditorControllerRowForNumericProperty)
 
 TEST_F (PluginPropertiesTest, GenericEditorAsksThePluginForItsValuesAndOrdersRowsByKey)
 {
-	/* the keys are given out here, before the plug-in is first loaded: the
-	 * text's falls between the two numbers', and the numbers' go against
-	 * the order of their names, so that rows laid out by kind (numbers
-	 * first) or in a listing by name would not come out by key */
+	/* the keys of a plug-in no other test loads, given out here before
+	 * its first load (and so in the same order on any later run of this
+	 * test in the process): the text's falls between the two numbers',
+	 * and the numbers' go against the order of their names, so that rows
+	 * laid out by kind (numbers first) or in a listing by name would not
+	 * come out by key */
+	auto keyed = [] (char const* which) { return key (which, keyed_uri); };
 	for (char const* which : { "width", "title", "sample", "drive", "internal" }) {
-		key (which);
+		keyed (which);
 	}
-	ASSERT_TRUE (key ("width") < key ("title") && key ("title") < key ("drive"))
-	        << "the keys were given out before this test: it needs a process of its own";
-	/* the engine lists them in an order of its own, most often not by key:
-	 * of a few instances, the first that does not list them by key is the
-	 * one used, so that rows in the engine's order would show too (the
-	 * check below holds for whichever is used) */
+	ASSERT_TRUE (keyed ("width") < keyed ("title") && keyed ("title") < keyed ("drive"))
+	        << "another test loaded " << keyed_uri << " first: it is this test's own";
+	/* the engine lists them in an order of its own, not always the same:
+	 * of a few instances, the first that does not list the controls'
+	 * properties by key is the one used, so that rows in the engine's
+	 * order would show too (the check below holds for whichever is used) */
 	std::shared_ptr<Route> r = input_bus ("Props");
 	std::shared_ptr<Plugin> p;
-	for (int tries = 0; tries < 16 && (!p || shown (p, false) == shown (p, true)); ++tries) {
-		p = load (LV2, props_uri);
+	for (int tries = 0; tries < 32 && (!p || shown (p, false, false) == shown (p, true, false)); ++tries) {
+		p = load (LV2, keyed_uri);
 	}
 	ASSERT_TRUE (p);
+	ASSERT_NE (shown (p, false, false), shown (p, true, false)) << "every instance listed its properties by key";
 	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, p));
 	ASSERT_EQ (r->add_processor (pi, PreFader), 0);
 	run_cycles (8);
 	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
 	ASSERT_TRUE (lv2);
-	std::shared_ptr<AutomationControl> drive = pi->property_control (key ("drive"));
+	std::shared_ptr<AutomationControl> drive = pi->property_control (keyed ("drive"));
 	ASSERT_TRUE (drive);
 	uint32_t const drive_now = port (lv2, "drive_now");
 
 	/* a new sample sets the drive to 7 inside the plug-in, unannounced:
 	 * the host still has its default */
-	ASSERT_TRUE (lv2->set_property (key ("sample"), Variant (Variant::PATH, "/tmp/none.wav")));
+	ASSERT_TRUE (lv2->set_property (keyed ("sample"), Variant (Variant::PATH, "/tmp/none.wav")));
 	EXPECT_TRUE (run_until ([&] { run_cycles (1); return lv2->get_parameter (drive_now) == 7.f; })) << lv2->get_parameter (drive_now);
 	run_cycles (4);
 	EXPECT_EQ (lv2->take_property_notes (), 0u);
@@ -317,7 +332,7 @@ TEST_F (PluginPropertiesTest, GenericEditorAsksThePluginForItsValuesAndOrdersRow
 	holder.show_all ();
 	ui.start_updating (nullptr);
 	drain ();
-	GenericPluginUI::ControlUI* row = ui.row_for_property (key ("drive"));
+	GenericPluginUI::ControlUI* row = ui.row_for_property (keyed ("drive"));
 	ASSERT_TRUE (row);
 	ASSERT_TRUE (row->controller ());
 	Gtk::Adjustment* adj = row->controller ()->adjustment ();
@@ -329,11 +344,8 @@ TEST_F (PluginPropertiesTest, GenericEditorAsksThePluginForItsValuesAndOrdersRow
 	/* every property row in its key's place, whatever its kind and however
 	 * the engine lists them: the text and the numbers down the controls,
 	 * the file with the switches */
-	std::vector<std::string> controls, switches;
-	for (LV2Plugin::PropertyDescriptor const* d : shown (p, true)) {
-		(d->datatype == Variant::PATH ? switches : controls).push_back (d->label);
-	}
-	ASSERT_EQ (controls.size (), 3u);
+	std::vector<std::string> const controls = shown (p, true, false), switches = shown (p, true, true);
+	ASSERT_EQ (controls, (std::vector<std::string> { "Width", "Title", "Drive" }));
 	ASSERT_EQ (switches, std::vector<std::string> { "Sample" });
 	std::vector<std::string> down;
 	for (auto const& column : ui.control_columns ()) {
