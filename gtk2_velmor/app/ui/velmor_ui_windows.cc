@@ -899,8 +899,9 @@ VELMOR_UI::tab_window_root_drop (GtkNotebook*, GtkWidget* w, gint x, gint y, voi
 		return nullptr;
 	}
 	win->move (x, y);
-	win->show_all ();
-	win->present ();
+	/* shown as the page's window is shown everywhere else: what the page's
+	 * options keep hidden there stays hidden */
+	page->show_window ();
 	/* the page is in its window's notebook already: the toolkit is to move
 	 * nothing more (it would take the page from a notebook that no longer
 	 * holds it) */

@@ -283,7 +283,12 @@ AudioStreamView::update_rec_regions (samplepos_t start, samplecnt_t cnt)
 			}
 		} else {
 			const samplecnt_t nlen = t->captured_in_pass (n);
-			if (nlen != origlen && region->source (0) && region->source (0)->length ().samples () >= in_sources + nlen) {
+			if (nlen != origlen) {
+				if (!region->source (0) || region->source (0)->length ().samples () < in_sources + nlen) {
+					/* the files do not hold all of the pass yet: its box
+					 * stays, so that a later report gives the region the rest */
+					continue;
+				}
 				region->suspend_property_changes ();
 				region->set_position (timepos_t (t->capture_pass_start (n)));
 				region->set_length (timecnt_t (nlen, region->position ()));

@@ -22,6 +22,7 @@
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
@@ -1347,6 +1348,23 @@ RouteTimeAxisView::automatable_parameters () const
 	}
 
 	for (std::shared_ptr<VELMOR::Processor> const& proc : _route->processors ()) {
+		/* the send to the surround master, which the user never sees in the
+		 * processor box: its level and whatever else of it can be automated,
+		 * named as the send describes them */
+		if (std::dynamic_pointer_cast<VELMOR::SurroundSend> (proc)) {
+			for (auto const& ctrl : proc->controls ()) {
+				std::shared_ptr<VELMOR::AutomationControl> c = ctrl.second;
+				if (!c || !c->alist () || (c->flags () & ZELT::Controllable::NotAutomatable)) {
+					continue;
+				}
+				const std::string name = proc->describe_parameter (ctrl.first);
+				if (name == X_("hidden")) {
+					continue;
+				}
+				r.push_back (AutomatableParameter { name, proc->display_name (), c, proc });
+			}
+			continue;
+		}
 		/* the user's plug-ins and the master's limiter; the console's other
 		 * stages are automated from the strip */
 		if (!std::dynamic_pointer_cast<VELMOR::PluginInsert> (proc) ||

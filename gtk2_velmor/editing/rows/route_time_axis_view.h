@@ -181,13 +181,14 @@ public:
 
 	/* What of this route can be automated, in the order of the automation
 	 * menu: fader, trim, mute, pan, then every automatable parameter of
-	 * each plug-in (`group` is the plug-in's name, empty for the route's
-	 * own controls). */
+	 * each plug-in and of the surround send, in the route's processor order
+	 * (`group` is the processor's name, empty for the route's own
+	 * controls). */
 	struct AutomatableParameter {
 		std::string name;
 		std::string group;
 		std::shared_ptr<VELMOR::AutomationControl> control;
-		/* the plug-in the parameter is of; null for the route's own */
+		/* the processor the parameter is of; null for the route's own */
 		std::shared_ptr<VELMOR::Processor> processor = std::shared_ptr<VELMOR::Processor> ();
 	};
 	std::vector<AutomatableParameter> automatable_parameters () const;

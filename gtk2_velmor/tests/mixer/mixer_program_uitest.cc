@@ -473,6 +473,55 @@ TEST_F (MixerProgram, TheMixersOwnWindowTakesTheKeyboardAndAloneGoesFullScreen)
 	app->unload_session (false, true);
 }
 
+/* The mixer's tab dragged out of the main window and dropped onto the
+ * desktop: its window shows as the mixer's window always does (the group
+ * tabs stay as the session has them, every strip's width is applied
+ * again, the keyboard is on the empty strip area), where it was dropped. */
+TEST_F (MixerProgram, TheMixersTabDroppedOnTheDesktopShowsItsWindowAsTheMixerDoes)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "dropped");
+	ASSERT_EQ (app->build_session (folder, "dropped", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Drums", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+	ASSERT_EQ (tracks.size (), 1u);
+	Mixer_UI* m = Mixer_UI::instance ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	ASSERT_TRUE (page);
+	app->show_tabbable (page);
+	ASSERT_TRUE (page->tabbed ());
+	MixerStrip* strip = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (tracks.front ())) && strip->has_width (); }, 5000));
+	s->config.set_show_group_tabs (false);
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (m->group_tabs ());
+	ASSERT_FALSE (m->group_tabs ()->get_visible ());
+
+	int widths = 0;
+	sigc::connection counting = strip->StripWidthChanged.connect ([&widths] () { ++widths; });
+	app->tab_window_root_drop (app->tabs ().gobj (), GTK_WIDGET (page->contents ().gobj ()), 60, 40, nullptr);
+	counting.disconnect ();
+	Gtk::Window* own = page->get (false);
+	ASSERT_TRUE (own);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return page->window_visible () && own->get_mapped (); }, 5000));
+	EXPECT_FALSE (page->tabbed ());
+	EXPECT_FALSE (m->group_tabs ()->get_visible ()) << "the drop showed the group tabs";
+	EXPECT_EQ (1, widths) << "the strip's width applied again";
+	EXPECT_EQ (&m->strip_pane_filler (), own->get_focus ());
+	EXPECT_TRUE (program_fixture::wait_for ([own] {
+		int x = -1, y = -1;
+		own->get_position (x, y);
+		return x == 60 && y == 40;
+	}, 5000));
+
+	page->attach ();
+	program_fixture::iterate_for (100);
+	s->config.set_show_group_tabs (true);
+	app->unload_session (false, true);
+}
+
 /* The mixer's state says whether the mixer page's window was up
  * ("show-mixer"); a session bound with that state brings the window back;
  * a state without the key (an older session's) leaves the flag alone. */

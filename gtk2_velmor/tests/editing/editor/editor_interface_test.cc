@@ -624,40 +624,55 @@ TEST_F (EditorInterfaceTest, TheOwnWindowTakesTheEditorsKeys)
 	ASSERT_TRUE (editor_test::settle ());
 }
 
-/* The editor detached into a window of its own, which shows all it
- * holds: what the session's options hide there (the overview, the group
- * tabs) and a small row's lower controls stay hidden, as in the tab. */
+/* The editor in a window of its own, which shows all it holds, whether
+ * detached by its command or its tab dropped onto the desktop: what the
+ * session's options hide there (the overview, the group tabs) and a small
+ * row's lower controls stay hidden, as in the tab. */
 TEST_F (EditorInterfaceTest, TheOwnWindowKeepsHiddenWhatTheTabHid)
 {
 	ShellPage* page = app->editor_tab ();
 	ASSERT_TRUE (page);
 	ASSERT_TRUE (editor ()->summary () && editor ()->group_tabs ());
-	session->config.set_show_summary (false);
-	session->config.set_show_group_tabs (false);
-	const uint32_t tall = r[2]->current_height ();
-	r[2]->set_height_enum (TimeAxisView::HeightSmall);
-	ASSERT_TRUE (editor_test::settle ());
-	ASSERT_FALSE (editor ()->summary ()->get_mapped ());
-	ASSERT_FALSE (editor ()->group_tabs ()->get_visible ());
-	ASSERT_FALSE (r[2]->route_group_button.get_visible ());
-	ASSERT_TRUE (r[0]->route_group_button.get_visible ());
+	struct Way {
+		const char* name;
+		std::function<void ()> go;
+	} const ways[] = {
+		{ "detached", [page] () { page->detach (); } },
+		/* what the main window's notebook calls for a tab dropped where
+		 * no notebook is */
+		{ "dropped on the desktop", [page] () { app->tab_window_root_drop (app->tabs ().gobj (), GTK_WIDGET (page->contents ().gobj ()), 40, 30, nullptr); } },
+	};
+	for (Way const& way : ways) {
+		SCOPED_TRACE (way.name);
+		ASSERT_TRUE (page->tabbed ());
+		session->config.set_show_summary (false);
+		session->config.set_show_group_tabs (false);
+		const uint32_t tall = r[2]->current_height ();
+		r[2]->set_height_enum (TimeAxisView::HeightSmall);
+		ASSERT_TRUE (editor_test::settle ());
+		ASSERT_FALSE (editor ()->summary ()->get_mapped ());
+		ASSERT_FALSE (editor ()->group_tabs ()->get_visible ());
+		ASSERT_FALSE (r[2]->route_group_button.get_visible ());
+		ASSERT_TRUE (r[0]->route_group_button.get_visible ());
 
-	page->detach ();
-	Gtk::Window* own = page->get (false);
-	ASSERT_TRUE (own);
-	ASSERT_TRUE (editor_test::wait_for ([own] { return own->get_mapped () && editor ()->get_canvas ()->get_mapped (); }));
-	EXPECT_FALSE (editor ()->summary ()->get_mapped ()) << "the overview came with the window";
-	EXPECT_FALSE (editor ()->group_tabs ()->get_visible ()) << "the group tabs came with the window";
-	EXPECT_FALSE (r[2]->route_group_button.get_visible ()) << "the small row's group button came with the window";
-	EXPECT_TRUE (r[0]->route_group_button.get_visible ());
+		way.go ();
+		Gtk::Window* own = page->get (false);
+		ASSERT_TRUE (own);
+		ASSERT_TRUE (editor_test::wait_for ([own] { return own->get_mapped () && editor ()->get_canvas ()->get_mapped (); }));
+		EXPECT_EQ (own, editor ()->contents ().get_toplevel ());
+		EXPECT_FALSE (editor ()->summary ()->get_mapped ()) << "the overview came with the window";
+		EXPECT_FALSE (editor ()->group_tabs ()->get_visible ()) << "the group tabs came with the window";
+		EXPECT_FALSE (r[2]->route_group_button.get_visible ()) << "the small row's group button came with the window";
+		EXPECT_TRUE (r[0]->route_group_button.get_visible ());
 
-	page->attach ();
-	ASSERT_TRUE (editor_test::wait_for ([] { return editor ()->get_canvas ()->get_mapped (); }));
-	session->config.set_show_summary (true);
-	session->config.set_show_group_tabs (true);
-	r[2]->set_height (tall);
-	ASSERT_TRUE (editor_test::settle ());
-	EXPECT_TRUE (editor ()->summary ()->get_mapped ());
+		page->attach ();
+		ASSERT_TRUE (editor_test::wait_for ([] { return editor ()->get_canvas ()->get_mapped (); }));
+		session->config.set_show_summary (true);
+		session->config.set_show_group_tabs (true);
+		r[2]->set_height (tall);
+		ASSERT_TRUE (editor_test::settle ());
+		EXPECT_TRUE (editor ()->summary ()->get_mapped ());
+	}
 }
 
 /* The editor moved into a window of its own and back (its canvas gets a

@@ -28,11 +28,14 @@
 #include "editing/rows/audio_stream_view.h"
 
 #include "velmor/control/controls.h"
+#include "velmor/media/audiofilesource.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/butler.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/file_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/session_media.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca_manager.h"
@@ -1746,6 +1749,59 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
 }
 
+namespace {
+
+/* A new track called `name`, armed and recording the session's loop
+ * from `loop_start` to `loop_end` (the loop range made here, in `loop`);
+ * its row, or null. */
+RouteTimeAxisView*
+record_a_loop (std::string const& name, samplepos_t loop_start, samplepos_t loop_end, VELMOR::Location*& loop)
+{
+	loop = nullptr;
+	if (!app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 1, name)) || !settle ()) {
+		return nullptr;
+	}
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (tv->name ().compare (0, name.size (), name) == 0) {
+			rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		}
+	}
+	if (!rtv || !rtv->track () || !rtv->view ()) {
+		return nullptr;
+	}
+	loop = new VELMOR::Location (*session, timepos_t (loop_start), timepos_t (loop_end), "Loop", VELMOR::Location::IsAutoLoop);
+	session->locations ()->add (loop, false);
+	program_fixture::iterate_for (50);
+
+	session->request_locate (loop_start, false, VELMOR::MustStop);
+	if (!wait_for ([=] { return session->transport_sample () == loop_start; }, 5000)) {
+		return nullptr;
+	}
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_play_loop (true);
+	if (!session->transport_rolling ()) {
+		session->request_roll ();
+	}
+	return rtv;
+}
+
+/* the lane's views of regions being recorded */
+std::vector<RegionView*>
+recording_views (StreamView* sv)
+{
+	std::vector<RegionView*> v;
+	for (RegionView* rv : sv->region_views ()) {
+		if (rv->recording ()) {
+			v.push_back (rv);
+		}
+	}
+	return v;
+}
+
+} // namespace
+
 /* Loop recording: each pass gets a region of its own that grows as the
  * files fill, laid over its pass and starting in the files where the pass
  * before it ended; a finished pass's region takes what was captured in it
@@ -1755,40 +1811,13 @@ TEST_F (EditorTest, LoopRecordingGrowsARegionForEachPassAndHidesTheFinishedPasse
 	UIConfiguration& ui (UIConfiguration::instance ());
 	const bool was = ui.get_show_waveforms_while_recording ();
 	ui.set_show_waveforms_while_recording (true);
-	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 1, "Looped")));
-	ASSERT_TRUE (settle ());
-	RouteTimeAxisView* rtv = nullptr;
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (tv->name ().compare (0, 6, "Looped") == 0) {
-			rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		}
-	}
-	ASSERT_TRUE (rtv && rtv->track ());
-	StreamView* sv = rtv->view ();
-	ASSERT_TRUE (sv);
 	const samplepos_t sr = session->sample_rate ();
 	const samplepos_t loop_start = sr / 2, loop_end = loop_start + 2 * sr;
-	VELMOR::Location* loop = new VELMOR::Location (*session, timepos_t (loop_start), timepos_t (loop_end), "Loop", VELMOR::Location::IsAutoLoop);
-	session->locations ()->add (loop, false);
-	program_fixture::iterate_for (50);
-
-	session->request_locate (loop_start, false, VELMOR::MustStop);
-	ASSERT_TRUE (wait_for ([=] { return session->transport_sample () == loop_start; }, 5000));
-	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	session->maybe_enable_record ();
-	session->request_play_loop (true);
-	if (!session->transport_rolling ()) {
-		session->request_roll ();
-	}
-	auto rec_views = [sv] () {
-		std::vector<RegionView*> v;
-		for (RegionView* rv : sv->region_views ()) {
-			if (rv->recording ()) {
-				v.push_back (rv);
-			}
-		}
-		return v;
-	};
+	VELMOR::Location* loop = nullptr;
+	RouteTimeAxisView* rtv = record_a_loop ("Looped", loop_start, loop_end, loop);
+	ASSERT_TRUE (rtv);
+	StreamView* sv = rtv->view ();
+	auto rec_views = [sv] () { return recording_views (sv); };
 
 	/* the first pass: one box, one growing region */
 	ASSERT_TRUE (wait_for ([&] { return rec_views ().size () == 1 && session->transport_sample () > loop_start + sr; }, 10000))
@@ -1824,6 +1853,87 @@ TEST_F (EditorTest, LoopRecordingGrowsARegionForEachPassAndHidesTheFinishedPasse
 	ASSERT_TRUE (stop_recording (rtv));
 	session->request_play_loop (false);
 	EXPECT_TRUE (wait_for ([rtv] { return rtv->playlist ()->region_list ().size () >= 2; }, 10000)) << "a take per pass";
+	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
+	session->locations ()->remove (loop);
+	ui.set_show_waveforms_while_recording (was);
+}
+
+/* A pass that ended before its files held all of it: the reports that
+ * come while the rest is still on its way leave its box up and its region
+ * short; once the files hold the pass, its region takes what was captured
+ * in it and only then its box goes. The disk thread is held over the
+ * loop's end so that the files lag the pass. */
+TEST_F (EditorTest, LoopRecordingKeepsAFinishedPassesBoxUntilItsFilesHoldThePass)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_show_waveforms_while_recording ();
+	ui.set_show_waveforms_while_recording (true);
+	const samplepos_t sr = session->sample_rate ();
+	const samplepos_t loop_start = sr / 2, loop_end = loop_start + 2 * sr;
+	VELMOR::Location* loop = nullptr;
+	RouteTimeAxisView* rtv = record_a_loop ("Lagging", loop_start, loop_end, loop);
+	ASSERT_TRUE (rtv);
+	StreamView* sv = rtv->view ();
+	std::shared_ptr<VELMOR::AudioTrack> t = std::dynamic_pointer_cast<VELMOR::AudioTrack> (rtv->track ());
+	ASSERT_TRUE (t && t->disk_writer ());
+	const uint32_t nchans = t->disk_writer ()->n_channels ();
+	ASSERT_GT (nchans, 0u);
+
+	/* near the end of the first pass, with its region growing */
+	ASSERT_TRUE (wait_for ([&] {
+		return recording_views (sv).size () == 1 && t->capture_pass_count () == 1 && session->transport_sample () > loop_end - sr / 2;
+	}, 10000)) << recording_views (sv).size () << " recording views, at " << session->transport_sample ();
+	RegionView* first = recording_views (sv).front ();
+
+	/* nothing more reaches the files until the second pass is under way */
+	struct HeldButler {
+		explicit HeldButler (VELMOR::Butler& b) : butler (b) { butler.stop (); }
+		~HeldButler () { butler.start (); }
+		VELMOR::Butler& butler;
+	};
+	std::vector<std::shared_ptr<VELMOR::AudioFileSource>> files;
+	samplecnt_t in_files = 0;
+	{
+		HeldButler held (session->media ().butler ());
+		for (uint32_t c = 0; c < nchans; ++c) {
+			files.push_back (t->write_source (c));
+			ASSERT_TRUE (files.back ()) << "channel " << c;
+		}
+		ASSERT_TRUE (wait_for ([&] {
+			return t->capture_pass_count () == 2 && sv->rec_boxes ().size () == 2 && session->transport_sample () > loop_start + sr / 8;
+		}, 10000)) << t->capture_pass_count () << " passes, " << sv->rec_boxes ().size () << " boxes, at " << session->transport_sample ();
+		in_files = files.front ()->length_samples ();
+		const samplecnt_t pass = t->captured_in_pass (0);
+		ASSERT_LT (in_files, pass) << "the files hold all of the first pass already";
+
+		/* every file reports what it holds: the first pass is not all there */
+		for (std::shared_ptr<VELMOR::AudioFileSource> const& f : files) {
+			f->PeakRangeReady (0, f->length_samples ()); /* EMIT SIGNAL */
+		}
+		program_fixture::iterate_for (100);
+		EXPECT_TRUE (sv->rec_boxes ().front ().rectangle->visible ()) << "the box of a pass its files do not hold yet is hidden";
+		EXPECT_LE (first->region ()->length_samples (), in_files);
+		EXPECT_EQ (pass, t->captured_in_pass (0));
+	}
+
+	/* the files catch up: the region takes the whole pass, and its box goes
+	 * with that and not before */
+	bool hidden_early = false;
+	EXPECT_TRUE (wait_for ([&] {
+		const bool hidden = !sv->rec_boxes ().front ().rectangle->visible ();
+		const bool whole = first->region ()->length_samples () == t->captured_in_pass (0);
+		hidden_early = hidden_early || (hidden && !whole);
+		return hidden && whole;
+	}, 10000)) << first->region ()->length_samples () << " of the " << t->captured_in_pass (0) << " samples of the pass, its box "
+	           << (sv->rec_boxes ().front ().rectangle->visible () ? "shown" : "hidden");
+	EXPECT_FALSE (hidden_early) << "the box went before the region held the pass";
+	EXPECT_GT (files.front ()->length_samples (), in_files);
+	EXPECT_EQ (loop_start, first->region ()->position_sample ());
+	EXPECT_EQ (0, first->region ()->start_sample ());
+	EXPECT_TRUE (sv->rec_boxes ().back ().rectangle->visible ());
+
+	ASSERT_TRUE (stop_recording (rtv));
+	session->request_play_loop (false);
 	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
 	session->locations ()->remove (loop);
 	ui.set_show_waveforms_while_recording (was);

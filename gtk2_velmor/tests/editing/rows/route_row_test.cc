@@ -32,6 +32,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/plugins/plugin.h"
@@ -1191,6 +1192,52 @@ TEST_F (RouteRowTest, HiddenPluginPortsHaveNoLane)
 	EXPECT_EQ (names.end (), std::find (names.begin (), names.end (), "latency"));
 	EXPECT_NE (names.end (), std::find (names.begin (), names.end (), "Threshold"));
 	row->route ()->remove_processor (insert);
+}
+
+/* A route's send to the surround master has its own sub-menu under
+ * "Processor automation" (the processor box never shows the send), with an
+ * item for its level; choosing the item shows the level's lane. */
+TEST_F (RouteRowTest, TheSurroundSendsLevelHasALaneInTheAutomationMenu)
+{
+	RouteTimeAxisView* row = monos[0];
+	ASSERT_FALSE (row->route ()->surround_send ());
+	session->add_surround_master ();
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<VELMOR::SurroundSend> send = row->route ()->surround_send ();
+	ASSERT_TRUE (send);
+	ASSERT_TRUE (send->gain_control ());
+
+	row->build_automation_action_menu (false);
+	Gtk::MenuItem* procs = editor_test::menu_item (*row->automation_menu (), "Processor automation");
+	ASSERT_TRUE (procs && procs->get_submenu ()) << "no processor automation for the send";
+	EXPECT_TRUE (procs->get_sensitive ());
+	Gtk::MenuItem* sub = editor_test::menu_item (*procs->get_submenu (), send->display_name ());
+	ASSERT_TRUE (sub && sub->get_submenu ());
+	const std::vector<std::string> labels = editor_test::menu_labels (*sub->get_submenu ());
+	EXPECT_NE (labels.end (), std::find (labels.begin (), labels.end (), "Send Level")) << ::testing::PrintToString (labels);
+	EXPECT_EQ (labels.end (), std::find (labels.begin (), labels.end (), "hidden"));
+	Gtk::CheckMenuItem* level = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (*sub->get_submenu (), "Send Level"));
+	ASSERT_TRUE (level);
+	EXPECT_FALSE (level->get_active ());
+	EXPECT_FALSE (lane_shown (row, send->gain_control ()));
+	level->set_active (true);
+	EXPECT_TRUE (lane_shown (row, send->gain_control ()));
+
+	/* built again, the item tells the lane is shown */
+	row->build_automation_action_menu (false);
+	procs = editor_test::menu_item (*row->automation_menu (), "Processor automation");
+	ASSERT_TRUE (procs && procs->get_submenu ());
+	sub = editor_test::menu_item (*procs->get_submenu (), send->display_name ());
+	ASSERT_TRUE (sub && sub->get_submenu ());
+	level = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (*sub->get_submenu (), "Send Level"));
+	ASSERT_TRUE (level);
+	EXPECT_TRUE (level->get_active ());
+
+	row->show_automation (send->gain_control (), false);
+	send.reset ();
+	session->remove_surround_master ();
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (row->route ()->surround_send ());
 }
 
 /* Which rows a vertical range covers (what a range drag selects and what

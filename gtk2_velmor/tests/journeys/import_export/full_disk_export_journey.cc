@@ -13,11 +13,12 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: where the message window that shows `text` is, and where
- * the window it belongs to (is transient for) is; `parent` is empty when
- * it belongs to none */
+/* GUI thread: whether the message window that shows `text` is there; if
+ * so, where it is (empty until it is mapped) and where the window it
+ * belongs to (is transient for) is; `parent` is empty when it belongs to
+ * none */
 bool
-message_placed (std::string const& text, Area& message, Area& parent)
+message_showing_at (std::string const& text, Area& message, Area& parent)
 {
 	GtkWidget* t = message_showing (text);
 	if (!t) {
@@ -27,6 +28,25 @@ message_placed (std::string const& text, Area& message, Area& parent)
 	GtkWindow* p = gtk_window_get_transient_for (GTK_WINDOW (t));
 	parent = p ? on_screen (GTK_WIDGET (p)) : Area ();
 	return true;
+}
+
+/* Waits for the message window that shows `text` to stand where it stays:
+ * mapped (a window manager places it as it maps it) and at the same place
+ * at two looks running. */
+::testing::AssertionResult
+wait_for_message_placed (User& u, std::string const& what, std::string const& text, Area& message, Area& parent)
+{
+	Area last;
+	return u.wait_until (
+	    what,
+	    [&] {
+		    Area const before = last;
+		    bool const there = u.gui ([&] { return message_showing_at (text, message, parent); });
+		    last = message;
+		    return there && !message.empty () && before.x == message.x && before.y == message.y && before.width == message.width
+		           && before.height == message.height;
+	    },
+	    60000);
 }
 
 /* GUI thread: the texts of the message window that shows `text` */
@@ -72,7 +92,7 @@ TEST (Journeys, AnExportOntoAFullDiskSaysWhyOverItsDialogAndLeavesNoFile)
 		ASSERT_TRUE (u.wait_for (Look::text ("Analyze Exported Audio").in ("Export")));
 		ASSERT_TRUE (u.click (Look::text ("Export").is<Gtk::Button> ().in ("Export")));
 		Area message, parent;
-		ASSERT_TRUE (u.wait_until ("the message that the export failed", [&] { return u.gui ([&] { return message_placed (aborted, message, parent); }); }, 60000));
+		ASSERT_TRUE (wait_for_message_placed (u, "the message that the export failed", aborted, message, parent));
 		u.save_screen (home.path ("export-failed.png"));
 		std::string said = u.gui ([&] { return message_texts (aborted); });
 		EXPECT_NE (said.find (no_space), std::string::npos) << "the message does not say why: " << said;
@@ -82,7 +102,7 @@ TEST (Journeys, AnExportOntoAFullDiskSaysWhyOverItsDialogAndLeavesNoFile)
 		EXPECT_TRUE (inside (parent, message.centre ())) << "the message is at " << message.x << "," << message.y << ", not over its dialog at "
 		                                                  << parent.x << "," << parent.y << " (" << parent.width << "x" << parent.height << ")";
 		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG))));
-		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return !u.gui ([&] { return message_placed (aborted, message, parent); }); }));
+		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return !u.gui ([&] { return message_showing_at (aborted, message, parent); }); }));
 		EXPECT_EQ (files_in (exports, ""), std::vector<std::string> ()) << "the failed export left a file";
 		/* (the dialog's run ends with its export) */
 		ASSERT_TRUE (u.wait_for_gone (Look::text ("Analyze Exported Audio")));
@@ -101,13 +121,13 @@ TEST (Journeys, AnExportOntoAFullDiskSaysWhyOverItsDialogAndLeavesNoFile)
 		});
 		ASSERT_FALSE (quick.empty ());
 		ASSERT_TRUE (u.click (Look::text ("Export").is<Gtk::Button> ().in ("Quick Audio Export")));
-		ASSERT_TRUE (u.wait_until ("the message that the quick export failed", [&] { return u.gui ([&] { return message_placed (aborted, message, parent); }); }, 60000));
+		ASSERT_TRUE (wait_for_message_placed (u, "the message that the quick export failed", aborted, message, parent));
 		said = u.gui ([&] { return message_texts (aborted); });
 		EXPECT_NE (said.find (no_space), std::string::npos) << "the message does not say why: " << said;
 		EXPECT_TRUE (inside (quick, message.centre ())) << "the message is at " << message.x << "," << message.y << ", not where its dialog was at "
 		                                                 << quick.x << "," << quick.y << " (" << quick.width << "x" << quick.height << ")";
 		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG))));
-		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return !u.gui ([&] { return message_placed (aborted, message, parent); }); }));
+		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return !u.gui ([&] { return message_showing_at (aborted, message, parent); }); }));
 		EXPECT_EQ (files_in (exports, ""), std::vector<std::string> ()) << "the failed quick export left a file";
 
 		/* room again: the quick export writes its file */

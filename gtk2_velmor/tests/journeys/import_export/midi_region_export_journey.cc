@@ -21,10 +21,10 @@ std::string const export_title = "Export MIDI: ";
 std::string const aborted = "Export has been aborted due to an error!";
 
 /* GUI thread: the texts of the message window that shows `text`, the
- * title of the window it belongs to (is transient for), and whether it
- * stands over that window, shown */
+ * title of the window it belongs to (is transient for), whether it stands
+ * over that window, shown, and where it is (empty until it is mapped) */
 std::string
-message_texts (std::string const& text, std::string& parent, bool& over_it)
+message_texts (std::string const& text, std::string& parent, bool& over_it, Area& where)
 {
 	std::string all;
 	GtkWidget* t = message_showing (text, &all);
@@ -35,6 +35,7 @@ message_texts (std::string const& text, std::string& parent, bool& over_it)
 	char const* title = p ? gtk_window_get_title (p) : nullptr;
 	parent = title ? title : "";
 	Area const m = on_screen (t);
+	where = m;
 	Area const d = p && gtk_widget_get_visible (GTK_WIDGET (p)) ? on_screen (GTK_WIDGET (p)) : Area ();
 	Point const c = m.centre ();
 	over_it = !d.empty () && c.x >= d.x && c.x < d.x + d.width && c.y >= d.y && c.y < d.y + d.height;
@@ -72,16 +73,23 @@ TEST (Journeys, AMidiRegionExportThatCannotBeWrittenSaysWhyAndKeepsItsDialog)
 
 		std::string parent, said;
 		bool over_it = false;
+		/* read where the message stands once it stays there: mapped (a
+		 * window manager places it as it maps it) and at the same place at
+		 * two looks running */
+		Area where, last;
 		ASSERT_TRUE (u.wait_until ("the message that the export failed", [&] {
-			said = u.gui ([&] { return message_texts (aborted, parent, over_it); });
-			return !said.empty ();
+			Area const before = last;
+			said = u.gui ([&] { return message_texts (aborted, parent, over_it, where); });
+			last = where;
+			return !said.empty () && !where.empty () && before.x == where.x && before.y == where.y && before.width == where.width
+			       && before.height == where.height;
 		}, 30000));
 		u.save_screen (home.path ("midi-export-failed.png"));
 		EXPECT_NE (said.find (read_only_reason ()), std::string::npos) << "the message does not say why: " << said;
 		EXPECT_EQ (parent.compare (0, export_title.size (), export_title), 0) << "the message belongs to \"" << parent << "\", not to the export dialog";
 		EXPECT_TRUE (over_it) << "the message is not over the export dialog, shown";
 		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG))));
-		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return u.gui ([&] { return message_texts (aborted, parent, over_it).empty (); }); }));
+		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return u.gui ([&] { return message_texts (aborted, parent, over_it, where).empty (); }); }));
 		EXPECT_TRUE (u.window_shown (export_title)) << "the export dialog went with its failed export";
 		EXPECT_EQ (files_in (exports, ""), std::vector<std::string> ()) << "the failed export left a file";
 

@@ -95,7 +95,8 @@ Automatable::describe_parameter (Noktal::Parameter const& p)
 	case PanFrontBackAutomation: return "Front/Back";
 	case PanLFEAutomation: return "LFE";
 	case PhaseAutomation: return "Polarity";
-	case BusSendLevel: return "Send Level";
+	case BusSendLevel:
+	case SurroundSendLevel: return "Send Level";
 	case MainOutVolume: return "Volume";
 	case MidiVelocityAutomation: return "Velocity";
 	default: break;

@@ -860,13 +860,12 @@ LV2Plugin::take_ui_messages ()
 	}
 }
 
+/* process thread: each event the plug-in put on its atom outputs this
+ * cycle, port by port, while `f` answers true */
+template <typename F>
 void
-LV2Plugin::give_ui_messages ()
+LV2Plugin::each_output_event (F&& f) const
 {
-	/* process thread: what the atom outputs said, for a listening GUI */
-	if (!_ui_emission.load (std::memory_order_acquire)) {
-		return;
-	}
 	URIMap::URIDs const& u = URIMap::instance ().urids ();
 	for (uint32_t p = 0; p < _nports; ++p) {
 		if (_ports[p].kind != Atom || _ports[p].input) {
@@ -878,19 +877,34 @@ LV2Plugin::give_ui_messages ()
 		}
 		LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
 		{
-			UIMessageHeader const h { p, (uint32_t) sizeof (LV2_Atom) + ev->body.size };
-			if (_to_ui->write_space () < sizeof (h) + h.size) {
-				return; /* the GUI is behind: the rest is dropped */
+			if (!f (p, ev)) {
+				return;
 			}
-			if (sizeof (h) + h.size > _to_ui_scratch.size ()) {
-				continue;
-			}
-			/* in one write, so the GUI thread never sees half a message */
-			memcpy (_to_ui_scratch.data (), &h, sizeof (h));
-			memcpy (_to_ui_scratch.data () + sizeof (h), &ev->body, h.size);
-			_to_ui->write (_to_ui_scratch.data (), sizeof (h) + h.size);
 		}
 	}
+}
+
+void
+LV2Plugin::give_ui_messages ()
+{
+	/* process thread: what the atom outputs said, for a listening GUI */
+	if (!_ui_emission.load (std::memory_order_acquire)) {
+		return;
+	}
+	each_output_event ([&] (uint32_t p, LV2_Atom_Event const* ev) {
+		UIMessageHeader const h { p, (uint32_t) sizeof (LV2_Atom) + ev->body.size };
+		if (_to_ui->write_space () < sizeof (h) + h.size) {
+			return false; /* the GUI is behind: the rest is dropped */
+		}
+		if (sizeof (h) + h.size > _to_ui_scratch.size ()) {
+			return true;
+		}
+		/* in one write, so the GUI thread never sees half a message */
+		memcpy (_to_ui_scratch.data (), &h, sizeof (h));
+		memcpy (_to_ui_scratch.data () + sizeof (h), &ev->body, h.size);
+		_to_ui->write (_to_ui_scratch.data (), sizeof (h) + h.size);
+		return true;
+	});
 }
 
 /* ---- worker and log */
@@ -1402,55 +1416,46 @@ LV2Plugin::note_property_sets ()
 		return;
 	}
 	URIMap::URIDs const& u = URIMap::instance ().urids ();
-	for (uint32_t p = 0; p < _nports; ++p) {
-		if (_ports[p].kind != Atom || _ports[p].input) {
-			continue;
+	each_output_event ([&] (uint32_t p, LV2_Atom_Event const* ev) {
+		if (ev->body.type != u.atom_Object && ev->body.type != u.atom_Blank) {
+			return true;
 		}
-		LV2_Atom_Sequence const* seq = reinterpret_cast<LV2_Atom_Sequence const*> (_atom_bufs[p]);
-		if (seq->atom.type != u.atom_Sequence) {
-			continue;
+		LV2_Atom_Object const* obj = reinterpret_cast<LV2_Atom_Object const*> (&ev->body);
+		if (obj->body.otype != _patch_Set) {
+			return true;
 		}
-		LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
-		{
-			if (ev->body.type != u.atom_Object && ev->body.type != u.atom_Blank) {
-				continue;
-			}
-			LV2_Atom_Object const* obj = reinterpret_cast<LV2_Atom_Object const*> (&ev->body);
-			if (obj->body.otype != _patch_Set) {
-				continue;
-			}
-			LV2_Atom const* prop = nullptr;
-			LV2_Atom const* value = nullptr;
-			lv2_atom_object_get (obj, _patch_property, &prop, _patch_value, &value, 0);
-			if (!prop || prop->type != u.atom_URID || !value) {
-				continue;
-			}
-			PropertyNote n { reinterpret_cast<LV2_Atom_URID const*> (prop)->body, 0.0 };
-			bool known = false;
-			for (PropertyDescriptor const& d : _property_descriptors) {
-				known = known || (d.key == n.key && d.numeric ());
-			}
-			if (!known) {
-				continue;
-			}
-			void const* body = LV2_ATOM_BODY_CONST (value);
-			if (value->type == u.atom_Float && value->size >= sizeof (float)) {
-				n.value = *static_cast<float const*> (body);
-			} else if (value->type == u.atom_Double && value->size >= sizeof (double)) {
-				n.value = *static_cast<double const*> (body);
-			} else if ((value->type == u.atom_Int || value->type == u.atom_Bool) && value->size >= sizeof (int32_t)) {
-				n.value = *static_cast<int32_t const*> (body);
-			} else if (value->type == u.atom_Long && value->size >= sizeof (int64_t)) {
-				n.value = (double) *static_cast<int64_t const*> (body);
-			} else {
-				continue;
-			}
-			if (_property_notes->write_space () < sizeof (n)) {
-				return; /* nobody takes them: the latest are dropped */
-			}
-			_property_notes->write (reinterpret_cast<uint8_t const*> (&n), sizeof (n));
+		LV2_Atom const* prop = nullptr;
+		LV2_Atom const* value = nullptr;
+		lv2_atom_object_get (obj, _patch_property, &prop, _patch_value, &value, 0);
+		if (!prop || prop->type != u.atom_URID || !value) {
+			return true;
 		}
-	}
+		PropertyNote n { reinterpret_cast<LV2_Atom_URID const*> (prop)->body, 0.0 };
+		bool known = false;
+		for (PropertyDescriptor const& d : _property_descriptors) {
+			known = known || (d.key == n.key && d.numeric ());
+		}
+		if (!known) {
+			return true;
+		}
+		void const* body = LV2_ATOM_BODY_CONST (value);
+		if (value->type == u.atom_Float && value->size >= sizeof (float)) {
+			n.value = *static_cast<float const*> (body);
+		} else if (value->type == u.atom_Double && value->size >= sizeof (double)) {
+			n.value = *static_cast<double const*> (body);
+		} else if ((value->type == u.atom_Int || value->type == u.atom_Bool) && value->size >= sizeof (int32_t)) {
+			n.value = *static_cast<int32_t const*> (body);
+		} else if (value->type == u.atom_Long && value->size >= sizeof (int64_t)) {
+			n.value = (double) *static_cast<int64_t const*> (body);
+		} else {
+			return true;
+		}
+		if (_property_notes->write_space () < sizeof (n)) {
+			return false; /* nobody takes them: the latest are dropped */
+		}
+		_property_notes->write (reinterpret_cast<uint8_t const*> (&n), sizeof (n));
+		return true;
+	});
 }
 
 uint32_t

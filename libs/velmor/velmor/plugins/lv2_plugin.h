@@ -313,6 +313,8 @@ private:
 	std::atomic<bool> _ui_emission { false };
 	void take_ui_messages ();
 	void give_ui_messages ();
+	template <typename F>
+	void each_output_event (F&&) const;
 
 	/* time position */
 	int _time_port = -1;
