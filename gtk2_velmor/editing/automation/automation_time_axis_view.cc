@@ -561,17 +561,24 @@ AutomationTimeAxisView::line_height () const
 void
 AutomationTimeAxisView::update_header_for_height ()
 {
-	/* from the normal height up the selector, the name and the hide
-	 * button show; between the small and the normal height there is no
-	 * room for them and the header goes, table and all (only the making
-	 * of the header shows the table itself) */
+	/* from the normal height up the header shows what it was made with:
+	 * the hide button, the name and, where the lane has automation
+	 * controls, the state selector and the value widget, in their table;
+	 * between the small and the normal height there is no room for them
+	 * and the header goes, table and all */
 	const uint32_t h = current_height ();
 	if (h >= preset_height (HeightNormal)) {
-		if (show_automation_controls () && _auto_mode_selector) {
-			_auto_mode_selector->show ();
+		if (show_automation_controls ()) {
+			if (_auto_mode_selector) {
+				_auto_mode_selector->show ();
+			}
+			if (_controller) {
+				_controller->show ();
+			}
 		}
 		name_label.show ();
 		_hide_button.show ();
+		controls_table.show ();
 	} else if (h >= preset_height (HeightSmall)) {
 		for (Gtk::Widget* w : controls_table.get_children ()) {
 			w->hide ();

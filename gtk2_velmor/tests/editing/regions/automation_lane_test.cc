@@ -2825,3 +2825,61 @@ TEST_F (AutomationLaneTest, LaneHeaderPlacesItsWidgetsAndNamesItsLine)
 		ASSERT_TRUE (settle ());
 	}
 }
+
+/* A lane shrunk below the normal height loses its header's controls; grown
+ * back to the normal height it has them again, mapped on screen: the
+ * table, the hide button, the name, the state selector and the value
+ * widget, and they still set the control. */
+TEST_F (AutomationLaneTest, LaneGrownBackToNormalHeightShowsItsControlsAgain)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Regrown");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationController> ctrl = atv->controller ();
+	ASSERT_TRUE (ctrl);
+	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	const uint32_t normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+	ASSERT_LT (small, normal);
+	struct Part {
+		const char* what;
+		Gtk::Widget* w;
+	} const parts[] = {
+		{ "table", &atv->get_controls_table () }, { "hide button", &atv->hide_button () }, { "name", &atv->name_label },
+		{ "state selector", &atv->auto_mode_selector () }, { "value widget", ctrl.get () },
+	};
+	auto all_mapped = [&] {
+		for (Part const& p : parts) {
+			if (!p.w->get_mapped ()) {
+				return false;
+			}
+		}
+		return true;
+	};
+	atv->set_height (normal);
+	ASSERT_TRUE (wait_for (all_mapped)) << "the header at the normal height as made";
+	/* each shrink between the small and the normal height, grown back to
+	 * the normal height and above it */
+	const uint32_t shrunk[] = { small, normal - 1 };
+	const uint32_t grown[] = { normal, normal + 40 };
+	for (uint32_t s : shrunk) {
+		for (uint32_t g : grown) {
+			atv->set_height (s);
+			ASSERT_TRUE (wait_for ([&] { return !atv->get_controls_table ().get_mapped (); })) << "shrunk to " << s;
+			atv->set_height (g);
+			EXPECT_TRUE (wait_for (all_mapped)) << "shrunk to " << s << ", grown to " << g;
+			for (Part const& p : parts) {
+				EXPECT_TRUE (p.w->get_visible ()) << p.what << " after " << s << " then " << g;
+				EXPECT_TRUE (p.w->get_mapped ()) << p.what << " after " << s << " then " << g;
+			}
+		}
+	}
+	/* the controls grown back still work */
+	ASSERT_TRUE (choose (atv->auto_mode_selector (), "Touch"));
+	EXPECT_EQ (VELMOR::Touch, gc->automation_state ());
+	gc->set_automation_state (VELMOR::Off);
+	rtv->show_gain_automation (false);
+}

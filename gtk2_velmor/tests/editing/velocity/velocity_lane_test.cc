@@ -353,11 +353,11 @@ TEST (VelocityDisplayText, NewVelocityAndItsChange)
 	}
 }
 
-/* A lane's header shows its selector, name and hide button from the normal
- * height up and hides the whole table between the small and the normal
- * height; a height asked for below the small one changes nothing. The
- * table itself is shown only as the header is made, and the velocity lane
- * never shows a selector. */
+/* A lane's header shows its table with its selector, name and hide button
+ * from the normal height up, grown back to it as well as made at it, and
+ * hides the whole table between the small and the normal height; a height
+ * asked for below the small one changes nothing, shown or hidden. The
+ * velocity lane never shows a selector. */
 TEST_F (VelocityLaneTest, HeaderFollowsTheLaneHeight)
 {
 	show_lane ();
@@ -372,7 +372,7 @@ TEST_F (VelocityLaneTest, HeaderFollowsTheLaneHeight)
 		uint32_t h;
 		bool table;
 		bool shown;
-	} const cases[] = { { normal, true, true }, { small, false, false }, { normal - 1, false, false }, { normal + 40, false, true }, { small - 1, false, true } };
+	} const cases[] = { { normal, true, true }, { small, false, false }, { normal - 1, false, false }, { normal + 40, true, true }, { small - 1, true, true }, { normal - 1, false, false }, { small - 1, false, false } };
 	for (Case const& c : cases) {
 		for (AutomationTimeAxisView* lane : { fader.get (), vlane }) {
 			lane->set_height (c.h);
