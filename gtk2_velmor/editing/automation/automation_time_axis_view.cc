@@ -82,8 +82,12 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 		_view = new AutomationStreamView (*this);
 		_view->attach ();
 	} else {
-		/* the line alone: its points show while the pointer is in the lane */
-		_line.reset (new EditorAutomationLine (name, this, *main_group, c->alist (), c));
+		/* the line alone, named by its parameter's symbol and filled down
+		 * to the lane's bottom: its points show while the pointer is in
+		 * the lane */
+		_line.reset (new EditorAutomationLine (VELMOR::EventTypeMap::instance ().to_symbol (_parameter), this, *main_group, c->alist (), c));
+		_line->set_line_color ("processor automation line");
+		_line->set_fill (true);
 		_line->add_visibility (AutomationLine::Line);
 		set_height (preset_height (HeightNormal));
 		_line->set_samples_per_pixel (ed.get_current_zoom ());
@@ -154,17 +158,35 @@ AutomationTimeAxisView::build_header_controls ()
 	_hide_button.set_name ("route button");
 	_hide_button.unset_flags (Gtk::CAN_FOCUS);
 	VelmorWidgets::set_tooltip (_hide_button, _("hide track"));
-	_hide_button.signal_clicked.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::hide_clicked));
-	controls_table.attach (_hide_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
-	_hide_button.show ();
+	/* the name as a parameter's: no hint to rename it (a lane's name is
+	 * its parameter's), cut at its end, and narrower than a track's */
+	VelmorWidgets::set_tooltip (name_label, std::string ());
+	if (Gtk::Container* p = name_label.get_parent ()) {
+		p->remove (name_label);
+	}
+	name_label.set_alignment (0.0, 0.5);
 	name_label.set_name ("TrackParameterName");
+	name_label.set_ellipsize (Pango::ELLIPSIZE_END);
+	name_label.set_size_request ((int) std::floor (UIConfiguration::instance ().get_ui_scale () * 50), -1);
+
+	controls_table.set_border_width (0);
+	controls_table.attach (_hide_button, 1, 2, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	/* a velocity lane's header is its name alone: the velocities are the
+	 * notes', edited on the lollipops, not a control's to set or automate */
+	if (show_automation_controls ()) {
+		controls_table.attach (name_label, 2, 3, 1, 3, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 2, 0);
+		controls_table.attach (*_auto_mode_selector, 3, 4, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	} else {
+		controls_table.attach (name_label, 3, 4, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 2, 0);
+	}
 
 	_header_base = Gtk::manage (new Gtk::DrawingArea);
 	_header_base->set_name (header_base_name ());
 	_header_separator = Gtk::manage (new Gtk::VSeparator);
 	_header_separator->set_name ("TrackSeparator");
 	_header_separator->set_size_request (1, -1);
-	_header_button_width = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_HORIZONTAL);
+	/* both ways: the strip stands as high as the button too */
+	_header_button_width = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_BOTH);
 	_header_button_width->add_widget (_hide_button);
 	_header_button_width->add_widget (*_header_base);
 	time_axis_hbox.pack_start (*_header_base, false, false);
@@ -174,20 +196,22 @@ AutomationTimeAxisView::build_header_controls ()
 	time_axis_hbox.reorder_child (time_axis_vbox, 2);
 	_header_base->show ();
 	_header_separator->show ();
-	/* a velocity lane's header is its name alone: the velocities are the
-	 * notes', edited on the lollipops, not a control's to set or automate */
-	if (show_automation_controls ()) {
-		controls_table.attach (*_auto_mode_selector, 1, 2, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
-		_auto_mode_selector->show ();
-	}
+	name_label.show ();
+	_hide_button.show ();
+
 	if (_control && show_automation_controls ()) {
 		/* the value, changed here with a drag that touches the control */
 		_controller = AutomationController::create (_control->parameter (), _control->desc (), _control, false);
-		_controller->set_size_request (std::floor (UIConfiguration::instance ().get_ui_scale () * 80), -1);
 		_controller->disable_vertical_scroll ();
-		controls_table.attach (*_controller, 0, 4, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
-		_controller->show ();
+		controls_table.attach (*_controller, 2, 4, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0, 0);
 	}
+	/* the table's own no-show-all keeps a show_all from above out, so
+	 * its children are shown one by one */
+	for (Gtk::Widget* w : controls_table.get_children ()) {
+		w->show ();
+	}
+	controls_table.show ();
+	_hide_button.signal_clicked.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::hide_clicked));
 	automation_state_changed ();
 	update_header_for_height ();
 }
@@ -514,7 +538,11 @@ AutomationTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idl
 		_view->set_height (current_height ());
 	}
 	_first_height_change = false;
-	update_header_for_height ();
+	/* a height asked for below the small one (the row takes the small
+	 * one) leaves the header as it is */
+	if (h >= preset_height (HeightSmall)) {
+		update_header_for_height ();
+	}
 	/* the editor lays its rows out again when a lane's height changes */
 	if (changed && main_group && main_group->visible ()) {
 		if (std::shared_ptr<VELMOR::Route> r = std::dynamic_pointer_cast<VELMOR::Route> (_stripable.lock ())) {
@@ -533,24 +561,33 @@ AutomationTimeAxisView::line_height () const
 void
 AutomationTimeAxisView::update_header_for_height ()
 {
-	/* a lane of normal height or more shows its header; a smaller one
-	 * hides it (there is no room for the selector and the name) */
+	/* from the normal height up the header shows what it was made with:
+	 * the hide button, the name and, where the lane has automation
+	 * controls, the state selector and the value widget, in their table;
+	 * between the small and the normal height there is no room for them
+	 * and the header goes, table and all */
 	const uint32_t h = current_height ();
 	if (h >= preset_height (HeightNormal)) {
-		controls_table.show ();
+		if (show_automation_controls ()) {
+			if (_auto_mode_selector) {
+				_auto_mode_selector->show ();
+			}
+			if (_controller) {
+				_controller->show ();
+			}
+		}
 		name_label.show ();
-		if (_header_built) {
-			_hide_button.show ();
-		}
-		if (show_automation_controls () && _auto_mode_selector) {
-			_auto_mode_selector->show ();
-		}
+		_hide_button.show ();
+		controls_table.show ();
 	} else if (h >= preset_height (HeightSmall)) {
+		for (Gtk::Widget* w : controls_table.get_children ()) {
+			w->hide ();
+		}
 		controls_table.hide ();
-		name_label.hide ();
 		if (_auto_mode_selector) {
 			_auto_mode_selector->hide ();
 		}
+		name_label.hide ();
 	}
 }
 

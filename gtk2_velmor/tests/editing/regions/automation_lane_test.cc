@@ -2728,3 +2728,158 @@ TEST_F (AutomationLaneTest, LaneHeaderStartsWithTheTracksColourStrip)
 	EXPECT_EQ (atv->hide_button ().get_allocation ().get_width (), base.get_allocation ().get_width ());
 	rtv->show_gain_automation (false);
 }
+
+namespace {
+
+/* where a widget sits in a table, with its options and padding */
+struct Placement {
+	guint left, right, top, bottom;
+	int xoptions, yoptions;
+	guint xpadding, ypadding;
+};
+
+bool
+placement_in (Gtk::Table& t, Gtk::Widget& w, Placement& p)
+{
+	if (w.get_parent () != &t) {
+		return false;
+	}
+	GtkAttachOptions xo, yo;
+	gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w.gobj (), "left-attach", &p.left, "right-attach", &p.right, "top-attach", &p.top,
+	                         "bottom-attach", &p.bottom, "x-options", &xo, "y-options", &yo, "x-padding", &p.xpadding, "y-padding",
+	                         &p.ypadding, nullptr);
+	p.xoptions = xo;
+	p.yoptions = yo;
+	return true;
+}
+
+} // namespace
+
+/* A lane's header: the hide button at the head of the top row beside the
+ * value widget, the name under the value widget and the state selector
+ * at the foot; the name carries no renaming hint, is cut at its end and
+ * sized for a parameter; the table has no border; the colour strip is
+ * as large as the hide button. The lane's line is named
+ * by its parameter's symbol, drawn in the automation line colour and
+ * filled down to the lane's bottom. */
+TEST_F (AutomationLaneTest, LaneHeaderPlacesItsWidgetsAndNamesItsLine)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Placed");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	const int fill = Gtk::EXPAND | Gtk::FILL;
+	for (std::shared_ptr<VELMOR::AutomationControl> c : std::vector<std::shared_ptr<VELMOR::AutomationControl>> { route->gain_control (), route->mute_control () }) {
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (c);
+		ASSERT_TRUE (atv);
+		rtv->show_automation (c, true);
+		ASSERT_TRUE (settle ());
+		std::shared_ptr<AutomationController> ctrl = atv->controller ();
+		ASSERT_TRUE (ctrl);
+		Gtk::Table& table = atv->get_controls_table ();
+		struct Case {
+			const char* what;
+			Gtk::Widget* w;
+			Placement want;
+		} const cases[] = {
+			{ "hide button", &atv->hide_button (), { 1, 2, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0 } },
+			{ "name", &atv->name_label, { 2, 3, 1, 3, fill, fill, 2, 0 } },
+			{ "state selector", &atv->auto_mode_selector (), { 3, 4, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 0, 0 } },
+			{ "value widget", ctrl.get (), { 2, 4, 0, 1, fill, fill, 0, 0 } },
+		};
+		for (Case const& k : cases) {
+			Placement p = {};
+			ASSERT_TRUE (placement_in (table, *k.w, p)) << k.what << " of " << c->name () << " is not in the header";
+			EXPECT_EQ (k.want.left, p.left) << k.what;
+			EXPECT_EQ (k.want.right, p.right) << k.what;
+			EXPECT_EQ (k.want.top, p.top) << k.what;
+			EXPECT_EQ (k.want.bottom, p.bottom) << k.what;
+			EXPECT_EQ (k.want.xoptions, p.xoptions) << k.what;
+			EXPECT_EQ (k.want.yoptions, p.yoptions) << k.what;
+			EXPECT_EQ (k.want.xpadding, p.xpadding) << k.what;
+			EXPECT_EQ (k.want.ypadding, p.ypadding) << k.what;
+		}
+		EXPECT_EQ (4u, table.get_children ().size ()) << c->name ();
+		EXPECT_EQ (0u, table.get_border_width ());
+		EXPECT_EQ ("", atv->name_label.get_tooltip_text ()) << "a lane's name is not renamed from its header";
+		EXPECT_FALSE (atv->name_label.get_has_tooltip ());
+		EXPECT_EQ (Pango::ELLIPSIZE_END, atv->name_label.get_ellipsize ());
+		int w = 0, h = 0;
+		atv->name_label.get_size_request (w, h);
+		EXPECT_EQ ((int) std::floor (UIConfiguration::instance ().get_ui_scale () * 50), w);
+		EXPECT_EQ (-1, h);
+		/* the strip asks for nothing of its own: its size is the button's, both ways */
+		const Gtk::Requisition button = atv->hide_button ().size_request ();
+		const Gtk::Requisition strip = atv->header_base ().size_request ();
+		EXPECT_GT (button.height, 0);
+		EXPECT_EQ (button.width, strip.width);
+		EXPECT_EQ (button.height, strip.height);
+
+		std::shared_ptr<AutomationLine> line = atv->line ();
+		ASSERT_TRUE (line);
+		EXPECT_EQ (VELMOR::EventTypeMap::instance ().to_symbol (c->parameter ()), line->name ());
+		EXPECT_NE (atv->name (), line->name ());
+		EXPECT_EQ ("processor automation line", line->line_color_name ());
+		EXPECT_EQ (UIConfiguration::instance ().color ("processor automation line"), line->get_line_color ());
+		EXPECT_TRUE (line->fill ());
+		rtv->show_automation (c, false);
+		ASSERT_TRUE (settle ());
+	}
+}
+
+/* A lane shrunk below the normal height loses its header's controls; grown
+ * back to the normal height it has them again, mapped on screen: the
+ * table, the hide button, the name, the state selector and the value
+ * widget, and they still set the control. */
+TEST_F (AutomationLaneTest, LaneGrownBackToNormalHeightShowsItsControlsAgain)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Regrown");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	std::shared_ptr<VELMOR::AutomationControl> gc = rtv->route ()->gain_control ();
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationController> ctrl = atv->controller ();
+	ASSERT_TRUE (ctrl);
+	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	const uint32_t normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+	ASSERT_LT (small, normal);
+	struct Part {
+		const char* what;
+		Gtk::Widget* w;
+	} const parts[] = {
+		{ "table", &atv->get_controls_table () }, { "hide button", &atv->hide_button () }, { "name", &atv->name_label },
+		{ "state selector", &atv->auto_mode_selector () }, { "value widget", ctrl.get () },
+	};
+	auto all_mapped = [&] {
+		for (Part const& p : parts) {
+			if (!p.w->get_mapped ()) {
+				return false;
+			}
+		}
+		return true;
+	};
+	atv->set_height (normal);
+	ASSERT_TRUE (wait_for (all_mapped)) << "the header at the normal height as made";
+	/* each shrink between the small and the normal height, grown back to
+	 * the normal height and above it */
+	const uint32_t shrunk[] = { small, normal - 1 };
+	const uint32_t grown[] = { normal, normal + 40 };
+	for (uint32_t s : shrunk) {
+		for (uint32_t g : grown) {
+			atv->set_height (s);
+			ASSERT_TRUE (wait_for ([&] { return !atv->get_controls_table ().get_mapped (); })) << "shrunk to " << s;
+			atv->set_height (g);
+			EXPECT_TRUE (wait_for (all_mapped)) << "shrunk to " << s << ", grown to " << g;
+			for (Part const& p : parts) {
+				EXPECT_TRUE (p.w->get_visible ()) << p.what << " after " << s << " then " << g;
+				EXPECT_TRUE (p.w->get_mapped ()) << p.what << " after " << s << " then " << g;
+			}
+		}
+	}
+	/* the controls grown back still work */
+	ASSERT_TRUE (choose (atv->auto_mode_selector (), "Touch"));
+	EXPECT_EQ (VELMOR::Touch, gc->automation_state ());
+	gc->set_automation_state (VELMOR::Off);
+	rtv->show_gain_automation (false);
+}

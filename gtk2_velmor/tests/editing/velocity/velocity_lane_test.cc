@@ -353,8 +353,11 @@ TEST (VelocityDisplayText, NewVelocityAndItsChange)
 	}
 }
 
-/* A lane's header shows its controls from the normal height up and hides
- * them at the small height; the velocity lane never shows a selector. */
+/* A lane's header shows its table with its selector, name and hide button
+ * from the normal height up, grown back to it as well as made at it, and
+ * hides the whole table between the small and the normal height; a height
+ * asked for below the small one changes nothing, shown or hidden. The
+ * velocity lane never shows a selector. */
 TEST_F (VelocityLaneTest, HeaderFollowsTheLaneHeight)
 {
 	show_lane ();
@@ -363,21 +366,54 @@ TEST_F (VelocityLaneTest, HeaderFollowsTheLaneHeight)
 	program_fixture::iterate_for (50);
 	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
 	const uint32_t normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+	ASSERT_LT (1u, small);
 	ASSERT_LT (small, normal);
 	struct Case {
 		uint32_t h;
+		bool table;
 		bool shown;
-	} const cases[] = { { normal, true }, { small, false }, { normal - 1, false }, { normal + 40, true } };
+	} const cases[] = { { normal, true, true }, { small, false, false }, { normal - 1, false, false }, { normal + 40, true, true }, { small - 1, true, true }, { normal - 1, false, false }, { small - 1, false, false } };
 	for (Case const& c : cases) {
-		fader->set_height (c.h);
-		vlane->set_height (c.h);
-		EXPECT_EQ (fader->get_controls_table ().get_visible (), c.shown) << c.h;
-		EXPECT_EQ (fader->auto_mode_selector ().get_visible (), c.shown) << c.h;
-		EXPECT_EQ (vlane->get_controls_table ().get_visible (), c.shown) << c.h;
+		for (AutomationTimeAxisView* lane : { fader.get (), vlane }) {
+			lane->set_height (c.h);
+			EXPECT_EQ (c.table, lane->get_controls_table ().get_visible ()) << lane->name () << " at " << c.h;
+			EXPECT_EQ (c.shown, lane->name_label.get_visible ()) << lane->name () << " at " << c.h;
+			EXPECT_EQ (c.shown, lane->hide_button ().get_visible ()) << lane->name () << " at " << c.h;
+		}
+		EXPECT_EQ (c.shown, fader->auto_mode_selector ().get_visible ()) << c.h;
 		EXPECT_FALSE (vlane->auto_mode_selector ().get_visible ()) << c.h;
 	}
 	row->show_gain_automation (false);
 	vlane->set_height (127);
+}
+
+/* The velocity lane's header in lollipops: the hide button at its head,
+ * the name beside it on the top row, nothing else. */
+TEST_F (VelocityLaneTest, LollipopHeaderIsTheHideButtonAndTheName)
+{
+	show_lane ();
+	Gtk::Table& t = vlane->get_controls_table ();
+	ASSERT_EQ (AutomationTimeAxisView::VelocityModeLollipops, vlane->velocity_mode ());
+	ASSERT_EQ (&t, vlane->hide_button ().get_parent ());
+	ASSERT_EQ (&t, vlane->name_label.get_parent ());
+	EXPECT_EQ (2u, t.get_children ().size ());
+	guint l = 0, r = 0, top = 0, bottom = 0, xpad = 0;
+	GtkAttachOptions xo, yo;
+	gtk_container_child_get (GTK_CONTAINER (t.gobj ()), GTK_WIDGET (vlane->name_label.gobj ()), "left-attach", &l, "right-attach", &r, "top-attach", &top,
+	                         "bottom-attach", &bottom, "x-options", &xo, "y-options", &yo, "x-padding", &xpad, nullptr);
+	EXPECT_EQ (3u, l);
+	EXPECT_EQ (4u, r);
+	EXPECT_EQ (0u, top);
+	EXPECT_EQ (1u, bottom);
+	EXPECT_EQ (Gtk::EXPAND | Gtk::FILL, (int) xo);
+	EXPECT_EQ (Gtk::EXPAND | Gtk::FILL, (int) yo);
+	EXPECT_EQ (2u, xpad);
+	gtk_container_child_get (GTK_CONTAINER (t.gobj ()), GTK_WIDGET (vlane->hide_button ().gobj ()), "left-attach", &l, "right-attach", &r, "top-attach", &top,
+	                         "bottom-attach", &bottom, nullptr);
+	EXPECT_EQ (1u, l);
+	EXPECT_EQ (2u, r);
+	EXPECT_EQ (0u, top);
+	EXPECT_EQ (1u, bottom);
 }
 
 /* A lollipop dragged up raises its note's velocity and, by the same amount,
