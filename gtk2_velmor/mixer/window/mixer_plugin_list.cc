@@ -106,7 +106,11 @@ MixerPluginList::MixerPluginList (Mixer_UI& m)
 	}
 	_mode_chooser.set_active (0);
 	_mode_chooser.signal_changed ().connect ([this] () { set_mode ((Mixer_UI::PluginListMode) _mode_chooser.get_active_row_number ()); });
-	_search_entry.signal_changed ().connect ([this] () { refill (); });
+	_search_entry.signal_changed ().connect ([this] () {
+		if (!_search_clearing) {
+			refill ();
+		}
+	});
 	VelmorButton* clear = Gtk::manage (new VelmorButton (_("Clear")));
 	clear->signal_clicked.connect ([this] () { _search_entry.set_text (std::string ()); });
 	_search_row.pack_start (_search_entry, true, true);
@@ -221,7 +225,14 @@ MixerPluginList::set_mode (Mixer_UI::PluginListMode m)
 	if (_mode_chooser.get_active_row_number () != (int) m) {
 		_mode_chooser.set_active ((int) m);
 	}
-	_search_row.set_visible (m == Mixer_UI::FavoritePlugins || m == Mixer_UI::SearchAllPlugins);
+	bool const searchable = m == Mixer_UI::FavoritePlugins || m == Mixer_UI::SearchAllPlugins;
+	_search_row.set_visible (searchable);
+	if (searchable) {
+		/* each of these starts from an empty search; one refill below */
+		_search_clearing = true;
+		_search_entry.set_text (std::string ());
+		_search_clearing = false;
+	}
 	refill ();
 	if (_mixer.sidebar_pages ().get_current_page () == 0) {
 		_mixer.update_sidebar_pagers (0);

@@ -102,6 +102,7 @@ private:
 	Gtk::VBox _page;
 	Gtk::HBox _search_row;
 	Gtk::Entry _search_entry;
+	bool _search_clearing = false;
 	Gtk::ComboBoxText _mode_chooser;
 	Mixer_UI::PluginListMode _mode = Mixer_UI::FavoritePlugins;
 	// the favourites' order last saved, by unique id

@@ -302,6 +302,10 @@ MixerScenes::label_text (int i) const
 void
 MixerScenes::update_buttons ()
 {
+	if (_pending_scene) {
+		/* a momentary recall is held: its release refreshes the labels */
+		return;
+	}
 	bool any = false;
 	for (int i = 0; i < (int) _labels.size (); ++i) {
 		Gtk::Label* l = _labels[i];

@@ -189,6 +189,17 @@ MixerStripPanes::redisplay_track_list ()
 	}
 	std::shared_ptr<Stripable> spill = _mixer._spilled.lock ();
 	std::shared_ptr<VCA> spill_vca = std::dynamic_pointer_cast<VCA> (spill);
+	/* a VCA's spill takes in the VCAs slaved to it, so the routes under
+	 * those (directly or down a chain) show too */
+	std::vector<std::shared_ptr<VCA>> spill_vcas;
+	if (spill_vca) {
+		spill_vcas.push_back (spill_vca);
+		for (std::shared_ptr<VCA> const& v : _mixer._session->vca_manager ().vcas ()) {
+			if (v != spill_vca && v->slaved_to (spill_vca)) {
+				spill_vcas.push_back (v);
+			}
+		}
+	}
 	std::shared_ptr<Route> spill_bus = std::dynamic_pointer_cast<Route> (spill);
 	int vca_order = 0;
 	int vcas_shown = 0;
@@ -219,7 +230,9 @@ MixerStripPanes::redisplay_track_list ()
 		}
 		bool shown = row.shown;
 		if (spill_vca) {
-			shown = shown && r->assigned_to (&_mixer._session->vca_manager (), spill_vca);
+			shown = shown && std::any_of (spill_vcas.begin (), spill_vcas.end (), [&] (std::shared_ptr<VCA> const& v) {
+				        return r->assigned_to (&_mixer._session->vca_manager (), v);
+			        });
 		} else if (spill_bus) {
 			/* the bus stays with the strips that feed it, also when its
 			 * own row is hidden: its "Show Sends" ends the display where

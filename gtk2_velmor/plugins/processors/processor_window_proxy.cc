@@ -253,6 +253,8 @@ ProcessorWindowProxy::get (bool create)
 				}
 			} else if (std::shared_ptr<Return> r = std::dynamic_pointer_cast<Return> (p)) {
 				_window = new ReturnUIWindow (r, &p->session ());
+				/* a return's editor is known by the return's name alone */
+				_window->set_title (r->name ());
 			} else if (std::shared_ptr<PortInsert> pi = std::dynamic_pointer_cast<PortInsert> (p)) {
 				Gtk::Window* parent = _processor_box ? dynamic_cast<Gtk::Window*> (_processor_box->get_toplevel ()) : nullptr;
 				if (parent && parent->get_is_toplevel ()) {
@@ -289,6 +291,11 @@ void
 ProcessorWindowProxy::show_the_right_window (bool show_not_toggle)
 {
 	drop_for_kind_change ();
+	if (_window && !(show_not_toggle && fully_visible ())) {
+		/* whatever box opened it before, it stands on its own now; the
+		 * caller may make it transient for its own window again */
+		gtk_window_set_transient_for (_window->gobj (), nullptr);
+	}
 	if (_window && !show_not_toggle) {
 		toggle ();
 		return;

@@ -45,6 +45,7 @@
 #include "velmor/mixer/surround_return.h"
 #include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/mixer_scene.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/plugins/channel_strip.h"
@@ -928,6 +929,19 @@ TEST_F (MixerWindowTest, SceneButtonsStoreByNameRecallAfterAskingAndMomentarily)
 	drain ();
 	EXPECT_NEAR (gain->get_value (), 0.25, 1e-4);
 
+	/* while a momentary recall is held the labels stand; its release shows the change */
+	_mixer->store_mixer_scene (3, "verse");
+	ASSERT_EQ (_mixer->scene_label_text (3), "verse");
+	StripsTest::press (button, 2);
+	drain ();
+	_session->nth_mixer_scene (3, false)->set_name ("bridge");
+	_mixer->update_scene_buttons ();
+	EXPECT_EQ (_mixer->scene_label_text (3), "verse") << "held";
+	StripsTest::release (button, 2);
+	drain ();
+	EXPECT_EQ (_mixer->scene_label_text (3), "bridge") << "released";
+	EXPECT_NEAR (gain->get_value (), 0.25, 1e-4);
+
 	/* a click asks first: "No" keeps the settings, "Yes" recalls */
 	for (Gtk::ResponseType answer : { Gtk::RESPONSE_NO, Gtk::RESPONSE_YES }) {
 		StripsTest::DialogScript script ({ { "chorus", [answer] (Gtk::Dialog& d) { d.response (answer); } } });
@@ -1713,6 +1727,42 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
 }
 
+/* A VCA's spill shows the routes under it down a chain of VCAs: with C
+ * slaved to B and B to A, spilling A shows the tracks on A, B and C. */
+TEST_F (MixerWindowTest, AVcaSpillShowsTheRoutesOfTheVcasSlavedToIt)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	VCAList const v = _session->vca_manager ().create_vca (3);
+	ASSERT_EQ (v.size (), 3u);
+	std::shared_ptr<VCA> const a = v.front (), b = *std::next (v.begin ()), c = v.back ();
+	b->assign (a);
+	c->assign (b);
+	t[0]->assign (a);
+	t[1]->assign (b);
+	t[2]->assign (c);
+	bind_mixer ();
+	ASSERT_EQ (shown_names ().size (), 4u);
+	struct Case {
+		char const* what;
+		std::shared_ptr<VCA> spilled;
+		std::vector<int> shown;
+	} const cases[] = {
+		{ "the top of the chain", a, { 0, 1, 2 } },
+		{ "the middle", b, { 1, 2 } },
+		{ "the end", c, { 2 } },
+	};
+	for (Case const& k : cases) {
+		_mixer->show_spill (k.spilled);
+		std::vector<std::string> want;
+		for (int i : k.shown) {
+			want.push_back (t[i]->name ());
+		}
+		EXPECT_EQ (shown_names (), want) << k.what;
+		_mixer->show_spill (std::shared_ptr<Stripable> ());
+		EXPECT_EQ (shown_names ().size (), 4u) << k.what;
+	}
+}
+
 /* Above the master strip: "BUS" switches the mix bus pane, "-" the VCA
  * pane, "MON" the monitor section, each through its action. */
 TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusDashMon)
@@ -2390,6 +2440,37 @@ TEST_F (MixerWindowTest, StripTemplateMenuOffersTheTemplateManager)
 	gdk_drag_abort (ctx, GDK_CURRENT_TIME);
 	g_object_unref (ctx);
 	g_list_free (targets);
+}
+
+TEST_F (MixerWindowTest, ChoosingFavouritesOrTheSearchOfAllStartsWithAnEmptySearch)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	struct Case {
+		Mixer_UI::PluginListMode from;
+		Mixer_UI::PluginListMode to;
+	};
+	Case const cases[] = {
+		{ Mixer_UI::SearchAllPlugins, Mixer_UI::FavoritePlugins },
+		{ Mixer_UI::FavoritePlugins, Mixer_UI::SearchAllPlugins },
+		{ Mixer_UI::RecentPlugins, Mixer_UI::FavoritePlugins },
+	};
+	for (Case const& c : cases) {
+		_mixer->set_plugin_list_mode (c.from);
+		_mixer->plugin_search_entry ().set_text ("zzzz");
+		_mixer->set_plugin_list_mode (c.to);
+		EXPECT_EQ (_mixer->plugin_search_entry ().get_text (), "") << (int) c.from << " to " << (int) c.to;
+		if (c.to == Mixer_UI::FavoritePlugins) {
+			EXPECT_TRUE (run_until ([&] {
+				std::vector<std::string> const v = plugin_list_rows ();
+				return std::find (v.begin (), v.end (), info->name) != v.end ();
+			})) << "the favourite is not filtered out, from " << (int) c.from;
+		}
+	}
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
 
 TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)

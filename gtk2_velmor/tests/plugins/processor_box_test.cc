@@ -2039,6 +2039,53 @@ TEST_F (ProcessorBoxTest, EditorWindowsStayAboveTheStripsWindow)
 	}
 }
 
+/* A held editor window asked for again from outside the box (the plug-in's
+ * own show or toggle request) opens on its own, no longer above the window
+ * of the box that opened it first. */
+TEST_F (ProcessorBoxTest, AHeldEditorShownAgainLetsGoOfItsOldParent)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorWindowProxy* wp = nullptr;
+	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (box.get_toplevel ());
+	ASSERT_TRUE (top);
+	for (bool show_only : { false, true }) {
+		SCOPED_TRACE (show_only ? "shown" : "toggled");
+		box.generic_edit_processor (pi);
+		Gtk::Window* w = wp->get (false);
+		ASSERT_TRUE (w);
+		ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
+		ASSERT_EQ (w->get_transient_for (), top);
+		w->hide ();
+		drain ();
+		wp->show_the_right_window (show_only);
+		ASSERT_EQ (wp->get (false), w) << "the same window";
+		EXPECT_TRUE (run_until ([&] () { return w->get_mapped (); }));
+		EXPECT_EQ (w->get_transient_for (), nullptr);
+		w->hide ();
+		drain ();
+	}
+}
+
+/* A return's editor window carries the return's name and nothing else. */
+TEST_F (ProcessorBoxTest, AReturnsEditorIsTitledWithItsName)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	std::shared_ptr<Return> ret (new Return (*_session, false));
+	ASSERT_EQ (bus->add_processor_by_index (ret, -1, nullptr, true), 0);
+	drain ();
+	ProcessorWindowProxy* wp = nullptr;
+	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (ret)) != nullptr; }));
+	ASSERT_TRUE (box.entry_of (ret));
+	Gtk::Window* w = wp->get (true);
+	ASSERT_TRUE (w);
+	EXPECT_EQ (w->get_title (), ret->name ());
+}
+
 /* Asking for the other kind of editor replaces the window: the new one
  * opens where the old one was, but not at its size. */
 TEST_F (ProcessorBoxTest, AnotherKindOfEditorReplacesTheWindowWithoutItsSize)
