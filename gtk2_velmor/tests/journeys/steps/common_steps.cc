@@ -74,14 +74,67 @@ namespace journey {
 
 namespace {
 
+/* GUI thread: what stands in the way of a click on `b`, for a message: the
+ * button's state and place, the widget that holds the toolkit's grab, and
+ * whether the pointer is held by a grab */
+std::string
+what_the_click_met (Look const& b)
+{
+	auto in_window = [] (GtkWidget* w) {
+		GtkWidget* top = gtk_widget_get_toplevel (w);
+		char const* t = GTK_IS_WINDOW (top) ? gtk_window_get_title (GTK_WINDOW (top)) : nullptr;
+		return t && *t ? " in \"" + std::string (t) + "\"" : std::string ();
+	};
+	std::string s;
+	GtkWidget* w = b.find ();
+	if (!w) {
+		s = b.describe () + " not found";
+	} else {
+		Area const a = on_screen (w);
+		s = b.describe () + (GTK_WIDGET_MAPPED (w) ? " mapped" : " not mapped") + (GTK_WIDGET_IS_SENSITIVE (w) ? ", sensitive" : ", insensitive") + ", at " +
+		    std::to_string (a.x) + "," + std::to_string (a.y) + " " + std::to_string (a.width) + "x" + std::to_string (a.height);
+		if (GTK_IS_BUTTON (w)) {
+			/* the toolkit's own record of the pointer over the button and a press held on it */
+			s += std::string (GTK_BUTTON (w)->in_button ? ", pointer in it" : ", pointer not in it") + (GTK_BUTTON (w)->button_down ? ", pressed" : "");
+		}
+	}
+	GtkWidget* g = gtk_grab_get_current ();
+	s += "; grab held by ";
+	s += g ? std::string (G_OBJECT_TYPE_NAME (g)) + in_window (g) : std::string ("nothing");
+	s += gdk_pointer_is_grabbed () ? "; the pointer grabbed" : "; the pointer free";
+	int rx = 0, ry = 0;
+	gdk_display_get_pointer (gdk_display_get_default (), nullptr, &rx, &ry, nullptr);
+	s += " at " + std::to_string (rx) + "," + std::to_string (ry);
+	if (w) {
+		Area const d = on_screen (gtk_widget_get_toplevel (w));
+		s += "; its window at " + std::to_string (d.x) + "," + std::to_string (d.y) + " " + std::to_string (d.width) + "x" + std::to_string (d.height);
+	}
+	int px = 0, py = 0;
+	GdkWindow* under = gdk_window_at_pointer (&px, &py);
+	gpointer data = nullptr;
+	if (under) {
+		gdk_window_get_user_data (under, &data);
+	}
+	s += "; under the pointer: " + (data && GTK_IS_WIDGET (data) ? std::string (G_OBJECT_TYPE_NAME (data)) : std::string ("no widget of the program's"));
+	if (data && GTK_IS_WIDGET (data)) {
+		s += in_window (GTK_WIDGET (data));
+	}
+	return s;
+}
+
 /* the button labelled `button` of the window `window` clicked; waits until
  * the window is gone */
 ::testing::AssertionResult
 close_with (User& u, std::string const& button, std::string const& window)
 {
-	::testing::AssertionResult r = u.click (Look::text (button).in (window));
+	Look const b = Look::text (button).in (window);
+	::testing::AssertionResult r = u.click (b);
 	if (r) {
+		std::string const at_once = u.gui ([&] { return what_the_click_met (b); });
 		r = u.wait_for_window_gone (window);
+		if (!r) {
+			r << "; as the click was made, " << at_once << "; then, " << u.gui ([&] { return what_the_click_met (b); });
+		}
 	}
 	return r;
 }
