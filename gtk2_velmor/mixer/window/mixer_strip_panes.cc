@@ -194,6 +194,8 @@ MixerStripPanes::redisplay_track_list ()
 	std::vector<std::shared_ptr<VCA>> spill_vcas;
 	if (spill_vca) {
 		spill_vcas.push_back (spill_vca);
+	}
+	if (spill_vca && _mixer._session) {
 		for (std::shared_ptr<VCA> const& v : _mixer._session->vca_manager ().vcas ()) {
 			if (v != spill_vca && v->slaved_to (spill_vca)) {
 				spill_vcas.push_back (v);
