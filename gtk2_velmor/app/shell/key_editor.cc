@@ -518,7 +518,9 @@ KeyEditor::Tab::bind (GdkEventKey* release_event, guint pressed_key)
 	}
 
 	if (_bindings->replace (new_binding, Bindings::Press, action_path, true)) {
-		(*it)[columns.binding] = gtk_accelerator_get_label (new_binding.key (), (GdkModifierType) new_binding.state ());
+		gchar* label = gtk_accelerator_get_label (new_binding.key (), (GdkModifierType) new_binding.state ());
+		(*it)[columns.binding] = std::string (label ? label : "");
+		g_free (label);
 		if (old_row && old_row != it) {
 			(*old_row)[columns.binding] = std::string ();
 		}

@@ -136,9 +136,10 @@ Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAx
 		/* usable with a playlist to put it in and one source picked in the list */
 		items.back ().set_sensitive (current_playlist () && source_list_single_selection && source_list_single_selection ());
 		items.push_back (MenuElem (_("Insert Existing Media"), [this, rtv] () {
-			/* onto this track: the import takes the one selected row */
+			/* onto this track: the import takes the one selected row, and
+			 * the window offers to put the files there */
 			selection->set (rtv);
-			external_audio_dialog ();
+			add_external_audio_action (Editing::ImportToTrack);
 		}));
 	}
 	items.push_back (SeparatorElem ());

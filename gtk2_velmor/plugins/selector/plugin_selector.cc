@@ -15,6 +15,7 @@
 #include <gtkmm/table.h>
 
 #include "zelt/compose.h"
+#include "zelt/strutils.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/plugins/plugin.h"
@@ -71,13 +72,7 @@ matches (std::string const& field, std::string const& search)
 std::string
 cut (std::string const& s, size_t n)
 {
-	if (s.size () <= n) {
-		return s;
-	}
-	while (n > 0 && (((unsigned char) s[n]) & 0xc0) == 0x80) {
-		--n;
-	}
-	return s.substr (0, n) + "...";
+	return s.size () <= n ? s : ZELT::utf8_prefix (s, n) + "...";
 }
 
 /* the creator as the menus name it */

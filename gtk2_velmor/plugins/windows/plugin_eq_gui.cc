@@ -131,7 +131,7 @@ PluginEqGui::start_listening ()
 	/* the capture arrives from the process thread; it is analysed here */
 	_collect_connection.disconnect ();
 	_insert->AnalysisDataGathered.connect (_collect_connection, ZELT::invalidator (*this),
-	                                       [this] (BufferSet* in, BufferSet* out) { signal_collect_callback (in, out); }, gui_loop ());
+	                                       [this] (std::shared_ptr<BufferSet> in, std::shared_ptr<BufferSet> out) { signal_collect_callback (in, out); }, gui_loop ());
 }
 
 void
@@ -345,13 +345,13 @@ average_power (GTKVelmor::FFT& fft, BufferSet* bufs, uint32_t channels, uint32_t
 } // namespace
 
 void
-PluginEqGui::signal_collect_callback (BufferSet* in, BufferSet* out)
+PluginEqGui::signal_collect_callback (std::shared_ptr<BufferSet> const& in, std::shared_ptr<BufferSet> const& out)
 {
 	if (_signal_size == 0 || !_input_fft || !_output_fft) {
 		return;
 	}
-	_input_power = average_power (*_input_fft, in, _insert->input_streams ().n_audio (), _signal_size);
-	_output_power = average_power (*_output_fft, out, _insert->output_streams ().n_audio (), _signal_size);
+	_input_power = average_power (*_input_fft, in.get (), _insert->input_streams ().n_audio (), _signal_size);
+	_output_power = average_power (*_output_fft, out.get (), _insert->output_streams ().n_audio (), _signal_size);
 	_collect_pending = false;
 	_graph_area.queue_draw ();
 }

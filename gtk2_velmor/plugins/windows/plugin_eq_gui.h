@@ -76,7 +76,7 @@ public:
 	bool live_level_at (double freq_hz, float& db) const;
 	/* one capture of the signal through the insert: its spectra, averaged
 	 * over the channels (GUI thread) */
-	void signal_collect_callback (VELMOR::BufferSet* in, VELMOR::BufferSet* out);
+	void signal_collect_callback (std::shared_ptr<VELMOR::BufferSet> const& in, std::shared_ptr<VELMOR::BufferSet> const& out);
 	bool collect_pending () const { return _collect_pending; }
 	Gtk::Label& info_label () { return _info_label; }
 	Gtk::DrawingArea& graph_area () { return _graph_area; }

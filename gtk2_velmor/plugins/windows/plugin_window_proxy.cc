@@ -4,6 +4,7 @@
 
 #include "zelt/compose.h"
 #include "zelt/string_convert.h"
+#include "zelt/strutils.h"
 #include "zelt/xml.h"
 
 #include "velmor/plugins/io_plug.h"
@@ -136,7 +137,7 @@ PluginWindowProxy::generate_processor_title (std::shared_ptr<PlugInsertBase> pi)
 		maker = maker.substr (0, email - 1);
 	}
 	if (maker.length () > 32) {
-		maker = maker.substr (0, 32) + " ...";
+		maker = ZELT::utf8_prefix (maker, 32) + " ...";
 	}
 	SessionObject* so = dynamic_cast<SessionObject*> (pi.get ());
 	std::string const name = so ? so->name () : (pi->plugin () ? pi->plugin ()->name () : std::string ());

@@ -164,6 +164,19 @@ utf8_chars(const std::string& s)
 } // namespace
 
 std::string
+utf8_prefix(std::string const& s, std::string::size_type n)
+{
+	if (s.size() <= n) {
+		return s;
+	}
+	/* back over continuation bytes (10xxxxxx) to where a character starts */
+	while (n > 0 && (((unsigned char) s[n]) & 0xc0) == 0x80) {
+		--n;
+	}
+	return s.substr(0, n);
+}
+
+std::string
 short_version(std::string orig, std::string::size_type target_length)
 {
 	if (target_length == 0) {

@@ -199,6 +199,28 @@ TEST(Strings, ShortVersion)
 	EXPECT_EQ(u.substr(0, 2), "Ü");
 }
 
+TEST(Strings, Utf8PrefixNeverCutsACharacter)
+{
+	struct Case {
+		const char* text;
+		size_t n;
+		const char* prefix;
+	} const cases[] = {
+		{ "Plain", 10, "Plain" },
+		{ "Plain", 3, "Pla" },
+		{ "Plain", 0, "" },
+		{ "Gr\xc3\xbcn", 3, "Gr" },             /* inside the two bytes of u-umlaut */
+		{ "Gr\xc3\xbcn", 4, "Gr\xc3\xbc" },
+		{ "a\xe2\x82\xac", 2, "a" },            /* inside the three bytes of the euro sign */
+		{ "a\xe2\x82\xac", 3, "a" },
+		{ "a\xe2\x82\xac", 4, "a\xe2\x82\xac" },
+		{ "\xf0\x9f\x8e\xb8x", 2, "" },        /* inside a four-byte character at the start */
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ(utf8_prefix(c.text, c.n), c.prefix) << c.text << " at " << c.n;
+	}
+}
+
 TEST(Strings, MiscHelpers)
 {
 	EXPECT_EQ(ZELT::ffs(0), 0);

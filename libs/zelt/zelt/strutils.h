@@ -36,6 +36,10 @@ int replace_all(std::string& s, const std::string& target, const std::string& re
  *  the end, and what remains is cut to length. 0 gives the empty text. */
 std::string short_version(std::string orig, std::string::size_type target_length);
 
+/** The first @p n bytes of @p s at most, cut where a character starts, so that
+ *  a UTF-8 text is never cut inside a character. */
+std::string utf8_prefix(std::string const& s, std::string::size_type n);
+
 /** Position of the lowest set bit, counted from 1; 0 for 0. */
 int ffs(int value);
 

@@ -1205,6 +1205,62 @@ add_marker (std::string const& name, samplepos_t at, VELMOR::Location::Flags fla
 
 } // namespace
 
+/* A click on a marker that changes the marker selection is one step of the
+ * selection's history (an unselected marker selected alone, one of several
+ * selected left as the only one, one toggled in or out); a click that
+ * changes nothing adds none; undoing the selection goes back a click at a
+ * time. */
+TEST_F (EditorDragTest, MarkerClicksThatSelectAreStepsOfTheSelectionHistory)
+{
+	VELMOR::Location *la = nullptr, *lb = nullptr;
+	VelmorMarker* ma = add_marker ("pick a", 24000, VELMOR::Location::IsMark, la);
+	VelmorMarker* mb = add_marker ("pick b", 96000, VELMOR::Location::IsMark, lb);
+	ASSERT_TRUE (ma && mb);
+	Selection& sel = editor ()->get_selection ();
+	sel.clear_markers ();
+	ASSERT_TRUE (settle ());
+	editor ()->begin_selection_op_history ();
+	const size_t start = editor ()->selection_history_size ();
+	const guint toggle = Zedor2ezu::Keyboard::PrimaryModifier;
+	ASSERT_EQ (VELMOR::SelectionToggle, VelmorKeyboard::selection_type (toggle));
+
+	struct Click {
+		const char* what;
+		VelmorMarker* on;
+		guint state;
+		bool a_selected, b_selected;
+		size_t entries; /* added since the start */
+	};
+	const Click clicks[] = {
+		{ "a, not selected", ma, 0, true, false, 1 },
+		{ "a again", ma, 0, true, false, 1 },
+		{ "b toggled in", mb, toggle, true, true, 2 },
+		{ "a, one of the two", ma, 0, true, false, 3 },
+		{ "a toggled out", ma, toggle, false, false, 4 },
+	};
+	for (Click const& c : clicks) {
+		SCOPED_TRACE (c.what);
+		const Duple at = c.on->the_item ().item_to_window (Duple (2, 6));
+		press (at, 1, c.state);
+		release (at, 1, c.state);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (c.a_selected, sel.selected (ma));
+		EXPECT_EQ (c.b_selected, sel.selected (mb));
+		EXPECT_EQ (start + c.entries, editor ()->selection_history_size ());
+	}
+	editor ()->undo_selection_op ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (sel.selected (ma));
+	EXPECT_FALSE (sel.selected (mb));
+	editor ()->undo_selection_op ();
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (sel.selected (ma));
+	EXPECT_TRUE (sel.selected (mb));
+	sel.clear_markers ();
+	session->locations ()->remove (la);
+	session->locations ()->remove (lb);
+}
+
 /* With the grid and the marks both to snap to, a dragged mark lands on
  * the mark next to the pointer, a dragged cue marker on the grid only. */
 TEST_F (EditorDragTest, CueMarkerDragsSnapToTheGridOnly)

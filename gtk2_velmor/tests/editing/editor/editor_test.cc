@@ -25,6 +25,7 @@
 
 #include "velmor/mixer/io.h"
 
+#include "import/sound_file_omega.h"
 #include "editing/rows/audio_stream_view.h"
 
 #include "velmor/control/controls.h"
@@ -2571,6 +2572,21 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	}
 	/* "Insert Selected Region" waits for one source picked in the list */
 	EXPECT_FALSE (editor_test::menu_item_showing (ed->build_track_context_menu (rtv), "Insert Selected Region")->is_sensitive ());
+	/* "Insert Existing Media" opens the import window on this track, set to
+	 * put the files there */
+	editor_test::menu_item_showing (ed->build_track_context_menu (rtv), "Insert Existing Media")->activate ();
+	{
+		SoundFileOmega* importer = nullptr;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (SoundFileOmega* o = dynamic_cast<SoundFileOmega*> (w)) {
+				importer = o;
+			}
+		}
+		ASSERT_TRUE (importer);
+		EXPECT_EQ (Editing::ImportToTrack, importer->get_mode ());
+		EXPECT_TRUE (ed->get_selection ().selected (rtv));
+		importer->hide ();
+	}
 	auto lane_item = [ed, rtv] (std::string const& sub, std::string const& label) {
 		Gtk::MenuItem* it = editor_test::menu_item_showing (ed->build_track_context_menu (rtv), sub);
 		return it && it->get_submenu () ? editor_test::menu_item_showing (it->get_submenu (), label) : nullptr;

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <cmath>
 #include <thread>
 #include <shared_mutex>
@@ -277,9 +279,9 @@ TEST_F (PluginEngineTest, AnalysisHandsOverAnInsertsInputAndOutputOnce)
 		return pk;
 	};
 	auto listen = [&] (std::shared_ptr<PluginInsert> const& pi, Told& t, ZELT::ScopedConnection& c) {
-		pi->AnalysisDataGathered.connect_same_thread (c, [&t, peak] (BufferSet* in, BufferSet* out) {
-			t.in_peak = peak (in);
-			t.out_peak = peak (out);
+		pi->AnalysisDataGathered.connect_same_thread (c, [&t, peak] (std::shared_ptr<BufferSet> in, std::shared_ptr<BufferSet> out) {
+			t.in_peak = peak (in.get ());
+			t.out_peak = peak (out.get ());
 			t.in_frames = (long) in->get_audio (0).capacity ();
 			++t.times;
 		});
@@ -303,6 +305,80 @@ TEST_F (PluginEngineTest, AnalysisHandsOverAnInsertsInputAndOutputOnce)
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { run_cycles (4); _track->deliver_processor_notices (); return b.times.load () > 0; }, 5000));
 	EXPECT_NEAR (b.out_peak.load (), b.in_peak.load (), 0.01f) << "the second is flat";
 	EXPECT_EQ (a.times.load (), 1);
+}
+
+/* What an insert hands over for analysis is its listener's own. Asked again
+ * (a window shown again asks while the last stretch may still be on its way
+ * to it), the insert collects into new buffers and the stretch handed over
+ * before keeps what it held; asked over and over at lengths that change
+ * while the engine runs, every stretch handed over holds only what the
+ * signal can be. */
+TEST_F (PluginEngineTest, AnalysisBuffersHandedOverStayTheListenersOwn)
+{
+	std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	level (0);
+	typedef std::pair<std::shared_ptr<BufferSet>, std::shared_ptr<BufferSet>> Stretch;
+	std::mutex m;
+	std::vector<Stretch> told;
+	ZELT::ScopedConnection c;
+	eq->AnalysisDataGathered.connect_same_thread (c, [&m, &told] (std::shared_ptr<BufferSet> in, std::shared_ptr<BufferSet> out) {
+		std::lock_guard<std::mutex> lm (m);
+		told.emplace_back (in, out);
+	});
+	auto count = [&m, &told] () {
+		std::lock_guard<std::mutex> lm (m);
+		return told.size ();
+	};
+	auto peak = [] (BufferSet& b, size_t n) {
+		float pk = 0.f;
+		AudioBuffer& a = b.get_audio (0);
+		for (size_t i = 0; i < n && i < a.capacity (); ++i) {
+			pk = std::max (pk, std::fabs (a.data ()[i]));
+		}
+		return pk;
+	};
+	auto wait_for_told = [&] (size_t n) {
+		return VelmorTest::wait_for ([&] () { run_cycles (4); _track->deliver_processor_notices (); return count () >= n; }, 5000);
+	};
+
+	eq->collect_signal_for_analysis (4096);
+	ASSERT_TRUE (wait_for_told (1));
+	const float first = peak (*told[0].first, 4096);
+	ASSERT_GT (first, 0.1f);
+
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+	level (0);
+	eq->collect_signal_for_analysis (4096);
+	ASSERT_TRUE (wait_for_told (2));
+	EXPECT_NE (told[0].first.get (), told[1].first.get ());
+	EXPECT_NE (told[0].second.get (), told[1].second.get ());
+	EXPECT_NEAR (peak (*told[1].first, 4096) / first, 2.f, 0.1f) << "the second stretch is of the louder tone";
+	EXPECT_FLOAT_EQ (peak (*told[0].first, 4096), first) << "the first stretch was written over";
+
+	/* a window's timer asking while the engine runs and the butler hands on */
+	std::atomic<bool> asking { true };
+	std::thread gui ([&] () {
+		for (int i = 0; i < 400; ++i) {
+			eq->collect_signal_for_analysis (i % 2 ? 256 : 8192);
+			std::this_thread::sleep_for (std::chrono::microseconds (150 + 70 * (i % 7)));
+		}
+		asking = false;
+	});
+	while (asking) {
+		_track->deliver_processor_notices ();
+		std::this_thread::sleep_for (std::chrono::microseconds (200));
+	}
+	gui.join ();
+	std::lock_guard<std::mutex> lm (m);
+	for (Stretch const& t : told) {
+		for (BufferSet* b : { t.first.get (), t.second.get () }) {
+			AudioBuffer& a = b->get_audio (0);
+			for (size_t i = 0; i < a.capacity (); ++i) {
+				ASSERT_TRUE (std::isfinite (a.data ()[i]) && std::fabs (a.data ()[i]) <= 1.f) << "sample " << i << " of a stretch handed over";
+			}
+		}
+	}
 }
 
 /* A mono plug-in on a stereo route runs once per channel. */

@@ -369,7 +369,7 @@ TEST_F (RouteRestTest, WhatTheChainToldBeforeItRestedIsToldAtRest)
 	ASSERT_TRUE (pi) << "the track has its strip's inserts";
 	std::atomic<int> told { 0 };
 	ZELT::ScopedConnection c;
-	pi->AnalysisDataGathered.connect_same_thread (c, [&told] (BufferSet*, BufferSet*) { ++told; });
+	pi->AnalysisDataGathered.connect_same_thread (c, [&told] (std::shared_ptr<BufferSet>, std::shared_ptr<BufferSet>) { ++told; });
 	_track->deliver_processor_notices ();
 
 	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);

@@ -1101,8 +1101,14 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 
 	const bool timed = stat_due ();
 	const int64_t t0 = timed ? now_usec () : 0;
-	const samplecnt_t want = _analysis_wanted.load (std::memory_order_acquire);
-	const bool collect = want > 0 && _analysis_in && _analysis_have < want;
+	/* what is wanted is read again under the lock: a collection asked for
+	 * meanwhile may have made smaller buffers */
+	std::unique_lock<std::mutex> analysis (_analysis_lock, std::defer_lock);
+	samplecnt_t want = 0;
+	if (_analysis_wanted.load (std::memory_order_relaxed) > 0 && analysis.try_lock ()) {
+		want = _analysis_wanted.load (std::memory_order_relaxed);
+	}
+	const bool collect = want > 0 && _analysis_in && _analysis_out && _analysis_have < want;
 	if (collect) {
 		const samplecnt_t n = std::min<samplecnt_t> (nframes, want - _analysis_have);
 		for (uint32_t ch = 0; ch < _analysis_in->count ().n_audio () && ch < c.in_channels; ++ch) {
@@ -1182,6 +1188,9 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 			_analysis_ready.store (true, std::memory_order_release);
 		}
 	}
+	if (analysis.owns_lock ()) {
+		analysis.unlock ();
+	}
 
 	if (timed) {
 		add_stat (now_usec () - t0);
@@ -1255,17 +1264,22 @@ PluginInsert::get_impulse_analysis_plugin ()
 void
 PluginInsert::collect_signal_for_analysis (samplecnt_t nframes)
 {
-	/* (the buffers are made before the process thread may fill them) */
-	_analysis_wanted.store (0, std::memory_order_seq_cst);
+	/* new buffers each time: the last ones may still be on their way to a
+	 * listener, whose they are now */
+	std::shared_ptr<BufferSet> in (new BufferSet);
+	std::shared_ptr<BufferSet> out (new BufferSet);
+	in->ensure_buffers (DataType::AUDIO, std::max<uint32_t> (1, _configured_input.n_audio ()), nframes);
+	out->ensure_buffers (DataType::AUDIO, std::max<uint32_t> (1, _configured_output.n_audio ()), nframes);
+	in->set_count (ChanCount (DataType::AUDIO, _configured_input.n_audio ()));
+	out->set_count (ChanCount (DataType::AUDIO, _configured_output.n_audio ()));
+	/* the process thread holds the lock for at most one run of the plug-in */
+	std::lock_guard<std::mutex> lm (_analysis_lock);
+	_analysis_wanted.store (0, std::memory_order_relaxed);
 	_analysis_ready.store (false);
-	_analysis_in.reset (new BufferSet);
-	_analysis_out.reset (new BufferSet);
-	_analysis_in->ensure_buffers (DataType::AUDIO, std::max<uint32_t> (1, _configured_input.n_audio ()), nframes);
-	_analysis_out->ensure_buffers (DataType::AUDIO, std::max<uint32_t> (1, _configured_output.n_audio ()), nframes);
-	_analysis_in->set_count (ChanCount (DataType::AUDIO, _configured_input.n_audio ()));
-	_analysis_out->set_count (ChanCount (DataType::AUDIO, _configured_output.n_audio ()));
+	_analysis_in.swap (in);
+	_analysis_out.swap (out);
 	_analysis_have = 0;
-	_analysis_wanted.store (nframes, std::memory_order_release);
+	_analysis_wanted.store (nframes, std::memory_order_relaxed);
 }
 
 void
@@ -1326,8 +1340,21 @@ PluginInsert::deliver_process_notices ()
 	}
 	/* (looked at before they are taken: a line the process thread writes is
 	 * written here only when it told something) */
-	if (_analysis_ready.load (std::memory_order_relaxed) && _analysis_ready.exchange (false, std::memory_order_acq_rel)) {
-		AnalysisDataGathered (_analysis_in.get (), _analysis_out.get ());
+	if (_analysis_ready.load (std::memory_order_relaxed)) {
+		/* the collected buffers go to the listeners; a collection asked for
+		 * since (which clears the flag under the lock) is not handed on as
+		 * this one */
+		std::shared_ptr<BufferSet> in, out;
+		{
+			std::lock_guard<std::mutex> lm (_analysis_lock);
+			if (_analysis_ready.exchange (false, std::memory_order_acq_rel)) {
+				in.swap (_analysis_in);
+				out.swap (_analysis_out);
+			}
+		}
+		if (in && out) {
+			AnalysisDataGathered (in, out);
+		}
 	}
 	if (_latency_changed.load (std::memory_order_relaxed) && _latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		LatencyChanged ();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "zelt/ringbuffer.h"
@@ -167,9 +168,11 @@ public:
 	/* a separate instance with the same values, for the GUI's impulse analysis */
 	std::shared_ptr<Plugin> get_impulse_analysis_plugin ();
 	/* collect the next `nframes` of input and output; AnalysisDataGathered follows
-	 * (from deliver_process_notices, not the process thread) */
+	 * (from deliver_process_notices, not the process thread) with the buffers
+	 * they were collected in, which are then the listeners' own: a later
+	 * collection fills buffers of its own */
 	void collect_signal_for_analysis (samplecnt_t nframes);
-	ZELT::Signal<void (BufferSet*, BufferSet*)> AnalysisDataGathered;
+	ZELT::Signal<void (std::shared_ptr<BufferSet>, std::shared_ptr<BufferSet>)> AnalysisDataGathered;
 	/* Not the process thread (the session's butler): hands collected data on and
 	 * reports a latency that the plug-in changed by itself and its requests to be drawn. */
 	void deliver_process_notices ();
@@ -312,9 +315,14 @@ private:
 	std::unique_ptr<MidiBuffer> _immediate_buf;
 	bool take_immediate_events ();
 
-	/* analysis capture: made off the process thread, filled by it (wanted: above) */
-	std::unique_ptr<BufferSet> _analysis_in;
-	std::unique_ptr<BufferSet> _analysis_out;
+	/* analysis capture: made and handed on off the process thread, filled by
+	 * it only while it holds the lock, which it only ever tries (a cycle that
+	 * finds it taken collects nothing); the buffers, how much is wanted and
+	 * how much is had change only under it (wanted: above, read without it
+	 * first so that a cycle with nothing to collect never touches the lock) */
+	std::mutex _analysis_lock;
+	std::shared_ptr<BufferSet> _analysis_in;
+	std::shared_ptr<BufferSet> _analysis_out;
 	samplecnt_t _analysis_have = 0;
 
 	/* the process thread's notices, taken by the butler: on a line of their own,

@@ -247,7 +247,7 @@ protected:
 		};
 		std::shared_ptr<Counted> const counted (new Counted);
 		ZELT::ScopedConnection c;
-		pi->AnalysisDataGathered.connect_same_thread (c, [counted, rate] (BufferSet*, BufferSet* out) {
+		pi->AnalysisDataGathered.connect_same_thread (c, [counted, rate] (std::shared_ptr<BufferSet>, std::shared_ptr<BufferSet> out) {
 			size_t bad = 0;
 			for (uint32_t ch = 0; ch < out->count ().n_audio (); ++ch) {
 				Sample const* s = out->get_audio (ch).data ();
