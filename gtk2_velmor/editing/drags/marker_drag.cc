@@ -228,22 +228,14 @@ MarkerDrag::finished (GdkEvent* e, bool movement_occurred)
 		switch (VelmorKeyboard::selection_type (e->button.state)) {
 		case VELMOR::SelectionToggle:
 			sel.toggle (_marker);
-			_selection_touched = true;
 			break;
 		case VELMOR::SelectionSet:
 			if (sel.selected (_marker) && sel.markers.size () > 1) {
 				sel.set (_marker);
-				_selection_touched = true;
 			}
 			break;
 		default:
 			break;
-		}
-		/* what the press or this click did to the marker selection is one
-		 * step of the selection's history */
-		if (_selection_touched) {
-			_editor.begin_reversible_selection_op (X_("Select Marker Release"));
-			_editor.commit_reversible_selection_op ();
 		}
 		const Editing::MarkerClickBehavior b = _editor.marker_click_behavior ();
 		/* a session that follows an external transport is not located from here */

@@ -556,14 +556,20 @@ TEST_F (MixerStripIOTest, AShownSendsFaderBlockMetersTheSend)
 	drain ();
 	EXPECT_FALSE (ms.send_gain_meter ().get_visible ());
 	/* hidden again, the block meters the route for the strip's peak
-	 * display: after a reset it reads the track's own level */
+	 * display. A quieter tone now, under the peak held from the loud one:
+	 * a reset drops that peak, so the display never shows it again; it
+	 * reads nothing until the engine has made the reset (in its own cycle,
+	 * which may come at any time) and the track's quieter level after */
+	feed_sine (t, 1000.f, -30.f);
+	run_cycles (64);
 	ms.send_gain_meter ().reset_peak_display ();
 	_mixer->fast_update_strips ();
-	EXPECT_EQ (level (), -200.f) << "nothing read before the engine has made the reset";
-	run_cycles (4); /* the engine makes the reset in its own cycle */
+	const float at_once = level ();
+	EXPECT_TRUE (at_once == -200.f || (at_once > -40.f && at_once < -20.f)) << "read at once after the reset: " << at_once << " (the peak held before was about -6)";
+	run_cycles (4);
 	_mixer->fast_update_strips ();
-	EXPECT_GT (level (), -20.f) << "the track's level after the reset";
-	EXPECT_LT (level (), 3.f);
+	EXPECT_GT (level (), -40.f) << "the track's level after the reset";
+	EXPECT_LT (level (), -20.f) << "the peak held before the reset";
 }
 
 /* With "no-strobe" on the mixer's meter update leaves every meter as it
