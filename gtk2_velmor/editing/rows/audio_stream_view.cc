@@ -284,9 +284,16 @@ AudioStreamView::update_rec_regions (samplepos_t start, samplecnt_t cnt)
 		} else {
 			const samplecnt_t nlen = t->captured_in_pass (n);
 			if (nlen != origlen) {
-				if (!region->source (0) || region->source (0)->length ().samples () < in_sources + nlen) {
-					/* the files do not hold all of the pass yet: its box
-					 * stays, so that a later report gives the region the rest */
+				/* every channel's file (the butler writes them one after
+				 * another) must hold all of the pass, or the region would be
+				 * held to the shortest */
+				bool held = region->n_channels () > 0;
+				for (uint32_t c = 0; c < region->n_channels () && held; ++c) {
+					held = region->source (c) && region->source (c)->length ().samples () >= in_sources + nlen;
+				}
+				if (!held) {
+					/* its box stays, so that a later report gives the
+					 * region the rest */
 					continue;
 				}
 				region->suspend_property_changes ();
@@ -295,6 +302,9 @@ AudioStreamView::update_rec_regions (samplepos_t start, samplecnt_t cnt)
 				region->resume_property_changes ();
 				if (origlen == 1) {
 					i->second = add_region_view_internal (region, false, true);
+				}
+				if (region->length_samples () != nlen) {
+					continue;
 				}
 			}
 			/* the region shows the finished pass now */
