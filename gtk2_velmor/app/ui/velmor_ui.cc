@@ -329,6 +329,11 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 		                           : ZELT::string_compose (_("The plugin \"%1\" on \"%2\" puts out samples that are not numbers or are infinite (NaN, inf).\n\n"
 		                                                       "They are silenced: nothing after the plugin hears them."), plugin, route));
 	}, this);
+	/* an X error about a window that is gone (another program's, looked at
+	 * by a pointer query as it closed, or one destroyed under the toolkit)
+	 * is passed over from the start, not only once a plug-in's GUI is open:
+	 * GTK's own handler ends the program on it */
+	PluginGuiXErrors::install ();
 	/* a plug-in's own GUI whose connection to the X server was closed from
 	 * outside (its window's client killed): its window closed, said once */
 	PluginGuiXErrors::GuiLost.connect ([this] (std::string plugin, std::string route) {
