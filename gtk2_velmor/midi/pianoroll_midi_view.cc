@@ -789,7 +789,9 @@ PianorollMidiView::lane_band_event (GdkEvent* event, Noktal::Parameter p)
 				return true;
 			};
 			Temporal::TempoMapScope scope (_editing_context);
-			_editing_context.drags ()->set (new AutomationDrawDrag (_editing_context, nullptr, *i->second.band, false, Temporal::BeatTime, click), ev);
+			/* the band starts at the region's start: the line's columns are
+			 * measured from there */
+			_editing_context.drags ()->set (new AutomationDrawDrag (_editing_context, nullptr, *i->second.band, true, Temporal::BeatTime, click), ev);
 		}
 		return true;
 	}

@@ -1776,6 +1776,85 @@ TEST_F (PianorollTest, DrawingAcrossALaneDrawsItsLine)
 	EXPECT_EQ (0u, list->size ());
 }
 
+/* A line drawn across the lane of a region far along the timeline, either
+ * way, draws there: the lane's columns count from the region's start. */
+TEST_F (PianorollTest, DrawingAcrossTheLaneOfALaterRegionDrawsItsLine)
+{
+	struct Case {
+		const char* what;
+		double from, to;
+	};
+	const Case cases[] = { { "rightwards", 0.5, 3.5 }, { "leftwards", 3.5, 0.5 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 48000 * 10, Beats (4, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
+		const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+		pr->add_automation_lane (mod);
+		pr->set_horizontal_position (std::max (0.0, pr->time_to_pixel (r->position ()) - 100));
+		program_fixture::iterate_for (10);
+		PianorollMidiView* v = pr->active_view ();
+		VelmorCanvas::Rectangle* band = v->automation_band (mod);
+		Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+		ASSERT_TRUE (band && ml && v->automation_line (mod));
+		std::shared_ptr<VELMOR::AutomationList> list = v->automation_line (mod)->the_list ();
+		ASSERT_TRUE (list);
+		v->set_active_automation (mod);
+		auto at = [&] (double beat, double up) {
+			const double y = band->item_to_canvas (VelmorCanvas::Duple (0, ml->y () + ml->height () * (1 - up))).y;
+			const timepos_t t (r->position ().beats () + Beats::ticks ((int64_t) std::llround (beat * Beats::PPQN)));
+			return VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), y);
+		};
+		ASSERT_LT (at (4, 0).x, pr->get_canvas ()->get_width ()) << "the region is not in view";
+		const size_t depth = pr->undo_history ().undo_depth ();
+		drag_with (1, at (c.from, 0.25), at (c.to, 0.75));
+		EXPECT_GE (list->size (), 2u) << "a line, not a point";
+		EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		EXPECT_EQ ("draw automation", pr->undo_history ().next_undo ());
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
+/* A velocity line drawn either way sets every note it crosses, the one just
+ * after the region's start too. */
+TEST_F (PianorollTest, VelocityLinesDrawnEitherWayReachTheRegionsStart)
+{
+	struct Case {
+		const char* what;
+		double from, to;
+	};
+	const Case cases[] = { { "rightwards", 0.05, 3.5 }, { "leftwards", 3.5, 0.05 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats::from_double (0.25), Beats::from_double (0.5), 60, 100 }, { 0, Beats (2, 0), Beats (1, 0), 62, 100 } }, 0, Beats (4, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
+		pr->set_samples_per_pixel (400);
+		pr->set_horizontal_position (0);
+		program_fixture::iterate_for (20);
+		ASSERT_TRUE (pr->active_view ()->velocity_display ());
+		drag_with (1, velocity_at (c.from, 0.25), velocity_at (c.to, 0.25));
+		std::vector<int> velocities;
+		{
+			auto lock = r->model ()->read_lock ();
+			for (auto const& n : r->model ()->notes ()) {
+				velocities.push_back ((int) n->velocity ());
+			}
+		}
+		ASSERT_EQ (2u, velocities.size ());
+		EXPECT_NEAR (32, velocities[0], 8) << "the note just after the start";
+		EXPECT_NEAR (32, velocities[1], 8);
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
 /* A click on a controller point selects it and draws no note there, the
  * primary modifier toggles it (an unselected point at the press, a selected
  * one at the release), the middle button acts as the first, and a delete
