@@ -4310,6 +4310,8 @@ TEST_F (PianorollTest, CursorFollowsTheToolAndWhatThePointerIsOver)
 		pointer (GDK_MOTION_NOTIFY, empty, 0);
 		pr->set_mouse_mode (c.mode);
 		program_fixture::iterate_for (5);
+		/* onto the item, then a pixel further, as a pointer moves */
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (c.at.x - 1, c.at.y), 0);
 		pointer (GDK_MOTION_NOTIFY, c.at, 0);
 		program_fixture::iterate_for (5);
 		EXPECT_EQ (c.cursor->gobj (), shown ());
