@@ -210,6 +210,12 @@ public:
 	/* a note under the pointer is not covered by the crosshair */
 	void note_entered () override;
 	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* the velocity lane's background: the middle button as the first; in
+	 * Content mode a band over it selects notes by velocity, and a click
+	 * lets the notes of the editing policy's views go */
+	bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* a press, release or motion of the middle button, as the first's */
+	static GdkEvent as_first_button (GdkEvent const*);
 	/* the menu of the last context-menu click (none before one) */
 	Gtk::Menu* context_menu () const { return _context_menu; }
 	/* the crosshair over the canvas while a drag draws or moves */
@@ -243,6 +249,9 @@ public:
 	 * boundaries the left-right arrow while editing */
 	Gdk::Cursor* which_mode_cursor () const override;
 	Gdk::Cursor* which_canvas_cursor (ItemType) const override;
+	/* a note's ends show the trim cursors while stretching or editing
+	 * content, never while drawing */
+	bool allow_trim_cursors () const override;
 
 	/* the pointer over the canvas: it takes the keys, and the note
 	 * commands work only while it is there */

@@ -236,7 +236,7 @@ PianorollMidiView::reposition ()
 }
 
 bool
-PianorollMidiView::band_event (GdkEvent* ev)
+PianorollMidiView::band_event (GdkEvent* event)
 {
 	/* a region shown but not edited takes no edits: its events go on to
 	 * the piano roll, which hands a drag's motion to the view edited */
@@ -244,12 +244,20 @@ PianorollMidiView::band_event (GdkEvent* ev)
 		return false;
 	}
 	Temporal::TempoMapScope scope (_editing_context);
+	/* the middle button works the points as the first does, and the drags
+	 * that grab this group (a band or a line over a lane) take its motion
+	 * and release as the first's, as they were started (a delete click is
+	 * taken as it comes) */
+	const bool delete_click = (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) && Zedor2ezu::Keyboard::is_delete_event (&event->button);
+	GdkEvent first = delete_click ? *event : Pianoroll::as_first_button (event);
 	/* a controller point's press is the point's, not the note tools' */
 	if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
-		if (pr->control_point_button (ev)) {
+		if (pr->control_point_button (&first)) {
 			return true;
 		}
 	}
+	DragManager* drags = _editing_context.drags ();
+	GdkEvent* ev = drags && drags->active () ? &first : event;
 	if (midi_canvas_group_event (ev)) {
 		if (ev->type == GDK_LEAVE_NOTIFY) {
 			leave_notify (&ev->crossing);
@@ -681,8 +689,13 @@ PianorollMidiView::make_merger ()
 }
 
 bool
-PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
+PianorollMidiView::lane_band_event (GdkEvent* event, Noktal::Parameter p)
 {
+	/* the middle button works on the lanes as the first does (a delete
+	 * click is taken as it comes, whichever button makes it) */
+	const bool delete_click = (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) && Zedor2ezu::Keyboard::is_delete_event (&event->button);
+	GdkEvent first = delete_click ? *event : Pianoroll::as_first_button (event);
+	GdkEvent* ev = &first;
 	/* the band lies over the piano roll's lane: the pointer entering or
 	 * leaving it is the lane's, which shows its points while under it */
 	if (ev->type == GDK_LEAVE_NOTIFY) {
@@ -776,7 +789,9 @@ PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
 				return true;
 			};
 			Temporal::TempoMapScope scope (_editing_context);
-			_editing_context.drags ()->set (new AutomationDrawDrag (_editing_context, nullptr, *i->second.band, false, Temporal::BeatTime, click), ev);
+			/* the band starts at the region's start: the line's columns are
+			 * measured from there */
+			_editing_context.drags ()->set (new AutomationDrawDrag (_editing_context, nullptr, *i->second.band, true, Temporal::BeatTime, click), ev);
 		}
 		return true;
 	}

@@ -30,6 +30,7 @@
 #include "editing/automation/control_point.h"
 #include "editing/drags/control_point_drag.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/velocity_drags.h"
 #include "app/shell/keyboard.h"
 #include "zedor2ezu/keyboard.h"
 #include "editing/notes/note_base.h"
@@ -519,11 +520,9 @@ Pianoroll::get_quantize_op ()
 
 /* ---- the visible channel */
 
-namespace {
-
 /* a press or release of the middle button, as the first button's */
 GdkEvent
-as_first_button (GdkEvent const* ev)
+Pianoroll::as_first_button (GdkEvent const* ev)
 {
 	GdkEvent e = *ev;
 	if ((e.type == GDK_BUTTON_PRESS || e.type == GDK_BUTTON_RELEASE) && e.button.button == 2) {
@@ -536,8 +535,6 @@ as_first_button (GdkEvent const* ev)
 	}
 	return e;
 }
-
-} // namespace
 
 Gdk::Cursor*
 Pianoroll::which_mode_cursor () const
@@ -611,6 +608,34 @@ Pianoroll::canvas_velocity_event (GdkEvent* ev, VelmorCanvas::Item* item)
 	}
 	GdkEvent e = as_first_button (ev);
 	return CueEditor::canvas_velocity_event (&e, item);
+}
+
+bool
+Pianoroll::canvas_velocity_base_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	GdkEvent e = as_first_button (ev);
+	if (e.type != GDK_BUTTON_PRESS || e.button.button != 1 || current_mouse_mode () != Editing::MouseContent || _drags->active () || !item
+	    || !item->get_data ("velocitydisplay")) {
+		return CueEditor::canvas_velocity_base_event (&e, item);
+	}
+	/* a click without a drag lets the notes go, in every view the
+	 * editing policy reaches */
+	auto click = [this] (GdkEvent*, Temporal::timepos_t const&) {
+		for (PianorollMidiView* v : policy_views ()) {
+			v->clear_note_selection ();
+		}
+		return true;
+	};
+	Temporal::TempoMapScope scope (*this);
+	_drags->set (new MidiLollipopsSelectDrag (*this, item, click), &e);
+	return true;
+}
+
+bool
+Pianoroll::allow_trim_cursors () const
+{
+	const Editing::MouseMode m = current_mouse_mode ();
+	return m == Editing::MouseTimeFX || m == Editing::MouseContent;
 }
 
 bool

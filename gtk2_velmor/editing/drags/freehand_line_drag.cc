@@ -66,7 +66,9 @@ FreehandLineDrag::maybe_add_point (GdkEvent* ev, timepos_t const& cpos, bool fir
 		_last_column = (int32_t) x;
 	}
 	const Rect r = _area.item_to_canvas (_area.get ());
-	const double xa = _x_in_area ? x - r.x0 : x;
+	/* x is the timeline's; the area's left edge lies at a canvas x, which
+	 * is past the timeline's start by the context's origin */
+	const double xa = _x_in_area ? x + _editing_context.timeline_origin () - r.x0 : x;
 	/* the pointer's height inside the area, from the event itself */
 	double ex = 0, ey = 0;
 	gdk_event_get_coords (ev, &ex, &ey);

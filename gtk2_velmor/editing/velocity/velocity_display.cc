@@ -284,7 +284,7 @@ VelocityDisplay::lollis_between (int x0, int x1, std::vector<GhostEvent*>& out)
 }
 
 bool
-VelocityDisplay::line_draw_motion (Duple const& point, Rectangle const& area, double last_x)
+VelocityDisplay::line_draw_motion (Duple const& point, Rectangle const&, double last_x)
 {
 	std::vector<GhostEvent*> chosen;
 	if (last_x < 0) {
@@ -297,7 +297,8 @@ VelocityDisplay::line_draw_motion (Duple const& point, Rectangle const& area, do
 	if (chosen.empty ()) {
 		return false;
 	}
-	const int v = y_position_to_velocity (point.y - area.get ().y0);
+	/* the line's heights are measured from the area's top already */
+	const int v = y_position_to_velocity (point.y);
 	for (GhostEvent* gev : chosen) {
 		gev->velocity = v;
 		set_size_and_position (*gev);
@@ -306,7 +307,7 @@ VelocityDisplay::line_draw_motion (Duple const& point, Rectangle const& area, do
 }
 
 bool
-VelocityDisplay::line_extended (Duple const& from, Duple const& to, Rectangle const& area, double)
+VelocityDisplay::line_extended (Duple const& from, Duple const& to, Rectangle const&, double)
 {
 	std::vector<GhostEvent*> chosen;
 	lollis_between ((int) std::min (from.x, to.x), (int) std::max (from.x, to.x), chosen);
@@ -315,7 +316,7 @@ VelocityDisplay::line_extended (Duple const& from, Duple const& to, Rectangle co
 	}
 	for (GhostEvent* gev : chosen) {
 		const double x = gev->item->item_to_canvas (Duple (gev->note->x0 (), 0)).x;
-		const double y = std::trunc (from.y + (to.y - from.y) * (x - from.x) / (to.x - from.x)) - area.get ().y0;
+		const double y = std::trunc (from.y + (to.y - from.y) * (x - from.x) / (to.x - from.x));
 		gev->velocity = y_position_to_velocity (y);
 		set_size_and_position (*gev);
 	}

@@ -202,6 +202,45 @@ public:
 		pointer (GDK_BUTTON_RELEASE, w, state);
 		program_fixture::iterate_for (10);
 	}
+	/* a press of button `b` at `from`, eight moves holding it to `to` and
+	 * its release there */
+	void drag_with (guint b, VelmorCanvas::Duple const& from, VelmorCanvas::Duple const& to)
+	{
+		const guint mask = b == 1 ? GDK_BUTTON1_MASK : b == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON3_MASK;
+		auto send = [this, b] (GdkEventType t, VelmorCanvas::Duple const& w, guint state) {
+			GdkEvent ev = {};
+			ev.type = t;
+			if (t == GDK_MOTION_NOTIFY) {
+				ev.motion.time = (clock += 10);
+				ev.motion.x = w.x;
+				ev.motion.y = w.y;
+				ev.motion.state = state;
+			} else {
+				ev.button.time = (clock += 10);
+				ev.button.x = w.x;
+				ev.button.y = w.y;
+				ev.button.button = b;
+				ev.button.state = state;
+			}
+			pr->get_canvas ()->handle_event (&ev);
+		};
+		send (GDK_MOTION_NOTIFY, from, 0);
+		send (GDK_BUTTON_PRESS, from, 0);
+		for (int i = 1; i <= 8; ++i) {
+			send (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8), mask);
+		}
+		send (GDK_BUTTON_RELEASE, to, mask);
+		program_fixture::iterate_for (10);
+	}
+	/* a point of the active view's velocity lane in the canvas window: a
+	 * beat and a fraction of the lane's height */
+	VelmorCanvas::Duple velocity_at (double beat, double up) const
+	{
+		VelmorCanvas::Rectangle& base = pr->active_view ()->velocity_display ()->base ();
+		const VelmorCanvas::Rect b = base.item_to_canvas (base.get ());
+		const timepos_t t (Beats::ticks ((int64_t) std::llround (beat * Beats::PPQN)));
+		return VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), b.y0 + (b.y1 - b.y0) * (1 - up));
+	}
 	/* a context click (the third button pressed and released) at a point
 	 * of the canvas window, and what it opens given its moment */
 	void context_click (VelmorCanvas::Duple const& w)
@@ -1737,6 +1776,85 @@ TEST_F (PianorollTest, DrawingAcrossALaneDrawsItsLine)
 	EXPECT_EQ (0u, list->size ());
 }
 
+/* A line drawn across the lane of a region far along the timeline, either
+ * way, draws there: the lane's columns count from the region's start. */
+TEST_F (PianorollTest, DrawingAcrossTheLaneOfALaterRegionDrawsItsLine)
+{
+	struct Case {
+		const char* what;
+		double from, to;
+	};
+	const Case cases[] = { { "rightwards", 0.5, 3.5 }, { "leftwards", 3.5, 0.5 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 48000 * 10, Beats (4, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
+		const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+		pr->add_automation_lane (mod);
+		pr->set_horizontal_position (std::max (0.0, pr->time_to_pixel (r->position ()) - 100));
+		program_fixture::iterate_for (10);
+		PianorollMidiView* v = pr->active_view ();
+		VelmorCanvas::Rectangle* band = v->automation_band (mod);
+		Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+		ASSERT_TRUE (band && ml && v->automation_line (mod));
+		std::shared_ptr<VELMOR::AutomationList> list = v->automation_line (mod)->the_list ();
+		ASSERT_TRUE (list);
+		v->set_active_automation (mod);
+		auto at = [&] (double beat, double up) {
+			const double y = band->item_to_canvas (VelmorCanvas::Duple (0, ml->y () + ml->height () * (1 - up))).y;
+			const timepos_t t (r->position ().beats () + Beats::ticks ((int64_t) std::llround (beat * Beats::PPQN)));
+			return VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), y);
+		};
+		ASSERT_LT (at (4, 0).x, pr->get_canvas ()->get_width ()) << "the region is not in view";
+		const size_t depth = pr->undo_history ().undo_depth ();
+		drag_with (1, at (c.from, 0.25), at (c.to, 0.75));
+		EXPECT_GE (list->size (), 2u) << "a line, not a point";
+		EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		EXPECT_EQ ("draw automation", pr->undo_history ().next_undo ());
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
+/* A velocity line drawn either way sets every note it crosses, the one just
+ * after the region's start too. */
+TEST_F (PianorollTest, VelocityLinesDrawnEitherWayReachTheRegionsStart)
+{
+	struct Case {
+		const char* what;
+		double from, to;
+	};
+	const Case cases[] = { { "rightwards", 0.05, 3.5 }, { "leftwards", 3.5, 0.05 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats::from_double (0.25), Beats::from_double (0.5), 60, 100 }, { 0, Beats (2, 0), Beats (1, 0), 62, 100 } }, 0, Beats (4, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		ASSERT_NO_FATAL_FAILURE (take_draw_tool ());
+		pr->set_samples_per_pixel (400);
+		pr->set_horizontal_position (0);
+		program_fixture::iterate_for (20);
+		ASSERT_TRUE (pr->active_view ()->velocity_display ());
+		drag_with (1, velocity_at (c.from, 0.25), velocity_at (c.to, 0.25));
+		std::vector<int> velocities;
+		{
+			auto lock = r->model ()->read_lock ();
+			for (auto const& n : r->model ()->notes ()) {
+				velocities.push_back ((int) n->velocity ());
+			}
+		}
+		ASSERT_EQ (2u, velocities.size ());
+		EXPECT_NEAR (32, velocities[0], 8) << "the note just after the start";
+		EXPECT_NEAR (32, velocities[1], 8);
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
 /* A click on a controller point selects it and draws no note there, the
  * primary modifier toggles it (an unselected point at the press, a selected
  * one at the release), the middle button acts as the first, and a delete
@@ -2097,6 +2215,34 @@ TEST_F (PianorollLaneDragTest, BandOverALaneSelectsItsPointsInContentMode)
 	}
 }
 
+/* The middle button works on a lane as the first does: with the content
+ * tool a band over the lane selects its points, with the draw tool a line
+ * drawn across it is one step of the piano roll's history. */
+TEST_F (PianorollLaneDragTest, MiddleButtonSelectsAndDrawsOnALaneAsTheFirstDoes)
+{
+	for (guint b : { 1u, 2u }) {
+		SCOPED_TRACE (b);
+		ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 3, 5 }));
+		pr->set_mouse_mode (Editing::MouseContent);
+		program_fixture::iterate_for (10);
+		drag_with (b, lane_at (1.5, 0.95), lane_at (3.5, 0.05));
+		EXPECT_EQ ((std::vector<int> { 2, 3 }), selected_beats ()) << "a band over the lane";
+		pr->get_selection ().clear_points ();
+
+		pr->set_mouse_mode (Editing::MouseDraw);
+		program_fixture::iterate_for (10);
+		const size_t depth = pr->undo_history ().undo_depth ();
+		const size_t points = line->the_list ()->size ();
+		drag_with (b, lane_at (5.5, 0.2), lane_at (7.5, 0.8));
+		EXPECT_GT (line->the_list ()->size (), points) << "a line drawn";
+		EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		EXPECT_EQ ("draw automation", pr->undo_history ().next_undo ());
+		line.reset ();
+		pr.reset ();
+		window.reset ();
+	}
+}
+
 /* In Content mode a band over the velocity lane selects the notes whose
  * velocities it spans; a click there clears the note selection. */
 TEST_F (PianorollTest, BandOverTheVelocityLaneSelectsNotesByVelocity)
@@ -2130,6 +2276,85 @@ TEST_F (PianorollTest, BandOverTheVelocityLaneSelectsNotesByVelocity)
 
 	button (at (6, 0.5));
 	EXPECT_TRUE (selected ().empty ()) << "a click clears the notes' selection";
+}
+
+/* The middle button works on the velocity lane as the first does: with
+ * the content tool a band selects the notes by velocity, with the draw tool
+ * a line sets the velocities of the notes it crosses, as one step. */
+TEST_F (PianorollTest, MiddleButtonSelectsAndDrawsOnTheVelocityLaneAsTheFirstDoes)
+{
+	for (guint b : { 1u, 2u }) {
+		SCOPED_TRACE (b);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 30 }, { 0, Beats (2, 0), Beats (1, 0), 62, 120 },
+		                                                      { 0, Beats (3, 0), Beats (1, 0), 64, 110 } },
+		                                                    0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		pr->set_mouse_mode (Editing::MouseContent);
+		program_fixture::iterate_for (10);
+		ASSERT_TRUE (pr->active_view ()->velocity_display ());
+		drag_with (b, velocity_at (0.5, 0.98), velocity_at (4.5, 0.5));
+		EXPECT_EQ ((std::vector<std::pair<int, int>> { { 62, 0 }, { 64, 0 } }), selected ()) << "the loud ones";
+
+		pr->set_mouse_mode (Editing::MouseDraw);
+		program_fixture::iterate_for (10);
+		const size_t depth = pr->undo_history ().undo_depth ();
+		drag_with (b, velocity_at (0.5, 0.25), velocity_at (4.5, 0.25));
+		std::vector<int> velocities;
+		{
+			auto lock = r->model ()->read_lock ();
+			for (auto const& n : r->model ()->notes ()) {
+				velocities.push_back ((int) n->velocity ());
+			}
+		}
+		ASSERT_EQ (3u, velocities.size ());
+		for (int v : velocities) {
+			EXPECT_NEAR (32, v, 8) << "a quarter of the lane's height";
+		}
+		EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
+/* A click on the velocity lane with the content tool lets go of the notes
+ * of every view the editing policy reaches, whichever view's lane it is. */
+TEST_F (PianorollTest, ClickOnAVelocityLaneLetsTheNotesOfThePolicysViewsGo)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 48000 * 3, Beats (4, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	pr->set_region (a);
+	pr->set_editing_policy (Pianoroll::AllRegions);
+	pr->set_mouse_mode (Editing::MouseContent);
+	/* both regions across the canvas */
+	pr->set_samples_per_pixel (400);
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (20);
+	ASSERT_EQ (2u, pr->views ().size ());
+	PianorollMidiView* va = pr->active_view ();
+	ASSERT_TRUE (va && va->midi_region () == a);
+	PianorollMidiView* vb = pr->views ()[0] == va ? pr->views ()[1] : pr->views ()[0];
+
+	for (PianorollMidiView* clicked : { va, vb }) {
+		SCOPED_TRACE (clicked == va ? "the active view's lane" : "the other view's lane");
+		va->select_all_notes ();
+		vb->select_all_notes ();
+		ASSERT_EQ (1u, va->selection ().size ());
+		ASSERT_EQ (1u, vb->selection ().size ());
+		/* past the lane's note, halfway up */
+		VelmorCanvas::Rectangle& base = clicked->velocity_display ()->base ();
+		const VelmorCanvas::Rect r = base.item_to_canvas (base.get ());
+		const double left = pr->horizontal_adjustment.get_value ();
+		ASSERT_LT (r.x1 - left, pr->get_canvas ()->get_width ()) << "the lane is not in view";
+		button (VelmorCanvas::Duple (r.x1 - left - 5, (r.y0 + r.y1) / 2));
+		EXPECT_TRUE (va->selection ().empty ());
+		EXPECT_TRUE (vb->selection ().empty ());
+	}
+	pr->set_editing_policy (Pianoroll::ActiveRegion);
 }
 
 /* The pitch band of a note view (the range tool's, started as a press of
@@ -4034,9 +4259,10 @@ TEST_F (PianorollTest, VelocityLinesDrawOnlyOverTheRegionsEdited)
 }
 
 /* The canvas cursor says what a press would do: the pencil while drawing,
- * the grabber while editing, the note grabber over a note in either mode,
- * and over the clip's end the left-right arrow it is dragged with while
- * editing (the pencil while drawing). */
+ * the grabber while editing, the note grabber over a note in either mode
+ * (by its ends the trim arrows while editing, never while drawing), and
+ * over the clip's end the left-right arrow it is dragged with while editing
+ * (the pencil while drawing). */
 TEST_F (PianorollTest, CursorFollowsTheToolAndWhatThePointerIsOver)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
@@ -4051,6 +4277,12 @@ TEST_F (PianorollTest, CursorFollowsTheToolAndWhatThePointerIsOver)
 	VelmorCanvas::Duple past_end = point_of (timepos_t (Beats (8, 0)), 62);
 	past_end.x += 3;
 	ASSERT_LT (past_end.x, pr->get_canvas ()->get_width ());
+	/* just inside the note's two ends (it is wide enough to be trimmed) */
+	VelmorCanvas::Duple near_start = point_of (timepos_t (Beats (1, 0)), 60);
+	VelmorCanvas::Duple near_end = point_of (timepos_t (Beats (2, 0)), 60);
+	ASSERT_GT (near_end.x - near_start.x, 30);
+	near_start.x += 2;
+	near_end.x -= 2;
 	auto shown = [this] () { return gdk_window_get_cursor (pr->get_canvas ()->get_window ()->gobj ()); };
 
 	struct Case {
@@ -4063,9 +4295,13 @@ TEST_F (PianorollTest, CursorFollowsTheToolAndWhatThePointerIsOver)
 		{ "drawing, nothing under it", Editing::MouseDraw, empty, mc.pencil },
 		{ "drawing, over a note", Editing::MouseDraw, on_note, mc.grabber_note },
 		{ "drawing, over the clip's end", Editing::MouseDraw, past_end, mc.pencil },
+		{ "drawing, by a note's start", Editing::MouseDraw, near_start, mc.grabber_note },
+		{ "drawing, by a note's end", Editing::MouseDraw, near_end, mc.grabber_note },
 		{ "editing, nothing under it", Editing::MouseContent, empty, mc.grabber },
 		{ "editing, over a note", Editing::MouseContent, on_note, mc.grabber_note },
 		{ "editing, over the clip's end", Editing::MouseContent, past_end, mc.expand_left_right },
+		{ "editing, by a note's start", Editing::MouseContent, near_start, mc.trim_left },
+		{ "editing, by a note's end", Editing::MouseContent, near_end, mc.trim_right },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -4074,6 +4310,8 @@ TEST_F (PianorollTest, CursorFollowsTheToolAndWhatThePointerIsOver)
 		pointer (GDK_MOTION_NOTIFY, empty, 0);
 		pr->set_mouse_mode (c.mode);
 		program_fixture::iterate_for (5);
+		/* onto the item, then a pixel further, as a pointer moves */
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (c.at.x - 1, c.at.y), 0);
 		pointer (GDK_MOTION_NOTIFY, c.at, 0);
 		program_fixture::iterate_for (5);
 		EXPECT_EQ (c.cursor->gobj (), shown ());

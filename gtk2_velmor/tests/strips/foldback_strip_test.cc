@@ -255,6 +255,55 @@ TEST_F (FoldbackStripTest, SendRowsFollowTheirSends)
 	EXPECT_FALSE (s.send_rows ()[0]->has_pan ());
 }
 
+/* A track added after the strip was made is heard as the ones before it:
+ * its send to the shown bus adds its row, in presentation order, whether
+ * the track comes last or is put before the others. */
+TEST_F (FoldbackStripTest, SendsOfTracksAddedLaterGetTheirRows)
+{
+	struct Case {
+		const char* what;
+		PresentationInfo::order_t order;
+		bool first;
+	};
+	const Case cases[] = {
+		{ "added last", PresentationInfo::max_order, false },
+		{ "added first", 0, true },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		++n;
+		std::shared_ptr<Route> fb = foldback ("Mon " + std::to_string (n));
+		std::vector<std::shared_ptr<AudioTrack>> early = add_tracks (1, 1, "Early " + std::to_string (n));
+		ASSERT_EQ (early.size (), 1u);
+		ASSERT_EQ (early[0]->add_foldback_send (fb, false), 0);
+		delete _strip;
+		_strip = nullptr;
+		FoldbackStrip& s = strip (fb);
+		ASSERT_EQ (row_names (s), (std::vector<std::string>{ early[0]->name () }));
+
+		AudioTrackList const l = _session->new_audio_track (1, 2, nullptr, 1, "Late " + std::to_string (n), c.order);
+		ASSERT_EQ (l.size (), 1u);
+		std::shared_ptr<AudioTrack> late = l.front ();
+		drain ();
+		EXPECT_EQ (row_names (s), (std::vector<std::string>{ early[0]->name () })) << "no send from it yet";
+
+		ASSERT_EQ (late->add_foldback_send (fb, true), 0);
+		drain ();
+		std::vector<std::string> const want = c.first ? std::vector<std::string>{ late->name (), early[0]->name () }
+		                                               : std::vector<std::string>{ early[0]->name (), late->name () };
+		EXPECT_EQ (row_names (s), want);
+
+		/* the new row is the send's own: its level follows the send */
+		std::vector<FoldbackSend*> const rows = s.send_rows ();
+		FoldbackSend* row = c.first ? rows.front () : rows.back ();
+		ASSERT_EQ (row->send (), late->internal_send_for (fb));
+		row->send ()->gain_control ()->set_value (0.25, ZELT::Controllable::NoGroup);
+		drain ();
+		EXPECT_NEAR (row->level_adjustment ().get_value (), row->send ()->gain_control ()->internal_to_interface (0.25, false), 1e-9);
+	}
+}
+
 TEST_F (FoldbackStripTest, BusOperations)
 {
 	std::shared_ptr<Route> fb = foldback ("Mon");
