@@ -19,7 +19,7 @@
 using namespace Temporal;
 
 NoteBrushDrag::NoteBrushDrag (EditingContext& ec, VelmorCanvas::Item* item, MidiView& v, Beats length, int stride_factor, int fixed_pitch)
-	: Drag (ec, item, BeatTime, nullptr, true)
+	: Drag (ec, item, BeatTime, ec.get_trackview_group (), true)
 	, _view (v)
 	, _row_y (0)
 	, _added (false)

@@ -67,8 +67,9 @@ NoteCreateDrag::install ()
 	};
 }
 
+/* the pointer is measured from the rows' group, as in the context's other drags */
 NoteCreateDrag::NoteCreateDrag (EditingContext& ec, VelmorCanvas::Item* item, MidiView& v)
-	: Drag (ec, item, BeatTime, nullptr, true)
+	: Drag (ec, item, BeatTime, ec.get_trackview_group (), true)
 	, _view (v)
 	, _rect (nullptr)
 	, _row_y (0)
@@ -144,7 +145,7 @@ NoteCreateDrag::finished (GdkEvent* e, bool movement_occurred)
 }
 
 HitCreateDrag::HitCreateDrag (EditingContext& ec, VelmorCanvas::Item* item, MidiView& v)
-	: Drag (ec, item, BeatTime, nullptr, true)
+	: Drag (ec, item, BeatTime, ec.get_trackview_group (), true)
 	, _view (v)
 	, _row_y (0)
 {

@@ -123,16 +123,9 @@ PatchChange::event_handler (GdkEvent* ev)
 		return false;
 	}
 
+	/* A double click is left to pass on: the drag its first press began
+	 * hears of it there and opens the patch change's dialog at the release. */
 	switch (ev->type) {
-	case GDK_2BUTTON_PRESS:
-		/* the patch change's dialog, once this event is over (its answer
-		 * may take the flag away) */
-		if (ev->button.button == 1) {
-			_view.edit_patch_change_later (_patch);
-			return true;
-		}
-		return false;
-
 	case GDK_BUTTON_PRESS:
 		if (ec.current_mouse_mode () == Editing::MouseContent) {
 			if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {

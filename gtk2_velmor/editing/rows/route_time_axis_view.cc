@@ -325,13 +325,20 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 			b->set_size_request (header_button_width, header_button_height);
 		}
 	}
+	/* the header's short tips, in place of the strips' long ones */
+	VelmorWidgets::set_tooltip (*solo_button, _("Solo"));
+	VelmorWidgets::set_tooltip (*mute_button, _("Mute"));
 
 	Gtk::HBox* lower = Gtk::manage (new Gtk::HBox (false, 2));
-	if (trk) {
+	/* a track that does not layer its regions has no playlists to choose
+	 * from the header */
+	std::shared_ptr<VELMOR::Track> const layered = trk ? track () : std::shared_ptr<VELMOR::Track> ();
+	if (layered && layered->mode () == VELMOR::Normal) {
 		lower->pack_start (playlist_button, false, false);
 		playlist_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteTimeAxisView::playlist_click));
 	} else {
-		/* a bus's automation and group buttons stand where a track's do */
+		/* the automation and group buttons of a bus or of a track without
+		 * layers stand where a layered track's do */
 		Gtk::Fixed* spacer = Gtk::manage (new Gtk::Fixed);
 		spacer->set_size_request (playlist_button.size_request ().width, -1);
 		lower->pack_start (*spacer, false, false);
@@ -490,10 +497,13 @@ RouteTimeAxisView::set_button_names ()
 	/* solo as listening: where the route is heard from */
 	if (!VELMOR::Config || !VELMOR::Config->get_solo_control_is_listen_control ()) {
 		solo_button->set_text (S_("Solo|S"));
+		VelmorWidgets::set_tooltip (*solo_button, _("Solo"));
 	} else if (VELMOR::Config->get_listen_position () == VELMOR::PreFaderListen) {
 		solo_button->set_text (S_("PreFader|P"));
+		VelmorWidgets::set_tooltip (*solo_button, _("Pre-fade listen (PFL)"));
 	} else if (VELMOR::Config->get_listen_position () == VELMOR::AfterFaderListen) {
 		solo_button->set_text (S_("AfterFader|A"));
+		VelmorWidgets::set_tooltip (*solo_button, _("After-fade listen (AFL)"));
 	}
 }
 

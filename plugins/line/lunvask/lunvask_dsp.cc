@@ -130,7 +130,10 @@ void Tremolo::process(const line_dsp::Audio& io, uint32_t n)
 	ti.process_control_events();
 	line_dsp::LfoClock clock;
 	clock.start(ti, rd(P_SYNC), rd(P_BPM), accumulator, rate);
-	const int path = (int)(std::floor(rd(P_PATH)) + 0.1f);
+	// The path too is read as sent: its whole part, truncated toward zero
+	// after a tenth is added, picks it, so that a value below -1 plays the
+	// plain gain as one past the four paths does.
+	const int path = (int)(std::floor(INFO.port(STEREO, P_PATH).unclamped(ports[P_PATH])) + 0.1f);
 	const float tempo_hz = (float)(clock.tempo / 60.0f);
 	const float right_offset = STEREO ? rd(P_STEREO_OFFSET) : 0.0f;
 	const float depth_target = rd(P_DEPTH) / 100 + 1e-6f;

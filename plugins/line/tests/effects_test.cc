@@ -1479,6 +1479,42 @@ TEST(Tremolo, PathsBypassAndStepCounts)
 			ASSERT_TRUE(std::isfinite(v));
 }
 
+// A path value picks its path by its whole part (plus a tenth, truncated
+// toward zero): below -1 or past 3 it plays the plain gain, down to -1 the
+// low shelf; each the very output of the path it names.
+TEST(Tremolo, PathValuesPickTheirPathByTheWholePart)
+{
+	const double rate = 48000;
+	auto run = [&](float path) {
+		Processor p(uri("/lv2/zpTremolo/mono"), rate);
+		EXPECT_TRUE(p.ok());
+		tremolo_plain(p, 100, path, 120, 1);
+		p.activate();
+		std::vector<std::vector<float>> out;
+		p.run({sine(1000, rate, (size_t)(rate / 2), 0.5)}, out, 256);
+		return out[0];
+	};
+	const auto lows = run(0), hi_low = run(2), all = run(3);
+	auto apart = [](const std::vector<float>& a, const std::vector<float>& b) {
+		size_t n = 0;
+		for (size_t i = 0; i < a.size(); ++i)
+			n += a[i] != b[i];
+		return n;
+	};
+	ASSERT_GT(apart(lows, all), 1000u) << "the two paths sound alike";
+	const struct {
+		float path;
+		const std::vector<float>& plays;
+	} cases[] = {
+		{-2, all}, {-1.5f, all}, {-1e9f, all}, {4, all}, {1e9f, all},
+		{-1, lows}, {-0.5f, lows}, {0.9f, lows}, {2.95f, hi_low},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.path);
+		EXPECT_EQ(apart(run(c.path), c.plays), 0u);
+	}
+}
+
 // A shape value past the seven shapes, or below them, plays Sine: the
 // very output of the Sine shape.
 TEST(Tremolo, ShapesPastTheListedOnesPlaySine)

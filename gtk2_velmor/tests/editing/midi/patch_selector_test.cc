@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -48,6 +49,7 @@
 #include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
+#include "editing/midi_tools/patch_change_dialog.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/notes/patch_change.h"
 #include "strips/route/patch_bank_list.h"
@@ -850,6 +852,53 @@ TEST_F (PatchFlagTest, FlagHangsBelowAndTheDragKeepsTheCursor)
 	EXPECT_NE (MouseCursors::invalid_cursor ()->gobj (), gdk_window_get_cursor (win)) << "the pointer not blanked while it drags";
 	EXPECT_EQ (shown->gobj (), gdk_window_get_cursor (win)) << "the cursor shown before the press stays";
 	ec.drags ()->abort ();
+}
+
+/* A double click on a flag opens the patch change's dialog once, at the
+ * release, through the drag its second press began: the flag passes the
+ * double-click event on and opens nothing of its own for it. Cancelled,
+ * the dialog changes nothing. */
+TEST_F (PatchFlagTest, DoubleClickOpensTheDialogOnceThroughTheDrag)
+{
+	int shown = 0;
+	sigc::connection answer = Glib::signal_timeout ().connect ([&shown] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			PatchChangeDialog* d = dynamic_cast<PatchChangeDialog*> (w);
+			if (d && d->is_visible ()) {
+				++shown;
+				d->response (Gtk::RESPONSE_CANCEL);
+			}
+		}
+		return true;
+	}, 20);
+
+	VelmorCanvas::Flag* f = flag ()->flag ();
+	const VelmorCanvas::Duple at = f->item_to_window (VelmorCanvas::Duple (1, f->flag_height () - 2));
+	GdkEvent dbl = button_event (GDK_2BUTTON_PRESS, 1, at.x, at.y);
+	EXPECT_FALSE (flag ()->event_handler (&dbl)) << "the flag keeps the double click";
+	program_fixture::iterate_for (300);
+	EXPECT_EQ (0, shown) << "the flag opened the dialog by itself";
+
+	EditingContext& ec = *editor_test::editor ();
+	const uint32_t depth = session->undo_depth ();
+	auto send = [&ec] (GdkEvent ev) { ec.get_canvas ()->handle_event (&ev); };
+	send (button_event (GDK_BUTTON_PRESS, 1, at.x, at.y));
+	send (button_event (GDK_BUTTON_RELEASE, 1, at.x, at.y, GDK_BUTTON1_MASK));
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (0, shown) << "a single click opens the dialog";
+	send (button_event (GDK_BUTTON_PRESS, 1, at.x, at.y));
+	send (button_event (GDK_2BUTTON_PRESS, 1, at.x, at.y));
+	EXPECT_EQ (0, shown) << "the dialog before the release";
+	send (button_event (GDK_BUTTON_RELEASE, 1, at.x, at.y, GDK_BUTTON1_MASK));
+	EXPECT_TRUE (program_fixture::wait_for ([&shown] { return shown > 0; }, 3000)) << "the double click opened no dialog";
+	program_fixture::iterate_for (300);
+	EXPECT_EQ (1, shown);
+	answer.disconnect ();
+	EXPECT_FALSE (ec.drags ()->active ());
+	ASSERT_TRUE (only_patch ());
+	EXPECT_EQ (5, only_patch ()->program ());
+	EXPECT_EQ (Temporal::Beats (2, 0), only_patch ()->time ());
+	EXPECT_EQ (depth, session->undo_depth ());
 }
 
 /* Dragged, the flag moves with the pointer and the patch change lands

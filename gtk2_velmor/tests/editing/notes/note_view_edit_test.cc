@@ -3,6 +3,7 @@
  * are one undo step each and the saved file holds the result; quantizing,
  * transposing, selecting, copying and pasting. */
 
+#include <functional>
 #include <map>
 
 #include <glibmm/main.h>
@@ -38,6 +39,7 @@
 #include "widgets/tabbable.h"
 
 #include "canvas/canvas.h"
+#include "canvas/container.h"
 #include "canvas/item.h"
 #include "canvas/note.h"
 
@@ -51,6 +53,7 @@
 #include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/note_brush_drag.h"
+#include "editing/drags/note_create_drag.h"
 #include "editing/editor/editor.h"
 #include "mixer/window/mixer_strip.h"
 #include "editing/notes/midi_cut_buffer.h"
@@ -1008,6 +1011,70 @@ TEST_F (NoteViewEditTest, BrushStrideFollowsTheMeterOfItsStart)
 		Temporal::TempoMap::update (m);
 	}
 	EXPECT_EQ (1u, Temporal::TempoMap::use ()->n_meters ());
+}
+
+/* The drags that draw notes (a note, a hit, a brush stroke), started by a
+ * press on the view, measure the pointer from the rows' group, as the
+ * editor's other drags do, not from the canvas's corner above the rulers. */
+TEST_F (NoteViewEditTest, NoteDrawingDragsMeasureThePointerFromTheRows)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	VelmorCanvas::Container* rows = editor ()->get_trackview_group ();
+	ASSERT_TRUE (rows);
+	const VelmorCanvas::Duple o = rows->canvas_origin ();
+	ASSERT_NE (0.0, o.y) << "the rows start at the canvas's top: the two measures agree";
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	program_fixture::iterate_for (20);
+	struct Case {
+		char const* what;
+		VELMOR::NoteMode mode;
+		guint state;
+		std::function<bool (Drag*)> is;
+	} const cases[] = {
+		{ "note", VELMOR::Sustained, 0, [] (Drag* d) { return dynamic_cast<NoteCreateDrag*> (d) != nullptr; } },
+		{ "hit", VELMOR::Percussive, 0, [] (Drag* d) { return dynamic_cast<HitCreateDrag*> (d) != nullptr; } },
+		{ "brush", VELMOR::Sustained, GDK_SHIFT_MASK, [] (Drag* d) { return dynamic_cast<NoteBrushDrag*> (d) != nullptr; } },
+	};
+	DragManager* dm = editor ()->drags ();
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		row->set_note_mode (k.mode);
+		program_fixture::iterate_for (20);
+		v = view_of (r);
+		ASSERT_TRUE (v);
+		MidiViewBackground& bg = v->midi_context ();
+		const VelmorCanvas::Duple at = v->note_group ()->item_to_window (VelmorCanvas::Duple (1.5 * beat_px, bg.note_to_y (64) + bg.note_height () / 2));
+		GdkEvent m = {};
+		m.motion.type = GDK_MOTION_NOTIFY;
+		m.motion.time = (event_time += 20);
+		m.motion.x = at.x;
+		m.motion.y = at.y;
+		m.motion.state = k.state;
+		c->handle_event (&m);
+		GdkEvent press = {};
+		press.button.type = GDK_BUTTON_PRESS;
+		press.button.time = (event_time += 500);
+		press.button.x = at.x;
+		press.button.y = at.y;
+		press.button.button = 1;
+		press.button.state = k.state;
+		c->handle_event (&press);
+		ASSERT_TRUE (dm->active ());
+		ASSERT_EQ (1u, dm->drags ().size ());
+		Drag* d = dm->drags ().front ();
+		EXPECT_TRUE (k.is (d)) << "another drag began";
+		EXPECT_DOUBLE_EQ (dm->current_pointer_x () - o.x, d->current_pointer_x ());
+		EXPECT_DOUBLE_EQ (dm->current_pointer_y () - o.y, d->current_pointer_y ());
+		dm->abort ();
+		program_fixture::iterate_for (20);
+		EXPECT_TRUE (values_of (*v->model ()).empty ()) << "the aborted drag drew a note";
+	}
+	row->set_note_mode (VELMOR::Sustained);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
 
 TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)

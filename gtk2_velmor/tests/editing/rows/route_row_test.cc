@@ -330,6 +330,50 @@ TEST_F (RouteRowTest, RecordTipAndFaderNameFollowTheKindOfRoute)
 	}
 }
 
+/* A new row's header: short solo and mute tips; the playlist button only
+ * on a track that layers its regions, a track of the other mode and a bus
+ * having none. */
+TEST_F (RouteRowTest, NewHeadersTipsAndPlaylistButtonFollowTheTrackMode)
+{
+	struct Case {
+		char const* what;
+		bool track;
+		VELMOR::TrackMode mode;
+		bool playlist;
+	};
+	const Case cases[] = {
+		{ "layered track", true, VELMOR::Normal, true },
+		{ "non-layered track", true, VELMOR::NonLayered, false },
+		{ "bus", false, VELMOR::Normal, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::Route> r;
+		if (c.track) {
+			VELMOR::AudioTrackList made = session->new_audio_track (1, 2, 0, 1, "Moded", VELMOR::PresentationInfo::max_order, c.mode);
+			ASSERT_EQ (1u, made.size ());
+			ASSERT_EQ (c.mode, made.front ()->mode ());
+			r = made.front ();
+		} else {
+			VELMOR::RouteList made = session->new_audio_route (2, 2, 0, 1, "Moded", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+			ASSERT_EQ (1u, made.size ());
+			r = made.front ();
+		}
+		const std::string name = r->name ();
+		ASSERT_TRUE (wait_for ([&] { return row_of (name) != nullptr; }));
+		RouteTimeAxisView* row = row_of (name);
+		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (row->solo_button && row->mute_button);
+		EXPECT_EQ ("Solo", tip_of (*row->solo_button));
+		EXPECT_EQ ("Mute", tip_of (*row->mute_button));
+		EXPECT_EQ (c.playlist, row->playlist_button.get_parent () != nullptr);
+		EXPECT_TRUE (row->automation_button.get_parent ()) << "every header has its automation button";
+		session->remove_route (r);
+		r.reset ();
+		ASSERT_TRUE (settle ());
+	}
+}
+
 /* The header's level meter: a bar per channel of the route's meter at the
  * header's right edge, a lone channel's wider, as long as the row is high
  * less a margin; gone while "show-track-meters" is off. */
@@ -1022,9 +1066,10 @@ TEST_F (RouteRowTest, PlaylistButtonOffersThePlaylistCommands)
 	m->popdown ();
 }
 
-/* The solo button tells listening before or after the fader, and looks
- * insensitive while the route is solo safe; a frozen track's playlist button
- * takes no clicks until the track thaws. */
+/* The solo button tells listening before or after the fader, in its text
+ * and, once the header relabels it (as a change of solo safety does), in
+ * its short tip; it looks insensitive while the route is solo safe; a
+ * frozen track's playlist button takes no clicks until the track thaws. */
 TEST_F (RouteRowTest, HeaderButtonsFollowListeningSoloSafeAndFreeze)
 {
 	RouteTimeAxisView* row = monos[0];
@@ -1036,12 +1081,23 @@ TEST_F (RouteRowTest, HeaderButtonsFollowListeningSoloSafeAndFreeze)
 		bool listen;
 		VELMOR::ListenPosition where;
 		const char* text;
+		const char* tip;
 	};
-	const Case cases[] = { { true, VELMOR::PreFaderListen, "P" }, { true, VELMOR::AfterFaderListen, "A" }, { false, VELMOR::AfterFaderListen, "S" } };
+	const Case cases[] = {
+		{ true, VELMOR::PreFaderListen, "P", "Pre-fade listen (PFL)" },
+		{ true, VELMOR::AfterFaderListen, "A", "After-fade listen (AFL)" },
+		{ false, VELMOR::AfterFaderListen, "S", "Solo" },
+	};
 	for (Case const& c : cases) {
 		VELMOR::Config->set_listen_position (c.where);
 		VELMOR::Config->set_solo_control_is_listen_control (c.listen);
 		EXPECT_TRUE (wait_for ([&] { return solo->get_text () == c.text; })) << c.text << ": reads " << solo->get_text ();
+		row->route ()->solo_safe_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (wait_for ([solo] { return (solo->visual_state () & Zedor2ezu::Insensitive) != 0; })) << c.text;
+		EXPECT_EQ (c.tip, tip_of (*solo)) << c.text;
+		row->route ()->solo_safe_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (wait_for ([solo] { return (solo->visual_state () & Zedor2ezu::Insensitive) == 0; })) << c.text;
+		EXPECT_EQ (c.tip, tip_of (*solo)) << c.text;
 	}
 	VELMOR::Config->set_listen_position (where);
 	VELMOR::Config->set_solo_control_is_listen_control (listen);
