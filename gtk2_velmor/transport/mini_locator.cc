@@ -15,7 +15,6 @@
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "transport/mini_locator.h"
-#include "editing/markers/marker_labels.h"
 
 using namespace VELMOR;
 
@@ -32,6 +31,7 @@ struct Entry {
 	samplepos_t where;
 	int cue;
 	bool section;
+	size_t listed; ///< its place in the session's location list
 };
 
 } // namespace
@@ -43,6 +43,7 @@ MiniLocator::MiniLocator ()
 	, _marker_row_height (0)
 	, _hover_x (-1)
 	, _hover_y (-1)
+	, _hover_taken (false)
 {
 	set_name ("MiniLocator");
 	_layout = Pango::Layout::create (get_pango_context ());
@@ -160,35 +161,105 @@ MiniLocator::marker_color (bool hovered, bool cue_or_section) const
 	return c;
 }
 
+void
+MiniLocator::take_hover (bool& hovered, bool inside)
+{
+	if (!_hover_taken && inside) {
+		hovered = true;
+		_hover_taken = true;
+	}
+}
+
 int
-MiniLocator::draw_cue (Cairo::RefPtr<Cairo::Context> const& cr, int x, int limit, int cue, bool hovered)
+MiniLocator::draw_mark (Cairo::RefPtr<Cairo::Context> const& cr, int x, int limit, std::string const& name, bool& hovered)
+{
+	const double scale = UIConfiguration::instance ().get_ui_scale ();
+	const int mh = _marker_row_height;
+	const int d = (mh - 1) / 4;
+	int lw, lh;
+	_layout->set_text (name);
+	_layout->get_pixel_size (lw, lh);
+	const int end = std::min (x + d + lw + 2, limit);
+	take_hover (hovered, _hover_y >= 0 && _hover_y <= mh + 3 && _hover_x >= x - d && _hover_x <= end);
+	const uint32_t c = marker_color (hovered, false);
+	/* the flag, pointing down at the mark's place */
+	cr->move_to (floor (x - .5), 3);
+	cr->rel_line_to (-d, 0);
+	cr->rel_line_to (0, .6 * mh);
+	cr->rel_line_to (d, .4 * mh);
+	cr->rel_line_to (d, -.4 * mh);
+	cr->rel_line_to (0, -.6 * mh);
+	cr->close_path ();
+	Zedor2ezu::set_source_rgba (cr, c);
+	cr->set_line_width (1.0);
+	cr->stroke_preserve ();
+	cr->fill ();
+	if (end < x) {
+		/* the next mark stands too close for a name */
+		return limit;
+	}
+	/* the name in black on a box of the marker colour, a dark bar closing it */
+	const int h = (int) (mh - 4 * scale);
+	cr->rectangle (floor (x - 5 * scale), 3, floor (4 * scale + end - x), h);
+	Zedor2ezu::set_source_rgba (cr, c);
+	cr->fill_preserve ();
+	cr->save ();
+	cr->clip ();
+	cr->set_source_rgb (0, 0, 0);
+	cr->move_to (floor (x + d - 4 * scale), floor (3 + (h - lh) / 2));
+	_layout->show_in_cairo_context (cr);
+	cr->restore ();
+	cr->rectangle (end - 2 * scale, 3, scale, h);
+	cr->set_source_rgba (0, 0, 0, .7);
+	cr->fill ();
+	return end;
+}
+
+int
+MiniLocator::draw_section (Cairo::RefPtr<Cairo::Context> const& cr, int x, int limit, bool& hovered)
+{
+	const double scale = UIConfiguration::instance ().get_ui_scale ();
+	const int mh = _marker_row_height;
+	const int r = mh / 2;
+	const int cy = (int) (2 * scale + mh + 3 + (3 * mh) / 2);
+	/* the section is taken at its head, not along its bar */
+	take_hover (hovered, _hover_y >= cy - r && _hover_y <= cy + r && _hover_x >= x - r && _hover_x <= x + r);
+	Zedor2ezu::set_source_rgba (cr, marker_color (hovered, true));
+	cr->rectangle (x, cy - mh / 2, limit - x, mh);
+	cr->fill ();
+	return x + r;
+}
+
+int
+MiniLocator::draw_cue (Cairo::RefPtr<Cairo::Context> const& cr, int x, int limit, int cue, bool& hovered)
 {
 	const double scale = UIConfiguration::instance ().get_ui_scale ();
 	const int mh = _marker_row_height;
 	const int r = mh / 2;
 	const int cy = (int) (2 * scale + mh + 3 + r);
+	take_hover (hovered, _hover_y >= cy - r && _hover_y <= cy + r && _hover_x >= x - r && _hover_x <= x + r);
 	const uint32_t c = marker_color (hovered, true);
 	if (cue == INT32_MAX) {
 		/* the stop-all cue: a square */
-		const double outer = mh - 4 * scale;
-		const double inner = mh - 5 * scale;
+		const float outer = mh - 4.f * scale;
+		const float inner = mh - 5.f * scale;
 		cr->rectangle (x - outer / 2, cy - outer / 2, outer, outer);
 		cr->set_source_rgb (0, 0, 0);
 		cr->fill ();
 		cr->rectangle (x - inner / 2, cy - inner / 2, inner, inner);
-		set_rgb (cr, c);
+		Zedor2ezu::set_source_rgba (cr, c);
 		cr->fill ();
 		return x + r;
 	}
 	/* the bar to the next cue marker, then the disc with the cue's letter */
 	cr->rectangle (x, cy - 2 * scale, limit - x, 4 * scale);
-	set_rgb (cr, c);
+	Zedor2ezu::set_source_rgba (cr, c);
 	cr->fill ();
 	cr->arc (x, cy, r, 0, 2 * M_PI);
 	cr->set_source_rgb (0, 0, 0);
 	cr->fill ();
 	cr->arc (x, cy, r - scale, 0, 2 * M_PI);
-	set_rgb (cr, c);
+	Zedor2ezu::set_source_rgba (cr, c);
 	cr->fill ();
 	int lw, lh;
 	_layout->set_text (cue_marker_name (cue));
@@ -197,6 +268,46 @@ MiniLocator::draw_cue (Cairo::RefPtr<Cairo::Context> const& cr, int x, int limit
 	cr->move_to (x - lw / 2, cy - lh / 2);
 	_layout->show_in_cairo_context (cr);
 	return x + r;
+}
+
+int
+MiniLocator::draw_edge (Cairo::RefPtr<Cairo::Context> const& cr, int x0, int x1, std::string const& name, bool& hovered)
+{
+	const double scale = UIConfiguration::instance ().get_ui_scale ();
+	const int h = (int) (_marker_row_height - 4 * scale);
+	const int d = (h - 1) / 4;
+	int lw, lh;
+	_layout->set_text (name);
+	_layout->get_pixel_size (lw, lh);
+	const int label_x = x0 + 2 * d;
+	const bool fits = x0 + 2 * d + lw + 2 < x1;
+	const int end = fits ? x0 + 2 * d + lw + 2 : std::min (x0 + 2 * d, x1);
+	if (end - x0 < 2 * d) {
+		return x0;
+	}
+	take_hover (hovered, _hover_y >= 0 && _hover_y <= h + 3 && _hover_x >= x0 && _hover_x <= end);
+	const uint32_t c = marker_color (hovered, false);
+	if (fits) {
+		cr->rectangle (label_x, 3, lw + 2, h);
+		Zedor2ezu::set_source_rgba (cr, c);
+		cr->fill_preserve ();
+		cr->save ();
+		cr->clip ();
+		cr->set_source_rgb (0, 0, 0);
+		cr->move_to (label_x + 1, 3 + (h - lh) / 2);
+		_layout->show_in_cairo_context (cr);
+		cr->restore ();
+	}
+	/* the arrow, its tip on the edge */
+	cr->move_to (x0 - scale / 2, 3 + h / 2 - scale / 2);
+	cr->rel_line_to (2 * d, h / 2);
+	cr->rel_line_to (0, -h);
+	cr->close_path ();
+	Zedor2ezu::set_source_rgba (cr, c);
+	cr->set_line_width (1.0);
+	cr->stroke_preserve ();
+	cr->fill ();
+	return end;
 }
 
 void
@@ -221,7 +332,8 @@ void
 MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*)
 {
 	UIConfiguration& uic = UIConfiguration::instance ();
-	const double W = get_width (), H = get_height ();
+	const int W = get_width (), H = get_height ();
+	_hover_taken = false;
 	set_rgb (cr, uic.color ("mini locator bg"));
 	cr->rectangle (0, 0, W, H);
 	cr->fill ();
@@ -236,50 +348,71 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 		return;
 	}
 	const samplepos_t end = _session->current_end_sample ();
+	auto x_of = [this] (samplepos_t p) { return (int) sample_to_x (p); };
 
-	/* the marks, in time order */
-	std::vector<Entry> entries;
-	if (Locations* locs = _session->locations ()) {
-		for (Location* l : locs->list ()) {
-			if (l->is_session_range ()) {
-				entries.push_back ({ _("start"), l->start_sample (), -1, false });
-				entries.push_back ({ _("end"), l->end_sample (), -1, false });
-			} else if (l->is_auto_loop () || l->is_auto_punch () || l->name ().compare (0, 4, "xrun") == 0) {
-				continue;
-			} else if (l->is_cue_marker ()) {
-				/* the cue engine's own cue markers carry no mark flag */
-				entries.push_back ({ l->name (), l->start_sample (), l->cue_id (), false });
-			} else if (l->is_mark ()) {
-				entries.push_back ({ l->name (), l->start_sample (), -1, l->is_section () });
-			} else {
-				entries.push_back ({ l->name (), l->start_sample (), -1, false });
-			}
-		}
+	/* the playhead, where it stands (not drawn at the very start), its
+	 * pointer at the foot of the strip */
+	_drawn_playhead = _session->audible_sample ();
+	const int px = x_of (_drawn_playhead);
+	if (px >= 1) {
+		const uint32_t ph = uic.color ("play head");
+		cr->set_line_width (1.0);
+		cr->set_source_rgb (((ph >> 24) & 0xff) / 255.0, ((ph >> 16) & 0xff) / 255.0, ((ph >> 8) & 0xff) / 255.0);
+		cr->move_to (px + .5, 0);
+		cr->rel_line_to (0, H);
+		cr->stroke ();
+		cr->move_to (px + .5, H - 3);
+		cr->rel_line_to (-3, 0);
+		cr->rel_line_to (3, -4);
+		cr->rel_line_to (3, 4);
+		cr->close_path ();
+		cr->fill ();
 	}
-	std::stable_sort (entries.begin (), entries.end (), [] (Entry const& a, Entry const& b) { return a.where < b.where; });
 
 	_layout->set_text ("Marker@");
 	int lw, lh;
 	_layout->get_pixel_size (lw, lh);
 	_marker_row_height = lh + 2;
-	const double mh = _marker_row_height;
+	const int mh = _marker_row_height;
 	const double scale = uic.get_ui_scale ();
-	const int eh = (int) (mh - 4 * scale);
-	const int ed = (eh - 1) / 4;
-	const int d = (_marker_row_height - 1) / 4;
-	const int g = (_marker_row_height - 1) / 8;
-	bool hover_taken = false;
+	const int d = (mh - 1) / 4;
+	const int g = (mh - 1) / 8;
+
+	/* the marks, in time order */
+	std::vector<Entry> entries;
+	if (Locations* locs = _session->locations ()) {
+		for (Location* l : locs->list ()) {
+			const size_t n = entries.size ();
+			if (l->is_session_range ()) {
+				entries.push_back ({ _("start"), l->start_sample (), -1, false, n });
+				entries.push_back ({ _("end"), l->end_sample (), -1, false, n });
+			} else if (l->is_auto_loop () || l->is_auto_punch () || l->name ().compare (0, 4, "xrun") == 0) {
+				continue;
+			} else if (l->is_cue_marker ()) {
+				/* the cue engine's own cue markers carry no mark flag */
+				entries.push_back ({ l->name (), l->start_sample (), l->cue_id (), false, n });
+			} else if (l->is_mark ()) {
+				entries.push_back ({ l->name (), l->start_sample (), -1, l->is_section (), n });
+			} else {
+				entries.push_back ({ l->name (), l->start_sample (), -1, false, n });
+			}
+		}
+	}
+	/* of marks at one place the one listed first comes last: the others end
+	 * before its place, so it alone keeps its name (and is drawn on top), as
+	 * on the editor's marker bars */
+	std::sort (entries.begin (), entries.end (), [] (Entry const& a, Entry const& b) { return a.where < b.where || (a.where == b.where && a.listed > b.listed); });
 
 	/* the band of the cue that plays: from the left edge to the first cue
 	 * marker in view, when one lies before it */
 	{
 		Entry const* active = nullptr;
-		double band_end = W;
+		int band_end = W;
 		for (auto const& e : entries) {
 			if (e.cue < 0) {
 				continue;
 			}
-			const double x = sample_to_x (e.where);
+			const int x = x_of (e.where);
 			if (x < 0) {
 				active = &e;
 				continue;
@@ -288,138 +421,64 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 			break;
 		}
 		if (active && active->cue != INT32_MAX) {
-			const double y = (int) (2 * scale + mh + 3 + _marker_row_height / 2) - 2 * scale;
+			const double y = (int) (2 * scale + mh + 3 + mh / 2) - 2 * scale;
 			set_rgb (cr, marker_color (false, true));
 			cr->rectangle (0, y, band_end, 4 * scale);
 			cr->fill ();
 		}
 	}
-	/* the last mark at or before the start, shown at the left edge */
-	Entry const* before = nullptr;
-	double leftmost = W;
+
+	/* where the next entry of a kind stands: d short of a pixel before it */
+	auto limit_of = [&] (size_t i, auto kind) {
+		for (size_t j = i + 1; j < entries.size (); ++j) {
+			if (kind (entries[j])) {
+				return x_of (entries[j].where) - 1 - d;
+			}
+		}
+		return W;
+	};
+	auto is_mark = [] (Entry const& n) { return n.cue < 0; };
+	auto is_cue = [] (Entry const& n) { return n.cue >= 0; };
+	auto is_section = [] (Entry const& n) { return n.cue < 0 && n.section; };
+
+	Entry const* before = nullptr; ///< the last mark at or before the start
+	int leftmost = W;
 	for (size_t i = 0; i < entries.size (); ++i) {
 		Entry const& e = entries[i];
+		if (e.cue < 0 && e.where <= _start) {
+			before = &e;
+			continue;
+		}
+		if (e.cue < 0 && e.where >= end) {
+			break;
+		}
 		if (e.where <= _start) {
-			if (e.cue < 0) {
-				before = &e;
-			}
 			continue;
 		}
-		if (e.where >= end) {
-			continue;
-		}
-		const double x = sample_to_x (e.where);
+		const int x = x_of (e.where);
+		const int target_left = x - g;
+		bool hovered = false;
+		int right;
 		if (e.cue >= 0) {
-			/* a cue marker: on the lower row, its bar to the next cue */
-			double cue_limit = W;
-			for (size_t j = i + 1; j < entries.size (); ++j) {
-				if (entries[j].cue >= 0) {
-					cue_limit = sample_to_x (entries[j].where) - 1 - d;
-					break;
-				}
-			}
-			const int r = _marker_row_height / 2;
-			const int cy = (int) (2 * scale + _marker_row_height + 3 + r);
-			const bool hovered = !hover_taken && _hover_y >= cy - r && _hover_y <= cy + r && _hover_x >= x - r && _hover_x <= x + r;
-			hover_taken = hover_taken || hovered;
-			const int right = draw_cue (cr, (int) x, (int) cue_limit, e.cue, hovered);
-			_click_targets.push_back ({ x - g, (double) right, e.where });
-			continue;
+			right = draw_cue (cr, x, limit_of (i, is_cue), e.cue, hovered);
+		} else if (e.section) {
+			/* its bar runs to the next section or the right edge */
+			right = draw_section (cr, x, limit_of (i, is_section), hovered);
+		} else {
+			right = draw_mark (cr, x, limit_of (i, is_mark), e.name, hovered);
+			leftmost = std::min (leftmost, target_left);
 		}
-		if (!e.section) {
-			leftmost = std::min (leftmost, x - (int) ((mh - 1) / 8));
-		}
-		double limit = W;
-		for (size_t j = i + 1; j < entries.size (); ++j) {
-			if (entries[j].cue < 0 && entries[j].where > e.where) {
-				limit = sample_to_x (entries[j].where) - 1;
-				break;
-			}
-		}
-		/* marks and ranges at one place: only the first is named (their names
-		 * would be drawn over each other), as on the editor's marker bars */
-		if (!e.section && !MarkerLabels::label_drawn (i, [&] (size_t j) { return entries[j].where; }, [] (size_t) { return false; }, [&] (size_t j) { return !entries[j].section && entries[j].cue < 0; })) {
-			limit = x;
-		}
-		const bool hovered = !hover_taken && _hover_x >= x - 2 && _hover_x <= std::min (limit, x + lw) && _hover_y >= 0;
-		hover_taken = hover_taken || hovered;
-		set_rgb (cr, marker_color (hovered, e.section));
-		if (e.section) {
-			cr->rectangle (x, 3 + mh + 2, limit - x, mh / 2);
-			cr->fill ();
-			_click_targets.push_back ({ x, limit, e.where });
-			continue;
-		}
-		/* the flag and the name beside it, as far as the next mark */
-		cr->rectangle (floor (x - 0.5), 3, 1, H - 6);
-		cr->fill ();
-		cr->move_to (x + 2, 3);
-		cr->line_to (x + 2 + mh * 0.4, 3 + mh * 0.3);
-		cr->line_to (x + 2, 3 + mh * 0.6);
-		cr->close_path ();
-		cr->fill ();
-		_layout->set_text (e.name);
-		cr->save ();
-		cr->rectangle (x, 0, std::max (0.0, limit - x), H);
-		cr->clip ();
-		cr->set_source_rgb (0.9, 0.9, 0.9);
-		cr->move_to (x + 4 + mh * 0.4, 3);
-		_layout->show_in_cairo_context (cr);
-		cr->restore ();
-		int tw, th;
-		_layout->get_pixel_size (tw, th);
-		_click_targets.push_back ({ x - 2, std::min (limit, x + 4 + mh * 0.4 + tw), e.where });
+		_click_targets.push_back ({ (double) target_left, (double) right, e.where, hovered });
 	}
 
 	/* the left edge: an arrow to the mark at the start (usually the
 	 * session's own "start"), named when there is room */
-	if (before && leftmost > 3 * ed && ed > 0) {
-		const double x0 = 4;
-		_layout->set_text (before->name);
-		int tw, th;
-		_layout->get_pixel_size (tw, th);
-		const double label_x = x0 + 2 * ed;
-		const bool fits = x0 + 2 * ed + tw + 2 < leftmost;
-		const double edge_end = fits ? x0 + 2 * ed + tw + 2 : std::min (x0 + 2 * ed, leftmost);
-		if (edge_end - x0 >= 2 * ed) {
-			const bool hovered = !hover_taken && _hover_y >= 0 && _hover_y <= eh + 3 && _hover_x >= x0 && _hover_x <= edge_end;
-			hover_taken = hover_taken || hovered;
-			const uint32_t c = uic.color (hovered ? "entered marker" : "location marker");
-			if (fits) {
-				set_rgb (cr, c);
-				cr->save ();
-				cr->rectangle (label_x, 3, tw + 2, eh);
-				cr->fill_preserve ();
-				cr->clip ();
-				cr->set_source_rgb (0, 0, 0);
-				cr->move_to (label_x + 1, 3 + (eh - th) / 2);
-				_layout->show_in_cairo_context (cr);
-				cr->restore ();
-			}
-			set_rgb (cr, c);
-			cr->move_to (x0 - scale / 2, 3 + eh / 2.0 - scale / 2);
-			cr->rel_line_to (2 * ed, eh / 2.0);
-			cr->rel_line_to (0, -eh);
-			cr->close_path ();
-			cr->set_line_width (1);
-			cr->stroke_preserve ();
-			cr->fill ();
-			_click_targets.push_back ({ x0, edge_end, before->where });
+	if (before && leftmost > 3 * d) {
+		bool hovered = false;
+		const int r = draw_edge (cr, 4, leftmost, before->name, hovered);
+		if (r != 4) {
+			_click_targets.push_back ({ 4., (double) r, before->where, hovered });
 		}
-	}
-
-	/* the playhead, where it stands (not drawn at the very start) */
-	_drawn_playhead = _session->audible_sample ();
-	const double px = sample_to_x (_drawn_playhead);
-	if (px >= 1) {
-		set_rgb (cr, uic.color ("play head"));
-		cr->rectangle (px, 0, 1, H);
-		cr->fill ();
-		cr->move_to (px - 4, 3);
-		cr->line_to (px + 5, 3);
-		cr->line_to (px + 0.5, 8);
-		cr->close_path ();
-		cr->fill ();
 	}
 }
 
@@ -441,6 +500,13 @@ MiniLocator::on_button_release_event (GdkEventButton* ev)
 	if (!_session || ev->button != 1 || _session->actively_recording ()) {
 		return true;
 	}
+	/* the item the pointer highlights, else what lies under the click */
+	for (auto const& t : _click_targets) {
+		if (t.hovered) {
+			_session->request_locate (t.where, false, RollIfAppropriate, TRS_UI);
+			return true;
+		}
+	}
 	_session->request_locate (click_target (ev->x), false, RollIfAppropriate, TRS_UI);
 	return true;
 }
@@ -451,8 +517,8 @@ MiniLocator::on_motion_notify_event (GdkEventMotion* ev)
 	if (!_session || _session->actively_recording ()) {
 		return true;
 	}
-	_hover_x = ev->x;
-	_hover_y = ev->y;
+	_hover_x = (int) ev->x;
+	_hover_y = (int) ev->y;
 	queue_draw ();
 	return true;
 }

@@ -32,15 +32,19 @@ public:
 	/* the x of a sample, and the sample a click at x locates to */
 	double sample_to_x (VELMOR::samplepos_t) const;
 	VELMOR::samplepos_t x_to_sample (double x) const;
-	/* where a release at x would locate (a mark's position when one is under it) */
+	/* where a release at x locates while no item is highlighted (a mark's
+	 * position when its hot area lies under x); a highlighted item takes
+	 * the release wherever it falls */
 	VELMOR::samplepos_t click_target (double x) const;
 
-	// A hot area of the last drawing: its left and right edges in pixels
-	// and where a click there locates (samples).
+	// A hot area of the last drawing: its left and right edges in pixels,
+	// where a click there locates (samples), and whether the pointer lay in
+	// the item's own hover area when it was drawn (one item at most).
 	struct ClickTarget {
 		double left;
 		double right;
 		VELMOR::samplepos_t where;
+		bool hovered;
 	};
 	std::vector<ClickTarget> const& click_targets () const { return _click_targets; }
 
@@ -63,18 +67,32 @@ private:
 	VELMOR::samplepos_t _start;
 	VELMOR::samplepos_t _drawn_playhead;
 	int _marker_row_height; ///< the height of the marks' row, from the font
-	double _hover_x;
-	double _hover_y;
+	int _hover_x; ///< the pointer over the strip, -1 when it is outside
+	int _hover_y;
 	std::vector<ClickTarget> _click_targets;
 	sigc::connection _rapid_connection;
 	ZELT::ScopedConnectionList _location_connections;
+	bool _hover_taken; ///< an item of the drawing under way has the hover
 
 	/* the marker colour, dimmed for cue marks and sections while the
 	 * session does not follow cues */
 	uint32_t marker_color (bool hovered, bool cue_or_section) const;
+	/* hovered is set when the pointer is inside an item's hover area and no
+	 * item drawn before it took the hover */
+	void take_hover (bool& hovered, bool inside);
+	/* a mark: its flag, and its name in a box reaching at most to limit;
+	 * returns the box's right edge (limit when there is no room for it) */
+	int draw_mark (Cairo::RefPtr<Cairo::Context> const&, int x, int limit, std::string const& name, bool& hovered);
+	/* an arrangement section: a bar on the lowest row from x to limit;
+	 * returns the right edge of its hover area */
+	int draw_section (Cairo::RefPtr<Cairo::Context> const&, int x, int limit, bool& hovered);
 	/* a cue marker on the lower row, with its bar to the next cue (limit);
 	 * returns its right edge */
-	int draw_cue (Cairo::RefPtr<Cairo::Context> const&, int x, int limit, int cue, bool hovered);
+	int draw_cue (Cairo::RefPtr<Cairo::Context> const&, int x, int limit, int cue, bool& hovered);
+	/* the arrow at the left edge (x0) for the mark at the session's start,
+	 * named when the name fits before x1; returns its right edge, x0 when
+	 * nothing was drawn */
+	int draw_edge (Cairo::RefPtr<Cairo::Context> const&, int x0, int x1, std::string const& name, bool& hovered);
 
 	void calculate_spacing ();
 	void super_rapid_update ();

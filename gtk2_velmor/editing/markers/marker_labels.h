@@ -2,8 +2,9 @@
 
 /* Labels of marks that stand at one place: of two labels at one place on
  * one side only the first is drawn, the two would be printed over each
- * other. The editor's marker bars and the transport bar's mini locator
- * both keep to it. */
+ * other. The editor's marker bars keep to it (the transport bar's mini
+ * locator names the first listed of marks at one place too, by the order it
+ * draws them in). */
 
 #include <cstddef>
 

@@ -2,6 +2,7 @@
  * speed law, varispeed by semitones, and the bar in the program's pages. */
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,68 @@ struct ApplicationBarInAWindow {
 	Gtk::Window w;
 	ApplicationBar bar;
 };
+
+/* The geometry the locator draws with: its marker row height from the
+ * widget's font, and the width of a name in that font. */
+struct LocatorRows {
+	explicit LocatorRows (MiniLocator& ml)
+	        : layout (Pango::Layout::create (ml.get_pango_context ()))
+	{
+		mh = width_height ("Marker@").second + 2;
+		d = (mh - 1) / 4;
+		h = mh - 4;
+		r = mh / 2;
+		section_y = 2 + mh + 3 + (3 * mh) / 2;
+	}
+	std::pair<int, int> width_height (std::string const& s)
+	{
+		int w, ht;
+		layout->set_text (s);
+		layout->get_pixel_size (w, ht);
+		return { w, ht };
+	}
+	/* the right edge of the box of a mark at x named s, reaching at most to limit */
+	int label_end (int x, std::string const& s, int limit) { return std::min (x + d + width_height (s).first + 2, limit); }
+
+	Glib::RefPtr<Pango::Layout> layout;
+	int mh, d, h, r;
+	int section_y; ///< the middle of a section's bar
+};
+
+/* The locator drawn into an image, read as 0xRRGGBB. */
+struct LocatorPicture {
+	explicit LocatorPicture (MiniLocator& ml)
+	        : img (Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, ml.get_width (), ml.get_height ()))
+	{
+		ml.render (Cairo::Context::create (img), nullptr);
+		img->flush ();
+	}
+	int at (int x, int y) const { return (int) (((uint32_t const*) (img->get_data () + y * img->get_stride ()))[x] & 0xffffff); }
+
+	Cairo::RefPtr<Cairo::ImageSurface> img;
+};
+
+int
+rgb_of (uint32_t c)
+{
+	return (int) (c >> 8) & 0xffffff;
+}
+
+/* A mark in the session, for as long as it is kept. */
+struct KeptMark {
+	KeptMark (const char* name, VELMOR::samplepos_t at, VELMOR::Location::Flags f = VELMOR::Location::IsMark)
+	        : l (new VELMOR::Location (*session (), Temporal::timepos_t (at), Temporal::timepos_t (at), name, f))
+	{
+		session ()->locations ()->add (l);
+	}
+	~KeptMark () { session ()->locations ()->remove (l); }
+	KeptMark (KeptMark const&) = delete;
+	KeptMark& operator= (KeptMark const&) = delete;
+
+	VELMOR::Location* const l;
+};
+
+const VELMOR::Location::Flags a_section = VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsSection);
 
 class TransportBar : public ::testing::Test
 {
@@ -723,6 +786,199 @@ TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
 	for (VELMOR::Location* l : { alpha, beta, mark, later }) {
 		locs->remove (l);
 	}
+}
+
+/* A mark is its flag under a box of the marker colour with the name in
+ * black and a dark bar closing it, the box ending d and a pixel short of the
+ * next mark or section; a section is a bar on the lowest row that runs past
+ * the marks to the next section; the playhead's pointer stands at the foot. */
+TEST_F (TransportBar, MiniLocatorDrawsNamedBoxesSectionBarsAndThePlayhead)
+{
+	SessionOfTenSeconds ten;
+	const VELMOR::CueBehavior was = session ()->config.get_cue_behavior ();
+	session ()->config.set_cue_behavior (VELMOR::CueBehavior (was | VELMOR::FollowCues));
+	/* at 1000 samples a pixel from 1 s on: x 96, 144, 192, 288, 302, 336 */
+	KeptMark verse ("verse", 48000 * 3), intro ("intro", 48000 * 4, a_section), overcome ("overcome", 48000 * 5);
+	KeptMark consonance ("consonance", 48000 * 7), nearer ("nearer", 48000 + 302000), outro ("outro", 48000 * 8, a_section);
+	const VELMOR::samplepos_t playhead = 48000 + 408000;
+	session ()->request_locate (playhead);
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == playhead; }, 3000));
+	MiniLocatorInAWindow strip (80);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	ASSERT_EQ (UIConfiguration::instance ().get_ui_scale (), 1.0);
+	const int H = ml.get_height ();
+	LocatorRows g (ml);
+	ASSERT_GT (g.d, 2);
+	ASSERT_LT (g.section_y - g.r + g.mh, H - 8) << "the strip is too low for a section's bar";
+	LocatorPicture pic (ml);
+	const uint32_t c = UIConfiguration::instance ().color ("location marker");
+	const int mark = rgb_of (c);
+	const int bg = rgb_of (UIConfiguration::instance ().color ("mini locator bg"));
+	/* black at 0.7 over the marker colour */
+	auto closing_bar = [&] (int p) {
+		for (int shift : { 16, 8, 0 }) {
+			if (std::abs ((int) std::lround (((mark >> shift) & 0xff) * 0.3) - ((p >> shift) & 0xff)) > 2) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	struct Mark {
+		const char* name;
+		int x;
+		int next; ///< the x of the next mark or section
+		bool clear_after; ///< nothing drawn right of the box on its top row
+	};
+	const Mark marks[] = {
+		{ "verse", 96, 144, true },
+		{ "overcome", 192, 288, true },
+		{ "consonance", 288, 302, false }, /* cut by the next mark */
+		{ "nearer", 302, 336, true },      /* cut by the next section */
+	};
+	for (auto const& m : marks) {
+		SCOPED_TRACE (m.name);
+		const int end = g.label_end (m.x, m.name, m.next - 1 - g.d);
+		ASSERT_GT (end, m.x + g.d + 2) << "no room for a name";
+		/* the box, from 5 left of the mark to the closing bar, its top row
+		 * clear of the text */
+		for (int x = m.x - 5; x < end - 2; ++x) {
+			ASSERT_EQ (pic.at (x, 3), mark) << "x " << x;
+		}
+		/* the name in black: the box only darkens, and somewhere to black */
+		int lighter = 0, ink = 0;
+		for (int y = 3; y < 3 + g.h; ++y) {
+			for (int x = m.x - 5; x < end - 2; ++x) {
+				const int p = pic.at (x, y);
+				for (int shift : { 16, 8, 0 }) {
+					lighter += ((p >> shift) & 0xff) > ((mark >> shift) & 0xff) + 1;
+				}
+				ink += ((p >> 16) & 0xff) < 0x30 && ((p >> 8) & 0xff) < 0x30 && (p & 0xff) < 0x30;
+			}
+		}
+		EXPECT_EQ (lighter, 0) << "the name is not drawn in black";
+		EXPECT_GT (ink, 0) << "the name is not drawn in black";
+		/* the closing bar: one column, as high as the box */
+		EXPECT_TRUE (closing_bar (pic.at (end - 2, 3))) << std::hex << pic.at (end - 2, 3);
+		EXPECT_TRUE (closing_bar (pic.at (end - 2, 2 + g.h))) << std::hex << pic.at (end - 2, 2 + g.h);
+		EXPECT_EQ (pic.at (end - 2, 3 + g.h), bg);
+		if (m.clear_after) {
+			EXPECT_EQ (pic.at (end - 1, 3), bg);
+		}
+	}
+
+	/* the rows of the marker colour below the marks' row */
+	auto lower_rows = [&] (int x) {
+		std::vector<int> rows;
+		for (int y = g.mh + 4; y < H - 3; ++y) {
+			if (pic.at (x, y) == mark) {
+				rows.push_back (y);
+			}
+		}
+		return rows;
+	};
+	std::vector<int> bar;
+	for (int y = g.section_y - g.r; y < g.section_y - g.r + g.mh; ++y) {
+		bar.push_back (y);
+	}
+	EXPECT_EQ (lower_rows (144), bar);           /* the first section's head */
+	EXPECT_EQ (lower_rows (170), bar);
+	EXPECT_EQ (lower_rows (250), bar);           /* past the mark at 192 */
+	EXPECT_EQ (lower_rows (334 - g.d), bar);     /* its last column */
+	EXPECT_TRUE (lower_rows (335 - g.d).empty ()); /* d and a pixel short of the next section */
+	EXPECT_TRUE (lower_rows (143).empty ());
+	EXPECT_EQ (lower_rows (470), bar);           /* the last one's, to the right edge */
+
+	/* the playhead: its line, the pointer at the foot, nothing at the top */
+	const int ph = rgb_of (UIConfiguration::instance ().color ("play head"));
+	EXPECT_EQ (pic.at (408, H - 8), ph);
+	EXPECT_EQ (pic.at (407, H - 4), ph);
+	EXPECT_EQ (pic.at (409, H - 4), ph);
+	EXPECT_EQ (pic.at (406, 4), bg);
+	EXPECT_EQ (pic.at (410, 4), bg);
+	session ()->config.set_cue_behavior (was);
+}
+
+/* Each item takes the pointer in its own area: a mark over its flag and box
+ * on the top row, a section at its head only, the start's arrow at the left
+ * edge; of items whose areas overlap only the first drawn. A release goes to
+ * the item the pointer highlights, and elsewhere to the place under it. */
+TEST_F (TransportBar, MiniLocatorHighlightsOneItemByItsOwnAreaAndLocatesThere)
+{
+	SessionOfTenSeconds ten;
+	KeptMark verse ("verse", 48000 * 3), intro ("intro", 48000 * 4, a_section), later ("later", 48000 * 6);
+	KeptMark outro ("outro", 48000 * 8, a_section), coda ("coda", 48000 * 8, a_section);
+	MiniLocatorInAWindow strip (80);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	ASSERT_EQ (UIConfiguration::instance ().get_ui_scale (), 1.0);
+	LocatorRows g (ml);
+	ASSERT_GT (g.d, 2);
+	/* x 96, 144, 240, 336 */
+	const int verse_end = g.label_end (96, "verse", 144 - 1 - g.d);
+	auto point = [&] (int x, int y) {
+		GdkEventMotion ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.window = ml.get_window ()->gobj ();
+		ev.x = x;
+		ev.y = y;
+		ml.event ((GdkEvent*) &ev);
+		LocatorPicture drawn (ml);
+	};
+	auto hovered = [&] {
+		std::vector<VELMOR::samplepos_t> h;
+		for (auto const& t : ml.click_targets ()) {
+			if (t.hovered) {
+				h.push_back (t.where);
+			}
+		}
+		return h;
+	};
+	using Places = std::vector<VELMOR::samplepos_t>;
+	struct Case {
+		const char* what;
+		int x, y;
+		Places hovered;
+	};
+	const Case cases[] = {
+		{ "a flag's left edge, at the foot of the row", 96 - g.d, g.mh + 3, { 48000 * 3 } },
+		{ "left of the flag", 96 - g.d - 1, 5, {} },
+		{ "the box's right edge", verse_end, 0, { 48000 * 3 } },
+		{ "right of the box", verse_end + 1, 0, {} },
+		{ "below the marks' row", 100, g.mh + 4, {} },
+		{ "a section's head, one corner", 144 + g.r, g.section_y + g.r, { 48000 * 4 } },
+		{ "a section's head, the other", 144 - g.r, g.section_y - g.r, { 48000 * 4 } },
+		{ "right of the head", 144 + g.r + 1, g.section_y, {} },
+		{ "below the head", 144, g.section_y + g.r + 1, {} },
+		{ "along the section's bar", 200, g.section_y, {} },
+		{ "two sections at one place", 336, g.section_y, { 48000 * 8 } },
+		{ "the start's arrow", 6, 5, { 48000 } },
+		{ "below the arrow", 6, g.h + 4, {} },
+	};
+	for (auto const& k : cases) {
+		SCOPED_TRACE (k.what);
+		point (k.x, k.y);
+		EXPECT_EQ (hovered (), k.hovered);
+	}
+
+	auto release = [&] (int x) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.window = ml.get_window ()->gobj ();
+		ev.button = 1;
+		ev.x = x;
+		ev.y = 5;
+		ml.event ((GdkEvent*) &ev);
+	};
+	/* on the flag, left of where its box begins: to the mark */
+	point (96 - g.d, 5);
+	release (96 - g.d);
+	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 3; }, 3000)) << session ()->transport_sample ();
+	/* on a section's bar away from its head: to the place */
+	point (200, g.section_y);
+	release (200);
+	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 + 200000; }, 3000)) << session ()->transport_sample ();
 }
 
 TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
