@@ -192,7 +192,8 @@ PannerUI::setup_pan ()
 		const int h2 = (int) rint (61 * std::max (1.f, UIConfiguration::instance ().get_ui_scale ()));
 		_twod_panner = new Panner2d (_panshell, h2);
 		_twod_panner->set_name ("MixerPanZone");
-		_twod_panner->set_size_request (h2, h2);
+		/* only the height: the circle fits the strip's width as it comes */
+		_twod_panner->set_size_request (-1, h2);
 		_twod_panner->reset (nins);
 		if (_big_window) {
 			_big_window->reset (nins);

@@ -728,6 +728,13 @@ ApplicationBar::rebuild_editor_meter ()
 		_editor_meter->clear_meters ();
 		_editor_meter->setup_meters (30, 10, 6);
 		_editor_meter->show ();
+		_editor_meter_table.set_row_spacings (3);
+		_editor_meter_table.set_col_spacings (3);
+		/* shown again for every session's meter: closing a session hid it,
+		 * and the bar lives on into the next one */
+		_editor_meter_peak_display.show ();
+		/* lit, it takes the colours of the meter bridge's peak displays */
+		_editor_meter_peak_display.set_name ("meterbridge peakindicator");
 	} else {
 		_editor_meter_peak_display.hide ();
 	}

@@ -80,6 +80,7 @@
 #include "editing/rows/vca_time_axis_view.h"
 #include "mixer/window/mixer_strip.h"
 #include "editing/dialogs/playlist_deletion_dialog.h"
+#include "editing/markers/location_markers.h"
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
 #include "pages/cues/trigger_clip_picker.h"
@@ -429,8 +430,18 @@ Editor::set_session (Session* s)
 		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_changed (l); }, loop);
 		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_changed (l); }, loop);
 		Location::end_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_changed (l); }, loop);
-		/* a scene change given to a location changes its colour and bar */
-		Location::scene_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_flags_changed (l); }, loop);
+		/* a scene change given to a location changes its colour and bar, and
+		 * makes a mark a scene mark: shown as that kind's filter says */
+		Location::scene_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) {
+			location_flags_changed (l);
+			if (LocationMarkers* lam = find_location_markers (l)) {
+				if (location_kind_visible (l)) {
+					lam->show ();
+				} else {
+					lam->hide ();
+				}
+			}
+		}, loop);
 		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
 			if (p == "punch-in" || p == "punch-out") {
 				update_punch_range_view ();

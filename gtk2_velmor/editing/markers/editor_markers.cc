@@ -385,11 +385,12 @@ Editor::location_flags_changed (Location* l)
 		}
 	}
 	lam->set_color (colour_name_of (l));
-	/* shown as the bars' filters say, hidden when the location is */
-	if (location_kind_visible (l)) {
-		lam->show ();
-	} else {
+	/* the hidden flag alone: a location shown again is shown whatever its
+	 * bar's filter (the filters apply when they are set) */
+	if (l->is_hidden ()) {
 		lam->hide ();
+	} else {
+		lam->show ();
 	}
 	update_marker_labels (group);
 	update_punch_range_view ();

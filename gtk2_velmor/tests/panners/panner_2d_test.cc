@@ -4,6 +4,7 @@
  * the wheel turn the azimuth, and the panner area shows the circle and opens
  * its window on a double click. */
 
+#include <algorithm>
 #include <cmath>
 
 #include "velmor/backend/dummy_backend.h"
@@ -16,6 +17,7 @@
 #include "velmor/mixer/vbap_panner.h"
 #include "velmor/session/session.h"
 
+#include "config/ui_config.h"
 #include "panners/panner_2d.h"
 #include "panners/panner_2d_window.h"
 #include "panners/panner_ui.h"
@@ -182,10 +184,20 @@ TEST_F (Panner2dTest, ThePannerAreaShowsTheCircleAndOpensItsWindow)
 {
 	PannerUI area (_session.get ());
 	area.set_panner (_shell, _shell->panner ());
+	/* a strip narrower than the circle is high */
+	area.set_size_request (40, -1);
 	_window->add (area);
 	ASSERT_NE (area.twod_panner (), nullptr);
 	show_window_with (*area.twod_panner ());
 	EXPECT_EQ (area.twod_panner ()->get_name (), "MixerPanZone");
+	/* it asks for its height alone: the strip keeps its width, the circle
+	 * takes what the strip has */
+	int req_w = 0, req_h = 0;
+	area.twod_panner ()->get_size_request (req_w, req_h);
+	EXPECT_EQ (req_w, -1);
+	EXPECT_EQ (req_h, (int) rint (61 * std::max (1.f, UIConfiguration::instance ().get_ui_scale ())));
+	EXPECT_EQ (area.get_width (), 40);
+	EXPECT_EQ (area.twod_panner ()->get_width (), 40);
 	EXPECT_EQ (area.twod_panner ()->speaker_targets ().size (), n_speakers);
 	EXPECT_EQ (area.big_window (), nullptr);
 	press (*area.twod_panner (), 1, 0, -1, -1, GDK_2BUTTON_PRESS);

@@ -1003,6 +1003,7 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 	ASSERT_TRUE (bar.editor_meter ());
 	EXPECT_EQ (bar.editor_meter ()->meter (), session ()->master_out ()->shared_peak_meter ().get ());
 	EXPECT_TRUE (bar.editor_meter_peak_display ().get_visible ());
+	EXPECT_EQ (bar.editor_meter_peak_display ().get_name (), "meterbridge peakindicator");
 	/* the sine peaks above the -6 dB mark: the display lights, a click clears it */
 	EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == ExplicitActive; }, 3000));
 	/* in silence a reset (the peak display's own click: every display resets)
@@ -1059,6 +1060,28 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 	EXPECT_TRUE (bar.editor_meter_peak_display ().get_visible ());
 	UIConfiguration::instance ().set_show_editor_meter (true);
 	EXPECT_TRUE (meter_column->get_visible ());
+
+	/* the session closed, the meter and its peak display go; the next
+	 * session's meter brings the display back, and it lights again */
+	bar.set_session (nullptr);
+	iterate_for (100);
+	EXPECT_FALSE (bar.editor_meter ());
+	EXPECT_FALSE (bar.editor_meter_peak_display ().get_visible ());
+	bar.set_session (session ());
+	iterate_for (100);
+	ASSERT_TRUE (bar.editor_meter ());
+	EXPECT_TRUE (bar.editor_meter_peak_display ().get_visible ());
+	EXPECT_EQ (bar.editor_meter_peak_display ().get_name (), "meterbridge peakindicator");
+	Gtk::Table* table = dynamic_cast<Gtk::Table*> (bar.editor_meter ()->get_parent ());
+	ASSERT_TRUE (table);
+	EXPECT_EQ (table->get_default_row_spacing (), 3u);
+	EXPECT_EQ (table->get_default_col_spacing (), 3u);
+	dummy->set_generator (0, VELMOR::DummyBackend::SineWave, 1000.f, 0.9f);
+	t->monitoring_control ()->set_value ((double) VELMOR::MonitorInput, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == ExplicitActive; }, 3000));
+	dummy->set_generator (0, VELMOR::DummyBackend::Silence);
+	t->monitoring_control ()->set_value ((double) VELMOR::MonitorDisk, ZELT::Controllable::NoGroup);
+
 	UIConfiguration::instance ().set_meter_peak (0.f);
 	session ()->remove_route (t);
 }

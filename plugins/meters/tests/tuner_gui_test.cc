@@ -85,6 +85,35 @@ TEST(TunerGui, ValuesFromTheDspAreNotWrittenBackAndVariantOneSendsNoMessages)
 	EXPECT_FALSE(tuner_unit.build(nullptr, capture, nullptr, &root, features, (std::string(TUNER_URI) + "three").c_str()));
 }
 
+// The variant is the one whose URI the plug-in's begins with: a longer URI
+// still selects it (variant two tells itself by the message it sends on
+// opening), a shorter or another one gives no GUI.
+TEST(TunerGui, VariantIsChosenByTheUriThePluginsBeginsWith)
+{
+	const struct {
+		const char* uri;
+		int variant;  // 0: no GUI
+	} table[] = {{TUNER_URI "one", 1},  {TUNER_URI "oneX", 1},          {TUNER_URI "two", 2},
+	             {TUNER_URI "two#2", 2}, {TUNER_URI "on", 0},           {TUNER_URI "One", 0},
+	             {TUNER_URI "Xtwo", 0},  {"urn:elsewhere:tuner#one", 0}, {TUNER_URI, 0}};
+	for (const auto& t : table) {
+		meters_test::FakeMap map;
+		const LV2_Feature mapf{LV2_URID__map, &map.feature};
+		const LV2_Feature* features[] = {&mapf, nullptr};
+		Writes w;
+		nelkit_widget* root = nullptr;
+		void* ui = tuner_unit.build(nullptr, capture, &w, &root, features, t.uri);
+		if (!t.variant) {
+			EXPECT_FALSE(ui) << t.uri;
+			continue;
+		}
+		ASSERT_TRUE(ui) << t.uri;
+		EXPECT_TRUE(root) << t.uri;
+		EXPECT_EQ(w.messages, t.variant == 2 ? 1 : 0) << t.uri;
+		tuner_unit.cleanup(ui);
+	}
+}
+
 // Values that are not numbers: on the mode port they select Auto (written
 // nowhere), on the frequency port they mean no signal and the cent needle
 // returns to its centre; on the smoothed ports they change nothing.

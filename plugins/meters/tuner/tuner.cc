@@ -606,10 +606,15 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
             const LV2_Feature* const* features, const char* plugin_uri)
 {
 	*root = nullptr;
+	// A variant is named by the URI the plug-in's begins with, so a longer
+	// URI ("...#oneX") still selects it.
+	auto begins_with = [plugin_uri](const char* variant) {
+		return plugin_uri && !strncmp(plugin_uri, variant, strlen(variant));
+	};
 	bool two;
-	if (plugin_uri && !strcmp(plugin_uri, TUNER_URI "one"))
+	if (begins_with(TUNER_URI "one"))
 		two = false;
-	else if (plugin_uri && !strcmp(plugin_uri, TUNER_URI "two"))
+	else if (begins_with(TUNER_URI "two"))
 		two = true;
 	else
 		return nullptr;

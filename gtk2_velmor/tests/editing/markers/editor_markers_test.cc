@@ -209,6 +209,74 @@ TEST_F (EditorMarkersTest, PairsFollowTheirOwnLocation)
 	EXPECT_TRUE (program_fixture::wait_for ([ed, cue, scene, other] { return !ed->find_location_markers (cue) && !ed->find_location_markers (scene) && !ed->find_location_markers (other); }, 5000));
 }
 
+/* Hiding a location and showing it again follows its hidden flag alone:
+ * shown again, its markers show even where the bar's filter leaves its kind
+ * out, in the same pair and colour, until the filters are set again. A
+ * scene change that makes a mark a scene mark puts it under that kind's
+ * filter. */
+TEST_F (EditorMarkersTest, ShownAgainWhateverTheBarFilter)
+{
+	Editor* ed = editor ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	struct Case {
+		const char* name;
+		Location::Flags flags;
+		uint32_t marks, ranges; /* filters that leave the kind out */
+		const char* colour;
+	};
+	const Case cases[] = {
+		{ "plain mark", Location::IsMark, ~(uint32_t) Editor::LocationMarks, ~0u, "location marker" },
+		{ "cue mark", Location::Flags (Location::IsMark | Location::IsCueMarker), ~(uint32_t) Editor::CueMarks, ~0u, "location marker" },
+		{ "cd mark", Location::Flags (Location::IsMark | Location::IsCDMarker), ~(uint32_t) Editor::CDMarks, ~0u, "location cd marker" },
+		{ "range", Location::IsRangeMarker, ~0u, ~(uint32_t) Editor::OtherRange, "location range" },
+	};
+	samplepos_t at = 2000 * 48000;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		const bool mark = c.flags & Location::IsMark;
+		ed->set_visible_marker_types (c.marks, c.ranges);
+		Location* l = add (at, mark ? at : at + 96000, c.name, Location::Flags (c.flags | Location::IsHidden));
+		LocationMarkers* lam = shown (l);
+		ASSERT_TRUE (lam);
+		ASSERT_EQ (mark, lam->end == nullptr);
+		auto visible = [lam] (bool yn) {
+			return program_fixture::wait_for ([lam, yn] { return lam->start->the_item ().visible () == yn && (!lam->end || lam->end->the_item ().visible () == yn); }, 5000);
+		};
+		EXPECT_TRUE (visible (false));
+
+		l->set_hidden (false, this);
+		EXPECT_TRUE (visible (true)) << "shown again with its kind filtered out";
+		EXPECT_EQ (lam, ed->find_location_markers (l)) << "the same pair";
+		EXPECT_EQ (ui.color (c.colour), lam->start->color ());
+		l->set_hidden (true, this);
+		EXPECT_TRUE (visible (false));
+		l->set_hidden (false, this);
+		ASSERT_TRUE (visible (true));
+		/* the filters, set again, leave the kind out again */
+		ed->set_visible_marker_types (c.marks, c.ranges);
+		EXPECT_TRUE (visible (false));
+
+		ed->set_visible_marker_types (~0u, ~0u);
+		session->locations ()->remove (l);
+		ASSERT_TRUE (program_fixture::wait_for ([ed, l] { return !ed->find_location_markers (l); }, 5000));
+		at += 4 * 48000;
+	}
+
+	/* a mark with the scene flag is a plain mark until it has a change to send */
+	ed->set_visible_marker_types (~(uint32_t) Editor::SceneMarks, ~0u);
+	Location* scene = add (at, at, "scene", Location::Flags (Location::IsMark | Location::IsScene));
+	LocationMarkers* sl = shown (scene);
+	ASSERT_TRUE (sl);
+	program_fixture::iterate_for (50);
+	EXPECT_TRUE (sl->start->the_item ().visible ());
+	scene->set_scene_change (std::shared_ptr<VELMOR::SceneChange> (new VELMOR::MIDISceneChange (1, 0, 2)));
+	EXPECT_TRUE (program_fixture::wait_for ([sl] { return !sl->start->the_item ().visible (); }, 5000)) << "a scene mark, left out by its filter";
+	ed->set_visible_marker_types (~0u, ~0u);
+	EXPECT_TRUE (sl->start->the_item ().visible ());
+	session->locations ()->remove (scene);
+	EXPECT_TRUE (program_fixture::wait_for ([ed, scene] { return !ed->find_location_markers (scene); }, 5000));
+}
+
 TEST_F (EditorMarkersTest, LabelsGetTheRoomUpToTheNextMarkerElsewhere)
 {
 	Editor* ed = editor ();
