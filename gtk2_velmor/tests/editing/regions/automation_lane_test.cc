@@ -2365,6 +2365,53 @@ TEST_F (AutomationLaneTest, LaneBaseTakesTheAutomationColourOfItsTrack)
 	rtv->show_gain_automation (false);
 }
 
+/* A lane answers with its track's colour (the overview paints a row in
+ * it), whichever the track takes next. */
+TEST_F (AutomationLaneTest, LaneAnswersWithItsTracksColour)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Tinted");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::vector<std::shared_ptr<AutomationTimeAxisView>> lanes;
+	for (std::shared_ptr<VELMOR::AutomationControl> c : std::vector<std::shared_ptr<VELMOR::AutomationControl>> { route->gain_control (), route->pan_azimuth_control () }) {
+		ASSERT_TRUE (c);
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (c);
+		ASSERT_TRUE (atv);
+		lanes.push_back (atv);
+	}
+	for (uint32_t colour : { 0x2266aaffu, 0xc0401080u, 0x808080ffu ^ 0x01010100u }) {
+		route->presentation_info ().set_color (colour);
+		ASSERT_EQ (colour, route->presentation_info ().color ());
+		for (std::shared_ptr<AutomationTimeAxisView> const& atv : lanes) {
+			EXPECT_EQ (colour, atv->color ()) << std::hex << colour << " on the lane of " << atv->control ()->name ();
+		}
+	}
+}
+
+/* Renamed from its parameter, a lane of a track takes the name the track
+ * gives that parameter, as its name, its header's label and its tip. */
+TEST_F (AutomationLaneTest, LaneRenamedFromItsParameterTakesTheTracksName)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Renamed");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	for (std::shared_ptr<VELMOR::AutomationControl> c : std::vector<std::shared_ptr<VELMOR::AutomationControl>> {
+	             route->gain_control (), route->trim_control (), route->mute_control (), route->pan_azimuth_control () }) {
+		ASSERT_TRUE (c);
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (c);
+		ASSERT_TRUE (atv);
+		const std::string described = route->describe_parameter (atv->parameter ());
+		SCOPED_TRACE (described);
+		ASSERT_FALSE (described.empty ());
+		atv->set_lane_name ("Stale");
+		ASSERT_EQ ("Stale", atv->name ());
+		atv->update_name_from_param ();
+		EXPECT_EQ (described, atv->name ());
+		EXPECT_EQ (described, std::string (atv->name_label.get_text ()));
+		EXPECT_EQ (described, std::string (atv->controls_event_box ().get_tooltip_text ()));
+	}
+}
+
 namespace {
 /* a line whose ends stay put in time, as a region's envelope is */
 class FixedEndsLine : public EditorAutomationLine
@@ -2818,6 +2865,12 @@ TEST_F (AutomationLaneTest, LaneHeaderPlacesItsWidgetsAndNamesItsLine)
 		ASSERT_TRUE (line);
 		EXPECT_EQ (VELMOR::EventTypeMap::instance ().to_symbol (c->parameter ()), line->name ());
 		EXPECT_NE (atv->name (), line->name ());
+		/* the canvas's debug names of the lane's items */
+		const std::string owned = route->name () + "/" + atv->name ();
+		EXPECT_EQ ("base rect for " + atv->name (), atv->base_item ()->name);
+		EXPECT_EQ ("main for auto " + owned, atv->canvas_display ()->name);
+		EXPECT_EQ ("selections for auto " + owned, atv->selection_display ()->name);
+		EXPECT_EQ ("ghosts for auto " + owned, atv->ghost_display ()->name);
 		EXPECT_EQ ("processor automation line", line->line_color_name ());
 		EXPECT_EQ (UIConfiguration::instance ().color ("processor automation line"), line->get_line_color ());
 		EXPECT_TRUE (line->fill ());
