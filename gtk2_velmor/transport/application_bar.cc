@@ -1,3 +1,4 @@
+#include <functional>
 #include <sstream>
 
 #include <glibmm/main.h>
@@ -23,6 +24,7 @@
 
 #include "program/actions.h"
 #include "editing/editor/public_editor.h"
+#include "app/shell/key_editor.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
@@ -165,10 +167,11 @@ ApplicationBar::ui_actions_ready ()
 		}
 		b.signal_button_press_event ().connect ([this, i] (GdkEventButton* ev) { return bind_lua_action_script (ev, i); }, false);
 		b.set_sizing_text ("88");
-		/* its text and look from the slot as it is now */
+		/* its text and look from the slot as it is now (nothing changed
+		 * for the key editors) */
 		std::string name;
 		LuaInstance::instance ()->lua_action_name (i, name);
-		action_script_changed (i, name);
+		show_action_script (i, name);
 	}
 	setup_tooltips ();
 }
@@ -872,9 +875,11 @@ ApplicationBar::set_session (VELMOR::Session* s)
 	}
 	_session->LatencyUpdated.connect (_session_connections, ZELT::invalidator (*this), std::bind (&ApplicationBar::session_latency_updated, this, true), gui);
 	session_latency_updated (true);
-	for (auto p : { "record-mode", "external-sync", "sync-source", "roll-will-loop", "cue-behavior" }) {
-		parameter_changed (p);
-	}
+	/* the bar as every option of the engine, the session and the GUI says */
+	std::function<void (std::string)> pc = [this] (std::string p) { parameter_changed (p); };
+	VELMOR::Config->map_parameters (pc);
+	_session->config.map_parameters (pc);
+	UIConfiguration::instance ().map_parameters (pc);
 	_blink_connection.disconnect ();
 	_blink_connection = Timers::blink_connect (sigc::mem_fun (*this, &ApplicationBar::blink_handler));
 }
@@ -1142,9 +1147,20 @@ ApplicationBar::bind_lua_action_script (GdkEventButton* ev, int slot)
 void
 ApplicationBar::action_script_changed (int slot, std::string const& name)
 {
-	if (slot < 0 || slot > 11) {
+	if (slot < 0 || slot >= LuaInstance::max_actions) {
 		return;
 	}
+	/* the first twelve slots have a button here */
+	if (slot < 12) {
+		show_action_script (slot, name);
+	}
+	/* the slot's action has its new label: open key editors list it so */
+	KeyEditor::UpdateBindings (); /* EMIT SIGNAL */
+}
+
+void
+ApplicationBar::show_action_script (int slot, std::string const& name)
+{
 	LuaActionButton& b = _action_script_call_btn[slot];
 	b.set_icon_slot (!name.empty () && LuaInstance::instance ()->lua_action_has_icon (slot) ? slot : -1);
 	if (!name.empty ()) {

@@ -85,8 +85,9 @@ public:
 	/* a press on action-script button `slot`: assigns (right button, or an empty
 	 * slot's left button) or, with the tertiary modifier, empties the slot */
 	bool bind_lua_action_script (GdkEventButton*, int slot);
-	// Shows a slot's script: its icon or its first letter, else the slot's
-	// number in hex.
+	// A slot's script changed: its button (the first twelve slots have one)
+	// shows its icon or its first letter, else the slot's number in hex, and
+	// the key editors list the slot's action anew.
 	void action_script_changed (int slot, std::string const& name);
 	VelmorWidgets::VelmorButton& action_script_button (int i) { return _action_script_call_btn[i]; }
 
@@ -140,6 +141,8 @@ public:
 	void update_clock_visibility ();
 
 private:
+	// the button of one of the first twelve slots as its script says
+	void show_action_script (int slot, std::string const& name);
 	// the bar has been laid out (on its first packing)
 	bool _have_layout;
 	// In a window narrower than the bar asks for (the window is kept within

@@ -853,6 +853,12 @@ AutomationLine::set_selected_points (PointSelection const& ps)
 	for (ControlPoint* p : _points) {
 		p->set_color ();
 	}
+	/* a typed value is for one point: an entry left open while more of
+	 * this line's points are chosen goes */
+	if (_text_entry && ps.size () > 1 &&
+	    std::find_if (ps.begin (), ps.end (), [this] (ControlPoint* p) { return p->line () == this; }) != ps.end ()) {
+		end_edit ();
+	}
 }
 
 double

@@ -271,7 +271,11 @@ AutomationRegionView::paste (timepos_t const& pos, unsigned, float, std::shared_
 	trackview.editor ().snap_to (at);
 	const timepos_t model_time (_region->absolute_time_to_source_beats (at));
 	XMLNode* before = &list->get_state ();
-	list->paste (*src, model_time);
+	if (!list->paste (*src, model_time)) {
+		/* nothing came in (an empty source): no step for the history */
+		delete before;
+		return false;
+	}
 	if (s) {
 		s->add_command (_line->memento_command (before, &list->get_state ()));
 	} else {

@@ -42,8 +42,9 @@ public:
 	 * false when the list refused it. */
 	bool add_automation_event (GdkEvent const*);
 	bool add_automation_event (Temporal::timepos_t const& when, double y, bool with_guard_points);
-	/* Pastes `list` at the (snapped) position; false while the transport
-	 * rolls with the list being written. The caller opens the undo step. */
+	/* Pastes `list` at the (snapped) position; false (and nothing for the
+	 * history) while the transport rolls with the list being written, or
+	 * when `list` brings no points. The caller opens the undo step. */
 	bool paste (Temporal::timepos_t const& pos, unsigned paste_count, float times, std::shared_ptr<const VELMOR::AutomationList>);
 
 	void set_height (double) override;

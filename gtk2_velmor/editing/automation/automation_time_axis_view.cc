@@ -3,6 +3,7 @@
 #include <sstream>
 #include <cmath>
 
+#include "zelt/compose.h"
 #include "zelt/controllable.h"
 #include "zelt/transmitter.h"
 #include "zelt/event_loop.h"
@@ -62,13 +63,20 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 {
 	/* a processor's parameter: the processor above the parameter, so that
 	 * neither is cut off in a narrow header; the tip says both on one line */
-	name_label.set_text (plug_name.empty () ? name : plug_name + "\n" + name);
+	_name = plug_name.empty () ? name : plug_name + "\n" + name;
+	name_label.set_text (_name);
 	VelmorWidgets::set_tooltip (controls_ebox, plug_name.empty () ? name : plug_name + ": " + name);
 	controls_base_unselected_name = "AutomationTrackControlsBase";
 	controls_base_selected_name = "AutomationTrackControlsBaseSelected";
 
+	/* the canvas's own names for the lane's items, for its debug output */
+	const std::string owner = strip ? strip->name () : std::string ();
+	main_group->set_name (ZELT::string_compose ("main for auto %2/%1", _name, owner));
+	selection_group->set_name (ZELT::string_compose ("selections for auto %2/%1", _name, owner));
+	ghost_group->set_name (ZELT::string_compose ("ghosts for auto %2/%1", _name, owner));
+
 	_base_rect = new Rectangle (main_group);
-	_base_rect->set_name ("automation base rect");
+	_base_rect->set_name (ZELT::string_compose ("base rect for %1", _name));
 	set_base_color ();
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::set_base_color));
 	_base_rect->set_outline (false);
@@ -421,6 +429,32 @@ AutomationTimeAxisView::set_base_color ()
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (get_parent ());
 	char const* const fill = rtv && rtv->is_midi_track () ? "midi automation track fill" : "audio automation track fill";
 	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod (fill, "automation track fill"));
+}
+
+uint32_t
+AutomationTimeAxisView::color () const
+{
+	std::shared_ptr<VELMOR::Stripable> s = _stripable.lock ();
+	return s ? s->presentation_info ().color () : TimeAxisView::color ();
+}
+
+void
+AutomationTimeAxisView::update_name_from_param ()
+{
+	/* held while it is asked: it may be going away meanwhile */
+	std::shared_ptr<VELMOR::Route> r = std::dynamic_pointer_cast<VELMOR::Route> (_stripable.lock ());
+	if (!r) {
+		return;
+	}
+	set_lane_name (r->describe_parameter (_parameter));
+}
+
+void
+AutomationTimeAxisView::set_lane_name (std::string const& n)
+{
+	_name = n;
+	VelmorWidgets::set_tooltip (controls_ebox, _name);
+	name_label.set_text (_name);
 }
 
 void

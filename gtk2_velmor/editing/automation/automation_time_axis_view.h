@@ -60,6 +60,16 @@ public:
 	/* Reads a state id back; false when it is not a lane's. */
 	static bool parse_state_id (std::string const&, ZELT::ID&, bool& has_parameter, Noktal::Parameter&);
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return _stripable.lock (); }
+	/* the owner's colour (the default grey once the owner has gone) */
+	uint32_t color () const override;
+	/* the processor over the parameter on two lines for a processor's
+	 * lane; the parameter's name alone for the owner's own */
+	std::string name () const override { return _name; }
+	/* Names the lane as its track or bus describes the parameter (nothing
+	 * happens on a VCA's lane); the header's tip and label follow. */
+	void update_name_from_param ();
+	/* the lane's name, its header's tip and label */
+	void set_lane_name (std::string const&);
 	std::shared_ptr<VELMOR::AutomationControl> control () const { return _control; }
 	Noktal::Parameter const& parameter () const { return _parameter; }
 	std::shared_ptr<EditorAutomationLine> line () const { return _line; }
@@ -197,6 +207,7 @@ private:
 	std::weak_ptr<VELMOR::Stripable> _stripable;
 	std::shared_ptr<VELMOR::AutomationControl> _control;
 	Noktal::Parameter _parameter;
+	std::string _name;
 	std::shared_ptr<EditorAutomationLine> _line;
 	AutomationStreamView* _view = 0;
 	std::shared_ptr<AutomationController> _controller;

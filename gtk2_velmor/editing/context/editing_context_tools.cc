@@ -159,7 +159,7 @@ EditingContext::edit_control_point (VelmorCanvas::Item* item)
 	}
 	/* (a clip editor keeps its own history) */
 	ZELT::HistoryOwner* h = history () ? history () : _session;
-	h->begin_reversible_command (_("automation event change"));
+	h->begin_reversible_command (_("automation event move"));
 	h->add_command (line->memento_command (before, &list->get_state ()));
 	h->commit_reversible_command ();
 	_session->set_dirty ();

@@ -101,7 +101,7 @@ MidiTimeAxisView::rename_controller_lanes ()
 	for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
 		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
 		if (atv && atv->parameter ().type () == VELMOR::MidiCCAutomation) {
-			atv->name_label.set_text (parameter_label (atv->parameter ()));
+			atv->set_lane_name (parameter_label (atv->parameter ()));
 		}
 	}
 }

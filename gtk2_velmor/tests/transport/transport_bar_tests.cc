@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include <gdk/gdkkeysyms.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/radiomenuitem.h>
@@ -22,11 +24,14 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/colors.h"
 
+#include "app/shell/key_editor.h"
 #include "app/shell/shell_pages.h"
 #include "scripting/luainstance.h"
 #include "zedor2ezu/keyboard.h"
+#include "zelt/compose.h"
 #include "zelt/xml.h"
 #include "widgets/velmor_button.h"
 #include "app/ui/velmor_ui.h"
@@ -1670,6 +1675,69 @@ TEST_F (TransportBar, ActionScriptsFillRunAndEmptyTheirSlots)
 	ev.state = 0;
 	EXPECT_FALSE (bar.bind_lua_action_script (&ev, 0));
 	li->remove_lua_action (0);
+}
+
+/* A key editor left open lists a script slot's action under the script's
+ * name as soon as a script takes the slot, and as unset once it is
+ * emptied: for a slot with a button in the bar and for one without. */
+TEST_F (TransportBar, AnOpenKeyEditorFollowsTheScriptsOfTheActionSlots)
+{
+	ApplicationBarInAWindow framed;
+	iterate_for (50);
+	LuaInstance* li = LuaInstance::instance ();
+	const std::string script = transport_test::home () + "/named.lua";
+	ASSERT_TRUE (g_file_set_contents (script.c_str (),
+	                                  "velmor { [\"type\"] = \"EditorAction\", name = \"Named Group\" }\n"
+	                                  "function factory (params) return function () end end\n",
+	                                  -1, nullptr));
+	const int slots[] = { 1, 20 };
+	/* keys of a set of its own (under an empty parent, so that the
+	 * program's menu accelerators stay as they are) */
+	Zedor2ezu::Bindings base ("script slot keys base");
+	Zedor2ezu::Bindings keys ("script slot keys", base);
+	for (int slot : slots) {
+		ASSERT_TRUE (keys.add (Zedor2ezu::KeyboardKey (0, GDK_KEY_F1 + slot), Zedor2ezu::Bindings::Press, ZELT::string_compose ("LuaAction/script-%1", slot + 1)));
+	}
+	/* the slots empty (a first start fills some) before the editor lists them */
+	for (int slot : slots) {
+		li->remove_lua_action (slot);
+	}
+	std::unique_ptr<KeyEditor> ke (new KeyEditor);
+	ke->add_tab ("script slot keys", keys);
+	ASSERT_EQ (1u, ke->tab_list ().size ());
+	KeyEditor::Tab* tab = ke->tab_list ().front ();
+	ke->show_all ();
+	iterate_for (50);
+	/* the name the tab shows for an action path */
+	auto listed = [tab] (std::string const& path) {
+		KeyEditor::Tab::KeyEditorColumns cols;
+		std::function<std::string (Gtk::TreeModel::Children const&)> find = [&] (Gtk::TreeModel::Children const& rows) -> std::string {
+			for (Gtk::TreeModel::iterator i = rows.begin (); i != rows.end (); ++i) {
+				const std::string p = (*i)[cols.path];
+				if (p == path) {
+					const std::string n = (*i)[cols.name];
+					return n;
+				}
+				const std::string in = find (i->children ());
+				if (!in.empty ()) {
+					return in;
+				}
+			}
+			return std::string ();
+		};
+		return find (tab->view_widget ().get_model ()->children ());
+	};
+	for (int slot : slots) {
+		SCOPED_TRACE (slot);
+		const std::string path = ZELT::string_compose ("LuaAction/script-%1", slot + 1);
+		const std::string unset = ZELT::string_compose ("Unset #%1", slot + 1);
+		ASSERT_EQ (unset, listed (path));
+		ASSERT_TRUE (li->add_lua_action (slot, script));
+		EXPECT_EQ ("Named Group", listed (path));
+		li->remove_lua_action (slot);
+		EXPECT_EQ (unset, listed (path));
+	}
+	ke->hide ();
 }
 
 TEST_F (TransportBar, TheBarFitsAWindowOfAnOrdinaryScreen)

@@ -428,6 +428,8 @@ TEST_F (EditorMousePressTest, EditClickOnAnAutomationPointOpensItsValueDialog)
 	EXPECT_NEAR (std::pow (10.0, -20.0 / 20.0), after[1], 1e-4) << "the clicked point";
 	EXPECT_DOUBLE_EQ (before[2], after[2]);
 	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	/* the same step a dragged point makes */
+	EXPECT_EQ ("automation event move", session ()->next_undo ());
 
 	editor ()->set_entered_track (0);
 	editor ()->get_selection ().clear_points ();

@@ -730,6 +730,48 @@ TEST_F (MidiAutomationLaneTest, PasteIntoARegionReachesItsControllerLanes)
 	EXPECT_EQ (0u, list_of (r, volume)->size ());
 }
 
+/* A paste into a controller lane whose buffered line holds no points
+ * brings nothing into the region: it says so, and the editor's paste step
+ * stays out of the history; a line with points is pasted as one step. */
+TEST_F (MidiAutomationLaneTest, APasteOfAnEmptyLineIntoARegionIsNoStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (8, 0));
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_in (atv, r) != nullptr; }, 5000));
+	struct {
+		const char* what;
+		std::vector<std::pair<Beats, double>> points;
+		bool pasted;
+		uint32_t steps;
+		size_t size_after;
+	} const cases[] = {
+		{ "an empty line", {}, false, 0, 0 },
+		{ "a line of two points", { { Beats (), 90 }, { Beats (1, 0), 30 } }, true, 1, 2 },
+	};
+	for (auto const& k : cases) {
+		SCOPED_TRACE (k.what);
+		list_of (r, volume)->clear ();
+		::Selection clip (editor (), false);
+		std::shared_ptr<VELMOR::AutomationList> copied (new VELMOR::AutomationList (*list_of (r, volume)));
+		for (auto const& pt : k.points) {
+			copied->editor_add (timepos_t (pt.first), pt.second, false);
+		}
+		clip.add (std::static_pointer_cast<Noktal::ControlList> (copied));
+		ASSERT_EQ (1u, clip.lines.size ());
+
+		const uint32_t depth = session->undo_depth ();
+		PasteContext ctx (0, 1, ItemCounts (), false);
+		session->begin_reversible_command ("paste");
+		EXPECT_EQ (k.pasted, atv->paste (timepos_t (Beats (2, 0)), clip, ctx));
+		session->commit_reversible_command ();
+		EXPECT_EQ (depth + k.steps, session->undo_depth ());
+		EXPECT_EQ (k.size_after, list_of (r, volume)->size ());
+	}
+	/* the step of the second case takes its points back */
+	editor ()->undo ();
+	EXPECT_EQ (0u, list_of (r, volume)->size ());
+}
+
 /* A MIDI region whose start lies before its source's start (as a session
  * from elsewhere may hold) starts at the source's start again once its
  * front has been trimmed. */

@@ -1643,6 +1643,8 @@ TEST_F (MidiTrackRowTest, ShowAllAutomationAsksAndShowsNamedControllers)
 	row->model_changed ("");
 	settle ();
 	EXPECT_EQ ("Modulation [1]", cc1->name_label.get_text ());
+	EXPECT_EQ ("Modulation [1]", cc1->name ());
+	EXPECT_EQ ("Modulation [1]", std::string (cc1->controls_event_box ().get_tooltip_text ())) << "the tip follows the instrument's name";
 
 	for (int n : { 1, 2, 3 }) {
 		row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, n), false);

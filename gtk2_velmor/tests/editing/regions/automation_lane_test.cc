@@ -1325,6 +1325,68 @@ TEST_F (AutomationLaneTest, PointValueTypedInPlaceAndInTheDialog)
 	rtv->show_gain_automation (false);
 }
 
+/* A value typed in place is for one point: choosing more points of the
+ * line closes the open entry; choosing one point, or points of another
+ * lane only, leaves it open. */
+TEST_F (AutomationLaneTest, ChoosingMorePointsOfTheLineClosesItsValueEntry)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Retyped");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::shared_ptr<VELMOR::AutomationList> list = route->gain_control ()->alist ();
+	std::shared_ptr<VELMOR::AutomationList> ml = route->mute_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_row (route->mute_control ());
+	ASSERT_TRUE (atv && mute);
+	rtv->show_gain_automation (true);
+	rtv->show_automation (route->mute_control (), true);
+	ASSERT_TRUE (settle ());
+	for (std::shared_ptr<VELMOR::AutomationList> const& l : { list, ml }) {
+		l->clear ();
+		l->add (timepos_t ((samplepos_t) 48000), l == list ? 0.5 : 0.0, false, false);
+		l->add (timepos_t ((samplepos_t) 96000), 1.0, false, false);
+	}
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	std::shared_ptr<AutomationLine> other = mute->line ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 2 && other->npoints () == 2; }));
+
+	struct {
+		const char* what;
+		std::vector<ControlPoint*> chosen;
+		bool stays_open;
+	} const cases[] = {
+		{ "the entry's point alone", { line->nth (0) }, true },
+		{ "the other point alone", { line->nth (1) }, true },
+		{ "two points of another lane", { other->nth (0), other->nth (1) }, true },
+		{ "one point here and one on another lane", { line->nth (1), other->nth (0) }, false },
+		{ "both points of the line", { line->nth (0), line->nth (1) }, false },
+	};
+	for (auto const& k : cases) {
+		SCOPED_TRACE (k.what);
+		editor ()->get_selection ().set (line->nth (0));
+		line->begin_edit ();
+		ASSERT_TRUE (line->text_entry ());
+		editor ()->get_selection ().clear_points ();
+		std::vector<ControlPoint*> chosen = k.chosen;
+		editor ()->get_selection ().add (chosen);
+		if (k.stays_open) {
+			program_fixture::iterate_for (50);
+			EXPECT_TRUE (line->text_entry ());
+			line->end_edit ();
+		} else {
+			EXPECT_TRUE (wait_for ([&] { return !line->text_entry (); }));
+		}
+		ASSERT_TRUE (wait_for ([&] { return !line->text_entry (); }));
+	}
+	/* the values were never touched */
+	EXPECT_DOUBLE_EQ (0.5, list->events ().front ()->value);
+	editor ()->get_selection ().clear_points ();
+	list->clear ();
+	ml->clear ();
+	rtv->show_gain_automation (false);
+	rtv->show_automation (route->mute_control (), false);
+}
+
 /* While the transport rolls and a lane's list is being written from
  * outside the GUI, the lane rebuilds its line at most every 250 ms however
  * often the value moves, and shows everything once the transport stops. */
@@ -2365,6 +2427,53 @@ TEST_F (AutomationLaneTest, LaneBaseTakesTheAutomationColourOfItsTrack)
 	rtv->show_gain_automation (false);
 }
 
+/* A lane answers with its track's colour (the overview paints a row in
+ * it), whichever the track takes next. */
+TEST_F (AutomationLaneTest, LaneAnswersWithItsTracksColour)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Tinted");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	std::vector<std::shared_ptr<AutomationTimeAxisView>> lanes;
+	for (std::shared_ptr<VELMOR::AutomationControl> c : std::vector<std::shared_ptr<VELMOR::AutomationControl>> { route->gain_control (), route->pan_azimuth_control () }) {
+		ASSERT_TRUE (c);
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (c);
+		ASSERT_TRUE (atv);
+		lanes.push_back (atv);
+	}
+	for (uint32_t colour : { 0x2266aaffu, 0xc0401080u, 0x808080ffu ^ 0x01010100u }) {
+		route->presentation_info ().set_color (colour);
+		ASSERT_EQ (colour, route->presentation_info ().color ());
+		for (std::shared_ptr<AutomationTimeAxisView> const& atv : lanes) {
+			EXPECT_EQ (colour, atv->color ()) << std::hex << colour << " on the lane of " << atv->control ()->name ();
+		}
+	}
+}
+
+/* Renamed from its parameter, a lane of a track takes the name the track
+ * gives that parameter, as its name, its header's label and its tip. */
+TEST_F (AutomationLaneTest, LaneRenamedFromItsParameterTakesTheTracksName)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Renamed");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	for (std::shared_ptr<VELMOR::AutomationControl> c : std::vector<std::shared_ptr<VELMOR::AutomationControl>> {
+	             route->gain_control (), route->trim_control (), route->mute_control (), route->pan_azimuth_control () }) {
+		ASSERT_TRUE (c);
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (c);
+		ASSERT_TRUE (atv);
+		const std::string described = route->describe_parameter (atv->parameter ());
+		SCOPED_TRACE (described);
+		ASSERT_FALSE (described.empty ());
+		atv->set_lane_name ("Stale");
+		ASSERT_EQ ("Stale", atv->name ());
+		atv->update_name_from_param ();
+		EXPECT_EQ (described, atv->name ());
+		EXPECT_EQ (described, std::string (atv->name_label.get_text ()));
+		EXPECT_EQ (described, std::string (atv->controls_event_box ().get_tooltip_text ()));
+	}
+}
+
 namespace {
 /* a line whose ends stay put in time, as a region's envelope is */
 class FixedEndsLine : public EditorAutomationLine
@@ -2818,6 +2927,12 @@ TEST_F (AutomationLaneTest, LaneHeaderPlacesItsWidgetsAndNamesItsLine)
 		ASSERT_TRUE (line);
 		EXPECT_EQ (VELMOR::EventTypeMap::instance ().to_symbol (c->parameter ()), line->name ());
 		EXPECT_NE (atv->name (), line->name ());
+		/* the canvas's debug names of the lane's items */
+		const std::string owned = route->name () + "/" + atv->name ();
+		EXPECT_EQ ("base rect for " + atv->name (), atv->base_item ()->name);
+		EXPECT_EQ ("main for auto " + owned, atv->canvas_display ()->name);
+		EXPECT_EQ ("selections for auto " + owned, atv->selection_display ()->name);
+		EXPECT_EQ ("ghosts for auto " + owned, atv->ghost_display ()->name);
 		EXPECT_EQ ("processor automation line", line->line_color_name ());
 		EXPECT_EQ (UIConfiguration::instance ().color ("processor automation line"), line->get_line_color ());
 		EXPECT_TRUE (line->fill ());
