@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <list>
 
 #include <cairomm/surface.h>
 
@@ -52,6 +53,23 @@ inline uint32_t
 with_alpha (uint32_t c, uint32_t a)
 {
 	return (c & 0xffffff00) | (a & 0xff);
+}
+
+/* puts `item` directly under `above` among the items of their group */
+void
+stack_under (Item* item, Item* above)
+{
+	if (!item || !above || item == above || !item->parent () || item->parent () != above->parent ()) {
+		return;
+	}
+	std::list<Item*> const& items = item->parent ()->items ();
+	const int at = (int) std::distance (items.begin (), std::find (items.begin (), items.end (), item));
+	const int over = (int) std::distance (items.begin (), std::find (items.begin (), items.end (), above));
+	if (at > over) {
+		item->lower (at - over);
+	} else {
+		item->raise (over - at - 1);
+	}
 }
 
 } // namespace
@@ -483,8 +501,13 @@ AudioRegionView::create_one_wave (uint32_t which)
 		wave->hide ();
 	}
 	/* under the fade handles, the line and the marks, as when the view was
-	 * first made, whenever the wave comes */
-	stack_above (wave, fade_items ? static_cast<Item*> (fade_items) : pending_peak_rect);
+	 * first made, whenever the wave comes; a recording view's over its
+	 * hatch */
+	if (fade_items) {
+		stack_under (wave, fade_items);
+	} else {
+		stack_above (wave, pending_peak_rect);
+	}
 	tmp_waves[which] = wave;
 	wave_ready[which] = true;
 

@@ -3,8 +3,10 @@
  * (hidden where that point is the start or lies outside the region), the
  * line following the view's height, and the name cut at the item's end. */
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <list>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -394,6 +396,47 @@ TEST_F (RegionViewTest, WaitingForPeaksShowsACheckerboard)
 		for (int x = 0; x < 8; ++x) {
 			const uint32_t px = reinterpret_cast<uint32_t const*> (data + y * stride)[x];
 			EXPECT_EQ ((y < 4) == (x < 4) ? 0x40000000u : 0xA0000000u, px) << "at " << x << "," << y;
+		}
+	}
+}
+
+/* The waves lie over the region's body and under its fade extents and
+ * handles, so that the handles can be seen and grabbed over the peaks:
+ * waves made with the view and waves made again later alike. */
+TEST_F (RegionViewTest, WavesLieBetweenTheBodyAndTheFadeHandles)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	AudioRegionView* av = dynamic_cast<AudioRegionView*> (v);
+	ASSERT_TRUE (av);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->all_peaks_ready () && !av->wave_views ().empty (); }));
+	VelmorCanvas::Rectangle* handle = av->fade_in_handle_item ();
+	ASSERT_TRUE (handle);
+	VelmorCanvas::Item* fades = handle->parent ();
+	ASSERT_TRUE (fades);
+	ASSERT_EQ (fades->parent (), av->get_canvas_group ()) << "the handles' container is one of the view's items";
+	ASSERT_EQ (fades, av->start_xfade_rect_item ()->parent ());
+
+	/* where an item lies among the view's items, from the bottom */
+	auto place = [av] (VelmorCanvas::Item const* i) {
+		std::list<VelmorCanvas::Item*> const& items = av->get_canvas_group ()->items ();
+		return std::distance (items.begin (), std::find (items.begin (), items.end (), i));
+	};
+	struct Case {
+		const char* what;
+		std::function<void ()> act;
+	} const cases[] = {
+		{ "made with the view", [] {} },
+		{ "made again", [av] { av->reload_waves (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.act ();
+		ASSERT_TRUE (editor_test::wait_for ([av] { return av->all_peaks_ready () && !av->wave_views ().empty (); }));
+		for (VelmorWaveView::WaveView* w : av->wave_views ()) {
+			ASSERT_EQ (w->parent (), av->get_canvas_group ());
+			EXPECT_LT (place (av->get_canvas_frame ()), place (w)) << "the wave under the body";
+			EXPECT_LT (place (w), place (fades)) << "the wave over the fade handles";
 		}
 	}
 }
