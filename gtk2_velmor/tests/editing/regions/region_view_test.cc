@@ -329,12 +329,14 @@ TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
 		}
 		EXPECT_TRUE (editor_test::wait_for ([&] { return v->get_canvas_frame ()->fill_color () == body; })) << "the body";
 		EXPECT_EQ (v->get_canvas_frame ()->outline_color (), ui.color ("time axis frame")) << "the frame";
-		/* (a name bar only with "show-name-highlight" on) */
-		if (VelmorCanvas::Rectangle* band = v->get_name_highlight ()) {
-			EXPECT_EQ (band->fill_color (), body) << "the name bar";
+		/* (a name bar only with "show-name-highlight" on: in the base
+		 * colour, and the name on it reads against that) */
+		VelmorCanvas::Rectangle* band = v->get_name_highlight ();
+		if (band) {
+			EXPECT_EQ (band->fill_color (), av->get_fill_color_value ()) << "the name bar";
 		}
 		ASSERT_TRUE (v->get_name_text_item ());
-		EXPECT_EQ (v->get_name_text_item ()->color (), Zedor2ezu::contrasting_text_color (body)) << "the name";
+		EXPECT_EQ (v->get_name_text_item ()->color (), Zedor2ezu::contrasting_text_color (band ? av->get_fill_color_value () : body)) << "the name";
 		ASSERT_FALSE (av->wave_views ().empty ());
 		for (VelmorWaveView::WaveView* w : av->wave_views ()) {
 			if (c.muted) {
@@ -439,4 +441,67 @@ TEST_F (RegionViewTest, WavesLieBetweenTheBodyAndTheFadeHandles)
 			EXPECT_LT (place (w), place (fades)) << "the wave over the fade handles";
 		}
 	}
+}
+
+/* With name bands shown, the band keeps the region's base colour (its
+ * track's) and the name reads against it, whatever colour the body takes:
+ * not coloured by the track, selected, muted or dragged. */
+TEST_F (RegionViewTest, NameBandKeepsTheBaseColour)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool bands = ui.get_show_name_highlight ();
+	const bool by_track = ui.get_color_regions_using_track_color ();
+	/* the program's settings put back however the test ends */
+	struct AtEnd {
+		std::function<void ()> f;
+		~AtEnd () { f (); }
+	} const settings_kept { [&] {
+		ui.set_show_name_highlight (bands);
+		TimeAxisViewItem::set_constant_heights ();
+		ui.set_color_regions_using_track_color (by_track);
+	} };
+	ui.set_show_name_highlight (true);
+	TimeAxisViewItem::set_constant_heights ();
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	VelmorCanvas::Rectangle* band = v->get_name_highlight ();
+	ASSERT_TRUE (band);
+	ASSERT_TRUE (v->get_name_text_item ());
+
+	struct Case {
+		const char* what;
+		bool by_track;
+		bool selected;
+		bool muted;
+		bool dragged;
+	} const cases[] = {
+		{ "by the track's colour", true, false, false, false },
+		{ "not by the track's colour", false, false, false, false },
+		{ "selected", true, true, false, false },
+		{ "muted", false, false, true, false },
+		{ "dragged", false, false, false, true },
+	};
+	int body_differs = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ui.set_color_regions_using_track_color (c.by_track);
+		v->set_selected (c.selected);
+		a->set_muted (c.muted);
+		if (c.dragged) {
+			v->drag_start ();
+		}
+		ASSERT_TRUE (editor_test::wait_for ([v] { return v->get_canvas_frame ()->fill_color () == v->get_fill_color (); }));
+		static_cast<TimeAxisViewItem*> (v)->set_colors ();
+		const uint32_t base = v->get_fill_color_value ();
+		body_differs += v->get_fill_color () != base;
+		EXPECT_EQ (band->fill_color (), base) << "the band in the body's colour";
+		EXPECT_EQ (v->get_name_text_item ()->color (), Zedor2ezu::contrasting_text_color (base));
+		if (c.dragged) {
+			v->drag_end ();
+		}
+	}
+	v->set_selected (false);
+	a->set_muted (false);
+	/* the cases in question did occur */
+	EXPECT_GE (body_differs, 3);
 }
