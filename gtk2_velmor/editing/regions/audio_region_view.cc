@@ -545,6 +545,12 @@ AudioRegionView::create_one_wave (uint32_t which)
 		if (name_text) {
 			name_text->raise_to_top ();
 		}
+		/* stacked, the stretches regions above cover are marked over the
+		 * new waves, and the handles come over those marks */
+		StreamView* sv = static_cast<RouteTimeAxisView&> (trackview).view ();
+		if (sv && sv->layer_display () == StreamView::Stacked) {
+			update_coverage_frame (StreamView::Stacked);
+		}
 	} else {
 		wave->hide ();
 	}
@@ -1367,7 +1373,41 @@ AudioRegionView::region_resized (ZELT::PropertyChange const& what)
 				w->region_resized ();
 			}
 		}
+		/* the ghosts' waves on the automation rows draw the same samples */
+		for (GhostRegion* g : ghosts) {
+			if (AudioGhostRegion* ag = dynamic_cast<AudioGhostRegion*> (g)) {
+				for (WaveView* w : ag->waves ()) {
+					w->region_resized ();
+				}
+			}
+		}
 		place_transient_lines ();
+	}
+}
+
+void
+AudioRegionView::drag_end ()
+{
+	RegionView::drag_end ();
+	if (fade_in_handle && fade_in_handle->visible ()) {
+		entered (PublicEditor::instance () && PublicEditor::instance ()->current_mouse_mode () == Editing::MouseObject);
+	}
+}
+
+void
+AudioRegionView::update_coverage_frame (StreamView::LayerDisplay d)
+{
+	RegionView::update_coverage_frame (d);
+	if (d != StreamView::Stacked || !fade_items) {
+		return;
+	}
+	/* the frames are made over everything the view holds: the handles'
+	 * container goes over them, each handle at its top */
+	fade_items->raise_to_top ();
+	for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
+		if (r) {
+			r->raise_to_top ();
+		}
 	}
 }
 

@@ -505,3 +505,43 @@ TEST_F (RegionViewTest, NameBandKeepsTheBaseColour)
 	/* the cases in question did occur */
 	EXPECT_GE (body_differs, 3);
 }
+
+/* The handles shown while the pointer is on a view follow what a drag made
+ * of the region once the drag ends: the front's trim handle shows where
+ * the front can move earlier, and goes where it cannot. */
+TEST_F (RegionViewTest, ShownHandlesFollowTheRegionAfterADrag)
+{
+	a = cut (0, sr, 5 * sr);
+	ASSERT_TRUE (shows_views (1));
+	AudioRegionView* av = dynamic_cast<AudioRegionView*> (view_of (a));
+	ASSERT_TRUE (av);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->all_peaks_ready (); }));
+	std::shared_ptr<VELMOR::AudioRegion> ar = av->audio_region ();
+	/* a fade short enough that only the start decides */
+	ar->set_fade_in_length (64);
+	ASSERT_EQ (64, ar->fade_in_length ());
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	av->entered (true);
+	ASSERT_TRUE (av->fade_in_handle_item ()->visible ());
+	ASSERT_FALSE (av->fade_in_trim_handle_item ()->visible ()) << "at the start of its file the front cannot move earlier";
+
+	struct Case {
+		const char* what;
+		samplepos_t front; /* the new front, from the region's position */
+		bool trim_handle;
+	} const cases[] = {
+		{ "front moved later", sr / 4, true },
+		{ "front back at the file's start", -sr / 4, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		av->drag_start ();
+		a->trim_front (timepos_t (a->position_sample () + c.front));
+		program_fixture::iterate_for (20);
+		av->drag_end ();
+		EXPECT_TRUE (av->fade_in_handle_item ()->visible ());
+		EXPECT_EQ (c.trim_handle, av->fade_in_trim_handle_item ()->visible ());
+	}
+	EXPECT_EQ (0, a->start_sample ());
+	av->exited ();
+}
