@@ -653,7 +653,8 @@ Editor::set_punch_range (timepos_t const& start, timepos_t const& end, std::stri
 void
 Editor::set_loop_range (timepos_t const& start, timepos_t const& end, std::string const& cmd)
 {
-	if (!_session || !_session->locations () || _session->actively_recording ()) {
+	/* the loop being recorded stays as it is */
+	if (!_session || !_session->locations () || (_session->get_play_loop () && _session->actively_recording ())) {
 		return;
 	}
 	set_transport_range (_session->locations ()->auto_loop_location (), start, end, cmd, _("Loop"), Location::IsAutoLoop);
@@ -677,6 +678,8 @@ Editor::set_transport_range (Location* loc, timepos_t const& start, timepos_t co
 			delete &before;
 			return;
 		}
+		/* a hidden range comes back into view when it is set */
+		loc->set_hidden (false, this);
 		_session->begin_reversible_command (cmd);
 		XMLNode& after = loc->get_state ();
 		_session->add_command (new MementoCommand<Location> (*loc, &before, &after));

@@ -1014,12 +1014,13 @@ Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context
 	if (ep == EditAtMouse) {
 		samplepos_t where;
 		bool in_canvas = false;
-		/* with the pointer away from the timeline the playhead stands in */
-		if (mouse_sample (where, in_canvas)) {
-			timepos_t t (std::max<samplepos_t> (0, where));
-			snap_to (t);
-			return t;
+		/* with the pointer away from the timeline: position 0 */
+		if (!mouse_sample (where, in_canvas)) {
+			return timepos_t ();
 		}
+		timepos_t t (std::max<samplepos_t> (0, where));
+		snap_to (t);
+		return t;
 	}
 	if (dragging_playhead () && _playhead_cursor) {
 		return timepos_t (_playhead_cursor->current_sample ());

@@ -91,9 +91,9 @@ Editor::show_track_in_display (TimeAxisView* tv, bool scroll_to_it)
 	if (!tv) {
 		return;
 	}
-	/* as hiding it: a track's own state (its presentation or, for a
-	 * mix bus, its editor flag), a lane's GUI property */
-	if (tv->set_marked_for_display (true)) {
+	/* a track's, bus's or VCA's own state (its presentation or, for a
+	 * mix bus, its editor flag); a lane is only scrolled to */
+	if (dynamic_cast<StripableTimeAxisView*> (tv) && tv->set_marked_for_display (true)) {
 		queue_redisplay_track_views ();
 	}
 	if (scroll_to_it) {

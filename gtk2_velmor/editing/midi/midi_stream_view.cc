@@ -102,12 +102,7 @@ MidiStreamView::set_note_highlight (uint8_t n)
 void
 MidiStreamView::record_layer_check (std::shared_ptr<VELMOR::Region> r, VELMOR::samplepos_t to)
 {
-	const uint32_t before = layers ();
 	check_record_layers (r, to);
-	if (layers () != before) {
-		/* the note rows follow the bands' new height */
-		update_contents_height ();
-	}
 }
 
 void
@@ -119,14 +114,9 @@ MidiStreamView::parameter_changed (std::string const&)
 int
 MidiStreamView::set_height (double h)
 {
-	const double before = _height;
-	const int r = StreamView::set_height (h);
-	/* the base sizes its own contents only: the note rows (and the
-	 * keyboard beside them) follow the new height too */
-	if (r == 0 && _height != before) {
-		MidiViewBackground::update_contents_height ();
-	}
-	return r;
+	/* the base's layout reaches the note rows (and the keyboard beside
+	 * them) through update_contents_height */
+	return StreamView::set_height (h);
 }
 
 void

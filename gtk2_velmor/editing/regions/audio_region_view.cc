@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <list>
 
 #include <cairomm/surface.h>
 
@@ -52,6 +53,23 @@ inline uint32_t
 with_alpha (uint32_t c, uint32_t a)
 {
 	return (c & 0xffffff00) | (a & 0xff);
+}
+
+/* puts `item` directly under `above` among the items of their group */
+void
+stack_under (Item* item, Item* above)
+{
+	if (!item || !above || item == above || !item->parent () || item->parent () != above->parent ()) {
+		return;
+	}
+	std::list<Item*> const& items = item->parent ()->items ();
+	const int at = (int) std::distance (items.begin (), std::find (items.begin (), items.end (), item));
+	const int over = (int) std::distance (items.begin (), std::find (items.begin (), items.end (), above));
+	if (at > over) {
+		item->lower (at - over);
+	} else {
+		item->raise (over - at - 1);
+	}
 }
 
 } // namespace
@@ -483,8 +501,13 @@ AudioRegionView::create_one_wave (uint32_t which)
 		wave->hide ();
 	}
 	/* under the fade handles, the line and the marks, as when the view was
-	 * first made, whenever the wave comes */
-	stack_above (wave, fade_items ? static_cast<Item*> (fade_items) : pending_peak_rect);
+	 * first made, whenever the wave comes; a recording view's over its
+	 * hatch */
+	if (fade_items) {
+		stack_under (wave, fade_items);
+	} else {
+		stack_above (wave, pending_peak_rect);
+	}
 	tmp_waves[which] = wave;
 	wave_ready[which] = true;
 
@@ -521,6 +544,12 @@ AudioRegionView::create_one_wave (uint32_t which)
 		}
 		if (name_text) {
 			name_text->raise_to_top ();
+		}
+		/* stacked, the stretches regions above cover are marked over the
+		 * new waves, and the handles come over those marks */
+		StreamView* sv = static_cast<RouteTimeAxisView&> (trackview).view ();
+		if (sv && sv->layer_display () == StreamView::Stacked) {
+			update_coverage_frame (StreamView::Stacked);
 		}
 	} else {
 		wave->hide ();
@@ -1344,7 +1373,41 @@ AudioRegionView::region_resized (ZELT::PropertyChange const& what)
 				w->region_resized ();
 			}
 		}
+		/* the ghosts' waves on the automation rows draw the same samples */
+		for (GhostRegion* g : ghosts) {
+			if (AudioGhostRegion* ag = dynamic_cast<AudioGhostRegion*> (g)) {
+				for (WaveView* w : ag->waves ()) {
+					w->region_resized ();
+				}
+			}
+		}
 		place_transient_lines ();
+	}
+}
+
+void
+AudioRegionView::drag_end ()
+{
+	RegionView::drag_end ();
+	if (fade_in_handle && fade_in_handle->visible ()) {
+		entered (PublicEditor::instance () && PublicEditor::instance ()->current_mouse_mode () == Editing::MouseObject);
+	}
+}
+
+void
+AudioRegionView::update_coverage_frame (StreamView::LayerDisplay d)
+{
+	RegionView::update_coverage_frame (d);
+	if (d != StreamView::Stacked || !fade_items) {
+		return;
+	}
+	/* the frames are made over everything the view holds: the handles'
+	 * container goes over them, each handle at its top */
+	fade_items->raise_to_top ();
+	for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
+		if (r) {
+			r->raise_to_top ();
+		}
 	}
 }
 

@@ -140,6 +140,11 @@ public:
 	 * show in the object tool only (`object_mode`). */
 	void entered (bool object_mode);
 	void exited ();
+	/* a drag of the view ended: handles that show follow the region's new
+	 * state (its fades, what its edges can trim) */
+	void drag_end () override;
+	/* stacked, the fade and trim handles come over the covered stretches */
+	void update_coverage_frame (StreamView::LayerDisplay) override;
 	/* Handles at the top (fade length) and bottom (trim) of each side, and
 	 * the extent of each fade, filled while that fade is inactive: made
 	 * when first shown (the pointer on the view in the object tool, a fade

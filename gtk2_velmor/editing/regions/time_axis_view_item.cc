@@ -31,6 +31,18 @@ double TimeAxisViewItem::NAME_HIGHLIGHT_THRESH = 42;
 const double TimeAxisViewItem::GRAB_HANDLE_TOP = 0.0;
 const double TimeAxisViewItem::GRAB_HANDLE_WIDTH = 10.0;
 
+namespace {
+
+/* the colour the name text reads in: against the name band, in the base
+ * colour, where bands are shown, else against the frame's fill */
+uint32_t
+name_text_color (uint32_t base, uint32_t frame_fill)
+{
+	return Zedor2ezu::contrasting_text_color (UIConfiguration::instance ().get_show_name_highlight () ? base : frame_fill);
+}
+
+} // namespace
+
 void
 TimeAxisViewItem::set_constant_heights ()
 {
@@ -179,11 +191,11 @@ TimeAxisViewItem::make_name_items ()
 	_dropped_name_highlight = _dropped_name_text = false;
 	if (highlight) {
 		create_name_highlight ();
-		name_highlight->set_fill_color (get_fill_color ());
+		name_highlight->set_fill_color (fill_color);
 	}
 	if (text) {
 		create_name_text ();
-		name_text->set_color (Zedor2ezu::contrasting_text_color (get_fill_color ()));
+		name_text->set_color (name_text_color (fill_color, get_fill_color ()));
 	}
 	/* where the constructor put them: just over the frame */
 	Item* below = frame;
@@ -538,11 +550,13 @@ void
 TimeAxisViewItem::set_colors ()
 {
 	set_frame_color ();
+	/* the band keeps the base colour whatever the frame shows (selected,
+	 * dragged, muted, not by the track's colour) */
 	if (name_highlight) {
-		name_highlight->set_fill_color (get_fill_color ());
+		name_highlight->set_fill_color (fill_color);
 	}
 	if (name_text) {
-		name_text->set_color (Zedor2ezu::contrasting_text_color (get_fill_color ()));
+		name_text->set_color (name_text_color (fill_color, get_fill_color ()));
 	}
 	set_trim_handle_colors ();
 }

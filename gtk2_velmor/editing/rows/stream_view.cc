@@ -201,7 +201,7 @@ StreamView::playlist_switched (std::weak_ptr<VELMOR::Track> wt)
 	redisplay_track ();
 	pl->thaw (false);
 	_layers = pl->top_layer () + 1;
-	StreamView::update_contents_height ();
+	update_contents_height ();
 	update_coverage_frame ();
 
 	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
@@ -219,7 +219,7 @@ StreamView::playlist_layered (std::weak_ptr<VELMOR::Track> wt)
 		_layers = tr->playlist ()->top_layer () + 1;
 	}
 	if (_layer_display == Stacked) {
-		StreamView::update_contents_height ();
+		update_contents_height ();
 		update_coverage_frame ();
 	} else {
 		layer_regions ();
@@ -294,7 +294,7 @@ StreamView::check_record_layers (std::shared_ptr<VELMOR::Region> region, samplep
 	_new_rec_layer_time = std::numeric_limits<samplepos_t>::max ();
 	region->set_layer (_layers);
 	++_layers;
-	StreamView::update_contents_height ();
+	update_contents_height ();
 }
 
 void
@@ -316,7 +316,7 @@ StreamView::add_region_view (std::weak_ptr<VELMOR::Region> wr)
 			rv->set_y (height () - h * (_layer_display == Stacked ? l + 1 : 2 * l + 2));
 			rv->set_height (h);
 		} else {
-			StreamView::update_contents_height ();
+			update_contents_height ();
 		}
 	} else if (rv && _one_layer && l == _the_layer && _region_views.front () == rv) {
 		/* on top of the views of its layer; nothing lies above it, and it
@@ -497,7 +497,7 @@ StreamView::set_height (double h)
 	}
 	_height = h;
 	canvas_rect->set_y1 (h);
-	StreamView::update_contents_height ();
+	update_contents_height ();
 	return 0;
 }
 
@@ -530,7 +530,7 @@ StreamView::set_layer_display (LayerDisplay d)
 	if (_layer_display == Overlaid) {
 		layer_regions ();
 	}
-	StreamView::update_contents_height ();
+	update_contents_height ();
 	update_coverage_frame ();
 	update_name_limits ();
 }

@@ -768,30 +768,28 @@ TimeAxisView::controls_ebox_leave (GdkEventCrossing*)
 bool
 TimeAxisView::controls_ebox_button_release (GdkEventButton* ev)
 {
-	if (resize_drag_start >= 0) {
-		_editor.stop_canvas_autoscroll ();
-		if (have_saved_cursor) {
-			if (Glib::RefPtr<Gdk::Window> win = controls_ebox.get_window ()) {
-				win->set_cursor ();
-			}
-			have_saved_cursor = false;
-		}
-		resize_drag_start = -1;
-		if (did_resize) {
-			did_resize = false;
-			return true;
-		}
-	}
 	if (_editor.track_dragging ()) {
-		/* a drag that moved rows is no click */
-		const bool moved = _editor.track_drag_moved ();
+		/* the press that started it was a click on the row: the release
+		 * selects it (or pops up its menu) as after any other click */
 		_editor.end_track_drag ();
-		if (moved) {
+	} else {
+		if (resize_drag_start >= 0) {
+			_editor.stop_canvas_autoscroll ();
+			if (have_saved_cursor) {
+				if (Glib::RefPtr<Gdk::Window> win = controls_ebox.get_window ()) {
+					win->set_cursor ();
+				}
+				have_saved_cursor = false;
+			}
+			resize_drag_start = -1;
+			if (did_resize) {
+				did_resize = false;
+				return true;
+			}
+		}
+		if (!release_can_act) {
 			return true;
 		}
-	}
-	if (!release_can_act) {
-		return true;
 	}
 	switch (ev->button) {
 	case 1:

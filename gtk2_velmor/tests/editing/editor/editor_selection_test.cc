@@ -725,7 +725,8 @@ TEST_F (EditorSelectionTest, SelectionChangesReachTheToolAndTheSession)
 }
 
 /* dragging a track header past a neighbour's middle moves the selected
- * tracks one place; a press and release without a drag stays a click */
+ * tracks one place; a press and release without a drag stays a click, and
+ * the release that ends a drag is a click on the dragged row as well */
 TEST_F (EditorSelectionTest, TrackHeaderDragMovesTheSelectedTracks)
 {
 	Editor* ed = editor ();
@@ -744,14 +745,14 @@ TEST_F (EditorSelectionTest, TrackHeaderDragMovesTheSelectedTracks)
 	ASSERT_EQ ("123B", orders ());
 	ed->redisplay_tracks_now ();
 	ASSERT_TRUE (wait_for ([] { return row (0)->controls_event_box ().get_allocation ().get_height () > 20; }));
-	auto button = [] (RouteTimeAxisView* r, GdkEventType type, double y) {
+	auto button = [] (RouteTimeAxisView* r, GdkEventType type, double y, guint modifiers = 0) {
 		GdkEvent ev = {};
 		ev.button.type = type;
 		ev.button.window = r->controls_event_box ().get_window ()->gobj ();
 		ev.button.x = 20;
 		ev.button.y = y;
 		ev.button.button = 1;
-		ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.button.state = (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0) | modifiers;
 		r->controls_event_box ().event (&ev);
 	};
 	auto motion = [] (RouteTimeAxisView* r, double y) {
@@ -787,7 +788,18 @@ TEST_F (EditorSelectionTest, TrackHeaderDragMovesTheSelectedTracks)
 	EXPECT_TRUE (wait_for ([&orders] { return orders () == "213B"; })) << orders ();
 	button (r1, GDK_BUTTON_RELEASE, into_lower_half);
 	EXPECT_FALSE (ed->track_dragging ());
-	EXPECT_EQ ("1", rows ()) << "the release of a drag is no click";
+	EXPECT_EQ ("1", rows ()) << "the release selects the dragged row alone";
+
+	/* dragged back up past row 2's middle and released with the toggle
+	 * modifier: the release toggles the dragged row out of the selection */
+	const double into_upper_half = r2->y_position () - r1->y_position () + r2->effective_height () * 0.25;
+	button (r1, GDK_BUTTON_PRESS, 8);
+	motion (r1, into_upper_half);
+	EXPECT_TRUE (wait_for ([&orders] { return orders () == "123B"; })) << orders ();
+	EXPECT_EQ ("1", rows ());
+	button (r1, GDK_BUTTON_RELEASE, into_upper_half, Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_FALSE (ed->track_dragging ());
+	EXPECT_TRUE (wait_for ([] { return rows () == ""; })) << rows () << ": the release after the drag was no click";
 
 	/* a row that is no route row (an automation lane) starts no drag */
 	std::shared_ptr<AutomationTimeAxisView> atv = r2->gain_automation_row ();

@@ -1940,6 +1940,38 @@ TEST_F (EditorTest, LoopRecordingKeepsAFinishedPassesBoxUntilItsFilesHoldThePass
 	ui.set_show_waveforms_while_recording (was);
 }
 
+/* While the session records its loop, setting the loop range changes
+ * nothing at all; recording without the loop played, it is set as ever. */
+TEST_F (EditorTest, TheLoopBeingRecordedKeepsItsRange)
+{
+	const samplepos_t sr = session->sample_rate ();
+	const samplepos_t loop_start = sr / 2, loop_end = loop_start + 2 * sr;
+	VELMOR::Location* loop = nullptr;
+	RouteTimeAxisView* rtv = record_a_loop ("Kept", loop_start, loop_end, loop);
+	ASSERT_TRUE (rtv && loop);
+	ASSERT_EQ (loop, session->locations ()->auto_loop_location ());
+	ASSERT_TRUE (wait_for ([] { return session->actively_recording () && session->get_play_loop (); }, 10000));
+	uint32_t depth = session->undo_depth ();
+	editor ()->set_loop_range (timepos_t (sr), timepos_t (4 * sr), "set loop range");
+	EXPECT_EQ (loop_start, loop->start ().samples ());
+	EXPECT_EQ (loop_end, loop->end ().samples ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	ASSERT_TRUE (stop_recording (rtv));
+	session->request_play_loop (false);
+	ASSERT_TRUE (wait_for ([] { return !session->get_play_loop (); }, 5000));
+
+	ASSERT_TRUE (record_from_the_start (rtv));
+	ASSERT_TRUE (wait_for ([] { return session->actively_recording (); }, 10000));
+	ASSERT_FALSE (session->get_play_loop ());
+	depth = session->undo_depth ();
+	editor ()->set_loop_range (timepos_t (sr), timepos_t (4 * sr), "set loop range");
+	EXPECT_EQ (sr, loop->start ().samples ()) << "recording without the loop";
+	EXPECT_EQ (4 * sr, loop->end ().samples ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	ASSERT_TRUE (stop_recording (rtv));
+	session->locations ()->remove (loop);
+}
+
 /* With "show-waveforms-while-recording" off a take shows its growing box
  * alone: no region is made for it while it records. */
 TEST_F (EditorTest, WithoutWaveformsWhileRecordingATakeShowsItsBoxAlone)
@@ -2194,6 +2226,11 @@ TEST_F (EditorTest, PunchAndLoopRangesAndTheFollowedPlayhead)
 		EXPECT_EQ (3 * sr, loc->end ().samples ()) << c.what;
 		session->undo (1);
 		EXPECT_EQ (2 * sr, loc->end ().samples ()) << c.what;
+		/* a hidden range comes back into view when it is set */
+		loc->set_hidden (true, this);
+		(ed->*c.set) (timepos_t (sr), timepos_t (4 * sr), "set range");
+		EXPECT_EQ (4 * sr, loc->end ().samples ()) << c.what;
+		EXPECT_FALSE (loc->is_hidden ()) << c.what;
 	}
 
 	/* a jump backwards while rolling is followed at once */

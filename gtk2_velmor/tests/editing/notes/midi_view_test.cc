@@ -475,6 +475,65 @@ TEST_F (MidiViewTest, OverlaidNamesStopUnderTheRegionAbove)
 	EXPECT_EQ (lv->name_limit (), upper->position_sample ());
 }
 
+/* The note lines fill the band a region has on the lane, and follow it at
+ * once when that band changes without the lane's own height changing:
+ * stacking the layers, a layer more or fewer while stacked, and overlaying
+ * them again. */
+TEST_F (MidiViewTest, NoteLinesFollowTheBandOfTheLayerDisplay)
+{
+	row->set_layer_display (StreamView::Overlaid);
+	row->set_height (600);
+	program_fixture::iterate_for (20);
+	std::shared_ptr<VELMOR::MidiRegion> low = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	std::shared_ptr<VELMOR::MidiRegion> mid = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 62, 100 } }, 24000, Beats (8, 0));
+	ASSERT_TRUE (low && mid);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return lane->layers () == 2; }, 5000)) << lane->layers ();
+	std::shared_ptr<VELMOR::MidiRegion> top;
+
+	/* the bottom of the lowest note line */
+	auto lines_bottom = [this] {
+		std::vector<int> notes;
+		std::vector<double> tops, heights;
+		lane->get_note_positions (notes, tops, heights);
+		double b = 0;
+		for (size_t k = 0; k < tops.size (); ++k) {
+			b = std::max (b, tops[k] + heights[k]);
+		}
+		return b;
+	};
+	struct Case {
+		const char* what;
+		std::function<void ()> act;
+		StreamView::LayerDisplay display;
+		uint32_t layers;
+	};
+	const Case cases[] = {
+		{ "stacked", [this] { row->set_layer_display (StreamView::Stacked); }, StreamView::Stacked, 2 },
+		{ "a region over both while stacked",
+		  [&] { top = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 36000, Beats (2, 0)); },
+		  StreamView::Stacked, 3 },
+		{ "that region moved clear of both", [&] { top->set_position (timepos_t ((samplepos_t) session->sample_rate () * 20)); }, StreamView::Stacked, 2 },
+		{ "overlaid again", [this] { row->set_layer_display (StreamView::Overlaid); }, StreamView::Overlaid, 2 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.act ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return lane->layers () == c.layers; }, 5000)) << lane->layers ();
+		program_fixture::iterate_for (20);
+		ASSERT_EQ (c.display, lane->layer_display ());
+		const double band = c.display == StreamView::Stacked ? lane->height () / c.layers : lane->height ();
+		const int h = lane->contents_height ();
+		ASSERT_EQ (h, (int) (band - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2));
+		ASSERT_GE (h, 128) << "a band high enough for note lines";
+		ASSERT_GT (lane->note_lines ()->rects ().size (), 0u);
+		const double bottom = lines_bottom ();
+		EXPECT_LE (bottom, h) << "lines below the band";
+		EXPECT_GT (bottom, h - lane->note_height () - 1) << "lines short of the band";
+	}
+	row->set_layer_display (StreamView::Overlaid);
+	program_fixture::iterate_for (20);
+}
+
 /* Under a tempo map with changes of tempo inside the regions, every note of
  * a trimmed region placed at a sample that is on no beat and of a region
  * moved to a beat position sits at the region's own conversion of its start

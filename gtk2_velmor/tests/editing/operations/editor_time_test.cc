@@ -439,11 +439,19 @@ TEST_F (EditorTimeTest, TheDialogAsksAndRuns)
 /* The edit position follows the edit point: the playhead, a selected marker
  * (standing for the playhead unless the playhead is left out), the mouse
  * (the playhead when the mouse is left out or the request comes from outside
- * the timeline); a marker under the pointer before any of them. */
+ * the timeline, position 0 while the pointer is off the canvas);
+ * a marker under the pointer before any of them. */
 TEST_F (EditorTimeTest, TheEditPositionFollowsTheEditPoint)
 {
 	session->request_locate (4 * sr, false, VELMOR::MustStop, VELMOR::TRS_UI);
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->audible_sample () == 4 * sr; }, 5000));
+	/* the pointer well away from the canvas (at the screen's corner, over
+	 * the menu bar or the desktop) */
+	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), 0, 0);
+	program_fixture::iterate_for (50);
+	samplepos_t pointer_at = 0;
+	bool in_canvas = true;
+	ASSERT_FALSE (editor ()->mouse_sample (pointer_at, in_canvas)) << "the pointer is on the canvas";
 	VelmorMarker* mark = nullptr;
 	for (VelmorMarker* m : editor ()->location_markers ()) {
 		if (m->position ().samples () == 2 * sr) {
@@ -465,6 +473,10 @@ TEST_F (EditorTimeTest, TheEditPositionFollowsTheEditPoint)
 		{ EditAtPlayhead, true, EDIT_IGNORE_PHEAD, 2 * sr },
 		{ EditAtMouse, false, EDIT_IGNORE_MOUSE, 4 * sr },
 		{ EditAtMouse, false, EDIT_IGNORE_NONE, 4 * sr, true },
+		{ EditAtMouse, false, EDIT_IGNORE_NONE, 0 },
+		{ EditAtMouse, false, EDIT_IGNORE_PHEAD, 0 },
+		/* no marker selected: on to the mouse */
+		{ EditAtPlayhead, false, EDIT_IGNORE_PHEAD, 0 },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (std::to_string (k.ep) + " " + std::to_string (k.ignore));

@@ -3,8 +3,10 @@
  * (hidden where that point is the start or lies outside the region), the
  * line following the view's height, and the name cut at the item's end. */
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <list>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -327,12 +329,14 @@ TEST_F (RegionViewTest, ThemeChangeRecoloursBodyFrameNameAndWaves)
 		}
 		EXPECT_TRUE (editor_test::wait_for ([&] { return v->get_canvas_frame ()->fill_color () == body; })) << "the body";
 		EXPECT_EQ (v->get_canvas_frame ()->outline_color (), ui.color ("time axis frame")) << "the frame";
-		/* (a name bar only with "show-name-highlight" on) */
-		if (VelmorCanvas::Rectangle* band = v->get_name_highlight ()) {
-			EXPECT_EQ (band->fill_color (), body) << "the name bar";
+		/* (a name bar only with "show-name-highlight" on: in the base
+		 * colour, and the name on it reads against that) */
+		VelmorCanvas::Rectangle* band = v->get_name_highlight ();
+		if (band) {
+			EXPECT_EQ (band->fill_color (), av->get_fill_color_value ()) << "the name bar";
 		}
 		ASSERT_TRUE (v->get_name_text_item ());
-		EXPECT_EQ (v->get_name_text_item ()->color (), Zedor2ezu::contrasting_text_color (body)) << "the name";
+		EXPECT_EQ (v->get_name_text_item ()->color (), Zedor2ezu::contrasting_text_color (band ? av->get_fill_color_value () : body)) << "the name";
 		ASSERT_FALSE (av->wave_views ().empty ());
 		for (VelmorWaveView::WaveView* w : av->wave_views ()) {
 			if (c.muted) {
@@ -396,4 +400,148 @@ TEST_F (RegionViewTest, WaitingForPeaksShowsACheckerboard)
 			EXPECT_EQ ((y < 4) == (x < 4) ? 0x40000000u : 0xA0000000u, px) << "at " << x << "," << y;
 		}
 	}
+}
+
+/* The waves lie over the region's body and under its fade extents and
+ * handles, so that the handles can be seen and grabbed over the peaks:
+ * waves made with the view and waves made again later alike. */
+TEST_F (RegionViewTest, WavesLieBetweenTheBodyAndTheFadeHandles)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	AudioRegionView* av = dynamic_cast<AudioRegionView*> (v);
+	ASSERT_TRUE (av);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->all_peaks_ready () && !av->wave_views ().empty (); }));
+	VelmorCanvas::Rectangle* handle = av->fade_in_handle_item ();
+	ASSERT_TRUE (handle);
+	VelmorCanvas::Item* fades = handle->parent ();
+	ASSERT_TRUE (fades);
+	ASSERT_EQ (fades->parent (), av->get_canvas_group ()) << "the handles' container is one of the view's items";
+	ASSERT_EQ (fades, av->start_xfade_rect_item ()->parent ());
+
+	/* where an item lies among the view's items, from the bottom */
+	auto place = [av] (VelmorCanvas::Item const* i) {
+		std::list<VelmorCanvas::Item*> const& items = av->get_canvas_group ()->items ();
+		return std::distance (items.begin (), std::find (items.begin (), items.end (), i));
+	};
+	struct Case {
+		const char* what;
+		std::function<void ()> act;
+	} const cases[] = {
+		{ "made with the view", [] {} },
+		{ "made again", [av] { av->reload_waves (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.act ();
+		ASSERT_TRUE (editor_test::wait_for ([av] { return av->all_peaks_ready () && !av->wave_views ().empty (); }));
+		for (VelmorWaveView::WaveView* w : av->wave_views ()) {
+			ASSERT_EQ (w->parent (), av->get_canvas_group ());
+			EXPECT_LT (place (av->get_canvas_frame ()), place (w)) << "the wave under the body";
+			EXPECT_LT (place (w), place (fades)) << "the wave over the fade handles";
+		}
+	}
+}
+
+/* With name bands shown, the band keeps the region's base colour (its
+ * track's) and the name reads against it, whatever colour the body takes:
+ * not coloured by the track, selected, muted or dragged. */
+TEST_F (RegionViewTest, NameBandKeepsTheBaseColour)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool bands = ui.get_show_name_highlight ();
+	const bool by_track = ui.get_color_regions_using_track_color ();
+	/* the program's settings put back however the test ends */
+	struct AtEnd {
+		std::function<void ()> f;
+		~AtEnd () { f (); }
+	} const settings_kept { [&] {
+		ui.set_show_name_highlight (bands);
+		TimeAxisViewItem::set_constant_heights ();
+		ui.set_color_regions_using_track_color (by_track);
+	} };
+	ui.set_show_name_highlight (true);
+	TimeAxisViewItem::set_constant_heights ();
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	VelmorCanvas::Rectangle* band = v->get_name_highlight ();
+	ASSERT_TRUE (band);
+	ASSERT_TRUE (v->get_name_text_item ());
+
+	struct Case {
+		const char* what;
+		bool by_track;
+		bool selected;
+		bool muted;
+		bool dragged;
+	} const cases[] = {
+		{ "by the track's colour", true, false, false, false },
+		{ "not by the track's colour", false, false, false, false },
+		{ "selected", true, true, false, false },
+		{ "muted", false, false, true, false },
+		{ "dragged", false, false, false, true },
+	};
+	int body_differs = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ui.set_color_regions_using_track_color (c.by_track);
+		v->set_selected (c.selected);
+		a->set_muted (c.muted);
+		if (c.dragged) {
+			v->drag_start ();
+		}
+		ASSERT_TRUE (editor_test::wait_for ([v] { return v->get_canvas_frame ()->fill_color () == v->get_fill_color (); }));
+		static_cast<TimeAxisViewItem*> (v)->set_colors ();
+		const uint32_t base = v->get_fill_color_value ();
+		body_differs += v->get_fill_color () != base;
+		EXPECT_EQ (band->fill_color (), base) << "the band in the body's colour";
+		EXPECT_EQ (v->get_name_text_item ()->color (), Zedor2ezu::contrasting_text_color (base));
+		if (c.dragged) {
+			v->drag_end ();
+		}
+	}
+	v->set_selected (false);
+	a->set_muted (false);
+	/* the cases in question did occur */
+	EXPECT_GE (body_differs, 3);
+}
+
+/* The handles shown while the pointer is on a view follow what a drag made
+ * of the region once the drag ends: the front's trim handle shows where
+ * the front can move earlier, and goes where it cannot. */
+TEST_F (RegionViewTest, ShownHandlesFollowTheRegionAfterADrag)
+{
+	a = cut (0, sr, 5 * sr);
+	ASSERT_TRUE (shows_views (1));
+	AudioRegionView* av = dynamic_cast<AudioRegionView*> (view_of (a));
+	ASSERT_TRUE (av);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->all_peaks_ready (); }));
+	std::shared_ptr<VELMOR::AudioRegion> ar = av->audio_region ();
+	/* a fade short enough that only the start decides */
+	ar->set_fade_in_length (64);
+	ASSERT_EQ (64, ar->fade_in_length ());
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	av->entered (true);
+	ASSERT_TRUE (av->fade_in_handle_item ()->visible ());
+	ASSERT_FALSE (av->fade_in_trim_handle_item ()->visible ()) << "at the start of its file the front cannot move earlier";
+
+	struct Case {
+		const char* what;
+		samplepos_t front; /* the new front, from the region's position */
+		bool trim_handle;
+	} const cases[] = {
+		{ "front moved later", sr / 4, true },
+		{ "front back at the file's start", -sr / 4, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		av->drag_start ();
+		a->trim_front (timepos_t (a->position_sample () + c.front));
+		program_fixture::iterate_for (20);
+		av->drag_end ();
+		EXPECT_TRUE (av->fade_in_handle_item ()->visible ());
+		EXPECT_EQ (c.trim_handle, av->fade_in_trim_handle_item ()->visible ());
+	}
+	EXPECT_EQ (0, a->start_sample ());
+	av->exited ();
 }

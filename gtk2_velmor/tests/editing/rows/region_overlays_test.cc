@@ -7,7 +7,10 @@
  * the cue markers of the source, the name a removed region covered, and
  * the layer a take gets while it records over a stacked lane. */
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <list>
 #include <tuple>
 
 #include <glibmm/main.h>
@@ -35,6 +38,7 @@
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/audio_ghost_region.h"
+#include "editing/regions/audio_region_view.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -439,6 +443,101 @@ TEST_F (RegionOverlaysTest, AudioGhostDrawsTheWaveformsOnTheGainRow)
 	EXPECT_EQ (30, g->waves ()[0]->height ());
 	EXPECT_NEAR (sr / spp (), g->base_rect->x1 (), 1.0);
 	rtv->show_gain_automation (false);
+}
+
+/* The ghost's waveforms follow a trim of either end of the region as the
+ * region's own do: they span what the region's waves span, not what the
+ * region held before. */
+TEST_F (RegionOverlaysTest, AudioGhostWavesFollowATrim)
+{
+	rtv->show_gain_automation (true);
+	AutomationTimeAxisView* gain = rtv->gain_automation_row ().get ();
+	ASSERT_TRUE (gain);
+	a = cut (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	AudioRegionView* av = dynamic_cast<AudioRegionView*> (view_of (a));
+	ASSERT_TRUE (av);
+	auto ghost = [av, gain] () -> AudioGhostRegion* {
+		for (GhostRegion* g : av->get_ghosts ()) {
+			if (&g->trackview == gain) {
+				return dynamic_cast<AudioGhostRegion*> (g);
+			}
+		}
+		return nullptr;
+	};
+	ASSERT_TRUE (editor_test::wait_for ([&] { return ghost () && ghost ()->waves ().size () == 2 && !av->wave_views ().empty (); }, 5000));
+	AudioGhostRegion* g = ghost ();
+
+	struct Case {
+		const char* what;
+		std::function<void ()> trim;
+	} const cases[] = {
+		{ "the end trimmed", [this] { a->trim_end (timepos_t (a->position_sample () + sr / 2)); } },
+		{ "the front trimmed", [this] { a->trim_front (timepos_t (a->position_sample () + sr / 4)); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* as they were last drawn */
+		for (VelmorWaveView::WaveView* w : g->waves ()) {
+			w->bounding_box ();
+		}
+		const samplecnt_t before = a->length_samples ();
+		c.trim ();
+		ASSERT_LT (a->length_samples (), before);
+		VelmorWaveView::WaveView* own = av->wave_views ().front ();
+		const double want = std::ceil (a->length_samples () / own->samples_per_pixel ());
+		ASSERT_TRUE (editor_test::wait_for ([&] { return own->bounding_box ().width () == want; })) << own->bounding_box ().width () << " wide, not " << want;
+		for (VelmorWaveView::WaveView* w : g->waves ()) {
+			EXPECT_EQ (want, w->bounding_box ().width ()) << "the ghost's wave spans the region as it was";
+		}
+	}
+	rtv->show_gain_automation (false);
+}
+
+/* Stacked, the fade and trim handles lie over the stretches a region above
+ * covers, and waves that come later under those marks. */
+TEST_F (RegionOverlaysTest, FadeHandlesLieOverTheCoveredStretches)
+{
+	a = cut (0, sr, sr);              /* 1 s .. 2 s, below */
+	b = cut (0, sr / 4, sr + sr / 2); /* 1.5 s .. 1.75 s, above */
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_GT (b->layer (), a->layer ());
+	AudioRegionView* av = dynamic_cast<AudioRegionView*> (view_of (a));
+	ASSERT_TRUE (av);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return !av->wave_views ().empty (); }));
+	VelmorCanvas::Rectangle* const handles[] = { av->fade_in_handle_item (), av->fade_out_handle_item (), av->fade_in_trim_handle_item (),
+		                                     av->fade_out_trim_handle_item () };
+	VelmorCanvas::Item* fades = handles[0] ? handles[0]->parent () : nullptr;
+	ASSERT_TRUE (fades);
+	for (VelmorCanvas::Rectangle* h : handles) {
+		ASSERT_TRUE (h);
+		ASSERT_EQ (fades, h->parent ());
+	}
+	/* where an item of the view lies, from its bottom */
+	auto place = [av] (VelmorCanvas::Item const* i) {
+		std::list<VelmorCanvas::Item*> const& items = av->get_canvas_group ()->items ();
+		return std::distance (items.begin (), std::find (items.begin (), items.end (), i));
+	};
+
+	struct Case {
+		const char* what;
+		std::function<void ()> act;
+	} const cases[] = {
+		{ "stacked", [this] { rtv->view ()->set_layer_display (StreamView::Stacked); } },
+		{ "the waves made again", [av] { av->reload_waves (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.act ();
+		ASSERT_TRUE (editor_test::wait_for ([av] { return !av->wave_views ().empty () && !av->coverage_frame ().empty (); }));
+		for (VelmorCanvas::Rectangle const* r : av->coverage_frame ()) {
+			ASSERT_EQ (r->parent (), av->get_canvas_group ());
+			EXPECT_LT (place (r), place (fades)) << "a covered stretch over the handles";
+			for (VelmorWaveView::WaveView* w : av->wave_views ()) {
+				EXPECT_LT (place (w), place (r)) << "a wave over the covered stretch";
+			}
+		}
+	}
 }
 
 /* Stacked, a take being recorded moves to a layer of its own on top once

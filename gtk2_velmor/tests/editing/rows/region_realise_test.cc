@@ -274,7 +274,7 @@ layers (AudioRegionView* v)
 /* A view made far from the screen holds its frame and the (empty) place of
  * its fade items alone; brought near, it has its name band and name where
  * a view made near has them, over its waves, in the view's colour, and
- * its fade items under the waves. The fade extents and handles of neither
+ * its fade items over the waves. The fade extents and handles of neither
  * are made until the pointer comes onto the view in the object tool (or
  * they are asked for); then they lie in their place, the handles shown. */
 TEST_F (RegionRealiseTest, AViewMadeFarAwayHoldsItsNameAndFadesWhereANearOneHasThem)
@@ -319,7 +319,7 @@ TEST_F (RegionRealiseTest, AViewMadeFarAwayHoldsItsNameAndFadesWhereANearOneHasT
 	EXPECT_EQ (brought_near, near);
 	const auto fades = std::find (near.begin (), near.end (), "fades");
 	const auto wave = std::find (near.begin (), near.end (), "wave");
-	EXPECT_TRUE (fades < wave) << "the fade items lie under the waves";
+	EXPECT_TRUE (wave < fades) << "the fade items lie over the waves";
 	EXPECT_TRUE (std::find (near.begin (), near.end (), "name") > wave) << "the name lies over them";
 }
 

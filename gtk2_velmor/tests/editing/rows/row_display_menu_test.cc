@@ -247,6 +247,39 @@ TEST_F (RowDisplayMenuTest, HideLeavesASelectedLaneAsItIs)
 	ASSERT_TRUE (settle ());
 }
 
+/* Showing a row brings a hidden track back; a hidden automation lane
+ * passed to it stays hidden (it is only scrolled to). */
+TEST_F (RowDisplayMenuTest, ShowingARowShowsTracksOnly)
+{
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> lane = a->gain_automation_row ();
+	ASSERT_TRUE (lane);
+	a->show_gain_automation (false);
+	editor ()->hide_track_in_display (b, false);
+	ASSERT_TRUE (settle ());
+	ASSERT_FALSE (lane->marked_for_display ());
+	ASSERT_FALSE (b->marked_for_display ());
+
+	struct Case {
+		const char* what;
+		TimeAxisView* row;
+		bool shown;
+	} const cases[] = {
+		{ "a hidden lane", lane.get (), false },
+		{ "a hidden track", b, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (bool scroll : { false, true }) {
+			editor ()->show_track_in_display (c.row, scroll);
+			ASSERT_TRUE (settle ());
+			EXPECT_EQ (c.shown, c.row->marked_for_display ()) << (scroll ? "scrolled to" : "not scrolled to");
+		}
+	}
+	EXPECT_TRUE (a->marked_for_display ());
+}
+
 /* The header's group button (hidden on low rows, a Ctrl-click leaves the
  * group) and the track number shown while the session asks for it. */
 TEST_F (RowDisplayMenuTest, HeaderGroupButtonAndTrackNumber)
