@@ -897,6 +897,53 @@ TEST_F (CuePage, JumpTargetsFlipOneCueEach)
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return dialogs () == 0; }, 3000)) << "deleted once closed";
 }
 
+/* A jump dialog answered more than once before the GUI idles (the program
+ * closing its dialogs twice in one turn, or after the user closed it) goes
+ * once: it is deleted a single time and the program goes on. */
+TEST_F (CuePage, AJumpDialogAnsweredTwiceInOneTurnGoesOnce)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("jump twice");
+	auto dialogs = [] () {
+		size_t n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			n += dynamic_cast<TriggerJumpDialog*> (w) != nullptr;
+		}
+		return n;
+	};
+	struct Case {
+		const char* what;
+		std::function<void (TriggerJumpDialog&)> answer;
+	} const cases[] = {
+		{ "the program closes its dialogs twice", [] (TriggerJumpDialog&) {
+			 GUIShell::CloseAllDialogs ();
+			 GUIShell::CloseAllDialogs ();
+		 } },
+		{ "the user closes it, then the program closes its dialogs", [] (TriggerJumpDialog& d) {
+			 d.response (Gtk::RESPONSE_DELETE_EVENT);
+			 GUIShell::CloseAllDialogs ();
+		 } },
+		{ "the user answers it twice", [] (TriggerJumpDialog& d) {
+			 d.response (Gtk::RESPONSE_ACCEPT);
+			 d.response (Gtk::RESPONSE_CANCEL);
+		 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (dialogs (), 0u);
+		TriggerJumpDialog* d = TriggerEntry::edit_jump (VELMOR::TriggerReference (t->triggerbox (), 2), false);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return d->get_mapped (); }, 3000));
+		c.answer (*d);
+		EXPECT_FALSE (d->get_visible ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return dialogs () == 0; }, 3000)) << "deleted once answered";
+		/* the idles a second delete would have run */
+		program_fixture::iterate_for (50);
+		/* and it no longer hears the program close its dialogs */
+		GUIShell::CloseAllDialogs ();
+		program_fixture::iterate_for (20);
+	}
+	session->remove_route (t);
+}
+
 /* A click on a strip's name selects its track alone; with the primary
  * modifier it adds the track, and takes a selected one out. */
 TEST_F (CuePage, StripNameClicksSelectTracks)
