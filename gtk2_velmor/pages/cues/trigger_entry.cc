@@ -731,12 +731,15 @@ TriggerEntry::button_press (GdkEventButton* ev)
 				} else {
 					t->arm ();
 				}
-			} else if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+				return true;
+			}
+			/* the track's other clips stop, and the empty slot is banged
+			 * as a full one is (the engine gives that bang its meaning) */
+			if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 				t->box ().stop_all_immediately ();
 			} else {
 				t->box ().stop_all_quantized ();
 			}
-			return true;
 		}
 		if (second_of_double) {
 			return true;

@@ -36,6 +36,7 @@
 #include "noktal/smf.h"
 
 #include "velmor/util/velmor.h"
+#include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
@@ -403,6 +404,66 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	EXPECT_EQ (tr->data_length (), 48000);
 	session->redo (1);
 	EXPECT_FALSE (tr->has_data ());
+}
+
+/* A click on an empty slot's play button, with the track not recording
+ * into its slots, stops the track's other clips (at once with the primary
+ * modifier) and then bangs the empty slot: a clip that reaches that slot
+ * before the engine next looks is launched by that bang. The engine is held
+ * still meanwhile, so that both requests meet it in one cycle. */
+TEST_F (CuePage, AClickOnAnEmptySlotStopsTheOthersAndBangsIt)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("empty click");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	ASSERT_TRUE (engine && engine->running ());
+	ASSERT_EQ (t->triggerbox ()->record_enabled (), VELMOR::TriggerBox::Disabled);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("playing.wav", 48000)), 0);
+	VELMOR::TriggerPtr playing = t->triggerbox ()->trigger (0);
+	VELMOR::TriggerPtr empty = t->triggerbox ()->trigger (2);
+	TriggerEntry& e = *s->entries ()[2];
+	ASSERT_TRUE (e.canvas_widget () && e.canvas_widget ()->get_window ());
+	const Gdk::Rectangle lr = e.launch_rect ();
+	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
+
+	struct Case {
+		const char* what;
+		guint state;
+		guint32 time;
+	} const cases[] = {
+		{ "a plain click", 0, 20000 },
+		{ "a primary-modifier click", Zedor2ezu::Keyboard::PrimaryModifier, 40000 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* the transport is still: a banged clip waits for it */
+		playing->set_launch_style (VELMOR::Trigger::OneShot);
+		empty->set_launch_style (VELMOR::Trigger::OneShot);
+		playing->bang ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return playing->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << playing->state ();
+		ASSERT_FALSE (empty->has_data ());
+
+		ASSERT_EQ (engine->stop (), 0);
+		click (e, GDK_BUTTON_PRESS, lx, ly, 1, c.state, c.time);
+		click (e, GDK_BUTTON_RELEASE, lx, ly, 1, c.state, c.time + 50);
+		const int filled = t->triggerbox ()->set_from_path (2, wav ("arrives.wav", 24000));
+		ASSERT_EQ (engine->start (), 0);
+		ASSERT_EQ (filled, 0);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return engine->running (); }, 5000));
+
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return empty->has_data () && empty->state () == VELMOR::Trigger::WaitingToStart; }, 3000))
+		        << "the slot's bang launches what it holds now: " << empty->state ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return playing->state () == VELMOR::Trigger::Stopped; }, 3000)) << playing->state ();
+
+		/* the next round starts from an empty slot */
+		empty->stop_immediately ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return empty->state () == VELMOR::Trigger::Stopped; }, 3000));
+		empty->clear ();
+		program_fixture::iterate_for (50);
+	}
+	session->remove_route (t);
 }
 
 /* "Clear All..." of a track's stop button empties its slots; one undo brings
