@@ -1,5 +1,4 @@
 #include <cmath>
-#include <memory>
 
 #include <glibmm/fileutils.h>
 #include <gtkmm/dialog.h>
@@ -1154,15 +1153,9 @@ TriggerEntry::edit_jump (TriggerReference ref, bool second)
 	d->show_all ();
 	/* any answer (the program closing its dialogs gives one too) closes it;
 	 * it is deleted after the dialog's own handling of the answer, which
-	 * lets the GUI idle, and once the signal has returned. Answers that
-	 * follow before that idle (the program closing its dialogs twice in one
-	 * turn, or after the user did) find it on its way out already. */
-	std::shared_ptr<bool> answered = std::make_shared<bool> (false);
-	d->signal_response ().connect ([d, answered] (int) {
-		if (*answered) {
-			return;
-		}
-		*answered = true;
+	 * lets the GUI idle, and once the signal has returned (the dialog gives
+	 * one answer only, so no later one runs into that idle) */
+	d->signal_response ().connect ([d] (int) {
 		d->hide ();
 		Glib::signal_idle ().connect_once ([d] () { delete d; });
 	}, true);

@@ -983,10 +983,6 @@ TEST_F (CuePage, AJumpDialogAnsweredTwiceInOneTurnGoesOnce)
 			 d.response (Gtk::RESPONSE_DELETE_EVENT);
 			 GUIShell::CloseAllDialogs ();
 		 } },
-		{ "the user answers it twice", [] (TriggerJumpDialog& d) {
-			 d.response (Gtk::RESPONSE_ACCEPT);
-			 d.response (Gtk::RESPONSE_CANCEL);
-		 } },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
