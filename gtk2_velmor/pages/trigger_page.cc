@@ -198,11 +198,7 @@ TriggerPage::region_captured (VELMOR::Trigger const* t)
 				_audio_trig_box.set_trigger (ref);
 				_audio_trig_box.show ();
 			}
-			/* once the area's button has been used, the recorded slot
-			 * brings the area back */
-			if (_bottom_pane_toggled) {
-				show_bottom_pane_for_selection (true);
-			}
+			follow_bottom_pane ();
 			content_att_bottom.queue_resize ();
 			return;
 		}
@@ -265,8 +261,8 @@ TriggerPage::register_actions ()
 	_show_list->set_active (att_right_visible ());
 	right_attachment_button.set_related_action (_show_list);
 	_show_props = register_toggle_action (_actions, X_("ToggleTriggerProps"), _("Cue Page: Show Properties Bottom"),
-	                                      sigc::mem_fun (*this, &TriggerPage::props_action_toggled));
-	props_action_follows (att_bottom_visible ());
+	                                      sigc::mem_fun (*this, &VelmorWidgets::Tabbable::att_bottom_button_toggled));
+	_show_props->set_active (att_bottom_visible ());
 	bottom_attachment_button.set_related_action (_show_props);
 
 	register_action (_actions, X_("clear-trigger-slot"), _("Clear Selected Slot"), sigc::mem_fun (*this, &TriggerPage::clear_selected_slot));
@@ -727,8 +723,7 @@ TriggerPage::selection_changed ()
 		gtk_box_set_child_packing (GTK_BOX (_parameter_box.gobj ()), GTK_WIDGET (_selection_properties.gobj ()), TRUE, TRUE, 0, GTK_PACK_START);
 		_clip_editor_box.hide ();
 		_parameter_box.show ();
-		/* with no slot the area always shows */
-		show_bottom_pane_for_selection (true);
+		follow_bottom_pane ();
 		return;
 	}
 	/* the first selected slot: its properties beside its clip's, and its
@@ -747,9 +742,7 @@ TriggerPage::selection_changed ()
 		_audio_trig_box.show ();
 	}
 	_parameter_box.show ();
-	/* a slot hides the area until the area's button has been used; from
-	 * then on every slot chosen shows it again */
-	show_bottom_pane_for_selection (_bottom_pane_toggled);
+	follow_bottom_pane ();
 }
 
 bool
@@ -769,39 +762,18 @@ TriggerPage::showhide_att_bottom (bool yn)
 {
 	_bottom_pane_toggled = true;
 	ShellPage::showhide_att_bottom (yn);
-	/* (shown or hidden by a saved window state, the button follows too) */
-	props_action_follows (yn);
 }
 
 void
-TriggerPage::show_bottom_pane_for_selection (bool yn)
+TriggerPage::follow_bottom_pane ()
 {
-	if (yn != content_att_bottom.get_visible ()) {
-		ShellPage::showhide_att_bottom (yn);
+	/* Until its button is used the area is shown for what is selected;
+	 * after that, what the button last said holds (a hidden area does not
+	 * come back behind its button's back). */
+	const bool shown = !_bottom_pane_toggled || !_show_props || _show_props->get_active ();
+	if (shown != content_att_bottom.get_visible ()) {
+		ShellPage::showhide_att_bottom (shown);
 	}
-	/* the button (the action's widget) says what the area does */
-	props_action_follows (yn);
-}
-
-void
-TriggerPage::props_action_follows (bool yn)
-{
-	if (!_show_props || _show_props->get_active () == yn) {
-		return;
-	}
-	_props_action_following = true;
-	_show_props->set_active (yn);
-	_props_action_following = false;
-}
-
-void
-TriggerPage::props_action_toggled ()
-{
-	/* set to match the area, not by the user: nothing to do */
-	if (_props_action_following) {
-		return;
-	}
-	att_bottom_button_toggled ();
 }
 
 bool

@@ -120,7 +120,7 @@ public:
 	 * changes), "Cues", the program's name */
 	void update_title ();
 	/* the bottom area shown or hidden by its button or action: from then
-	 * on a slot chosen shows the area too (before, a slot hides it) */
+	 * on that choice holds when the selection changes */
 	void showhide_att_bottom (bool yn) override;
 	bool bottom_pane_toggled () const { return _bottom_pane_toggled; }
 
@@ -159,13 +159,8 @@ private:
 	bool no_strip_expose (GdkEventExpose*);
 	/* a double click or a context click there adds tracks */
 	bool no_strip_button_event (GdkEventButton*);
-	/* the bottom area shown or hidden for what is selected (not by the
-	 * user), its button's action set to match */
-	void show_bottom_pane_for_selection (bool yn);
-	/* the action set to what the area does, without acting on the area */
-	void props_action_follows (bool yn);
-	/* the action's handler: the user showed or hid the area */
-	void props_action_toggled ();
+	/* the bottom area after a change of what it shows */
+	void follow_bottom_pane ();
 	/* a page of the sidebar, chosen from either selector by `name` (its
 	 * menu shows `label`) */
 	void add_sidebar_page (std::string const& name, std::string const& label, Gtk::Widget&);
@@ -192,8 +187,6 @@ private:
 	Gtk::VBox _clip_editor_box;
 	SelectionPropertiesBox _selection_properties;
 	bool _bottom_pane_toggled = false;
-	/* the properties action is being set to match the area */
-	bool _props_action_following = false;
 	std::list<TriggerStrip*> _strips;
 	sigc::connection _fast_screen_update_connection;
 	/* files dropped on the empty area, imported when the GUI is next idle */

@@ -2852,11 +2852,10 @@ drawn_pixels (Gtk::Widget& w)
 
 /* The bottom area shows the selection's properties: with no slot selected
  * they fill it and no clip editor shows; a selected slot's properties stand
- * beside its clip properties and clip editor. Its button hides it until the
- * selection next changes: once the button has been used, every slot chosen
- * shows the area again, and choosing nothing always does. The button says
- * what the area does throughout. */
-TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndComesBackWithTheSelection)
+ * beside its clip properties and clip editor. Once its button has hidden
+ * the area, selecting slots or nothing leaves it hidden until the button
+ * shows it again. */
+TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndKeepsItsButtonsChoice)
 {
 	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("bottom");
 	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("bottom-a.wav", 4800)), 0);
@@ -2873,33 +2872,23 @@ TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndComesBackWithTheSelect
 		gtk_box_query_child_packing (GTK_BOX (p->parameter_box ().gobj ()), GTK_WIDGET (props.gobj ()), &expand, &fill, &padding, &type);
 		return expand && fill;
 	};
-	/* whether the area's button counts as used already (the page's saved
-	 * state, applied at binding, may have used it) */
-	const bool used_before = p->bottom_pane_toggled ();
-	const int keep = -2;
 	struct Step {
 		const char* what;
-		int slot; /* -1: none; keep: as it is */
+		int slot; /* -1: none */
 		bool hide_by_button, show_by_button;
 		bool area_shown, fills, editor_shown;
 	} const steps[] = {
 		{ "no slot", -1, false, false, true, true, false },
-		{ "slot A", 0, false, false, used_before, false, true },
-		{ "slot A, the area shown by its button", keep, false, true, true, false, true },
-		{ "the area hidden by its button", keep, true, false, false, false, true },
-		{ "slot B shows it again", 1, false, false, true, false, true },
-		{ "hidden by its button again", keep, true, false, false, false, true },
-		{ "slot A while hidden shows it", 0, false, false, true, false, true },
-		{ "hidden by its button once more", keep, true, false, false, false, true },
-		{ "no slot while hidden shows it", -1, false, false, true, true, false },
-		{ "hidden by its button with no slot", keep, true, false, false, true, false },
-		{ "slot B shows it", 1, false, false, true, false, true },
+		{ "slot A", 0, false, false, true, false, true },
+		{ "slot B, the area hidden by its button", 1, true, false, false, false, true },
+		{ "slot A while hidden", 0, false, false, false, false, true },
+		{ "no slot while hidden", -1, false, false, false, true, false },
+		{ "slot B, the area shown by its button", 1, false, true, true, false, true },
 		{ "no slot again", -1, false, false, true, true, false },
 	};
 	Glib::RefPtr<Gtk::ToggleAction> button = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerProps"));
 	ASSERT_TRUE (button);
 	ASSERT_TRUE (button->get_active ());
-	int current = -1;
 	for (Step const& st : steps) {
 		SCOPED_TRACE (st.what);
 		if (st.hide_by_button) {
@@ -2908,13 +2897,10 @@ TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndComesBackWithTheSelect
 		if (st.show_by_button) {
 			button->set_active (true);
 		}
-		if (st.slot == -1) {
+		if (st.slot < 0) {
 			sel.clear_triggers ();
-		} else if (st.slot >= 0) {
+		} else {
 			sel.set (t->triggerbox ()->trigger (st.slot));
-		}
-		if (st.slot != keep) {
-			current = st.slot;
 		}
 		program_fixture::iterate_for (30);
 		EXPECT_EQ (p->att_bottom_visible (), st.area_shown);
@@ -2926,10 +2912,10 @@ TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndComesBackWithTheSelect
 		EXPECT_EQ (p->audio_trigger_box ().get_visible (), st.editor_shown);
 		if (st.area_shown) {
 			/* what the selection's properties show: the slot, or a track */
-			EXPECT_EQ (props.slot_box ()->get_visible (), current >= 0);
-			EXPECT_EQ (props.route_box ()->get_visible (), current < 0);
-			if (current >= 0) {
-				EXPECT_EQ (props.slot_box ()->trigger (), t->triggerbox ()->trigger (current));
+			EXPECT_EQ (props.slot_box ()->get_visible (), st.slot >= 0);
+			EXPECT_EQ (props.route_box ()->get_visible (), st.slot < 0);
+			if (st.slot >= 0) {
+				EXPECT_EQ (props.slot_box ()->trigger (), t->triggerbox ()->trigger (st.slot));
 			}
 		}
 	}
