@@ -648,9 +648,12 @@ TriggerPage::set_session (VELMOR::Session* s)
 	if (s) {
 		/* the session's own page state: its sidebar page, its clip editors,
 		 * its place (a tab or a window of its own); the session keeps the
-		 * node */
+		 * node. A session without one gets an empty state, which shows the
+		 * sidebar and the properties area (not what the last session left) */
 		if (XMLNode* n = s->instant_xml (X_("TriggerPage"))) {
 			set_state (*n, ZELT::Stateful::loading_state_version);
+		} else {
+			set_state (XMLNode (X_("TriggerPage")), ZELT::Stateful::loading_state_version);
 		}
 	}
 	initial_track_display ();

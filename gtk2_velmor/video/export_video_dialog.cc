@@ -122,6 +122,7 @@ ExportVideoDialog::ExportVideoDialog ()
 	, _input_readable (false)
 	, _closing (false)
 	, _output_existed (false)
+	, _starting_encoder (false)
 	, _export_start (0)
 	, _export_end (0)
 {
@@ -1029,7 +1030,10 @@ ExportVideoDialog::encode_video ()
 
 	_output_existed = ::stat (outfn.c_str (), &_output_before) == 0;
 
-	if (!transcoder->encode (outfn, audio_file, infn, ffs, meta, true)) {
+	_starting_encoder = true;
+	const bool started = transcoder->encode (outfn, audio_file, infn, ffs, meta, true);
+	_starting_encoder = false;
+	if (!started) {
 		if (GUIShell::popup_error) {
 			GUIShell::popup_error (_("Transcoding failed."));
 		}
@@ -1055,6 +1059,10 @@ ExportVideoDialog::update_progress (int64_t c, int64_t t)
 void
 ExportVideoDialog::finished (int status)
 {
+	if (_starting_encoder) {
+		/* the encoder did not start: the failed start is shown, once */
+		return;
+	}
 	drop_transcoder ();
 	if (status == 0 && !aborted) {
 		if (!debug_check.get_active ()) {

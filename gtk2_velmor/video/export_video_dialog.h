@@ -163,6 +163,9 @@ private:
 	 * removed after a failure only when the encoder has written to it */
 	bool _output_existed;
 	struct stat _output_before;
+	/* the encoder is being started: an end announced meanwhile is that of
+	 * an encoder that could not start, which the start's result reports */
+	bool _starting_encoder;
 	ZELT::ScopedConnection _save_connection;
 
 	void open_outfn_dialog ();

@@ -407,9 +407,12 @@ TranscodeFfmpeg::start_process (string const& exe, std::vector<string> const& ar
 	ffcmd->Terminated.connect_same_thread (*this, [this] () { _exited = true; });
 
 	if (ffcmd->start (stderr_mode)) {
-		/* the run never started: the result says so, no end is announced */
+		/* the run never started: its end is announced all the same, with
+		 * what waiting for it gives, before the result says so */
+		const int status = ffcmd->wait (0);
 		delete ffcmd;
 		ffcmd = 0;
+		ProcessDone (status);
 		return false;
 	}
 	_exit_poll = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &TranscodeFfmpeg::poll_exit), 20);

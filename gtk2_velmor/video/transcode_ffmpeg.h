@@ -70,7 +70,8 @@ public:
 	// at kbitps (0 lets the encoder choose)
 	// Starts a run in the background; false when it could not start (probe
 	// failed, no such audio stream, no tools, or a run is still going). A started
-	// run ends with ProcessDone.
+	// run ends with ProcessDone; so does a tool that fails to start, at once
+	// and before the false.
 	bool transcode (std::string outfile, int outw = 0, int outh = 0, int kbitps = 0);
 	// extract_audio: the audio stream numbered `stream` of audio_streams as a WAV file
 	bool extract_audio (std::string outfile, unsigned int stream);

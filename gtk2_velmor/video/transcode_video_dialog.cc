@@ -60,6 +60,7 @@ TranscodeVideoDialog::TranscodeVideoDialog (VELMOR::Session* s, string infile)
 	, aborted (false)
 	, pending_audio_extract (false)
 	, transcode_started (false)
+	, starting_run (false)
 	, infn (infile)
 	, m_aspect (16.0 / 9.0)
 	, m_width (0)
@@ -386,7 +387,10 @@ TranscodeVideoDialog::launch_transcode ()
 	const int kbitps = bitrate_checkbox.get_active () ? (int) floor (bitrate_spinbutton.get_value ()) : 0;
 
 	transcode_started = true;
-	if (!transcoder_->transcode (outfn, w, h, kbitps)) {
+	starting_run = true;
+	const bool started = transcoder_->transcode (outfn, w, h, kbitps);
+	starting_run = false;
+	if (!started) {
 		transcode_started = false;
 		fail (_("Transcoding Failed."));
 		response (Gtk::RESPONSE_CANCEL);
@@ -420,7 +424,10 @@ TranscodeVideoDialog::launch_extract ()
 	pending_audio_extract = false;
 	progress_label.set_text (_("Extracting Audio"));
 
-	if (!transcoder_->extract_audio (audiofile, audio_combo.get_active_row_number () - 1)) {
+	starting_run = true;
+	const bool started = transcoder_->extract_audio (audiofile, audio_combo.get_active_row_number () - 1);
+	starting_run = false;
+	if (!started) {
 		fail (_("Audio Extraction Failed."));
 		audiofile = "";
 		response (Gtk::RESPONSE_CANCEL);
@@ -430,6 +437,10 @@ TranscodeVideoDialog::launch_extract ()
 void
 TranscodeVideoDialog::finished (int status)
 {
+	if (starting_run) {
+		/* the tool did not start: the failed start is shown, once */
+		return;
+	}
 	if (status != 0 || aborted) {
 		if (!aborted) {
 			fail (_("Video transcoding failed."));

@@ -66,6 +66,9 @@ private:
 	// the audio stream is extracted after the video copy is done
 	bool pending_audio_extract;
 	bool transcode_started;
+	// a run is being started: an end announced meanwhile is that of a run
+	// that could not start, which the start's own result reports
+	bool starting_run;
 	std::string audiofile;
 	std::string infn;
 	double m_aspect;

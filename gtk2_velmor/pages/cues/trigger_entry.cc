@@ -730,12 +730,15 @@ TriggerEntry::button_press (GdkEventButton* ev)
 				} else {
 					t->arm ();
 				}
-			} else if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+				return true;
+			}
+			/* the track's other clips stop, and the empty slot is banged
+			 * as a full one is (the engine gives that bang its meaning) */
+			if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 				t->box ().stop_all_immediately ();
 			} else {
 				t->box ().stop_all_quantized ();
 			}
-			return true;
 		}
 		if (second_of_double) {
 			return true;
@@ -1150,7 +1153,8 @@ TriggerEntry::edit_jump (TriggerReference ref, bool second)
 	d->show_all ();
 	/* any answer (the program closing its dialogs gives one too) closes it;
 	 * it is deleted after the dialog's own handling of the answer, which
-	 * lets the GUI idle, and once the signal has returned */
+	 * lets the GUI idle, and once the signal has returned (the dialog gives
+	 * one answer only, so no later one runs into that idle) */
 	d->signal_response ().connect ([d] (int) {
 		d->hide ();
 		Glib::signal_idle ().connect_once ([d] () { delete d; });

@@ -18,7 +18,8 @@ TriggerJumpDialog::TriggerJumpDialog (bool second)
 	set_default_response (Gtk::RESPONSE_ACCEPT);
 	/* closed with the program's other dialogs, it answers as a closed window
 	 * does, so that its owner lets it go */
-	GUIShell::CloseAllDialogs.connect (sigc::mem_fun (*this, &TriggerJumpDialog::closed_with_all));
+	_close_all = GUIShell::CloseAllDialogs.connect (sigc::mem_fun (*this, &TriggerJumpDialog::closed_with_all));
+	signal_response ().connect ([this] (int) { _close_all.disconnect (); });
 }
 
 void

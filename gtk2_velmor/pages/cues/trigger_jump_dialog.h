@@ -32,6 +32,11 @@ public:
 private:
 	void closed_with_all ();
 
+	/* to the program's closing of its dialogs, until the first answer: a
+	 * second answer would let the GUI idle, and so delete the dialog, while
+	 * it answers */
+	sigc::connection _close_all;
+
 	bool _second;
 	bool _updating = false;
 	Gtk::Table _table;

@@ -36,6 +36,7 @@
 #include "noktal/smf.h"
 
 #include "velmor/util/velmor.h"
+#include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
@@ -403,6 +404,66 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	EXPECT_EQ (tr->data_length (), 48000);
 	session->redo (1);
 	EXPECT_FALSE (tr->has_data ());
+}
+
+/* A click on an empty slot's play button, with the track not recording
+ * into its slots, stops the track's other clips (at once with the primary
+ * modifier) and then bangs the empty slot: a clip that reaches that slot
+ * before the engine next looks is launched by that bang. The engine is held
+ * still meanwhile, so that both requests meet it in one cycle. */
+TEST_F (CuePage, AClickOnAnEmptySlotStopsTheOthersAndBangsIt)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("empty click");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	ASSERT_TRUE (engine && engine->running ());
+	ASSERT_EQ (t->triggerbox ()->record_enabled (), VELMOR::TriggerBox::Disabled);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("playing.wav", 48000)), 0);
+	VELMOR::TriggerPtr playing = t->triggerbox ()->trigger (0);
+	VELMOR::TriggerPtr empty = t->triggerbox ()->trigger (2);
+	TriggerEntry& e = *s->entries ()[2];
+	ASSERT_TRUE (e.canvas_widget () && e.canvas_widget ()->get_window ());
+	const Gdk::Rectangle lr = e.launch_rect ();
+	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
+
+	struct Case {
+		const char* what;
+		guint state;
+		guint32 time;
+	} const cases[] = {
+		{ "a plain click", 0, 20000 },
+		{ "a primary-modifier click", Zedor2ezu::Keyboard::PrimaryModifier, 40000 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* the transport is still: a banged clip waits for it */
+		playing->set_launch_style (VELMOR::Trigger::OneShot);
+		empty->set_launch_style (VELMOR::Trigger::OneShot);
+		playing->bang ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return playing->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << playing->state ();
+		ASSERT_FALSE (empty->has_data ());
+
+		ASSERT_EQ (engine->stop (), 0);
+		click (e, GDK_BUTTON_PRESS, lx, ly, 1, c.state, c.time);
+		click (e, GDK_BUTTON_RELEASE, lx, ly, 1, c.state, c.time + 50);
+		const int filled = t->triggerbox ()->set_from_path (2, wav ("arrives.wav", 24000));
+		ASSERT_EQ (engine->start (), 0);
+		ASSERT_EQ (filled, 0);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return engine->running (); }, 5000));
+
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return empty->has_data () && empty->state () == VELMOR::Trigger::WaitingToStart; }, 3000))
+		        << "the slot's bang launches what it holds now: " << empty->state ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return playing->state () == VELMOR::Trigger::Stopped; }, 3000)) << playing->state ();
+
+		/* the next round starts from an empty slot */
+		empty->stop_immediately ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return empty->state () == VELMOR::Trigger::Stopped; }, 3000));
+		empty->clear ();
+		program_fixture::iterate_for (50);
+	}
+	session->remove_route (t);
 }
 
 /* "Clear All..." of a track's stop button empties its slots; one undo brings
@@ -895,6 +956,49 @@ TEST_F (CuePage, JumpTargetsFlipOneCueEach)
 	GUIShell::CloseAllDialogs ();
 	EXPECT_FALSE (d->get_visible ());
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return dialogs () == 0; }, 3000)) << "deleted once closed";
+}
+
+/* A jump dialog answered more than once before the GUI idles (the program
+ * closing its dialogs twice in one turn, or after the user closed it) goes
+ * once: it is deleted a single time and the program goes on. */
+TEST_F (CuePage, AJumpDialogAnsweredTwiceInOneTurnGoesOnce)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("jump twice");
+	auto dialogs = [] () {
+		size_t n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			n += dynamic_cast<TriggerJumpDialog*> (w) != nullptr;
+		}
+		return n;
+	};
+	struct Case {
+		const char* what;
+		std::function<void (TriggerJumpDialog&)> answer;
+	} const cases[] = {
+		{ "the program closes its dialogs twice", [] (TriggerJumpDialog&) {
+			 GUIShell::CloseAllDialogs ();
+			 GUIShell::CloseAllDialogs ();
+		 } },
+		{ "the user closes it, then the program closes its dialogs", [] (TriggerJumpDialog& d) {
+			 d.response (Gtk::RESPONSE_DELETE_EVENT);
+			 GUIShell::CloseAllDialogs ();
+		 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (dialogs (), 0u);
+		TriggerJumpDialog* d = TriggerEntry::edit_jump (VELMOR::TriggerReference (t->triggerbox (), 2), false);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return d->get_mapped (); }, 3000));
+		c.answer (*d);
+		EXPECT_FALSE (d->get_visible ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return dialogs () == 0; }, 3000)) << "deleted once answered";
+		/* the idles a second delete would have run */
+		program_fixture::iterate_for (50);
+		/* and it no longer hears the program close its dialogs */
+		GUIShell::CloseAllDialogs ();
+		program_fixture::iterate_for (20);
+	}
+	session->remove_route (t);
 }
 
 /* A click on a strip's name selects its track alone; with the primary

@@ -58,6 +58,7 @@
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
+#include "pages/trigger_page.h"
 
 #include "session_test_env.h"
 #include "../common/wav_bytes.h"
@@ -511,6 +512,51 @@ TEST_F (SessionOps, ALoadedSessionPutsThePagesWhereItLeftThemWithoutBringingThem
 			p->attach ();
 		}
 	}
+}
+
+/* A session whose window state holds nothing of the cue page shows the
+ * page's sidebar and properties area, whatever the session before it left
+ * hidden; one that holds the page's state gets it back. */
+TEST_F (SessionOps, ASessionWithoutCuePageStateShowsThePagesAreas)
+{
+	ASSERT_TRUE (create ("hides"));
+	TriggerPage* cues = dynamic_cast<TriggerPage*> (ui->page_by_name ("trigger"));
+	ASSERT_TRUE (cues);
+	Glib::RefPtr<Gtk::ToggleAction> list = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (cues->actions ()->get_action ("ToggleTriggerList"));
+	Glib::RefPtr<Gtk::ToggleAction> props = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (cues->actions ()->get_action ("ToggleTriggerProps"));
+	ASSERT_TRUE (list && props);
+	list->set_active (false);
+	props->set_active (false);
+	ASSERT_FALSE (cues->att_right_visible ());
+	ASSERT_EQ (0, ui->unload_session (false, true));
+	run_main_loop (50);
+
+	ASSERT_TRUE (create ("plain"));
+	ASSERT_EQ (0, ui->unload_session (false, true));
+	run_main_loop (50);
+	/* its window state, without the cue page's */
+	std::string const instant = folder_root + "/plain/instant.xml";
+	{
+		XMLTree tree;
+		ASSERT_TRUE (tree.read (instant));
+		ASSERT_TRUE (tree.root ());
+		tree.root ()->remove_nodes_and_delete ("TriggerPage");
+		ASSERT_TRUE (tree.write (instant));
+	}
+
+	ASSERT_EQ (0, ui->load_session (folder_root + "/hides", "hides", ""));
+	run_main_loop (100);
+	EXPECT_FALSE (list->get_active ()) << "the session's own state";
+	EXPECT_FALSE (cues->att_right_visible ());
+	ASSERT_EQ (0, ui->unload_session (false, true));
+	run_main_loop (50);
+
+	ASSERT_EQ (0, ui->load_session (folder_root + "/plain", "plain", ""));
+	run_main_loop (100);
+	EXPECT_TRUE (list->get_active ());
+	EXPECT_TRUE (cues->att_right_visible ()) << "the sidebar";
+	EXPECT_TRUE (props->get_active ());
+	EXPECT_TRUE (cues->att_bottom_visible ()) << "the properties area";
 }
 
 /* "New..." and closing keep a clean session open while the session dialog

@@ -1031,6 +1031,32 @@ TEST_F (VideoExport, FailuresAndAbortsCleanUp)
 	}
 
 	{
+		/* found, but it cannot be started (its interpreter is missing): the
+		 * failed start is said once, and the dialog ends once */
+		SCOPED_TRACE ("the encoder cannot be started");
+		SetUp ();
+		ExportVideoDialog d;
+		d.set_session (session);
+		d.apply_state (none, false);
+		d.output ().set_text (out);
+		ASSERT_TRUE (settled (d));
+		const string tool = tmpdir + "/bin/ffmpeg";
+		const string text = read_file (tool);
+		std::ofstream (tool) << "#!/nonexistent/interpreter\n";
+		int ends = 0;
+		d.signal_response ().connect ([&ends] (int) { ++ends; });
+		MessageAnswers m ("Transcoding failed.", Gtk::RESPONSE_OK);
+		const int r = run_export (d);
+		std::ofstream (tool) << text;
+		EXPECT_EQ (Gtk::RESPONSE_CANCEL, r);
+		EXPECT_EQ (1, ends);
+		EXPECT_EQ (1, m.answered ()) << "the user is told";
+		EXPECT_EQ (0, error_popups ()) << "a failed start is no failed run";
+		EXPECT_FALSE (exists (d.audio_file_path ())) << "the temporary audio is removed";
+		EXPECT_FALSE (exists (out));
+	}
+
+	{
 		SCOPED_TRACE ("abort while encoding");
 		SetUp ();
 		set_mode ("slow");

@@ -860,3 +860,47 @@ TEST_F (Video, TranscodedVideoIsAlignedByItsTimecode)
 	EXPECT_NEAR (expected, app->get_video_timeline ()->video_offset (), 1.0);
 	EXPECT_TRUE (messages.has ("Align video-start to"));
 }
+
+/* An ffmpeg that is found but cannot be started (its interpreter is
+ * missing): the dialog says that the run failed to start, once, and
+ * answers cancel once, for a video copy and for the audio alone. */
+TEST_F (Video, AToolThatCannotStartIsSaidOnce)
+{
+	const std::string wav = tmpdir + "/unused.wav";
+	write_fake_transcoder (tmpdir + "/bin", wav);
+	const std::string input = tmpdir + "/camera/stuck.mov";
+	touch (input);
+
+	FakeServer server (video_dir () + "/");
+	ASSERT_TRUE (server.answers ());
+	use_video_server (server, video_dir () + "/");
+
+	struct Case {
+		const char* what;
+		int video_row, audio_row;
+		const char* said;
+	} const cases[] = {
+		{ "a video copy", 1, 0, "Transcoding Failed." },
+		{ "the audio alone", 2, 1, "Audio Extraction Failed." },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		write_fake_transcoder (tmpdir + "/bin", wav);
+		TranscodeVideoDialog t (session, input);
+		ASSERT_EQ (video_dir () + "/stuck.avi", t.output_file ());
+		t.video_choice ().set_active (c.video_row);
+		t.audio_choice ().set_active (c.audio_row);
+		{
+			std::ofstream (tmpdir + "/bin/ffmpeg") << "#!/nonexistent/interpreter\n";
+		}
+		std::vector<int> answers;
+		t.signal_response ().connect ([&answers] (int r) { answers.push_back (r); });
+		Messages messages;
+		t.launch_transcode ();
+		wait_for ([] { return false; }, 100);
+		EXPECT_EQ (std::vector<int> { Gtk::RESPONSE_CANCEL }, answers);
+		EXPECT_TRUE (messages.has (c.said));
+		EXPECT_FALSE (messages.has ("Video transcoding failed.")) << "a run that never started did not fail";
+	}
+	write_fake_transcoder (tmpdir + "/bin", wav);
+}

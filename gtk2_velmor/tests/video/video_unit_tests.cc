@@ -593,3 +593,66 @@ TEST_F (VideoUnit, CancelAsksTheToolToQuitWithoutWaiting)
 	idle.cancel ();
 	EXPECT_FALSE (idle.cancelling ());
 }
+
+/* A tool that cannot be started: each run reports false, and by then its
+ * end has been announced, once, with a status that is no success; nothing
+ * more comes later, and the transcoder is free for the next run. */
+TEST_F (VideoUnit, ARunWhoseToolCannotStartHasAnnouncedItsEnd)
+{
+	Glib::init ();
+	PathFirst path (dir);
+	write_script (path.bin + "/ffprobe_telvaro",
+	              "#!/bin/sh\n"
+	              "echo 'stream,index=0,a=b,c=d,e=f,codec_type=video,width=320,height=240,r_frame_rate=25/1,duration=4'\n"
+	              "echo 'stream,index=1,a=b,c=d,e=f,codec_type=audio,channels=2,codec_name=pcm_s16le'\n");
+	std::string const ffmpeg = path.bin + "/ffmpeg_telvaro";
+	std::string const in = dir + "/in.mov";
+	touch ("in.mov");
+
+	struct Case {
+		char const* what;
+		std::function<bool (TranscodeFfmpeg&)> run;
+	} const cases[] = {
+		{ "transcode", [&] (TranscodeFfmpeg& t) { return t.transcode (dir + "/v.avi"); } },
+		{ "extract audio", [&] (TranscodeFfmpeg& t) { return t.extract_audio (dir + "/a.wav", 0); } },
+		{ "encode", [&] (TranscodeFfmpeg& t) { return t.encode (dir + "/o.mov", dir + "/a.wav", in, TranscodeFfmpeg::default_encoder_settings (), {}, true); } },
+	};
+	Glib::RefPtr<Glib::MainContext> ctx = Glib::MainContext::get_default ();
+	auto iterate_ms = [&] (int ms) {
+		const gint64 until = g_get_monotonic_time () + ms * 1000;
+		while (g_get_monotonic_time () < until) {
+			while (ctx->iteration (false)) {
+			}
+			g_usleep (2000);
+		}
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		write_script (ffmpeg, "#!/bin/sh\nexit 0\n");
+		TranscodeFfmpeg t (in);
+		ASSERT_TRUE (t.probe_succeeded ());
+		std::vector<int32_t> ends;
+		t.ProcessDone.connect ([&] (int32_t s) { ends.push_back (s); });
+
+		/* found when the transcoder was made, no longer runnable now */
+		ASSERT_EQ (0, chmod (ffmpeg.c_str (), 0644));
+		{
+			video_test::Messages m;
+			EXPECT_FALSE (c.run (t));
+		}
+		ASSERT_EQ (1u, ends.size ()) << "announced before the run returned";
+		EXPECT_NE (0, ends[0]);
+		EXPECT_FALSE (t.running ());
+		iterate_ms (100);
+		EXPECT_EQ (1u, ends.size ()) << "and only then";
+
+		ASSERT_EQ (0, chmod (ffmpeg.c_str (), 0755));
+		EXPECT_TRUE (c.run (t));
+		const gint64 until = g_get_monotonic_time () + 10 * G_USEC_PER_SEC;
+		while (ends.size () < 2 && g_get_monotonic_time () < until) {
+			ctx->iteration (true);
+		}
+		ASSERT_EQ (2u, ends.size ());
+		EXPECT_EQ (0, ends[1]);
+	}
+}
