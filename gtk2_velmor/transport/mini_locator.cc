@@ -15,6 +15,7 @@
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "transport/mini_locator.h"
+#include "transport/mini_playhead.h"
 
 using namespace VELMOR;
 
@@ -355,18 +356,7 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	_drawn_playhead = _session->audible_sample ();
 	const int px = x_of (_drawn_playhead);
 	if (px >= 1) {
-		const uint32_t ph = uic.color ("play head");
-		cr->set_line_width (1.0);
-		cr->set_source_rgb (((ph >> 24) & 0xff) / 255.0, ((ph >> 16) & 0xff) / 255.0, ((ph >> 8) & 0xff) / 255.0);
-		cr->move_to (px + .5, 0);
-		cr->rel_line_to (0, H);
-		cr->stroke ();
-		cr->move_to (px + .5, H - 3);
-		cr->rel_line_to (-3, 0);
-		cr->rel_line_to (3, -4);
-		cr->rel_line_to (3, 4);
-		cr->close_path ();
-		cr->fill ();
+		draw_mini_playhead (cr, px, H, uic.color ("play head"));
 	}
 
 	_layout->set_text ("Marker@");

@@ -30,6 +30,7 @@
 #include "shared_widgets/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/mini_timeline.h"
+#include "transport/mini_playhead.h"
 
 using namespace VELMOR;
 
@@ -502,18 +503,7 @@ MiniTimeline::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 	draw_dots (cr, prev_right, W, dots_y, text);
 
 	/* the playhead, in the middle */
-	const int px = (int) (W * .5f);
-	cr->set_line_width (1.0);
-	cr->set_source_rgb (((_playhead_color >> 24) & 0xff) / 255.0, ((_playhead_color >> 16) & 0xff) / 255.0, ((_playhead_color >> 8) & 0xff) / 255.0);
-	cr->move_to (px + .5, 0);
-	cr->rel_line_to (0, H);
-	cr->stroke ();
-	cr->move_to (px + .5, H - 3);
-	cr->rel_line_to (-3, 0);
-	cr->rel_line_to (3, -4);
-	cr->rel_line_to (3, 4);
-	cr->close_path ();
-	cr->fill ();
+	draw_mini_playhead (cr, (int) (W * .5f), H, _playhead_color);
 
 	/* the markers */
 	_layout->set_text ("Marker@");

@@ -66,7 +66,9 @@ public:
 	 * lane; the parameter's name alone for the owner's own */
 	std::string name () const override { return _name; }
 	/* Names the lane as its track or bus describes the parameter (nothing
-	 * happens on a VCA's lane); the header's tip and label follow. */
+	 * happens on a VCA's lane); the header's tip and label follow. A MIDI
+	 * row calls it on its controller lanes when the instrument's names
+	 * change. */
 	void update_name_from_param ();
 	/* the lane's name, its header's tip and label */
 	void set_lane_name (std::string const&);

@@ -433,7 +433,6 @@ public:
 	void mid_track_drag (GdkEventMotion*, Gtk::Widget&) override;
 	void end_track_drag () override;
 	bool track_dragging () const override { return _track_header_drag != 0; }
-	bool track_drag_moved () const override;
 	/* during a header drag: the selected tracks one place on past a neighbour's middle */
 	void maybe_move_tracks ();
 	/* op on one row, one selection step; toggle keeps a selected row when no_remove */

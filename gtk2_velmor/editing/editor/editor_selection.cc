@@ -1210,12 +1210,6 @@ Editor::end_track_drag ()
 	_track_header_drag = 0;
 }
 
-bool
-Editor::track_drag_moved () const
-{
-	return _track_header_drag && !_track_header_drag->awaiting_threshold;
-}
-
 void
 Editor::set_selected_regionview_from_region_list (std::shared_ptr<VELMOR::Region> region, SelectionOperation op)
 {

@@ -306,8 +306,6 @@ public:
 	virtual void mid_track_drag (GdkEventMotion*, Gtk::Widget&) {}
 	virtual void end_track_drag () {}
 	virtual bool track_dragging () const { return false; }
-	/* whether the drag went past its threshold (its release is then no click) */
-	virtual bool track_drag_moved () const { return false; }
 	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) = 0;
 	virtual void scroll_tracks_down_line () = 0;
 	virtual void scroll_tracks_up_line () = 0;

@@ -718,11 +718,13 @@ MidiTimeAxisView::add_region (Temporal::timepos_t const& position, Temporal::tim
 std::string
 MidiTimeAxisView::parameter_label (Noktal::Parameter const& p) const
 {
-	std::string name;
 	if (p.type () == VELMOR::MidiCCAutomation && _route) {
-		/* the instrument's name for it ("Controller <n>" without one) */
-		name = _route->instrument_info ().get_controller_name (p.channel (), (uint16_t) p.id ());
-	} else if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
+		/* the instrument's name for it ("Controller <n>" without one), as
+		 * the lane takes it again when the instrument's names change */
+		return _route->describe_parameter (p);
+	}
+	std::string name;
+	if (std::shared_ptr<VELMOR::MidiTrack> mt = std::dynamic_pointer_cast<VELMOR::MidiTrack> (_route)) {
 		name = mt->get_parameter_name (p);
 	}
 	char buf[16];

@@ -177,7 +177,8 @@ private:
 	bool instrument_has_names () const;
 	void show_midnam_selectors (bool with_channel);
 	void select_stored_model ();
-	/* the controller lanes named by the instrument in effect */
+	/* the controller lanes named again from their parameters, as the
+	 * instrument in effect names them (whenever its names change) */
 	void rename_controller_lanes ();
 	void _midnam_channel_changed ();
 	uint16_t playback_channel_mask () const;

@@ -79,6 +79,10 @@ MidiTimeAxisView::setup_midnam_selectors ()
 
 	MidiPatchManager::instance ().maybe_use (_midnam_connections, ZELT::invalidator (*this), [this] () { use_midnam_info (); },
 	                                         ZELT::EventLoop::get_event_loop_for_thread ());
+	/* another model or mode, or the instrument plug-in's own names: the
+	 * controller lanes take the names in effect now */
+	_route->instrument_info ().Changed.connect (_midnam_connections, ZELT::invalidator (*this), [this] () { rename_controller_lanes (); },
+	                                            ZELT::EventLoop::get_event_loop_for_thread ());
 	_route->processors_changed.connect (_midnam_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) {
 		maybe_trigger_model_change ();
 		update_patch_selector ();
@@ -101,7 +105,7 @@ MidiTimeAxisView::rename_controller_lanes ()
 	for (std::shared_ptr<TimeAxisView> const& c : get_child_list ()) {
 		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
 		if (atv && atv->parameter ().type () == VELMOR::MidiCCAutomation) {
-			atv->set_lane_name (parameter_label (atv->parameter ()));
+			atv->update_name_from_param ();
 		}
 	}
 }

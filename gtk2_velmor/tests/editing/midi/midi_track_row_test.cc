@@ -1656,6 +1656,100 @@ TEST_F (MidiTrackRowTest, ShowAllAutomationAsksAndShowsNamedControllers)
 	row->model_changed ("");
 }
 
+namespace {
+
+/* a model whose two modes name controller 74 differently, channel 1 only */
+const char* const knobs_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument><Author>T</Author><MasterDeviceNames>
+  <Manufacturer>Knobmaker</Manufacturer><Model>Row Knobs</Model>
+  <CustomDeviceMode Name="Soft"><ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="Soft Set"/></ChannelNameSetAssignments></CustomDeviceMode>
+  <CustomDeviceMode Name="Hard"><ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="Hard Set"/></ChannelNameSetAssignments></CustomDeviceMode>
+  <ChannelNameSet Name="Soft Set"><AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+    <UsesControlNameList Name="Soft Knobs"/>
+    <PatchBank Name="B"><PatchNameList><Patch Number="1" Name="Soft Pad" ProgramChange="0"/></PatchNameList></PatchBank></ChannelNameSet>
+  <ChannelNameSet Name="Hard Set"><AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+    <UsesControlNameList Name="Hard Knobs"/>
+    <PatchBank Name="B"><PatchNameList><Patch Number="1" Name="Hard Lead" ProgramChange="0"/></PatchNameList></PatchBank></ChannelNameSet>
+  <ControlNameList Name="Soft Knobs"><Control Type="7bit" Number="74" Name="Cutoff"/></ControlNameList>
+  <ControlNameList Name="Hard Knobs"><Control Type="7bit" Number="74" Name="Brightness"/></ControlNameList>
+</MasterDeviceNames></MIDINameDocument>
+)";
+
+} // namespace
+
+/* A controller lane shown already takes the instrument's name for its
+ * controller again whenever the names in effect change: another device
+ * mode chosen in the MIDNAM window, the built-in names; its label, its
+ * name and its tip alike, each lane by its own channel. */
+TEST_F (MidiTrackRowTest, ControllerLanesFollowTheNamesOfTheModeChosen)
+{
+	MidnamFiles files;
+	const std::string path = files.dir + "/knobs.midnam";
+	FILE* f = fopen (path.c_str (), "w");
+	ASSERT_TRUE (f);
+	fputs (knobs_doc, f);
+	fclose (f);
+	files.files.push_back (path);
+	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+	settle ();
+	VELMOR::InstrumentInfo& info = track->instrument_info ();
+	row->setup_midnam_patches ();
+	row->model_changed ("Row Knobs");
+	settle ();
+	ASSERT_EQ ("Row Knobs", info.model ());
+	ASSERT_EQ ("Soft", info.mode ());
+
+	const Noktal::Parameter first (VELMOR::MidiCCAutomation, 0, 74), third (VELMOR::MidiCCAutomation, 2, 74);
+	std::shared_ptr<AutomationTimeAxisView> on_first = row->create_automation_child (first, true);
+	std::shared_ptr<AutomationTimeAxisView> on_third = row->create_automation_child (third, true);
+	ASSERT_TRUE (on_first);
+	ASSERT_TRUE (on_third);
+	settle ();
+	auto names_of = [] (std::shared_ptr<AutomationTimeAxisView> const& l) {
+		return std::vector<std::string> { l->name (), l->name_label.get_text (), l->controls_event_box ().get_tooltip_text () };
+	};
+	auto thrice = [] (std::string const& n) { return std::vector<std::string> { n, n, n }; };
+	EXPECT_EQ (thrice ("Cutoff [1]"), names_of (on_first));
+	EXPECT_EQ (thrice ("Controller 74 [3]"), names_of (on_third)) << "the model names nothing on channel 3";
+
+	struct Step {
+		const char* mode;
+		const char* first_name;
+	};
+	const Step steps[] = { { "Hard", "Brightness [1]" }, { "Soft", "Cutoff [1]" }, { "Hard", "Brightness [1]" } };
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.mode);
+		Gtk::MenuItem* item = nullptr;
+		for (Gtk::MenuItem& i : row->midnam_mode_selector ().menu ().items ()) {
+			if (i.get_label () == st.mode) {
+				item = &i;
+			}
+		}
+		ASSERT_TRUE (item);
+		item->activate ();
+		settle ();
+		ASSERT_EQ (st.mode, info.mode ());
+		EXPECT_EQ (thrice (st.first_name), names_of (on_first));
+		EXPECT_EQ (thrice ("Controller 74 [3]"), names_of (on_third));
+	}
+
+	/* the built-in names, which name every channel */
+	row->model_changed ("");
+	settle ();
+	ASSERT_EQ ("Generic", info.model ());
+	const std::string generic_first = info.get_controller_name (0, 74) + " [1]";
+	const std::string generic_third = info.get_controller_name (2, 74) + " [3]";
+	ASSERT_NE ("Brightness [1]", generic_first);
+	EXPECT_EQ (thrice (generic_first), names_of (on_first));
+	EXPECT_EQ (thrice (generic_third), names_of (on_third));
+
+	row->create_automation_child (first, false);
+	row->create_automation_child (third, false);
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	settle ();
+	row->model_changed ("");
+}
+
 /* ---- the keyboard, the inactive look, the program's own MIDNAM files */
 
 /* The keyboard beside the note lane shows from 130 pixels of height with

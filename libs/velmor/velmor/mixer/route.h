@@ -214,6 +214,11 @@ public:
 	/* the patch, note and controller names of what the route plays: its instrument
 	 * plug-in's own, or the external instrument chosen (see InstrumentInfo) */
 	InstrumentInfo& instrument_info ();
+	/* a MIDI controller by the instrument's name for it, with its channel
+	 * counted from 1 ("Modulation [1]", "Controller 20 [3]"): so it follows
+	 * the instrument's names (GUI thread, as they are); other parameters as
+	 * every automatable names them */
+	std::string describe_parameter (Noktal::Parameter const&) override;
 
 	/* ---- metering */
 	/* the meter point asked for; the meter moves at once (MeterCustom keeps it where it is) */

@@ -1,5 +1,8 @@
 /* Route: the instrument it plays and that instrument's MIDI names. */
 
+#include <cstdio>
+
+#include "velmor/control/automation_types.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/plugins/plugin.h"
@@ -45,4 +48,15 @@ Route::update_instrument_info ()
 	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (the_instrument ());
 	_instrument_info->set_internal_instrument (pi ? pi->plugin () : std::shared_ptr<Plugin> ());
+}
+
+std::string
+Route::describe_parameter (Noktal::Parameter const& p)
+{
+	if (p.type () != MidiCCAutomation) {
+		return Automatable::describe_parameter (p);
+	}
+	char channel[16];
+	snprintf (channel, sizeof (channel), " [%u]", (unsigned) p.channel () + 1);
+	return instrument_info ().get_controller_name (p.channel (), (uint16_t) p.id ()) + channel;
 }
