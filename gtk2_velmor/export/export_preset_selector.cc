@@ -221,10 +221,10 @@ ExportPresetSelector::save_preset ()
 		return;
 	}
 	_current = _previous = _manager->save_preset (text ());
-	/* the list shows it (its row active, the text its name); what was just
-	 * saved is not loaded again */
+	/* its row active, it is loaded as a choice from the list is, and the
+	 * owner follows */
 	sync_with_manager ();
-	update_buttons ();
+	update_selection ();
 }
 
 void
@@ -236,7 +236,7 @@ ExportPresetSelector::create_new ()
 	}
 	_current = _previous = _manager->new_preset (t);
 	sync_with_manager ();
-	update_buttons ();
+	update_selection ();
 }
 
 void

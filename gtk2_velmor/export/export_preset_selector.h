@@ -31,10 +31,11 @@ public:
 	// the list again from the manager, by name, the current preset's row
 	// active (loading nothing)
 	void sync_with_manager ();
-	// the dialog's settings into the current preset under the entry's name
+	// the dialog's settings into the current preset under the entry's name,
+	// which is then loaded (as a choice from the list is)
 	void save_preset ();
 	// a new preset of the entry's name (only when no preset has it and it is a
-	// valid name)
+	// valid name), then loaded
 	void create_new ();
 	// the current preset removed after the user agrees
 	void remove_preset ();
