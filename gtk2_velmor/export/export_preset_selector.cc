@@ -55,8 +55,8 @@ ExportPresetSelector::ExportPresetSelector (bool read_only)
 				update_selection ();
 			}
 		});
-		_save_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::save_preset));
-		_remove_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::remove_preset));
+		_save_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::save_current));
+		_remove_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::remove_current));
 		_new_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::create_new));
 	}
 	show_all_children ();
@@ -215,7 +215,7 @@ ExportPresetSelector::select (ExportPresetPtr p)
 }
 
 void
-ExportPresetSelector::save_preset ()
+ExportPresetSelector::save_current ()
 {
 	if (!_manager || _read_only) {
 		return;
@@ -240,7 +240,7 @@ ExportPresetSelector::create_new ()
 }
 
 void
-ExportPresetSelector::remove_preset ()
+ExportPresetSelector::remove_current ()
 {
 	if (!_manager || _read_only || !_current) {
 		return;
