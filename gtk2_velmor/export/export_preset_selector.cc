@@ -55,8 +55,8 @@ ExportPresetSelector::ExportPresetSelector (bool read_only)
 				update_selection ();
 			}
 		});
-		_save_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::save_preset));
-		_remove_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::remove_preset));
+		_save_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::save_current));
+		_remove_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::remove_current));
 		_new_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportPresetSelector::create_new));
 	}
 	show_all_children ();
@@ -215,16 +215,16 @@ ExportPresetSelector::select (ExportPresetPtr p)
 }
 
 void
-ExportPresetSelector::save_preset ()
+ExportPresetSelector::save_current ()
 {
 	if (!_manager || _read_only) {
 		return;
 	}
 	_current = _previous = _manager->save_preset (text ());
-	/* the list shows it (its row active, the text its name); what was just
-	 * saved is not loaded again */
+	/* its row active, it is loaded as a choice from the list is, and the
+	 * owner follows */
 	sync_with_manager ();
-	update_buttons ();
+	update_selection ();
 }
 
 void
@@ -236,11 +236,11 @@ ExportPresetSelector::create_new ()
 	}
 	_current = _previous = _manager->new_preset (t);
 	sync_with_manager ();
-	update_buttons ();
+	update_selection ();
 }
 
 void
-ExportPresetSelector::remove_preset ()
+ExportPresetSelector::remove_current ()
 {
 	if (!_manager || _read_only || !_current) {
 		return;

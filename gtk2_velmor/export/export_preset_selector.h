@@ -31,13 +31,14 @@ public:
 	// the list again from the manager, by name, the current preset's row
 	// active (loading nothing)
 	void sync_with_manager ();
-	// the dialog's settings into the current preset under the entry's name
-	void save_preset ();
+	// the dialog's settings into the current preset under the entry's name,
+	// which is then loaded (as a choice from the list is)
+	void save_current ();
 	// a new preset of the entry's name (only when no preset has it and it is a
-	// valid name)
+	// valid name), then loaded
 	void create_new ();
 	// the current preset removed after the user agrees
-	void remove_preset ();
+	void remove_current ();
 	/* chooses a preset by name, or that preset (as picking its row does) */
 	bool select (std::string const& name);
 	bool select (VELMOR::ExportPresetPtr);

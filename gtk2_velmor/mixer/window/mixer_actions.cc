@@ -167,41 +167,39 @@ MixerActions::ab_plugins ()
 	processor_operation (ProcessorBox::OpAB);
 }
 
-void
-MixerActions::gain_step (double db)
+std::set<std::shared_ptr<AutomationControl>>
+MixerActions::selected_gaincontrols () const
 {
-	/* each selected strip's level steps from its own; a strip in a group
-	 * that shares gain steps through the group, which moves its members as
-	 * it does for a fader (relative: by the same ratio, as far as its
-	 * loudest member can go; absolute: to the same level), once however
-	 * many of its strips are selected */
-	std::set<std::shared_ptr<AutomationControl>> moved;
+	std::set<std::shared_ptr<AutomationControl>> controls;
 	for (MixerStrip* ms : _mixer.targets ()) {
 		std::shared_ptr<Route> r = ms->route ();
 		std::shared_ptr<AutomationControl> c = r ? r->gain_control () : std::shared_ptr<AutomationControl> ();
-		if (!c || !std::dynamic_pointer_cast<GainControl> (c) || moved.count (c)) {
+		if (!c) {
 			continue;
 		}
 		AutomationControlList const members = c->grouped_controls ();
-		if (std::any_of (members.begin (), members.end (), [&moved] (std::shared_ptr<AutomationControl> const& m) { return moved.count (m) > 0; })) {
-			/* its group moved already, with it */
+		controls.insert (members.begin (), members.end ());
+		controls.insert (c);
+	}
+	return controls;
+}
+
+void
+MixerActions::gain_step (double db)
+{
+	for (std::shared_ptr<AutomationControl> const& c : selected_gaincontrols ()) {
+		if (!std::dynamic_pointer_cast<GainControl> (c)) {
 			continue;
 		}
-		/* silence stays silent (minus infinity plus a tenth of a dB) */
+		/* each from its own level, so grouped levels keep their offsets;
+		 * silence stays silent (minus infinity plus a tenth of a dB) */
 		float const now = (float) c->get_value ();
 		float level = now < 1e-15f ? -std::numeric_limits<float>::infinity () : accurate_coefficient_to_dB (now);
 		level = (float) ((double) level + db);
 		float const g = dB_to_coefficient (level);
-		if (g <= 0 && now <= 0) {
-			/* a silent strip gives its group no step; another selected
-			 * member may */
-			continue;
-		}
-		moved.insert (members.begin (), members.end ());
-		moved.insert (c);
-		/* (a level stepped into silence has no ratio for a group to keep:
-		 * it goes alone) */
-		c->set_value (g, g > 0 ? ZELT::Controllable::UseGroup : ZELT::Controllable::NoGroup);
+		/* the group's members are in the list already: each moves alone,
+		 * so none moves twice */
+		c->set_value (g, ZELT::Controllable::NoGroup);
 	}
 }
 

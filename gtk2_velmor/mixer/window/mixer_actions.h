@@ -9,6 +9,7 @@
  * and the selection stay the mixer's. GUI thread only. */
 
 #include <functional>
+#include <set>
 #include <vector>
 #include <memory>
 
@@ -41,7 +42,8 @@ public:
 	void solo ();
 	void mute ();
 	void rec_enable ();
-	/* a tenth of a dB up or down on each gain control once */
+	/* a tenth of a dB up or down on each gain control of the targets and
+	 * of their gain-sharing groups, each once, from its own level */
 	void step_gain_up ();
 	void step_gain_down ();
 	void unity_gain ();
@@ -66,6 +68,9 @@ private:
 	 * those of the selected VCA masters */
 	std::vector<std::shared_ptr<VELMOR::Stripable>> target_stripables () const;
 	void apply_control_toggle (std::function<std::shared_ptr<VELMOR::AutomationControl> (std::shared_ptr<VELMOR::Stripable>)>);
+	/* the gain controls of the targets (not VCA masters) with those of
+	 * their gain-sharing groups, each once */
+	std::set<std::shared_ptr<VELMOR::AutomationControl>> selected_gaincontrols () const;
 	void gain_step (double db);
 	void processor_operation (int);
 };

@@ -164,10 +164,6 @@ PluginDSPLoadWindow::add_pluginsert_to_display (std::shared_ptr<PlugInsertBase> 
 		return;
 	}
 	if (std::shared_ptr<Processor> p = std::dynamic_pointer_cast<Processor> (pib)) {
-		/* the console's own sections are the strip, not plug-ins someone added */
-		if (!p->display_to_user ()) {
-			return;
-		}
 		p->DropReferences.connect (_insert_connections, ZELT::invalidator (*this), std::bind (&PluginDSPLoadWindow::refill_processors, this), gui_loop ());
 	}
 	PluginLoadStatsGui* g = new PluginLoadStatsGui (pib);

@@ -362,6 +362,7 @@ TEST (ExportPresetSelectorTest, ButtonsFollowTheTextAndRemovingAsks)
 	ASSERT_TRUE (sel.current ());
 	EXPECT_EQ (sel.current ()->name (), "mastering");
 	EXPECT_EQ (buttons (), "SR-") << "the new preset is the one Save and Remove act on";
+	EXPECT_EQ (loads, 1) << "a preset made is loaded";
 
 	/* a second one; then the first typed letter by letter: an existing
 	 * preset that was not the last one chosen gives nothing to do, and
@@ -369,6 +370,7 @@ TEST (ExportPresetSelectorTest, ButtonsFollowTheTextAndRemovingAsks)
 	sel.entry ().set_text ("stems");
 	sel.new_button ().clicked ();
 	ASSERT_TRUE (sel.current ());
+	EXPECT_EQ (loads, 2);
 	const size_t presets = m->get_presets ().size ();
 	std::string typed;
 	for (char c : std::string ("mastering")) {
@@ -377,7 +379,7 @@ TEST (ExportPresetSelectorTest, ButtonsFollowTheTextAndRemovingAsks)
 	}
 	EXPECT_EQ (buttons (), "---");
 	EXPECT_FALSE (sel.current ());
-	EXPECT_EQ (loads, 0) << "typing a name loaded its preset";
+	EXPECT_EQ (loads, 2) << "typing a name loaded its preset";
 	/* the last one's name again: Save and Remove come back */
 	sel.entry ().set_text ("stems");
 	EXPECT_EQ (buttons (), "SR-");
@@ -385,12 +387,12 @@ TEST (ExportPresetSelectorTest, ButtonsFollowTheTextAndRemovingAsks)
 	/* chosen from the list: loaded, announced, and the one acted on; again
 	 * the same row counts as a choice again */
 	ASSERT_TRUE (sel.select ("mastering"));
-	EXPECT_EQ (loads, 1);
+	EXPECT_EQ (loads, 3);
 	ASSERT_TRUE (sel.current ());
 	EXPECT_EQ (sel.current ()->name (), "mastering");
 	EXPECT_EQ (m->current_preset (), sel.current ());
 	ASSERT_TRUE (sel.select ("mastering"));
-	EXPECT_EQ (loads, 2);
+	EXPECT_EQ (loads, 4);
 
 	/* Remove answered No changes nothing; Yes removes the chosen one */
 	std::vector<std::string> asked;
@@ -411,6 +413,60 @@ TEST (ExportPresetSelectorTest, ButtonsFollowTheTextAndRemovingAsks)
 	/* leave no presets behind for other tests */
 	ASSERT_TRUE (sel.select ("stems"));
 	sel.remove_button ().clicked ();
+}
+
+/* A preset made with New or saved with Save is then loaded, as one chosen
+ * from the list is: the manager takes its settings afresh from it, the owner
+ * is told, and choosing its row straight after loads it once more. */
+TEST (ExportPresetSelectorTest, APresetMadeOrSavedIsLoadedAgain)
+{
+	std::shared_ptr<ExportProfileManager> m = manager ("PresetSelectorReloadExport");
+	ExportPresetSelector sel (false);
+	sel.set_manager (m);
+	int loads = 0;
+	sel.CriticalSelectionChanged.connect ([&] () { ++loads; });
+	sel.QuestionRunner = [] (std::string const&) { return true; };
+
+	struct Step {
+		char const* what;
+		std::function<void ()> click;
+	} const steps[] = {
+		{ "New", [&] () { sel.entry ().set_text ("reloaded mix"); sel.new_button ().clicked (); } },
+		{ "Save", [&] () { sel.save_button ().clicked (); } },
+	};
+	VELMOR::ExportPresetPtr made;
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		ASSERT_FALSE (m->get_formats ().empty ());
+		ASSERT_FALSE (m->get_filenames ().empty ());
+		ExportProfileManager::FormatStatePtr const format_before = m->get_formats ().front ();
+		ExportProfileManager::FilenameStatePtr const filename_before = m->get_filenames ().front ();
+		int const loads_before = loads;
+		s.click ();
+		ASSERT_TRUE (sel.current ());
+		EXPECT_EQ (sel.current ()->name (), "reloaded mix");
+		if (made) {
+			EXPECT_EQ (sel.current (), made) << "saved into the same preset";
+		}
+		made = sel.current ();
+		EXPECT_EQ (loads, loads_before + 1) << "the preset was loaded and the owner told";
+		EXPECT_EQ (m->current_preset (), made);
+		EXPECT_NE (m->get_formats ().front (), format_before) << "the formats read again from the preset";
+		EXPECT_NE (m->get_filenames ().front (), filename_before) << "the file names read again from the preset";
+		EXPECT_EQ (sel.entry ().get_text (), "reloaded mix");
+		EXPECT_TRUE (sel.save_button ().get_sensitive ());
+		EXPECT_TRUE (sel.remove_button ().get_sensitive ());
+		EXPECT_FALSE (sel.new_button ().get_sensitive ());
+		/* its row chosen again straight after is a choice again */
+		ASSERT_TRUE (sel.select ("reloaded mix"));
+		EXPECT_EQ (loads, loads_before + 2);
+	}
+
+	/* leave no presets behind for other tests */
+	sel.remove_button ().clicked ();
+	for (auto const& p : m->get_presets ()) {
+		EXPECT_NE (p->name (), "reloaded mix");
+	}
 }
 
 /* The presets are listed by name whatever order the manager keeps them in;

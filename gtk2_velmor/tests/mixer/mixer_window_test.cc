@@ -1306,12 +1306,14 @@ TEST_F (MixerWindowTest, GainStepsMoveEachLevelOnceAndUnityReachesVcas)
 	}
 }
 
-/* A gain step over selected strips of a group that shares gain goes
- * through the group, as a fader move does: relative, each member keeps its
- * ratio to the others (at the loudest member's top nobody moves up);
- * absolute, the members come to one level. Two selected members of one
- * group make one step, not two. */
-TEST_F (MixerWindowTest, GainStepsOverAGroupMoveItAsTheGroupSays)
+/* A gain step moves every gain of the selected strips and of their
+ * gain-sharing groups by a tenth of a dB, each alone from its own level, once
+ * however many of a group's strips are selected: an unselected member moves
+ * with a selected one, the members keep their offsets in a relative group and
+ * in an absolute one alike, and a member at the top of its range does not
+ * hold the others back. A group that does not share gain moves only what is
+ * selected. */
+TEST_F (MixerWindowTest, GainStepsMoveEachMemberOfASelectedStripsGroupAlone)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
 	bind_mixer ();
@@ -1319,7 +1321,6 @@ TEST_F (MixerWindowTest, GainStepsOverAGroupMoveItAsTheGroupSays)
 	auto db = [] (double g) { return 20 * log10 (g); };
 	RouteGroup* g = _session->new_route_group ("Pair");
 	ASSERT_NE (g, nullptr);
-	g->set_gain (true);
 	g->add (t[0]);
 	g->add (t[1]);
 	double const top = t[0]->gain_control ()->upper ();
@@ -1327,28 +1328,39 @@ TEST_F (MixerWindowTest, GainStepsOverAGroupMoveItAsTheGroupSays)
 
 	struct Case {
 		char const* what;
+		bool shares_gain;
 		bool relative;
+		bool both_selected;
 		char const* action;
 		double start[2];
 		double want_db[2];
 	} const cases[] = {
-		{ "relative, up", true, "increment-gain", { 1.0, 0.5 }, { 0.1, db (0.5) + 0.1 } },
-		{ "relative, down", true, "decrement-gain", { 1.0, 0.5 }, { -0.1, db (0.5) - 0.1 } },
-		{ "relative, up at the top", true, "increment-gain", { top, 0.5 }, { db (top), db (0.5) } },
-		{ "absolute, up", false, "increment-gain", { 1.0, 0.5 }, { 0.1, 0.1 } },
+		{ "relative, one selected, up", true, true, false, "increment-gain", { 1.0, 0.5 }, { 0.1, db (0.5) + 0.1 } },
+		{ "relative, one selected, down", true, true, false, "decrement-gain", { 1.0, 0.5 }, { -0.1, db (0.5) - 0.1 } },
+		{ "absolute, one selected, up", true, false, false, "increment-gain", { 1.0, 0.5 }, { 0.1, db (0.5) + 0.1 } },
+		{ "absolute, one selected, down", true, false, false, "decrement-gain", { 0.5, 1.0 }, { db (0.5) - 0.1, -0.1 } },
+		{ "absolute, both selected, up", true, false, true, "increment-gain", { 1.0, 0.5 }, { 0.1, db (0.5) + 0.1 } },
+		{ "relative, both selected, down", true, true, true, "decrement-gain", { 1.0, 0.5 }, { -0.1, db (0.5) - 0.1 } },
+		{ "relative, the selected one at the top", true, true, false, "increment-gain", { top, 0.5 }, { db (top), db (0.5) + 0.1 } },
+		{ "relative, the other at the top", true, true, false, "increment-gain", { 0.5, top }, { db (0.5) + 0.1, db (top) } },
+		{ "gain not shared", false, true, false, "increment-gain", { 1.0, 0.5 }, { 0.1, db (0.5) } },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
+		g->set_gain (c.shares_gain);
 		g->set_relative (c.relative, this);
 		for (int n : { 0, 1 }) {
 			t[n]->gain_control ()->set_value (c.start[n], ZELT::Controllable::NoGroup);
+			ASSERT_NEAR (t[n]->gain_control ()->get_value (), c.start[n], 1e-6);
 		}
 		t[2]->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
 		sel.select_stripable_and_maybe_group (t[0], SelectionSet, false, false);
-		sel.select_stripable_and_maybe_group (t[1], SelectionAdd, false, false);
+		if (c.both_selected) {
+			sel.select_stripable_and_maybe_group (t[1], SelectionAdd, false, false);
+		}
 		drain ();
 		ASSERT_TRUE (_mixer->strip_selection ().selected (&strip (t[0])));
-		ASSERT_TRUE (_mixer->strip_selection ().selected (&strip (t[1])));
+		ASSERT_EQ (_mixer->strip_selection ().selected (&strip (t[1])), c.both_selected);
 		ActionManager::do_action ("Mixer", c.action);
 		drain ();
 		for (int n : { 0, 1 }) {

@@ -5,6 +5,8 @@
 
 #include "plugin_test_util.h"
 
+#include <algorithm>
+
 #include <gtkmm/expander.h>
 
 #include "velmor/backend/audioengine.h"
@@ -198,6 +200,51 @@ TEST_F (DspLoadTest, SortingPutsTheLightestFirstAndResetReachesEveryInsert)
 		ASSERT_TRUE (p.probe->get_stats (mn, mx, avg, dev));
 		EXPECT_EQ (mx, 7) << "begun afresh";
 	}
+}
+
+/* An insert hidden from the user (the console's own sections of a route, or
+ * a plug-in set not to be shown) answers that it gives no figures, so the
+ * window lists only the route's shown plug-in; shown again, it gives them and
+ * is listed again. */
+TEST_F (DspLoadTest, InsertsHiddenFromTheUserGiveNoFiguresAndAreNotListed)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<PluginInsert> shown = add (a, eq_uri);
+	std::shared_ptr<PluginInsert> hidden = add (a, geq_uri);
+	hidden->set_display_to_user (false);
+	std::vector<std::shared_ptr<PluginInsert>> console;
+	for (auto const& p : a->processors ()) {
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && pi->is_channelstrip ()) {
+			console.push_back (pi);
+		}
+	}
+	ASSERT_FALSE (console.empty ()) << "a bus has its console sections";
+
+	EXPECT_TRUE (shown->provides_stats ());
+	EXPECT_FALSE (hidden->provides_stats ());
+	for (auto const& pi : console) {
+		ASSERT_FALSE (pi->display_to_user ()) << pi->name ();
+		EXPECT_FALSE (pi->provides_stats ()) << pi->name ();
+	}
+
+	PluginDSPLoadWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	drain ();
+	EXPECT_EQ (w.titles (), std::vector<std::string> { "A - QAV EQ (Mono)" });
+	EXPECT_EQ (w.graphs ().size (), 1u);
+	EXPECT_FALSE (w.has_button_row ()) << "one entry gets no sort and reset buttons";
+
+	hidden->set_display_to_user (true);
+	EXPECT_TRUE (hidden->provides_stats ());
+	w.refill_processors ();
+	drain ();
+	std::vector<std::string> const titles = w.titles ();
+	ASSERT_EQ (titles.size (), 2u);
+	EXPECT_EQ (std::count (titles.begin (), titles.end (), "A - QAV EQ (Mono)"), 1) << titles[0] << ", " << titles[1];
+	EXPECT_EQ (std::count (titles.begin (), titles.end (), "A - " + hidden->plugin ()->name ()), 1) << titles[0] << ", " << titles[1];
+	EXPECT_TRUE (w.has_button_row ());
 }
 
 /* The plug-in window's "CPU Profile" section makes its graph on first opening and

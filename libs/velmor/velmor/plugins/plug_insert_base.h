@@ -51,9 +51,11 @@ public:
 	std::shared_ptr<ReadOnlyControl> control_output (uint32_t port) const;
 	std::vector<std::shared_ptr<ReadOnlyControl>> const& control_outputs () const { return _control_outputs_list; }
 
+	/* Whether the insert's figures are offered to the user: false for one
+	 * the user is not shown (a console section of a strip). GUI thread. */
+	virtual bool provides_stats () const { return true; }
 	/* Time that the plug-ins take per cycle, in microseconds, since the last
 	 * clear: false while nothing was measured yet. Any thread. */
-	bool provides_stats () const { return true; }
 	bool get_stats (int64_t& min, int64_t& max, double& avg, double& dev) const;
 	void clear_stats () { _stats_clear.store (true, std::memory_order_release); }
 

@@ -49,6 +49,8 @@ public:
 	uint32_t get_count () const override { return (uint32_t) _plugins.size (); }
 	std::shared_ptr<Plugin> plugin (uint32_t num = 0) const override;
 	UIElements ui_elements () const override;
+	/* an insert hidden from the user (a console section) offers none */
+	bool provides_stats () const override { return display_to_user (); }
 	/* the control of a port, shared by every instance; null when the port has none */
 	std::shared_ptr<AutomationControl> plugin_control (uint32_t port) const override;
 	bool has_automatables () const { return !_plugin_controls.empty (); }
