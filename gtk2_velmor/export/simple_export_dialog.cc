@@ -19,7 +19,6 @@
 #include "velmor/export/export_handler.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/surround_return.h"
-#include "velmor/mixer/surround_send.h"
 #include "temporal/timecode.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -161,16 +160,6 @@ SimpleExportDialog::set_session (Session* s)
 		std::shared_ptr<SurroundReturn> ret = sm->surround_return ();
 		if (ret && ret->adm_channel_count () > 128) {
 			set_error ("Error: ADM BWF files cannot contain more than 128 channels.");
-			return;
-		}
-		/* the immersive file holds what the surround sends bring: with none on,
-		 * it would be silence however the session sounds through the master */
-		std::shared_ptr<RouteList const> routes = s->get_routes ();
-		const bool fed = std::any_of (routes->begin (), routes->end (), [&sm] (std::shared_ptr<Route> const& r) {
-			return r != sm && r->surround_send () && r->surround_send ()->active ();
-		});
-		if (!fed) {
-			set_error ("Error: No track or bus is sent to the surround master (their surround sends are off): the immersive file would be silent.");
 			return;
 		}
 	}

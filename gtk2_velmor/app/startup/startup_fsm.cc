@@ -209,11 +209,9 @@ StartupFSM::dialog_response_handler (int response, DialogID dialog_id)
 		}
 		if (response == Gtk::RESPONSE_OK) {
 			end_dialog (new_user_dialog);
-			/* a session named on the command line is the one to make or
-			 * open, on a first run as on any other (the dialog only when
-			 * it cannot be) */
-			_state = WaitingForSessionPath;
-			handle_waiting_for_session_path ();
+			/* a first run goes on to the session dialog, to make a new
+			 * session, whatever the command line named */
+			show_session_dialog (new_session_required);
 		} else {
 			_signal_response (ExitProgram);
 		}

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
-#include <unordered_set>
 #include <vector>
 
 #include <gdk/gdkkeysyms.h>
@@ -54,26 +53,6 @@ clamp_to (long v, long hi)
 	return (uint8_t) std::max (0L, std::min (hi, v));
 }
 
-/* a change only where the value really moves: the engine keeps a change
- * to the same value, and the step would then undo nothing */
-void
-change_value (NDC* cmd, MidiModel::NotePtr const& note, NDC::Property prop, uint8_t old_value, uint8_t new_value)
-{
-	if (new_value != old_value) {
-		cmd->change (note, prop, new_value);
-	}
-}
-
-void
-commit_unless_empty (MidiModel& m, VELMOR::Session& s, NDC* cmd)
-{
-	if (cmd->empty ()) {
-		delete cmd;
-		return;
-	}
-	m.apply_diff_command_as_commit (s, cmd);
-}
-
 } // namespace
 
 std::map<int, std::string> const&
@@ -100,8 +79,6 @@ MidiListEditor::MidiListEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Midi
 	, _buttons (1, 1)
 	, _region (r)
 	, _track (tr)
-	, _pending_edit_column (-1)
-	, _reselecting (false)
 {
 	note_length_names ();
 
@@ -176,11 +153,15 @@ MidiListEditor::MidiListEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Midi
 
 	redisplay_model ();
 
+	/* A change made in this thread (this window's own commits among them)
+	 * is shown before the change's maker goes on: an edit, a wheel step or an
+	 * insertion then acts on the rows that show it (selects them again, opens
+	 * the next cell). One made in another thread comes through the loop. */
 	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
 	if (std::shared_ptr<MidiModel> m = region_model ()) {
-		m->ContentsChanged.connect (_connections, ZELT::invalidator (*this), [this] () { redisplay_model (); }, loop);
+		m->ContentsChanged.connect_direct_in_loop_thread (_connections, ZELT::invalidator (*this), [this] () { redisplay_model (); }, loop);
 	}
-	_region->PropertyChanged.connect (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { redisplay_model (); }, loop);
+	_region->PropertyChanged.connect_direct_in_loop_thread (_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { redisplay_model (); }, loop);
 
 	_buttons.attach (_sound_notes_button, 0, 1, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0, 0);
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Editor", "sound-midi-notes", false);
@@ -298,34 +279,8 @@ MidiListEditor::fit_column_widths ()
 void
 MidiListEditor::redisplay_model ()
 {
-	/* An edit in progress (or one asked for before the rows changed) goes on
-	 * in the same cell, the cursor stays where it was and the same notes stay
-	 * selected, so that stepping through cells and repeated wheel edits carry
-	 * on over the rebuild that each change brings. */
-	Gtk::TreeModel::Path restore_path = _pending_edit_path;
-	int restore_column = _pending_edit_column;
-	if (_edit_column >= ChannelColumn && !_edit_path.empty ()) {
-		restore_path = _edit_path;
-		restore_column = _edit_column;
-	}
-	_pending_edit_path.clear ();
-	_pending_edit_column = -1;
-	Gtk::TreeModel::Path cursor_path;
-	Gtk::TreeViewColumn* cursor_column = nullptr;
-	if (_view.get_model ()) {
-		_view.get_cursor (cursor_path, cursor_column);
-	}
-
-	/* the selected notes, found again by address while the rows are made */
-	std::unordered_set<Noktal::Note<Beats> const*> selected;
-	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
-		Gtk::TreeModel::iterator it = _model->get_iter (p);
-		if (it) {
-			selected.insert (((NotePtr) (*it)[_columns._note]).get ());
-		}
-	}
-	std::vector<Gtk::TreeModel::iterator> reselect;
-
+	/* The rows are made anew: no row is selected after a rebuild, and a cell
+	 * being edited is closed with its store. */
 	_view.unset_model ();
 	clear_edit_state ();
 	/* the old store is dropped whole: clearing it would remove and announce
@@ -390,9 +345,6 @@ MidiListEditor::redisplay_model ()
 			g_value_copy (note_value.gobj (), &values[6]);
 			GtkTreeIter iter;
 			gtk_list_store_insert_with_valuesv (store, &iter, G_MAXINT, value_columns, values, n_values);
-			if (!selected.empty () && selected.count (n.get ())) {
-				reselect.push_back (Gtk::TreeModel::iterator (GTK_TREE_MODEL (store), &iter));
-			}
 		}
 	}
 	for (int c = 0; c < n_values; ++c) {
@@ -400,20 +352,6 @@ MidiListEditor::redisplay_model ()
 	}
 
 	_view.set_model (_model);
-
-	_reselecting = true;
-	if (!cursor_path.empty () && cursor_column && _model->get_iter (cursor_path)) {
-		/* a cursor set selects its row: the selection is put back after */
-		_view.set_cursor (cursor_path, *cursor_column, false);
-		_view.get_selection ()->unselect_all ();
-	}
-	for (Gtk::TreeModel::iterator const& it : reselect) {
-		_view.get_selection ()->select (it);
-	}
-	_reselecting = false;
-	if (!restore_path.empty () && restore_column >= 0) {
-		edit_cell (restore_path, restore_column);
-	}
 }
 
 void
@@ -425,9 +363,6 @@ MidiListEditor::edit_cell (Gtk::TreeModel::Path const& path, int column)
 	}
 	if (_model->get_iter (path)) {
 		_view.set_cursor (path, *col, column >= ChannelColumn);
-	} else {
-		_pending_edit_path = path;
-		_pending_edit_column = column;
 	}
 }
 
@@ -536,7 +471,8 @@ MidiListEditor::insert_note ()
 	NDC* cmd = m->new_note_diff_command (_("insert new note"));
 	NotePtr note;
 	Gtk::TreeModel::iterator it = path.empty () ? Gtk::TreeModel::iterator () : _model->get_iter (path);
-	if (it) {
+	const bool on_row = it;
+	if (on_row) {
 		NotePtr c = (*it)[_columns._note];
 		/* the same note under an id of its own */
 		note.reset (new Noktal::Note<Beats> (c->channel (), c->time (), c->length (), c->note (), c->velocity ()));
@@ -545,9 +481,10 @@ MidiListEditor::insert_note ()
 		note.reset (new Noktal::Note<Beats> (0, _region->start ().beats (), Beats (1, 0), 60, 100));
 	}
 	cmd->add (note);
+	/* the rows show the new note before the cursor moves on to it */
 	m->apply_diff_command_as_commit (*_session, cmd);
 
-	if (it) {
+	if (on_row) {
 		path.next ();
 		edit_cell (path, NumColumn);
 	}
@@ -644,22 +581,18 @@ MidiListEditor::scroll_event (GdkEventScroll* ev)
 		const int step = up ? 1 : -1;
 		switch (prop) {
 		case NDC::NoteNumber:
-			change_value (cmd, note, prop, note->note (), clamp_to ((long) note->note () + step, 127));
+			cmd->change (note, prop, clamp_to ((long) note->note () + step, 127));
 			break;
 		case NDC::Velocity:
 			/* a note-on of velocity 0 would be a note-off */
-			change_value (cmd, note, prop, note->velocity (), std::max ((uint8_t) 1, clamp_to ((long) note->velocity () + step, 127)));
+			cmd->change (note, prop, std::max ((uint8_t) 1, clamp_to ((long) note->velocity () + step, 127)));
 			break;
 		case NDC::Channel:
-			change_value (cmd, note, prop, note->channel (), clamp_to ((long) note->channel () + step, 15));
+			cmd->change (note, prop, clamp_to ((long) note->channel () + step, 15));
 			break;
-		case NDC::StartTime: {
-			const int64_t t = std::max ((int64_t) 0, note->time ().to_ticks () + step * time_step);
-			if (t != note->time ().to_ticks ()) {
-				cmd->change (note, prop, Beats::ticks (t));
-			}
+		case NDC::StartTime:
+			cmd->change (note, prop, Beats::ticks (std::max ((int64_t) 0, note->time ().to_ticks () + step * time_step)));
 			break;
-		}
 		case NDC::Length: {
 			const int64_t old_len = note->length ().to_ticks ();
 			int64_t len = std::max ((int64_t) 1, old_len + step * time_step);
@@ -667,15 +600,13 @@ MidiListEditor::scroll_event (GdkEventScroll* ev)
 			if (whole_selection && old_len <= 1 && step > 0) {
 				len = time_step;
 			}
-			if (len != old_len) {
-				cmd->change (note, prop, Beats::ticks (len));
-			}
+			cmd->change (note, prop, Beats::ticks (len));
 			break;
 		}
 		}
 	}
-	/* at a limit already, nothing changes and no step is recorded */
-	commit_unless_empty (*m, *_session, cmd);
+	/* one step per turn of the wheel, also where a note is at its limit */
+	m->apply_diff_command_as_commit (*_session, cmd);
 
 	for (Gtk::TreeModel::Path const& p : paths) {
 		sel->select (p);
@@ -697,7 +628,7 @@ MidiListEditor::ui_parameter_changed (std::string const& what)
 void
 MidiListEditor::selection_changed ()
 {
-	if (_reselecting || !_track || !UIConfiguration::instance ().get_sound_midi_notes ()) {
+	if (!_track || !UIConfiguration::instance ().get_sound_midi_notes ()) {
 		return;
 	}
 	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
@@ -777,8 +708,9 @@ MidiListEditor::edited (const Glib::ustring& path, const Glib::ustring& text)
 		name = _("change note number");
 		break;
 	case NameColumn: {
+		/* a name of the note it is already commits, as a chosen length does */
 		const int num = VELMOR::ParameterDescriptor::midi_note_num (text);
-		if (num >= 128 || num == note->note ()) {
+		if (num >= 128) {
 			clear_edit_state ();
 			return;
 		}
@@ -833,25 +765,20 @@ MidiListEditor::edited (const Glib::ustring& path, const Glib::ustring& text)
 	for (NotePtr const& n : notes) {
 		switch (prop) {
 		case NDC::Channel:
-			change_value (cmd, n, prop, n->channel (), clamp_to ((long) n->channel () + delta, 15));
+			cmd->change (n, prop, clamp_to ((long) n->channel () + delta, 15));
 			break;
 		case NDC::NoteNumber:
-			change_value (cmd, n, prop, n->note (), clamp_to ((long) n->note () + delta, 127));
+			cmd->change (n, prop, clamp_to ((long) n->note () + delta, 127));
 			break;
 		case NDC::Velocity:
-			change_value (cmd, n, prop, n->velocity (), std::max ((uint8_t) 1, clamp_to ((long) n->velocity () + delta, 127)));
+			cmd->change (n, prop, std::max ((uint8_t) 1, clamp_to ((long) n->velocity () + delta, 127)));
 			break;
-		default: {
-			const int64_t len = std::max ((int64_t) 1, n->length ().to_ticks () + delta);
-			if (len != n->length ().to_ticks ()) {
-				cmd->change (n, prop, Beats::ticks (len));
-			}
+		default:
+			cmd->change (n, prop, Beats::ticks (std::max ((int64_t) 1, n->length ().to_ticks () + delta)));
 			break;
-		}
 		}
 	}
-	/* values clamped to what the notes have already record no step */
-	commit_unless_empty (*m, *_session, cmd);
+	m->apply_diff_command_as_commit (*_session, cmd);
 
 	if (Gtk::TreeViewColumn* col = _view.get_column (colnum)) {
 		_view.set_cursor (Gtk::TreeModel::Path (path), *col, false);

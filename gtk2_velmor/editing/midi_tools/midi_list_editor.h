@@ -35,7 +35,8 @@ class Session;
 }
 
 // Made by a MIDI region view on first use (show_list_editor), which keeps it.
-// GUI thread only; the model's changes arrive through the GUI event loop.
+// GUI thread only; the model's changes arrive through the GUI event loop, at
+// once when made in the GUI thread. A rebuild leaves no row selected.
 class MidiListEditor : public VelmorWindow
 {
 public:
@@ -128,13 +129,6 @@ private:
 	std::shared_ptr<VELMOR::MidiTrack> _track;
 	ZELT::ScopedConnectionList _connections;
 
-	/* an edit to start once the rows are rebuilt (the next row after an
-	 * insert, or the cell a key moved to) */
-	Gtk::TreeModel::Path _pending_edit_path;
-	int _pending_edit_column;
-	/* rows selected again after a rebuild: no audition for them */
-	bool _reselecting;
-
 	static std::map<int, std::string> _note_length_map;
 
 	// the model of the region's first source, or nullptr
@@ -148,22 +142,22 @@ private:
 	// over a cell: its value up or down by one (start and length by a beat, or
 	// 30 ticks with the fine modifier), one undo step
 	bool scroll_event (GdkEventScroll*);
-	// sounds the selected rows' notes (not while rows are selected again)
+	// sounds the selected rows' notes
 	void selection_changed ();
 	void ui_parameter_changed (std::string const&);
 	void editing_started (GtkCellEditable*, const Glib::ustring& path, int colnum);
 	static void editing_started_cb (GtkCellRenderer*, GtkCellEditable*, gchar const* path, gpointer self);
 	void set_edit_widget (GtkCellEditable*);
 	void editing_canceled ();
-	// the typed value into the note (one undo step); an unchanged or unreadable
-	// value changes nothing
+	// the typed value into the note (one undo step); an unreadable value, or a
+	// channel, number or velocity typed as it is, changes nothing
 	void edited (const Glib::ustring& path, const Glib::ustring& text);
 	// a copy of the note at the cursor (the next row's note number edited then),
 	// or C4 at the region's first beat, velocity 100, a beat long; one undo step
 	void insert_note ();
 	void clear_edit_state ();
-	/* the cursor to `path` in `column`, editing there (now when the row is
-	 * there, else once the rows are rebuilt) */
+	/* the cursor to `path` in `column`, editing there when the column is
+	 * editable; nothing when there is no such row */
 	void edit_cell (Gtk::TreeModel::Path const& path, int column);
 	int column_number (Gtk::TreeViewColumn*) const;
 	/* each column as wide as the widest text it shows, in the view's font */

@@ -974,25 +974,46 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 }
 
 /* A session whose tracks reach only the master gives the surround master
- * nothing: the dialog says so and exports nothing, until a send is on. */
-TEST_F (ImmersiveExport, ASessionThatSendsNothingToTheSurroundMasterIsRefused)
+ * nothing: the surround master's file is still offered and written, as the
+ * surround master sounds, its bed silent and without objects. */
+TEST_F (ImmersiveExport, ASessionThatSendsNothingToTheSurroundMasterExportsItsSilentBed)
 {
-	std::shared_ptr<AudioTrack> t = sine_track ("master only", quick_at, 48000, 0.5f);
+	const samplepos_t at = quick_at + 48000 * 20;
+	std::shared_ptr<AudioTrack> t = sine_track ("master only", at, 48000, 0.5f);
 	ASSERT_TRUE (t->surround_send ());
 	t->surround_send ()->deactivate ();
-	{
-		SimpleExportDialog d (*editor (), true);
-		d.set_session (session ());
-		EXPECT_TRUE (d.error_label ().get_visible ());
-		EXPECT_EQ (d.error_label ().get_text (), "Error: No track or bus is sent to the surround master (their surround sends are off): the immersive file would be silent.");
-		EXPECT_FALSE (d.export_button ()->get_sensitive ());
-	}
-	t->surround_send ()->activate ();
+	Location* range = new Location (*session (), timepos_t (at), timepos_t (at + 24000), "unsent", Location::IsRangeMarker);
+	session ()->locations ()->add (range);
+
 	SimpleExportDialog d (*editor (), true);
 	d.set_session (session ());
 	EXPECT_FALSE (d.error_label ().get_visible ()) << d.error_label ().get_text ();
 	EXPECT_TRUE (d.export_button ()->get_sensitive ());
-	t->surround_send ()->deactivate ();
+	ASSERT_TRUE (pick_range (d, "unsent"));
+	d.post_export_combo ().set_active (1);
+	const std::string path = d.folder () + "/" + session ()->name () + " - unsent-adm.wav";
+	g_unlink (path.c_str ());
+	DialogAnswers answers ([&d] (Gtk::Dialog& shown, std::string const&) { return &shown == &d ? (int) Gtk::RESPONSE_NONE : (int) Gtk::RESPONSE_OK; });
+	d.show ();
+	d.export_button ()->clicked ();
+	EXPECT_FALSE (d.get_visible ()) << "a successful export closes the dialog";
+	answers.seen.erase (std::remove_if (answers.seen.begin (), answers.seen.end (),
+	                                    [&d] (std::string const& t) { return t.compare (0, d.get_title ().size () + 1, d.get_title () + "\n") == 0; }),
+	                    answers.seen.end ());
+	EXPECT_TRUE (answers.seen.empty ()) << answers.seen.front ();
+	EXPECT_EQ (d.exported_files (), std::list<std::string> { path });
+
+	int rate = 0;
+	std::vector<std::vector<float>> ch = read_channels (path, rate);
+	/* the bed alone: no send brings an object */
+	ASSERT_EQ (ch.size (), 12u) << path;
+	EXPECT_EQ (ch[0].size (), 24000u);
+	std::vector<float> const peak = peaks (ch);
+	for (int k = 0; k < 12; ++k) {
+		EXPECT_EQ (peak[k], 0.f) << k;
+	}
+	g_unlink (path.c_str ());
+	session ()->locations ()->remove (range);
 }
 
 /* The file's timecode must stay before midnight: a range ending at 24:00:00:00

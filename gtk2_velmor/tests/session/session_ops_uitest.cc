@@ -1571,9 +1571,10 @@ TEST_F (SessionOps, TheFirstRunWizardLeadsToANewSessionOrEndsTheProgram)
 }
 
 /* A first run with a new session named on the command line ("praxel -N
- * <folder>"): the wizard comes first, and after it that session is made, not
- * an untitled one offered in the session dialog. */
-TEST_F (SessionOps, AfterTheFirstRunWizardTheCommandLineSessionIsMade)
+ * <folder>"): the wizard comes first, and after it the session dialog on its
+ * new-session page; the command line's session is not taken up on this road
+ * (nothing is made, nothing reported). */
+TEST_F (SessionOps, AfterTheFirstRunWizardTheSessionDialogComesWhateverTheCommandLineNamed)
 {
 	std::string const folder = folder_root + "/first-cli";
 	g_unlink (VELMOR::been_here_before_path ().c_str ());
@@ -1588,11 +1589,13 @@ TEST_F (SessionOps, AfterTheFirstRunWizardTheCommandLineSessionIsMade)
 	ASSERT_TRUE (fsm.current_new_user_dialog ());
 	fsm.current_new_user_dialog ()->response (Gtk::RESPONSE_APPLY);
 	run_main_loop (20);
-	EXPECT_FALSE (fsm.current_session_dialog ()) << "no session dialog with an untitled name";
-	EXPECT_EQ (results, std::vector<StartupFSM::Result> { StartupFSM::LoadSession });
-	EXPECT_TRUE (fsm.session_is_new_value ());
-	EXPECT_EQ (fsm.session_path_value (), folder);
-	EXPECT_EQ (fsm.session_name_value (), "first-cli");
+	EXPECT_TRUE (results.empty ());
+	EXPECT_EQ (fsm.state (), StartupFSM::WaitingForSessionPath);
+	ASSERT_TRUE (fsm.current_session_dialog ());
+	EXPECT_EQ (fsm.current_session_dialog ()->notebook ().get_current_page (), 0);
+	EXPECT_TRUE (fsm.session_path_value ().empty ()) << fsm.session_path_value ();
+	EXPECT_TRUE (fsm.session_name_value ().empty ()) << fsm.session_name_value ();
+	EXPECT_FALSE (exists (folder));
 
 	VELMOR_COMMAND_LINE::session_name.clear ();
 	VELMOR_COMMAND_LINE::new_session = false;

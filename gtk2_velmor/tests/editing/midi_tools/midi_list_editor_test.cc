@@ -441,9 +441,11 @@ TEST_F (MidiListEditorTest, WheelStepsTheFieldUnderThePointer)
 	EXPECT_EQ (original, values ());
 }
 
-/* A wheel or an edit that leaves every note as it was (at a limit already,
- * or a cell stepped through without typing) records no undo step. */
-TEST_F (MidiListEditorTest, EditsThatChangeNothingRecordNoStep)
+/* A wheel turned at a note's limit, a value typed past the limit the note is
+ * at, the note's own name and the length it has: each is still one named
+ * undo step (the notes stay as they were). A channel, number or velocity
+ * typed as shown is no step (TypedCellsChangeTheSelectedNotesAsOneStep). */
+TEST_F (MidiListEditorTest, EditsThatLeaveTheNotesAsTheyWereAreStillOneStep)
 {
 	add_region ({
 		NoteValues { 0, 1920, 127, 127, 15 },
@@ -456,12 +458,13 @@ TEST_F (MidiListEditorTest, EditsThatChangeNothingRecordNoStep)
 		const char* what;
 		int column;
 		GdkScrollDirection dir;
+		const char* step;
 	};
 	const Wheel wheels[] = {
-		{ "velocity up at 127", MidiListEditor::VelocityColumn, GDK_SCROLL_UP },
-		{ "number up at 127", MidiListEditor::NumColumn, GDK_SCROLL_UP },
-		{ "channel up at 16", MidiListEditor::ChannelColumn, GDK_SCROLL_RIGHT },
-		{ "start back at 0", MidiListEditor::StartColumn, GDK_SCROLL_DOWN },
+		{ "velocity up at 127", MidiListEditor::VelocityColumn, GDK_SCROLL_UP, "edit note velocity" },
+		{ "number up at 127", MidiListEditor::NumColumn, GDK_SCROLL_UP, "edit note number" },
+		{ "channel up at 16", MidiListEditor::ChannelColumn, GDK_SCROLL_RIGHT, "edit note channel" },
+		{ "start back at 0", MidiListEditor::StartColumn, GDK_SCROLL_DOWN, "edit note start" },
 	};
 	for (Wheel const& w : wheels) {
 		SCOPED_TRACE (w.what);
@@ -469,7 +472,8 @@ TEST_F (MidiListEditorTest, EditsThatChangeNothingRecordNoStep)
 		const uint32_t depth = session->undo_depth ();
 		EXPECT_TRUE (scroll (0, w.column, w.dir));
 		settle ();
-		EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ (w.step, session->next_undo ());
 		EXPECT_EQ (original, values ());
 	}
 
@@ -477,19 +481,30 @@ TEST_F (MidiListEditorTest, EditsThatChangeNothingRecordNoStep)
 	{
 		const uint32_t depth = session->undo_depth ();
 		type_and_commit ({ 0 }, 0, MidiListEditor::VelocityColumn, "200");
-		EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("change note velocity", session->next_undo ());
 		EXPECT_EQ (original, values ());
 	}
 
-	/* Tab through the name cell without typing */
+	/* the note's own name, typed or stepped through with Tab */
+	{
+		const uint32_t depth = session->undo_depth ();
+		type_and_commit ({ 1 }, 1, MidiListEditor::NameColumn, VELMOR::ParameterDescriptor::midi_note_name (60, true, true, false));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("change note number", session->next_undo ());
+		EXPECT_EQ (original, values ());
+	}
 	{
 		Gtk::Entry* e = entry_of (start_edit (1, MidiListEditor::NameColumn));
 		ASSERT_TRUE (e);
 		const uint32_t depth = session->undo_depth ();
 		EXPECT_TRUE (key (*e, GDK_Tab, 0, true));
 		settle ();
-		EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("change note number", session->next_undo ());
 		EXPECT_EQ (original, values ());
+		/* and the edit moved on to the velocity */
+		EXPECT_EQ (MidiListEditor::VelocityColumn, ed->edit_column ());
 	}
 
 	/* the length list closed on the length the note has */
@@ -502,9 +517,15 @@ TEST_F (MidiListEditorTest, EditsThatChangeNothingRecordNoStep)
 		const uint32_t depth = session->undo_depth ();
 		ed->stop_editing (false);
 		settle ();
-		EXPECT_EQ (depth, session->undo_depth ()) << session->next_undo ();
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("change note length", session->next_undo ());
 		EXPECT_EQ (original, values ());
 	}
+
+	/* each of them is undone as a step of its own, changing nothing */
+	session->undo (8);
+	settle ();
+	EXPECT_EQ (original, values ());
 }
 
 TEST_F (MidiListEditorTest, KeysDeleteInsertAndUndo)
@@ -553,11 +574,9 @@ TEST_F (MidiListEditorTest, KeysDeleteInsertAndUndo)
 	EXPECT_EQ (1u, values ().size ());
 	session->undo (1);
 	settle ();
-	/* the open cell stayed open over the rebuilds */
-	EXPECT_EQ (MidiListEditor::NumColumn, ed->edit_column ());
-	ed->stop_editing (true);
-	program_fixture::iterate_for (10);
+	/* the rows made again took the open cell with them */
 	EXPECT_EQ (-1, ed->edit_column ());
+	EXPECT_FALSE (ed->edit_widget ());
 
 	/* with the cursor on a row: a copy of its note, and the note number of
 	 * the next row opened */
@@ -712,9 +731,12 @@ TEST_F (MidiListEditorTest, RegionActionOpensTheSelectedRegionsList)
 	EXPECT_EQ (ed, view ()->list_editor ());
 }
 
-/* The rows keep their notes selected over a rebuild, wherever the notes'
- * rows move to, and a selected note that goes takes only its row along. */
-TEST_F (MidiListEditorTest, SelectionStaysWithItsNotesOverRebuilds)
+/* The rows are made again at every change of the notes, and no row is
+ * selected then: after a change made elsewhere, after a deletion, and after
+ * an edit typed into one row of several selected, which leaves that row
+ * alone with the cursor on it. A wheel step selects its rows again (by their
+ * places: WheelStepsTheFieldUnderThePointer). */
+TEST_F (MidiListEditorTest, ARebuildLeavesNoRowSelected)
 {
 	add_region ({
 		NoteValues { 1920, 960, 60, 90, 0 },
@@ -722,14 +744,6 @@ TEST_F (MidiListEditorTest, SelectionStaysWithItsNotesOverRebuilds)
 		NoteValues { 5760, 960, 64, 50, 0 },
 	});
 	ASSERT_EQ (3u, rows ());
-	auto selected_notes = [this] () {
-		std::vector<int> numbers;
-		for (Gtk::TreeModel::Path const& p : ed->view ().get_selection ()->get_selected_rows ()) {
-			numbers.push_back ((int) (unsigned char) (*ed->note_list ()->get_iter (p))[ed->columns ().note]);
-		}
-		std::sort (numbers.begin (), numbers.end ());
-		return numbers;
-	};
 	auto selected_paths = [this] () {
 		std::vector<std::string> paths;
 		for (Gtk::TreeModel::Path const& p : ed->view ().get_selection ()->get_selected_rows ()) {
@@ -737,31 +751,44 @@ TEST_F (MidiListEditorTest, SelectionStaysWithItsNotesOverRebuilds)
 		}
 		return paths;
 	};
-	select_rows ({ 0, 2 });
 
-	/* a note made elsewhere ahead of them: the same notes, one row further down */
+	/* a note made elsewhere */
+	select_rows ({ 0, 2 });
+	ASSERT_EQ ((std::vector<std::string> { "0", "2" }), selected_paths ());
 	MidiModel::NoteDiffCommand* cmd = model->new_note_diff_command ("elsewhere");
-	MidiModel::NotePtr first (new Noktal::Note<Beats> (0, Beats (), Beats (0, 960), 48, 100));
-	cmd->add (first);
+	cmd->add (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (), Beats (0, 960), 48, 100)));
 	model->apply_diff_command_as_commit (*session, cmd);
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return rows () == 4; }, 3000));
-	EXPECT_EQ ((std::vector<int> { 60, 64 }), selected_notes ());
-	EXPECT_EQ ((std::vector<std::string> { "1", "3" }), selected_paths ());
+	EXPECT_TRUE (selected_paths ().empty ());
 
-	/* one of them removed elsewhere: the other stays selected */
-	MidiModel::NotePtr last;
-	{
-		auto lm = model->read_lock ();
-		last = *model->notes ().rbegin ();
-	}
-	ASSERT_EQ (64, last->note ());
-	cmd = model->new_note_diff_command ("elsewhere");
-	cmd->remove (last);
-	model->apply_diff_command_as_commit (*session, cmd);
+	/* an open cell goes with the rows it was in */
+	ASSERT_TRUE (entry_of (start_edit (1, MidiListEditor::VelocityColumn)));
+	session->undo (1);
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return rows () == 3; }, 3000));
-	EXPECT_EQ ((std::vector<int> { 60 }), selected_notes ());
+	EXPECT_EQ (-1, ed->edit_column ());
+	EXPECT_FALSE (ed->edit_widget ());
+	EXPECT_TRUE (selected_paths ().empty ());
+
+	/* one row of three edited: that row alone, the cursor on its cell */
+	type_and_commit ({ 0, 1, 2 }, 1, MidiListEditor::VelocityColumn, "80");
+	EXPECT_EQ ((std::vector<NoteValues> { { 1920, 960, 60, 100, 0 }, { 3840, 960, 62, 80, 0 }, { 5760, 960, 64, 60, 0 } }), values ());
 	EXPECT_EQ ((std::vector<std::string> { "1" }), selected_paths ());
-	session->undo (2);
+	Gtk::TreeModel::Path cursor;
+	Gtk::TreeViewColumn* col = nullptr;
+	ed->view ().get_cursor (cursor, col);
+	EXPECT_EQ ("1", cursor.to_string ());
+	EXPECT_EQ (ed->view ().get_column (MidiListEditor::VelocityColumn), col);
+	EXPECT_EQ (-1, ed->edit_column ());
+	session->undo (1);
+	settle ();
+
+	/* the selected notes deleted: nothing selected in what is left */
+	select_rows ({ 0, 1 });
+	EXPECT_TRUE (key (ed->view (), GDK_Delete, 0, false));
+	settle ();
+	ASSERT_EQ (1u, rows ());
+	EXPECT_TRUE (selected_paths ().empty ());
+	session->undo (1);
 	settle ();
 }
 

@@ -1,6 +1,8 @@
 /* A new user's first runs: the first-run question (its link to the manual
- * readable on the dialog's dark ground), a session named on the command line, one made through the session dialog, and reopening one
- * from the list of recent sessions. */
+ * readable on the dialog's dark ground), then the session dialog on its
+ * new-session page even with a session named on the command line, a session
+ * made through it, another on the next start, and reopening one from the
+ * list of recent sessions. */
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +107,8 @@ TEST (Journeys, FirstRun)
 	ASSERT_TRUE (home.ok ());
 
 	/* the first start, with a new session named on the command line: the
-	 * first-run question comes first, then the session */
+	 * first-run question comes first, then the session dialog to make the
+	 * new user's first session (the command line's name is not taken up) */
 	Steps const first_start = [&] (User& u) {
 		ASSERT_TRUE (u.wait_for (Look::text ("Default session location:")));
 		EXPECT_FALSE (u.window_shown ("Session Setup")) << "the session dialog came with the first-run question";
@@ -123,16 +126,21 @@ TEST (Journeys, FirstRun)
 		}));
 		EXPECT_GT (contrast_of (u, link), 4.5) << "the link to the manual is hard to read on its ground";
 		ASSERT_TRUE (u.click (Look::text ("Apply").kind (GTK_TYPE_BUTTON)));
+		ASSERT_TRUE (u.wait_for (Look::text ("Session name:").in ("Session Setup")));
+		EXPECT_FALSE (u.shows (Look::text ("Default session location:"))) << "the first-run question stayed";
+		ASSERT_TRUE (u.type ("first\n", "Session Setup"));
+		ASSERT_TRUE (u.wait_for_window_gone ("Session Setup"));
 		ASSERT_TRUE (shows_session (u, "first"));
 		ASSERT_TRUE (u.quit ());
 	};
 	std::string output;
 	RunOptions with_output;
 	with_output.output = &output;
-	EXPECT_TRUE (run_program (home, { "-N", "first" }, first_start, with_output));
+	EXPECT_TRUE (run_program (home, { "-N", "cli-named" }, first_start, with_output));
 	/* a clean start says nothing of the toolkit's misuse */
 	EXPECT_EQ (std::string::npos, output.find ("-CRITICAL **")) << "the start-up printed toolkit criticals";
 	EXPECT_TRUE (test_support::exists (home.home () + "/first/first.praxel")) << "the session was not made where the new user chose";
+	EXPECT_FALSE (test_support::exists (home.home () + "/cli-named")) << "the command line's session was made on the first run";
 	EXPECT_TRUE (test_support::exists (home.first_run_marker ())) << "the first run was not noted";
 	ASSERT_FALSE (::testing::Test::HasFailure ());
 
