@@ -370,6 +370,7 @@ TEST_F (SessionOps, NamedSnapshotsAskBeforeOverwritingAndRefuseTheCurrentName)
 TEST_F (SessionOps, SaveAsCopiesTheSessionAndRenameRenamesIt)
 {
 	VELMOR::Session* s = create ("delta");
+	ASSERT_TRUE (session_shown ());
 	std::string const target_parent = folder_root + "/copies";
 	g_mkdir_with_parents (target_parent.c_str (), 0755);
 
@@ -385,6 +386,9 @@ TEST_F (SessionOps, SaveAsCopiesTheSessionAndRenameRenamesIt)
 	EXPECT_EQ (sa.answered, 1);
 	EXPECT_TRUE (exists (target_parent + "/delta-copy/delta-copy.praxel"));
 	ASSERT_TRUE (ui->session ());
+	/* the copy is the session now: the prompters below come once the editor
+	 * has shown it */
+	ASSERT_TRUE (session_shown ());
 
 	s = ui->session ();
 	std::string const folder = s->path ();

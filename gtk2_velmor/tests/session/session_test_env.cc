@@ -109,6 +109,9 @@ answer_tick ()
 				continue;
 			}
 			if (text.find (a->contains) != std::string::npos) {
+				if (getenv ("SESSION_TEST_DEBUG")) {
+					fprintf (stderr, "answered by [%s] dialog %p modal %p grab %p\n", a->contains.c_str (), (void*) d->gobj (), (void*) modal, (void*) grab);
+				}
 				a->seen.push_back (text);
 				a->answered++;
 				if (a->act) {
