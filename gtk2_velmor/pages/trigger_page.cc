@@ -198,7 +198,11 @@ TriggerPage::region_captured (VELMOR::Trigger const* t)
 				_audio_trig_box.set_trigger (ref);
 				_audio_trig_box.show ();
 			}
-			follow_bottom_pane ();
+			/* (the area comes back for it once it has been shown or
+			 * hidden through the page, as for a slot chosen) */
+			if (_bottom_pane_toggled) {
+				show_bottom_pane (true);
+			}
 			content_att_bottom.queue_resize ();
 			return;
 		}
@@ -261,9 +265,12 @@ TriggerPage::register_actions ()
 	_show_list->set_active (att_right_visible ());
 	right_attachment_button.set_related_action (_show_list);
 	_show_props = register_toggle_action (_actions, X_("ToggleTriggerProps"), _("Cue Page: Show Properties Bottom"),
-	                                      sigc::mem_fun (*this, &VelmorWidgets::Tabbable::att_bottom_button_toggled));
-	_show_props->set_active (att_bottom_visible ());
+	                                      sigc::mem_fun (*this, &TriggerPage::props_action_toggled));
+	/* (starting as the area is: not a use of the button) */
+	props_action_follows ();
 	bottom_attachment_button.set_related_action (_show_props);
+	/* however the area is shown or hidden, its button says so */
+	BottomAttachmentShown.connect (sigc::hide (sigc::mem_fun (*this, &TriggerPage::props_action_follows)));
 
 	register_action (_actions, X_("clear-trigger-slot"), _("Clear Selected Slot"), sigc::mem_fun (*this, &TriggerPage::clear_selected_slot));
 	register_action (_actions, X_("clear-trigger-slot-alt"), _("Clear Selected Slot"), sigc::mem_fun (*this, &TriggerPage::clear_selected_slot));
@@ -723,7 +730,8 @@ TriggerPage::selection_changed ()
 		gtk_box_set_child_packing (GTK_BOX (_parameter_box.gobj ()), GTK_WIDGET (_selection_properties.gobj ()), TRUE, TRUE, 0, GTK_PACK_START);
 		_clip_editor_box.hide ();
 		_parameter_box.show ();
-		follow_bottom_pane ();
+		/* with no slot the area always shows */
+		show_bottom_pane (true);
 		return;
 	}
 	/* the first selected slot: its properties beside its clip's, and its
@@ -742,7 +750,9 @@ TriggerPage::selection_changed ()
 		_audio_trig_box.show ();
 	}
 	_parameter_box.show ();
-	follow_bottom_pane ();
+	/* a slot chosen brings the area back once it has been shown or
+	 * hidden through the page (its button, its action, a saved state) */
+	show_bottom_pane (_bottom_pane_toggled);
 }
 
 bool
@@ -765,15 +775,36 @@ TriggerPage::showhide_att_bottom (bool yn)
 }
 
 void
-TriggerPage::follow_bottom_pane ()
+TriggerPage::show_bottom_pane (bool yn)
 {
-	/* Until its button is used the area is shown for what is selected;
-	 * after that, what the button last said holds (a hidden area does not
-	 * come back behind its button's back). */
-	const bool shown = !_bottom_pane_toggled || !_show_props || _show_props->get_active ();
-	if (shown != content_att_bottom.get_visible ()) {
-		ShellPage::showhide_att_bottom (shown);
+	/* Only a change: an area that stays shown for another selection is
+	 * not hidden and shown again (hiding it would take the keyboard focus
+	 * from what is in it). */
+	if (yn != content_att_bottom.get_visible ()) {
+		ShellPage::showhide_att_bottom (yn);
 	}
+}
+
+void
+TriggerPage::props_action_follows ()
+{
+	const bool yn = content_att_bottom.get_visible ();
+	if (!_show_props || _props_action_following || _show_props->get_active () == yn) {
+		return;
+	}
+	_props_action_following = true;
+	_show_props->set_active (yn);
+	_props_action_following = false;
+}
+
+void
+TriggerPage::props_action_toggled ()
+{
+	/* (set to match the area: the area is already so) */
+	if (_props_action_following) {
+		return;
+	}
+	att_bottom_button_toggled ();
 }
 
 bool
@@ -870,7 +901,10 @@ TriggerPage::set_page_state (XMLNode const& node, int version)
 	if (_show_list) {
 		_show_list->set_active (node.get_property (X_("show-trigger-list"), yn) ? yn : true);
 	}
+	/* the properties area as saved, shown or hidden through the page as
+	 * its button does (the button follows): from then on a slot chosen
+	 * brings it back */
 	if (_show_props) {
-		_show_props->set_active (node.get_property (X_("show-trigger-properties"), yn) ? yn : true);
+		showhide_att_bottom (node.get_property (X_("show-trigger-properties"), yn) ? yn : true);
 	}
 }

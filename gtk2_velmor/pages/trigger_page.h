@@ -119,8 +119,10 @@ public:
 	/* the own window's title: the session's name ("*" while it has
 	 * changes), "Cues", the program's name */
 	void update_title ();
-	/* the bottom area shown or hidden by its button or action: from then
-	 * on that choice holds when the selection changes */
+	/* The bottom area shown or hidden through the page (its button, its
+	 * action, a saved state): from then on every slot chosen shows it
+	 * again, as choosing no slot always does. Its button follows the area
+	 * whatever shows or hides it. */
 	void showhide_att_bottom (bool yn) override;
 	bool bottom_pane_toggled () const { return _bottom_pane_toggled; }
 
@@ -159,8 +161,13 @@ private:
 	bool no_strip_expose (GdkEventExpose*);
 	/* a double click or a context click there adds tracks */
 	bool no_strip_button_event (GdkEventButton*);
-	/* the bottom area after a change of what it shows */
-	void follow_bottom_pane ();
+	/* the bottom area shown or hidden for what it shows, not by the user */
+	void show_bottom_pane (bool yn);
+	/* the properties action set to what the area does, without acting
+	 * on the area */
+	void props_action_follows ();
+	/* the properties action's handler: the user showed or hid the area */
+	void props_action_toggled ();
 	/* a page of the sidebar, chosen from either selector by `name` (its
 	 * menu shows `label`) */
 	void add_sidebar_page (std::string const& name, std::string const& label, Gtk::Widget&);
@@ -187,6 +194,8 @@ private:
 	Gtk::VBox _clip_editor_box;
 	SelectionPropertiesBox _selection_properties;
 	bool _bottom_pane_toggled = false;
+	/* the properties action is being set to match the area */
+	bool _props_action_following = false;
 	std::list<TriggerStrip*> _strips;
 	sigc::connection _fast_screen_update_connection;
 	/* files dropped on the empty area, imported when the GUI is next idle */

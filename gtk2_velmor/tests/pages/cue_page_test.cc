@@ -2852,10 +2852,14 @@ drawn_pixels (Gtk::Widget& w)
 
 /* The bottom area shows the selection's properties: with no slot selected
  * they fill it and no clip editor shows; a selected slot's properties stand
- * beside its clip properties and clip editor. Once its button has hidden
- * the area, selecting slots or nothing leaves it hidden until the button
- * shows it again. */
-TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndKeepsItsButtonsChoice)
+ * beside its clip properties and clip editor. Its action or a click on its
+ * button hides it until the selection next changes: every slot chosen
+ * brings it back, as choosing none always does, and so does a slot that
+ * has recorded a clip. The button says what the area does throughout, and
+ * a click on it right after the area came back is not lost. While the area
+ * shows, another slot or the same one announced again does not hide and
+ * show it. */
+TEST_F (CuePage, BottomAreaComesBackWithEverySlotChosenAndItsButtonFollows)
 {
 	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("bottom");
 	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("bottom-a.wav", 4800)), 0);
@@ -2865,6 +2869,8 @@ TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndKeepsItsButtonsChoice)
 	Selection& sel = PublicEditor::instance ()->get_selection ();
 	SelectionPropertiesBox& props = p->selection_properties ();
 	EXPECT_EQ (props.get_parent (), &p->parameter_box ());
+	/* the session's page state was applied through the page */
+	EXPECT_TRUE (p->bottom_pane_toggled ());
 	auto expands = [&] {
 		gboolean expand = FALSE, fill = FALSE;
 		guint padding = 0;
@@ -2872,54 +2878,86 @@ TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndKeepsItsButtonsChoice)
 		gtk_box_query_child_packing (GTK_BOX (p->parameter_box ().gobj ()), GTK_WIDGET (props.gobj ()), &expand, &fill, &padding, &type);
 		return expand && fill;
 	};
+	Glib::RefPtr<Gtk::ToggleAction> action = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerProps"));
+	ASSERT_TRUE (action);
+	VelmorWidgets::VelmorButton& button = p->bottom_attachment_button;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return button.get_mapped (); }, 3000));
+	/* (hiding the area takes the keyboard focus from what is in it) */
+	int hides = 0;
+	sigc::connection counting = p->content_att_bottom.signal_hide ().connect ([&] { ++hides; });
+
+	const int keep = -2, again = -3;
+	enum By { Nothing, Action, Click, Recorded };
 	struct Step {
 		const char* what;
-		int slot; /* -1: none */
-		bool hide_by_button, show_by_button;
+		int slot; /* -1: none; keep: as it is; again: the same, announced again */
+		By by;
 		bool area_shown, fills, editor_shown;
 	} const steps[] = {
-		{ "no slot", -1, false, false, true, true, false },
-		{ "slot A", 0, false, false, true, false, true },
-		{ "slot B, the area hidden by its button", 1, true, false, false, false, true },
-		{ "slot A while hidden", 0, false, false, false, false, true },
-		{ "no slot while hidden", -1, false, false, false, true, false },
-		{ "slot B, the area shown by its button", 1, false, true, true, false, true },
-		{ "no slot again", -1, false, false, true, true, false },
+		{ "no slot", -1, Nothing, true, true, false },
+		{ "slot A", 0, Nothing, true, false, true },
+		{ "slot B while it shows", 1, Nothing, true, false, true },
+		{ "slot B announced again", again, Nothing, true, false, true },
+		{ "hidden by its action", keep, Action, false, false, true },
+		{ "slot A brings it back", 0, Nothing, true, false, true },
+		{ "hidden by a click on its button, right after", keep, Click, false, false, true },
+		{ "slot B brings it back", 1, Nothing, true, false, true },
+		{ "hidden by a click again", keep, Click, false, false, true },
+		{ "no slot while hidden shows it", -1, Nothing, true, true, false },
+		{ "hidden with no slot", keep, Click, false, true, false },
+		{ "slot A's recorded clip brings it back", 0, Recorded, true, false, true },
+		{ "hidden by its action again", keep, Action, false, false, true },
+		{ "slot A brings it back once more", 0, Nothing, true, false, true },
+		{ "no slot again", -1, Nothing, true, true, false },
 	};
-	Glib::RefPtr<Gtk::ToggleAction> button = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerProps"));
-	ASSERT_TRUE (button);
-	ASSERT_TRUE (button->get_active ());
+	ASSERT_TRUE (action->get_active ());
+	int current = -1;
+	bool was_shown = p->att_bottom_visible ();
 	for (Step const& st : steps) {
 		SCOPED_TRACE (st.what);
-		if (st.hide_by_button) {
-			button->set_active (false);
-		}
-		if (st.show_by_button) {
-			button->set_active (true);
-		}
-		if (st.slot < 0) {
+		hides = 0;
+		if (st.by == Action) {
+			action->set_active (false);
+		} else if (st.by == Click) {
+			click (button, GDK_BUTTON_PRESS, 4, 4);
+			click (button, GDK_BUTTON_RELEASE, 4, 4);
+		} else if (st.by == Recorded) {
+			/* shown below the grid, the selection as it was (none) */
+			p->region_captured (t->triggerbox ()->trigger (st.slot).get ());
+		} else if (st.slot == -1) {
 			sel.clear_triggers ();
-		} else {
+		} else if (st.slot == again) {
+			p->selection_changed ();
+		} else if (st.slot >= 0) {
 			sel.set (t->triggerbox ()->trigger (st.slot));
+		}
+		if (st.slot >= 0 || st.slot == -1) {
+			current = st.slot;
 		}
 		program_fixture::iterate_for (30);
 		EXPECT_EQ (p->att_bottom_visible (), st.area_shown);
-		EXPECT_EQ (button->get_active (), st.area_shown) << "the button says what the area does";
+		EXPECT_EQ (action->get_active (), st.area_shown) << "the action says what the area does";
+		EXPECT_EQ (button.get_active (), st.area_shown) << "the button says what the area does";
 		EXPECT_TRUE (props.get_visible ());
 		EXPECT_EQ (expands (), st.fills);
 		EXPECT_EQ (p->shown_editor () != nullptr, st.editor_shown);
 		EXPECT_EQ (p->clip_editor_box ().get_visible (), st.editor_shown);
 		EXPECT_EQ (p->audio_trigger_box ().get_visible (), st.editor_shown);
 		if (st.area_shown) {
+			EXPECT_TRUE (props.get_mapped ());
 			/* what the selection's properties show: the slot, or a track */
-			EXPECT_EQ (props.slot_box ()->get_visible (), st.slot >= 0);
-			EXPECT_EQ (props.route_box ()->get_visible (), st.slot < 0);
-			if (st.slot >= 0) {
-				EXPECT_EQ (props.slot_box ()->trigger (), t->triggerbox ()->trigger (st.slot));
+			EXPECT_EQ (props.slot_box ()->get_visible (), current >= 0);
+			EXPECT_EQ (props.route_box ()->get_visible (), current < 0);
+			if (current >= 0) {
+				EXPECT_EQ (props.slot_box ()->trigger (), t->triggerbox ()->trigger (current));
+			}
+			if (was_shown && st.by == Nothing) {
+				EXPECT_EQ (hides, 0) << "the area was hidden and shown again";
 			}
 		}
+		was_shown = st.area_shown;
 	}
-	EXPECT_TRUE (p->bottom_pane_toggled ());
+	counting.disconnect ();
 	session->remove_route (t);
 }
 

@@ -35,6 +35,8 @@
 #include "velmor/scripting/lua_scripting.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/cues/trigger.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_archive.h"
 #include "velmor/session/filename_extensions.h"
@@ -57,6 +59,7 @@
 #include "app/startup/startup_fsm.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "pages/trigger_page.h"
 
@@ -561,6 +564,67 @@ TEST_F (SessionOps, ASessionWithoutCuePageStateShowsThePagesAreas)
 	EXPECT_TRUE (cues->att_right_visible ()) << "the sidebar";
 	EXPECT_TRUE (props->get_active ());
 	EXPECT_TRUE (cues->att_bottom_visible ()) << "the properties area";
+}
+
+/* The cue page bound to a session that saved its properties area hidden
+ * by the button: the load ends, the page takes the saved state as a use of
+ * the button, and, no slot being chosen, shows the area again with its
+ * button saying so; from then on a slot chosen keeps the area shown. */
+TEST_F (SessionOps, ACuePageStateWithItsPropertiesHiddenLoadsAndTheButtonFollowsTheArea)
+{
+	ASSERT_TRUE (create ("hiddenprops"));
+	/* (the page, made now, keeps its state in the session) */
+	TriggerPage* cues = dynamic_cast<TriggerPage*> (ui->page_by_name ("trigger"));
+	ASSERT_TRUE (cues);
+	VELMOR::AudioTrackList tl = ui->session ()->new_audio_track (1, 2, nullptr, 1, "cue", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true);
+	ASSERT_EQ (tl.size (), 1u);
+	tl.clear ();
+	ui->save_state ("", false);
+	ASSERT_EQ (0, ui->unload_session (false, true));
+	run_main_loop (50);
+	/* as a page whose area its button had hidden leaves it */
+	std::string const instant = folder_root + "/hiddenprops/instant.xml";
+	{
+		XMLTree tree;
+		ASSERT_TRUE (tree.read (instant));
+		ASSERT_TRUE (tree.root ());
+		XMLNode* page = tree.root ()->child ("TriggerPage");
+		ASSERT_TRUE (page);
+		page->set_property ("show-trigger-properties", false);
+		int windows = 0;
+		for (XMLNode* c : page->children ("Window")) {
+			c->set_property ("att-bottom", false);
+			++windows;
+		}
+		EXPECT_EQ (windows, 1);
+		ASSERT_TRUE (tree.write (instant));
+	}
+
+	ASSERT_EQ (0, ui->load_session (folder_root + "/hiddenprops", "hiddenprops", ""));
+	run_main_loop (100);
+	ASSERT_EQ (cues, ui->page_by_name ("trigger"));
+	EXPECT_EQ (cues->session (), ui->session ());
+	Glib::RefPtr<Gtk::ToggleAction> props = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (cues->actions ()->get_action ("ToggleTriggerProps"));
+	ASSERT_TRUE (props);
+	EXPECT_TRUE (cues->bottom_pane_toggled ()) << "the saved state is a use of the button";
+	EXPECT_TRUE (cues->att_bottom_visible ()) << "no slot is chosen";
+	EXPECT_TRUE (props->get_active ()) << "the action says what the area does";
+	EXPECT_TRUE (cues->bottom_attachment_button.get_active ()) << "the button says what the area does";
+
+	std::shared_ptr<VELMOR::RouteList const> routes = ui->session ()->get_routes ();
+	std::shared_ptr<VELMOR::Track> cue;
+	for (std::shared_ptr<VELMOR::Route> const& r : *routes) {
+		if (r->name () == "cue") {
+			cue = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		}
+	}
+	ASSERT_TRUE (cue && cue->triggerbox ());
+	PublicEditor::instance ()->get_selection ().set (cue->triggerbox ()->trigger (0));
+	run_main_loop (50);
+	EXPECT_TRUE (cues->att_bottom_visible ()) << "a slot chosen";
+	EXPECT_TRUE (props->get_active ());
+	PublicEditor::instance ()->get_selection ().clear_triggers ();
+	run_main_loop (20);
 }
 
 /* "New..." and closing keep a clean session open while the session dialog
