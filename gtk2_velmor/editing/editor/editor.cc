@@ -667,8 +667,9 @@ Editor::set_transport_range (Location* loc, timepos_t const& start, timepos_t co
                              std::string const& name, Location::Flags flag)
 {
 	Locations* locs = _session->locations ();
-	if (loc && loc->start () == start && loc->end () == end) {
-		/* nothing changes: no undo step either */
+	if (loc && flag == Location::IsAutoLoop && loc->start () == start && loc->end () == end) {
+		/* the loop as it is: no undo step either (setting the punch range
+		 * is a step even when it stays the same) */
 		return;
 	}
 	if (loc) {

@@ -2082,6 +2082,13 @@ Editor::build_region_context_menu (RegionView* rv)
 	Gtk::Menu* region_menu = Gtk::manage (new Gtk::Menu);
 	region_menu->set_name ("VelmorContextMenu");
 	const bool several = selection->regions.size () > 1 && selection->selected (rv);
+	/* raising and lowering mean something only where layers are not given
+	 * by the regions' times (the main menu's "Layering" follows too) */
+	if (Glib::RefPtr<Gtk::ActionGroup> titles = ActionManager::get_action_group (X_("EditorMenu"))) {
+		if (Glib::RefPtr<Gtk::Action> layering = titles->get_action (X_("RegionMenuLayering"))) {
+			layering->set_sensitive (VELMOR::Config && VELMOR::Config->get_layer_model () != VELMOR::LaterHigher);
+		}
+	}
 	menu->items ().push_back (MenuElem (several ? _("Selected Regions") : r->name (), *region_menu));
 	menu->items ().push_back (SeparatorElem ());
 	add_track_context_items (menu->items (), dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ()));
@@ -2124,7 +2131,9 @@ Editor::build_region_context_menu (RegionView* rv)
 	items.push_back (SeparatorElem ());
 	/* layering acts on the selection, which holds this region (see above) */
 	items.push_back (MenuElem (_("Raise to Top"), sigc::mem_fun (*this, &Editor::raise_region_to_top)));
+	ActionManager::follow_action_sensitivity (items.back (), X_("EditorMenu"), "RegionMenuLayering");
 	items.push_back (MenuElem (_("Lower to Bottom"), sigc::mem_fun (*this, &Editor::lower_region_to_bottom)));
+	ActionManager::follow_action_sensitivity (items.back (), X_("EditorMenu"), "RegionMenuLayering");
 	add_choose_top_region_item (items, rv);
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));

@@ -662,6 +662,11 @@ AudioRegionView::reset_width_dependent_items (double pixel_width)
 	if (pending_peak_rect) {
 		pending_peak_rect->set_x1 (std::max (1.0, pixel_width));
 	}
+	/* too narrow or too low to take a handle, or fades not shown at all:
+	 * the handles shown while the pointer was over the view go */
+	if (pixel_width <= 20 || _height < 5 || !_region->session ().config.get_show_region_fades ()) {
+		hide_fade_handles ();
+	}
 	reset_fade_shapes ();
 	place_transient_lines ();
 }

@@ -288,12 +288,19 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	button (playlist_button, "route button", S_("Playlist|P"), _("Playlist"));
 	button (automation_button, "route button", S_("Automation|A"), is_midi_track () ? _("MIDI Controllers and Automation") : _("Automation"));
 	button (route_group_button, "route button", S_("RTAV|G"), _("Group"));
-	route_group_button.set_tweaks (VelmorButton::TrackHeader);
+	/* the header's compact size, for its lower line as for record, mute
+	 * and solo */
+	for (VelmorButton* b : { &playlist_button, &automation_button, &route_group_button }) {
+		b->set_tweaks (VelmorButton::TrackHeader);
+	}
 	route_group_button.unset_flags (Gtk::CAN_FOCUS);
 	route_group_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteTimeAxisView::route_group_click), false);
 	route_group_button.set_sensitive (!rt->is_master ());
 	number_label.set_name ("tracknumber label");
+	number_label.set_elements (VelmorButton::Element (VelmorButton::Edge | VelmorButton::Body | VelmorButton::Text | VelmorButton::VectorIcon));
 	number_label.set_alignment (0.5, 0.5);
+	/* a click on the number is the header's */
+	number_label.set_fallthrough_to_parent (true);
 
 	/* record, mute and solo in the first line, before the name */
 	int col = 0;
@@ -322,6 +329,7 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	controls_table.attach (*solo_button, col, col + 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	for (VelmorButton* b : { rec_enable_button, mute_button, solo_button }) {
 		if (b) {
+			b->set_tweaks (VelmorButton::TrackHeader);
 			b->set_size_request (header_button_width, header_button_height);
 		}
 	}

@@ -335,19 +335,22 @@ StreamView::remove_region_view (std::weak_ptr<VELMOR::Region> weak_r)
 	if (!r) {
 		return;
 	}
-	/* a recorded region that goes takes only its own recording box with
-	 * it: the boxes of the other passes stay */
-	size_t n = 0;
-	for (auto i = rec_regions.begin (); i != rec_regions.end (); ++n) {
+	/* a recorded region that goes ends what the lane showed of the
+	 * recording: every recording box goes with it */
+	bool was_recorded = false;
+	for (auto i = rec_regions.begin (); i != rec_regions.end ();) {
 		if (i->first == r) {
 			i = rec_regions.erase (i);
-			if (n < rec_rects.size ()) {
-				delete rec_rects[n].rectangle;
-				rec_rects.erase (rec_rects.begin () + n);
-			}
-			break;
+			was_recorded = true;
+		} else {
+			++i;
 		}
-		++i;
+	}
+	if (was_recorded) {
+		for (RecordBox& b : rec_rects) {
+			delete b.rectangle;
+		}
+		rec_rects.clear ();
 	}
 	for (auto i = _region_views.begin (); i != _region_views.end (); ++i) {
 		if ((*i)->region () == r) {

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include <glibmm/main.h>
 #include <gtkmm/checkbutton.h>
 
 #include "zelt/compose.h"
@@ -57,7 +58,83 @@ MixerScenes::MixerScenes (Mixer_UI& m)
 	_frame.add (_table);
 }
 
+struct MixerScenes::Question {
+	explicit Question (std::string const& text)
+		: dialog (text, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false)
+		, dont_ask (_("Do not show this window again"))
+	{
+	}
+	VelmorMessageDialog dialog;
+	Gtk::CheckButton dont_ask;
+	char const* dont_ask_node = nullptr;
+	std::function<void ()> then;
+	sigc::connection response;
+};
+
 MixerScenes::~MixerScenes () = default;
+
+Gtk::Dialog*
+MixerScenes::question () const
+{
+	return _question ? &_question->dialog : nullptr;
+}
+
+void
+MixerScenes::ask_then (std::string const& text, char const* dont_ask_node, bool yes_by_default, std::function<void ()> then)
+{
+	if (dont_ask_node && Config->instant_xml (dont_ask_node)) {
+		then ();
+		return;
+	}
+	drop_question ();
+	Question* q = new Question (text);
+	_question.reset (q);
+	if (yes_by_default) {
+		q->dialog.set_default_response (Gtk::RESPONSE_YES);
+	}
+	if (dont_ask_node) {
+		q->dont_ask_node = dont_ask_node;
+		q->dialog.get_vbox ()->pack_start (q->dont_ask, false, false);
+		q->dont_ask.show ();
+	}
+	q->then = then;
+	q->response = q->dialog.signal_response ().connect ([this, q] (int r) { answered (q, r); });
+	q->dialog.show ();
+}
+
+void
+MixerScenes::answered (Question* q, int response)
+{
+	if (_question.get () != q) {
+		return;
+	}
+	/* answered once: a second answer finds nothing */
+	q->response.disconnect ();
+	std::unique_ptr<Question> done (_question.release ());
+	done->dialog.hide ();
+	if (response == Gtk::RESPONSE_YES) {
+		if (done->dont_ask_node && done->dont_ask.get_active ()) {
+			XMLNode n (done->dont_ask_node);
+			Config->add_instant_xml (n);
+		}
+		done->then ();
+	}
+	/* this runs in the dialog's own handler: it goes once that is over */
+	Question* gone = done.release ();
+	Glib::signal_idle ().connect_once ([gone] () { delete gone; });
+}
+
+void
+MixerScenes::drop_question ()
+{
+	if (!_question) {
+		return;
+	}
+	_question->response.disconnect ();
+	_question->dialog.hide ();
+	Question* gone = _question.release ();
+	Glib::signal_idle ().connect_once ([gone] () { delete gone; });
+}
 
 bool
 MixerScenes::ask (std::string const& text, char const* dont_ask_node)
@@ -123,20 +200,30 @@ MixerScenes::recall (int i, bool ask_first, bool selected_only)
 	if (!scene_set (_mixer.session (), i)) {
 		return;
 	}
-	std::shared_ptr<MixerScene> sc = _mixer.session ()->nth_mixer_scene (i, false);
-	if (ask_first && !ask (string_compose (_("Recall mixer scene \"%1\"?\nThis will overwrite your mixer settings!\nThis operation cannot be undone."), sc->name ()), "no-scene-recall-warning")) {
+	Session* const s = _mixer.session ();
+	auto go = [this, i, selected_only, s] () {
+		/* answered later: the same session, and a scene still there */
+		if (_mixer.session () != s || !scene_set (s, i)) {
+			return;
+		}
+		if (selected_only) {
+			RouteList rl;
+			for (MixerStrip* ms : _mixer.targets ()) {
+				rl.push_back (ms->route ());
+			}
+			s->apply_nth_mixer_scene (i, rl);
+		} else {
+			s->apply_nth_mixer_scene (i);
+		}
+		update_buttons ();
+	};
+	if (!ask_first) {
+		go ();
 		return;
 	}
-	if (selected_only) {
-		RouteList rl;
-		for (MixerStrip* ms : _mixer.targets ()) {
-			rl.push_back (ms->route ());
-		}
-		_mixer.session ()->apply_nth_mixer_scene (i, rl);
-	} else {
-		_mixer.session ()->apply_nth_mixer_scene (i);
-	}
-	update_buttons ();
+	std::shared_ptr<MixerScene> sc = s->nth_mixer_scene (i, false);
+	ask_then (string_compose (_("Recall mixer scene \"%1\"?\nThis will overwrite your mixer settings!\nThis operation cannot be undone."), sc->name ()),
+	          "no-scene-recall-warning", true, go);
 }
 
 void
@@ -145,12 +232,20 @@ MixerScenes::clear (int i, bool ask_first)
 	if (!scene_set (_mixer.session (), i)) {
 		return;
 	}
-	std::shared_ptr<MixerScene> sc = _mixer.session ()->nth_mixer_scene (i, false);
-	if (ask_first && !ask (string_compose (_("Clear mixer scene \"%1\"?\nThis operation cannot be undone."), sc->name ()), "no-scene-clear-warning")) {
+	Session* const s = _mixer.session ();
+	auto go = [this, i, s] () {
+		if (_mixer.session () != s || !scene_set (s, i)) {
+			return;
+		}
+		s->nth_mixer_scene (i, false)->clear ();
+		update_buttons ();
+	};
+	if (!ask_first) {
+		go ();
 		return;
 	}
-	sc->clear ();
-	update_buttons ();
+	std::shared_ptr<MixerScene> sc = s->nth_mixer_scene (i, false);
+	ask_then (string_compose (_("Clear mixer scene \"%1\"?\nThis operation cannot be undone."), sc->name ()), "no-scene-clear-warning", true, go);
 }
 
 bool
@@ -239,14 +334,23 @@ MixerScenes::prompt_store (int i)
 	if (!_mixer.session ()) {
 		return;
 	}
-	std::string proposed;
 	if (is_set (i)) {
-		VelmorMessageDialog ask (_("Scene is already set. Overwrite it?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
-		if (ask.run () != Gtk::RESPONSE_YES) {
-			return;
-		}
-		proposed = _mixer.session ()->nth_mixer_scene (i, false)->name ();
-	} else {
+		Session* const s = _mixer.session ();
+		ask_then (_("Scene is already set. Overwrite it?"), nullptr, false, [this, i, s] () {
+			if (_mixer.session () == s) {
+				/* the old name, if the scene is still there */
+				prompt_name (i, is_set (i) ? s->nth_mixer_scene (i, false)->name () : std::string ());
+			}
+		});
+		return;
+	}
+	prompt_name (i, std::string ());
+}
+
+void
+MixerScenes::prompt_name (int i, std::string proposed)
+{
+	if (proposed.empty ()) {
 		char buf[64];
 		time_t const t = time (0);
 		strftime (buf, sizeof (buf), "%FT%H.%M.%S", localtime (&t));

@@ -7,6 +7,7 @@
  * strips. It owns the frame, its buttons and labels and the settings saved
  * for a momentary recall. Made and used by `Mixer_UI`, GUI thread only. */
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,11 +46,13 @@ public:
 	// Nothing without a session.
 	void store (int, std::string const& name = std::string ());
 	// Applies a stored scene to every route, or to the selected strips' routes
-	// only; with `ask` a question comes first. No undo step is made.
+	// only; with `ask` a question comes first (the mixer stays usable while
+	// it is up: the scene is recalled once the answer is yes, if the slot
+	// still holds one). No undo step is made.
 	void recall (int, bool ask, bool selected_only);
-	// Empties a stored scene (after asking, with `ask`).
+	// Empties a stored scene (after asking, with `ask`, as for recall).
 	void clear (int, bool ask);
-	/* asks for the name (and before overwriting a stored scene) */
+	/* asks for the name (and, first, whether to overwrite a stored scene) */
 	void prompt_store (int);
 	void rename (int);
 	/* labels and tooltips from the session's scenes, the last one touched in bold */
@@ -63,6 +66,8 @@ public:
 	/* asks a question unless the user switched it off for good under
 	 * `dont_ask_node` (an instant-XML node of the configuration); modal */
 	static bool ask (std::string const& text, char const* dont_ask_node);
+	// the scenes' question now up, or null
+	Gtk::Dialog* question () const;
 
 private:
 	Mixer_UI& _mixer;
@@ -74,6 +79,18 @@ private:
 	/* the settings from before a momentary recall */
 	std::unique_ptr<VELMOR::MixerScene> _pending_scene;
 	std::unique_ptr<Gtk::Menu> _menu;
+	/* the scenes' one question up at a time, not modal: its answer acts
+	 * once, and it goes with the mixer */
+	struct Question;
+	std::unique_ptr<Question> _question;
+	// Asks yes or no (with "Do not show this window again" when
+	// `dont_ask_node` is given, and then not at all once that was ticked)
+	// and runs `then` on yes. A question still up goes unanswered.
+	void ask_then (std::string const& text, char const* dont_ask_node, bool yes_by_default, std::function<void ()> then);
+	void answered (Question*, int response);
+	void drop_question ();
+	// the name prompt of storing, proposing `proposed` (empty: the date and time)
+	void prompt_name (int, std::string proposed);
 
 	bool button_press (GdkEventButton*, int);
 	bool button_release (GdkEventButton*, int);

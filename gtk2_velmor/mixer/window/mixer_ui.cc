@@ -916,7 +916,7 @@ Mixer_UI::show_spill (std::shared_ptr<Stripable> s)
 	_spilling = (bool) s;
 	_spill_gone.disconnect ();
 	if (s) {
-		s->DropReferences.connect (_spill_gone, ZELT::MISSING_INVALIDATOR, [this] () { show_spill (std::shared_ptr<Stripable> ()); }, gui_loop ());
+		s->DropReferences.connect (_spill_gone, invalidator (*this), [this] () { show_spill (std::shared_ptr<Stripable> ()); }, gui_loop ());
 	}
 	signal_spill_change (s);
 	redisplay_track_list ();

@@ -6,9 +6,11 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/mixer/internal_return.h"
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
+#include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/process/processor.h"
 #include "velmor/session/session.h"
@@ -21,6 +23,7 @@
 #include "plugins/processors/send_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "routing/port_insert_window.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 
@@ -231,6 +234,15 @@ ProcessorWindowProxy::set_state (XMLNode const& node, int version)
 	return WM::ProxyBase::set_state (node, version);
 }
 
+bool
+ProcessorWindowProxy::on_frozen_track (std::shared_ptr<Processor> const& p) const
+{
+	/* a frozen track plays its render: nothing that made it opens */
+	std::shared_ptr<Route> owner = _processor_box ? _processor_box->route () : std::shared_ptr<Route> ();
+	AudioTrack* t = owner ? dynamic_cast<AudioTrack*> (owner.get ()) : dynamic_cast<AudioTrack*> (p->owner ());
+	return t && t->freeze_state () == Track::Frozen;
+}
+
 Gtk::Window*
 ProcessorWindowProxy::get (bool create)
 {
@@ -241,8 +253,23 @@ ProcessorWindowProxy::get (bool create)
 	/* the other kind of editor: the old window goes */
 	drop_for_kind_change ();
 	if (!_window && create) {
+		/* whoever asks (a double click, a request of the processor's own,
+		 * a window reopened from the saved state) */
+		if (on_frozen_track (p)) {
+			return nullptr;
+		}
 		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 		if (!pi) {
+			/* an aux send is edited on the strip's fader, an internal return
+			 * not at all; the others are no use while the engine is stopped
+			 * (the check tells the user) */
+			if (std::dynamic_pointer_cast<InternalSend> (p) || std::dynamic_pointer_cast<InternalReturn> (p)) {
+				return nullptr;
+			}
+			if ((std::dynamic_pointer_cast<Send> (p) || std::dynamic_pointer_cast<Return> (p) || std::dynamic_pointer_cast<PortInsert> (p))
+			    && !VELMOR_UI_UTILS::engine_is_running ()) {
+				return nullptr;
+			}
 			if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
 				/* centred on the window of the box that asks for it, when it has one */
 				Gtk::Window* parent = _processor_box ? dynamic_cast<Gtk::Window*> (_processor_box->get_toplevel ()) : nullptr;
@@ -291,6 +318,12 @@ void
 ProcessorWindowProxy::show_the_right_window (bool show_not_toggle)
 {
 	drop_for_kind_change ();
+	std::shared_ptr<Processor> p = _processor.lock ();
+	if (p && on_frozen_track (p) && !(_window && fully_visible ())) {
+		/* a window kept from before the freeze stays closed too; one
+		 * still up may be closed */
+		return;
+	}
 	if (_window && !(show_not_toggle && fully_visible ())) {
 		/* whatever box opened it before, it stands on its own now; the
 		 * caller may make it transient for its own window again */

@@ -78,6 +78,8 @@ private:
 	/* the window held is of the other kind than wanted: it goes, and the
 	 * next one is not given its size */
 	void drop_for_kind_change ();
+	// the processor is on an audio track that is frozen
+	bool on_frozen_track (std::shared_ptr<VELMOR::Processor> const&) const;
 	// the plug-in window held, when its GUI is an external one
 	PluginUIWindow* external_window () const;
 

@@ -403,7 +403,7 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& mx, Session* sess, std::shared_ptr<Route
 	, _mixer (mx)
 	, _sends_spilled (false)
 	, _strip_width (80)
-	, _output_button (_("Output"))
+	, _output_button (false)
 	, _comment_button (_("Comments"))
 	, _level_knob (VelmorKnob::default_elements, VelmorCtrlBase::Flags (1))
 	, _peak_meter (nullptr)
@@ -450,9 +450,11 @@ FoldbackStrip::init ()
 	_hide_button.set_tweaks (VelmorButton::Square);
 	VelmorWidgets::set_tooltip (_hide_button, _("Hide Foldback strip"));
 
+	_number_label.set_elements (VelmorButton::Element (VelmorButton::Edge | VelmorButton::Body | VelmorButton::Text | VelmorButton::VectorIcon));
 	_number_label.set_no_show_all (true);
 	_number_label.set_name ("generic button");
 	_number_label.set_alignment (.5, .5);
+	_number_label.set_fallthrough_to_parent (true);
 
 	_nav_box.set_spacing (2);
 	_nav_box.pack_start (_prev_button, false, true);
@@ -497,10 +499,10 @@ FoldbackStrip::init ()
 	_processor_box->set_width (Wide);
 	_processor_box->set_size_request (scaled_offset (W, 34, s), scaled (160, s));
 
+	_output_button.set_text (_("Output"));
 	_output_button.set_name ("mixer strip button");
 	_output_button.set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
 	_output_button.set_layout_ellipsize_width (scaled (W, s) * PANGO_SCALE);
-	_output_button.signal_clicked.connect (sigc::mem_fun (*this, &RouteUI::edit_output_configuration));
 
 	_comment_button.set_name ("mixer strip button");
 	_comment_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
@@ -564,6 +566,7 @@ FoldbackStrip::set_route (std::shared_ptr<Route> rt)
 		return;
 	}
 	RouteUI::set_route (rt);
+	_output_button.set_route (_route, this);
 
 	RouteList const fb = foldbacks ();
 	int pos = 0;

@@ -27,6 +27,7 @@
 #include "widgets/velmor_ctrl_base.h"
 
 #include "panners/panner_ui.h"
+#include "routing/io_button.h"
 #include "plugins/processors/processor_selection.h"
 #include "strips/route/route_ui.h"
 
@@ -166,7 +167,7 @@ public:
 	VelmorWidgets::VelmorButton& number_label () { return _number_label; }
 	VelmorWidgets::VelmorButton& name_button () { return _name_button; }
 	VelmorWidgets::VelmorButton& comment_button () { return _comment_button; }
-	VelmorWidgets::VelmorButton& output_button () { return _output_button; }
+	IOButton& output_button () { return _output_button; }
 	VelmorWidgets::VelmorKnob& level_knob () { return _level_knob; }
 	VelmorWidgets::FastMeter* peak_meter () const { return _peak_meter; }
 	PannerUI& panners () { return _panners; }
@@ -209,7 +210,8 @@ private:
 	Gtk::HBox _nav_box;
 	Gtk::HBox _level_box;
 	Gtk::VBox _level_knob_box;
-	VelmorWidgets::VelmorButton _output_button;
+	// what the bus feeds; offers the routing menu
+	IOButton _output_button;
 	VelmorWidgets::VelmorButton _number_label;
 	VelmorWidgets::VelmorButton _name_button;
 	VelmorWidgets::VelmorButton _prev_button;

@@ -67,6 +67,7 @@
 #include "config/gui_object_state.h"
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
+#include "mixer/window/mixer_scenes.h"
 #include "dialogs/routes/route_group_dialog.h"
 #include "app_hooks/gui_shell.h"
 #include "export/rta_manager.h"
@@ -942,15 +943,102 @@ TEST_F (MixerWindowTest, SceneButtonsStoreByNameRecallAfterAskingAndMomentarily)
 	EXPECT_EQ (_mixer->scene_label_text (3), "bridge") << "released";
 	EXPECT_NEAR (gain->get_value (), 0.25, 1e-4);
 
-	/* a click asks first: "No" keeps the settings, "Yes" recalls */
+	/* a click asks first: "No" keeps the settings, "Yes" recalls; the
+	 * question leaves the mixer usable while it is up */
 	for (Gtk::ResponseType answer : { Gtk::RESPONSE_NO, Gtk::RESPONSE_YES }) {
-		StripsTest::DialogScript script ({ { "chorus", [answer] (Gtk::Dialog& d) { d.response (answer); } } });
+		bool modal = true;
+		StripsTest::DialogScript script ({ { "chorus", [answer, &modal] (Gtk::Dialog& d) {
+			modal = d.get_modal ();
+			d.response (answer);
+		} } });
 		StripsTest::press (button, 1);
 		StripsTest::release (button, 1);
+		EXPECT_TRUE (run_until ([&] { return script.done () == 1u; }));
 		drain ();
 		EXPECT_EQ (script.done (), 1u);
+		EXPECT_FALSE (modal);
 		EXPECT_NEAR (gain->get_value (), answer == Gtk::RESPONSE_YES ? 1.0 : 0.25, 1e-4);
 	}
+}
+
+/* The scenes' questions are not modal: while one is up the mixer goes on,
+ * and what it asked about is done only when it is answered yes, on the
+ * scene as it is then. Answered twice in one turn it acts once and goes
+ * once; a new question replaces one still up; and one still up (or just
+ * answered) goes with the scenes' frame that asked it. */
+TEST_F (MixerWindowTest, SceneQuestionsAreNotModalAndAnswerOnce)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	std::shared_ptr<AutomationControl> gain = t->gain_control ();
+	gain->set_value (1.0, ZELT::Controllable::NoGroup);
+	std::unique_ptr<MixerScenes> scenes (new MixerScenes (*_mixer));
+	scenes->store (0, "verse");
+	scenes->store (1, "chorus");
+	ASSERT_EQ (scenes->label_text (0), "verse");
+	gain->set_value (0.25, ZELT::Controllable::NoGroup);
+
+	/* recall, answered yes twice in one turn */
+	scenes->recall (0, true, false);
+	Gtk::Dialog* q = scenes->question ();
+	ASSERT_TRUE (q);
+	EXPECT_FALSE (q->get_modal ());
+	EXPECT_TRUE (q->get_visible ());
+	drain ();
+	EXPECT_NEAR (gain->get_value (), 0.25, 1e-4) << "nothing before the answer";
+	gain->set_value (0.5, ZELT::Controllable::NoGroup);
+	q->response (Gtk::RESPONSE_YES);
+	EXPECT_EQ (nullptr, scenes->question ());
+	EXPECT_NEAR (gain->get_value (), 1.0, 1e-4);
+	gain->set_value (0.5, ZELT::Controllable::NoGroup);
+	q->response (Gtk::RESPONSE_YES);
+	EXPECT_NEAR (gain->get_value (), 0.5, 1e-4) << "a second answer does nothing";
+	drain ();
+
+	/* a clear asked about, then a recall: the recall's question replaces
+	 * the clear's, which no longer answers */
+	scenes->clear (1, true);
+	ASSERT_TRUE ((q = scenes->question ()));
+	scenes->recall (0, true, false);
+	Gtk::Dialog* second = scenes->question ();
+	ASSERT_TRUE (second);
+	EXPECT_NE (q, second);
+	q->response (Gtk::RESPONSE_YES);
+	EXPECT_EQ (scenes->label_text (1), "chorus") << "the replaced question clears nothing";
+	EXPECT_EQ (second, scenes->question ());
+	second->response (Gtk::RESPONSE_NO);
+	EXPECT_NEAR (gain->get_value (), 0.5, 1e-4);
+	EXPECT_EQ (nullptr, scenes->question ());
+	drain ();
+
+	/* a recall asked about a slot emptied before the answer recalls nothing */
+	scenes->recall (1, true, false);
+	ASSERT_TRUE ((q = scenes->question ()));
+	scenes->clear (1, false);
+	q->response (Gtk::RESPONSE_YES);
+	EXPECT_NEAR (gain->get_value (), 0.5, 1e-4);
+	drain ();
+
+	/* the frame goes with a question up, and with one answered in the
+	 * same turn */
+	scenes->recall (0, true, false);
+	ASSERT_TRUE (scenes->question ());
+	scenes.reset ();
+	drain ();
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w)) {
+			EXPECT_FALSE (d->get_visible () && StripsTest::dialog_text (*d).find ("verse") != std::string::npos) << "a question left behind";
+		}
+	}
+	scenes.reset (new MixerScenes (*_mixer));
+	scenes->recall (0, true, false);
+	ASSERT_TRUE ((q = scenes->question ()));
+	q->response (Gtk::RESPONSE_YES);
+	scenes.reset ();
+	drain ();
+	EXPECT_NEAR (gain->get_value (), 1.0, 1e-4);
+	_session->nth_mixer_scene (0, false)->clear ();
+	_mixer->update_scene_buttons ();
 }
 
 /* A double click or the edit click (as the user's keyboard settings make

@@ -844,6 +844,33 @@ TEST_F (ProcessorBoxTest, AFrozenTracksProcessorsCannotBeEdited)
 			ProcessorWindowProxy::find (pi)->get (false)->hide ();
 			drain ();
 		}
+		/* the same when the processors themselves ask for their windows */
+		for (std::shared_ptr<Processor> p : { std::shared_ptr<Processor> (pi), std::shared_ptr<Processor> (send) }) {
+			SCOPED_TRACE (p->name ());
+			ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p);
+			ASSERT_TRUE (wp);
+			for (ZELT::Signal<void ()>* request : { &p->ShowUI, &p->ToggleUI }) {
+				(*request) (); /* EMIT SIGNAL */
+				drain ();
+				Gtk::Window* w = wp->get (false);
+				EXPECT_EQ (c.editable, w && w->get_visible ()) << (request == &p->ShowUI ? "shown" : "toggled");
+				if (w && w->get_visible ()) {
+					w->hide ();
+					drain ();
+				}
+			}
+			if (!c.editable) {
+				/* with no window kept from before the freeze: none is made,
+				 * nor for one asked for directly, as a window reopened from
+				 * the saved state is */
+				wp->drop_window ();
+				drain ();
+				p->ShowUI (); /* EMIT SIGNAL */
+				drain ();
+				EXPECT_EQ (nullptr, wp->get (false));
+				EXPECT_EQ (nullptr, wp->get (true));
+			}
+		}
 	}
 }
 

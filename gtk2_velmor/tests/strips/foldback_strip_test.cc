@@ -29,6 +29,7 @@
 #include "panners/stereo_panner.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
+#include "routing/io_button.h"
 #include "strips/buses/foldback_strip.h"
 #include "mixer/window/mixer_ui.h"
 
@@ -141,6 +142,51 @@ TEST_F (FoldbackStripTest, SteppingBetweenBusses)
 
 	activate (s.build_route_select_menu (), "Mon A");
 	EXPECT_EQ (s.name (), "Mon A");
+}
+
+/* The output button is the mixer strips' routing button for the shown
+ * bus's output: it names what the bus feeds, follows the strip to another
+ * bus, and a first-button press offers what the output may be connected
+ * to; a second bus's connections show once the strip steps to it. */
+TEST_F (FoldbackStripTest, OutputButtonRoutesTheShownBus)
+{
+	std::shared_ptr<Route> one = foldback ("Mon A");
+	std::shared_ptr<Route> two = foldback ("Mon B");
+	std::shared_ptr<Route> feed = _session->new_audio_route (2, 2, nullptr, 1, "Wedge Feed", PresentationInfo::AudioBus, (PresentationInfo::order_t) -1).front ();
+	ASSERT_TRUE (feed);
+	one->output ()->disconnect (this);
+	two->output ()->disconnect (this);
+	for (uint32_t i = 0; i < 2; ++i) {
+		ASSERT_EQ (0, two->output ()->nth (i)->connect (feed->input ()->nth (i)->name ()));
+	}
+	FoldbackStrip& s = strip (one);
+	/* the number is a label drawn as the strips' number buttons are: a
+	 * plain click on it is not its own */
+	EXPECT_EQ (0x87, (int) s.number_label ().elements ());
+	EXPECT_FALSE (press (s.number_label (), 1)) << "a plain click on the number goes on to the strip";
+	release (s.number_label (), 1);
+	IOButton& out = s.output_button ();
+	EXPECT_EQ (one, out.route ());
+	EXPECT_TRUE (run_until ([&] { return out.get_text () == "Out: -"; })) << "a bus connected to nothing: " << out.get_text ();
+
+	s.next_button ().signal_clicked ();
+	ASSERT_EQ (s.name (), "Mon B");
+	EXPECT_EQ (two, out.route ());
+	EXPECT_TRUE (run_until ([&] { return out.get_text () == "Out: Wedge Feed"; })) << out.get_text ();
+
+	ASSERT_TRUE (run_until ([&] { return out.get_mapped (); }));
+	press (out, 1);
+	release (out, 1);
+	drain ();
+	out.menu ().popdown ();
+	std::vector<std::string> const items = labels (&out.menu ());
+	ASSERT_FALSE (items.empty ());
+	EXPECT_EQ (items.front (), "Disconnect");
+	EXPECT_EQ (items.back (), "Routing Grid");
+	out.menu ().items ().front ().activate ();
+	drain ();
+	EXPECT_FALSE (two->output ()->connected ());
+	EXPECT_TRUE (run_until ([&] { return out.get_text () == "Out: -"; })) << out.get_text ();
 }
 
 /* The strip's panner area pans the shown bus's outputs: a stereo panner for

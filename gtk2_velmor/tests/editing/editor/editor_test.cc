@@ -1859,6 +1859,36 @@ TEST_F (EditorTest, LoopRecordingGrowsARegionForEachPassAndHidesTheFinishedPasse
 	ui.set_show_waveforms_while_recording (was);
 }
 
+/* A region being recorded that goes from the lane (here the first pass's,
+ * while the second pass records) takes every recording box of the lane
+ * with it, not only its own. */
+TEST_F (EditorTest, ARecordedRegionThatGoesTakesEveryRecordingBoxOfItsLane)
+{
+	const samplepos_t sr = session->sample_rate ();
+	const samplepos_t loop_start = sr / 2, loop_end = loop_start + 2 * sr;
+	VELMOR::Location* loop = nullptr;
+	RouteTimeAxisView* rtv = record_a_loop ("Dropped", loop_start, loop_end, loop);
+	ASSERT_TRUE (rtv);
+	StreamView* sv = rtv->view ();
+	ASSERT_TRUE (wait_for ([&] {
+		return sv->rec_boxes ().size () == 2 && recording_views (sv).size () == 2 && session->transport_sample () < loop_end - sr / 2;
+	}, 10000)) << recording_views (sv).size () << " recording views, " << sv->rec_boxes ().size () << " boxes";
+	std::vector<RegionView*> views = recording_views (sv);
+	/* the first pass's region: the one that starts at the files' start */
+	RegionView* first = views.front ()->region ()->start_sample () == 0 ? views.front () : views.back ();
+	std::shared_ptr<VELMOR::Region> gone = first->region ();
+	const size_t shown = sv->region_views ().size ();
+	sv->remove_region_view (gone);
+	EXPECT_TRUE (sv->rec_boxes ().empty ()) << sv->rec_boxes ().size () << " boxes left";
+	EXPECT_EQ (shown - 1, sv->region_views ().size ());
+	EXPECT_FALSE (sv->find_view (gone));
+
+	ASSERT_TRUE (stop_recording (rtv));
+	session->request_play_loop (false);
+	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty () && recording_views (sv).empty (); }, 10000));
+	session->locations ()->remove (loop);
+}
+
 /* A pass that ended before its files held all of it: the reports that
  * come while the rest is still on its way leave its box up and its region
  * short; once the files hold the pass, its region takes what was captured
@@ -2209,20 +2239,29 @@ TEST_F (EditorTest, PunchAndLoopRangesAndTheFollowedPlayhead)
 		const char* what;
 		void (Editor::*set) (timepos_t const&, timepos_t const&, std::string const&);
 		VELMOR::Location* (VELMOR::Locations::*get) () const;
+		/* steps added by setting the range it already has */
+		uint32_t unchanged_steps;
 	};
-	const Case cases[] = { { "punch", &Editor::set_punch_range, &VELMOR::Locations::auto_punch_location },
-		               { "loop", &Editor::set_loop_range, &VELMOR::Locations::auto_loop_location } };
+	const Case cases[] = { { "punch", &Editor::set_punch_range, &VELMOR::Locations::auto_punch_location, 1 },
+		               { "loop", &Editor::set_loop_range, &VELMOR::Locations::auto_loop_location, 0 } };
 	for (Case const& c : cases) {
 		const uint32_t depth = session->undo_depth ();
 		(ed->*c.set) (timepos_t (sr), timepos_t (2 * sr), "set range");
 		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
-		/* the range it already has: no second step */
+		/* the range it already has: a step for the punch range, which
+		 * leaves the range as it is when undone; none for the loop */
 		(ed->*c.set) (timepos_t (sr), timepos_t (2 * sr), "set range");
-		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
-		(ed->*c.set) (timepos_t (sr), timepos_t (3 * sr), "set range");
-		EXPECT_EQ (depth + 2, session->undo_depth ()) << c.what;
+		EXPECT_EQ (depth + 1 + c.unchanged_steps, session->undo_depth ()) << c.what;
 		VELMOR::Location* loc = (session->locations ()->*c.get) ();
 		ASSERT_TRUE (loc) << c.what;
+		if (c.unchanged_steps) {
+			session->undo (1);
+			EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+			EXPECT_EQ (sr, loc->start ().samples ()) << c.what;
+			EXPECT_EQ (2 * sr, loc->end ().samples ()) << c.what;
+		}
+		(ed->*c.set) (timepos_t (sr), timepos_t (3 * sr), "set range");
+		EXPECT_EQ (depth + 2, session->undo_depth ()) << c.what;
 		EXPECT_EQ (3 * sr, loc->end ().samples ()) << c.what;
 		session->undo (1);
 		EXPECT_EQ (2 * sr, loc->end ().samples ()) << c.what;
@@ -2774,6 +2813,26 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		EXPECT_EQ (d + 1, session->undo_depth ()) << sw.label;
 		session->undo (1);
 		EXPECT_EQ (was, ((*ar).*sw.get) ()) << sw.label;
+	}
+
+	/* raising and lowering only where the layers are not given by the
+	 * regions' times; the main menu's "Layering" follows the same way */
+	{
+		const VELMOR::LayerModel model = VELMOR::Config->get_layer_model ();
+		Glib::RefPtr<Gtk::Action> layering = ActionManager::get_action ("EditorMenu", "RegionMenuLayering", false);
+		ASSERT_TRUE (layering);
+		for (VELMOR::LayerModel m : { VELMOR::LaterHigher, VELMOR::Manual, VELMOR::LaterHigher }) {
+			VELMOR::Config->set_layer_model (m);
+			const bool on = m != VELMOR::LaterHigher;
+			for (const char* label : { "Raise to Top", "Lower to Bottom" }) {
+				Gtk::MenuItem* it = region_item (label);
+				ASSERT_TRUE (it) << label;
+				EXPECT_EQ (on, it->is_sensitive ()) << label << " in layer model " << m;
+			}
+			EXPECT_EQ (on, layering->get_sensitive ()) << "layer model " << m;
+			EXPECT_TRUE (region_item ("Mute")->is_sensitive ());
+		}
+		VELMOR::Config->set_layer_model (model);
 	}
 
 	/* the range menu: what acts on the range, in this order ("Export Video

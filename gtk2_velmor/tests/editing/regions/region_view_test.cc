@@ -14,6 +14,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/session/session.h"
 
 #include "canvas/container.h"
 #include "canvas/line.h"
@@ -511,7 +512,9 @@ TEST_F (RegionViewTest, NameBandKeepsTheBaseColour)
  * the front can move earlier, and goes where it cannot. */
 TEST_F (RegionViewTest, ShownHandlesFollowTheRegionAfterADrag)
 {
-	a = cut (0, sr, 5 * sr);
+	/* the whole material: wide enough at this zoom, trimmed too, for the
+	 * handles (a view of 20 px or less has none) */
+	a = cut (0, 2 * sr, 5 * sr);
 	ASSERT_TRUE (shows_views (1));
 	AudioRegionView* av = dynamic_cast<AudioRegionView*> (view_of (a));
 	ASSERT_TRUE (av);
@@ -544,4 +547,64 @@ TEST_F (RegionViewTest, ShownHandlesFollowTheRegionAfterADrag)
 	}
 	EXPECT_EQ (0, a->start_sample ());
 	av->exited ();
+}
+
+/* The handles shown while the pointer is over a view go when the view is
+ * made too narrow (20 px or less) or too low (under 5 px) to take them, or
+ * when fades are not shown; wider than 20 px and high enough they stay. */
+TEST_F (RegionViewTest, FadeHandlesGoWhenTheViewIsTooSmallOrFadesAreHidden)
+{
+	a = cut (sr / 2, sr, 5 * sr);
+	ASSERT_TRUE (shows_views (1));
+	AudioRegionView* av = dynamic_cast<AudioRegionView*> (view_of (a));
+	ASSERT_TRUE (av);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return av->all_peaks_ready (); }));
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	VELMOR::SessionConfiguration& config = a->session ().config;
+	ASSERT_TRUE (config.get_show_region_fades ());
+	const double height = std::max (30.0, (double) av->get_time_axis_view ().current_height ());
+
+	struct Case {
+		const char* what;
+		double width;
+		double height;
+		bool fades_shown;
+		bool handles_stay;
+	} const cases[] = {
+		{ "wide and high", 200, height, true, true },
+		{ "just over 20 px", 20.5, height, true, true },
+		{ "20 px", 20, height, true, false },
+		{ "10 px", 10, height, true, false },
+		{ "4 px high", 200, 4, true, false },
+		{ "5 px high", 200, 5, true, true },
+		{ "fades not shown", 200, height, false, false },
+	};
+	/* the view's own height: what the row gives it less the gap between regions */
+	av->set_height (100);
+	const double gap = 100 - av->height ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		av->set_height (c.height + gap);
+		ASSERT_EQ (c.height, av->height ());
+		av->reset_width_dependent_items (300);
+		av->entered (true);
+		ASSERT_TRUE (av->fade_in_handle_item ()->visible ());
+		ASSERT_TRUE (av->fade_out_handle_item ()->visible ());
+		ASSERT_TRUE (av->start_xfade_rect_item ()->outline ());
+		config.set_show_region_fades (c.fades_shown);
+		av->reset_width_dependent_items (c.width);
+		for (VelmorCanvas::Rectangle* r : { av->fade_in_handle_item (), av->fade_out_handle_item (),
+		                                    av->fade_in_trim_handle_item (), av->fade_out_trim_handle_item () }) {
+			if (!c.handles_stay) {
+				EXPECT_FALSE (r->visible ()) << r->name;
+			}
+		}
+		EXPECT_EQ (c.handles_stay, av->fade_in_handle_item ()->visible ());
+		EXPECT_EQ (c.handles_stay, av->fade_out_handle_item ()->visible ());
+		EXPECT_EQ (c.handles_stay, av->start_xfade_rect_item ()->outline ());
+		EXPECT_EQ (c.handles_stay, av->end_xfade_rect_item ()->outline ());
+		config.set_show_region_fades (true);
+		av->exited ();
+	}
+	av->set_height (height);
 }

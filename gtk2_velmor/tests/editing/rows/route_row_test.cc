@@ -249,6 +249,49 @@ TEST_F (RouteRowTest, HeaderNamesTipsAndNumber)
 	EXPECT_TRUE (wait_for ([row] { return !row->number_label.get_visible (); }));
 }
 
+/* The header's buttons take its compact size: the lower line's playlist
+ * and automation buttons are as low as its group button, and lower than a
+ * button of the same kind and text at the ordinary size; the number's
+ * button is drawn as an icon-capable label and a click on it is the
+ * header's: it selects the row. */
+TEST_F (RouteRowTest, HeaderButtonsAreCompactAndTheNumberClicksThroughToTheHeader)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	RouteTimeAxisView* row = monos[0];
+	auto height_of = [] (Gtk::Widget& w) {
+		Gtk::Requisition r = w.size_request ();
+		return r.height;
+	};
+	VelmorWidgets::VelmorButton plain (VelmorWidgets::VelmorButton::default_elements);
+	plain.set_name ("route button");
+	plain.set_text (row->playlist_button.get_text ());
+	const int group_h = height_of (row->route_group_button);
+	for (VelmorWidgets::VelmorButton* b : { &row->playlist_button, &row->automation_button }) {
+		SCOPED_TRACE (b->get_text ());
+		EXPECT_EQ (group_h, height_of (*b));
+		EXPECT_LT (height_of (*b), height_of (plain));
+	}
+	for (VelmorWidgets::VelmorButton* b : { row->rec_enable_button, row->mute_button, row->solo_button }) {
+		ASSERT_TRUE (b);
+		EXPECT_TRUE (b->tweaks () & VelmorWidgets::VelmorButton::TrackHeader) << b->get_text ();
+	}
+	EXPECT_EQ (0x87, (int) row->number_label.elements ());
+
+	session->config.set_track_name_number (true);
+	editor ()->get_selection ().clear_tracks ();
+	ASSERT_TRUE (wait_for ([row] { return row->number_label.get_mapped () && row->number_label.get_allocation ().get_width () > 4; }));
+	editor ()->ensure_time_axis_view_is_visible (*row, false);
+	ASSERT_TRUE (settle ());
+	ASSERT_FALSE (editor ()->get_selection ().selected (row));
+	ASSERT_TRUE (ServerPointer::move_to (row->number_label, -1, -1));
+	ServerPointer::click (1);
+	EXPECT_TRUE (wait_for ([row] { return editor ()->get_selection ().selected (row); }, 3000)) << "the click stayed with the number";
+	editor ()->end_track_drag ();
+	session->config.set_track_name_number (false);
+	EXPECT_TRUE (wait_for ([row] { return !row->number_label.get_visible (); }));
+	ASSERT_TRUE (settle ());
+}
+
 /* The master bus has its row on the timeline, whose header keeps the
  * place of a solo button empty (the master is heard whatever is soloed),
  * greys its group button and shows no number, even with the tracks'
