@@ -250,8 +250,20 @@ PianorollMidiView::band_event (GdkEvent* event)
 	 * taken as it comes) */
 	const bool delete_click = (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) && Zedor2ezu::Keyboard::is_delete_event (&event->button);
 	GdkEvent first = delete_click ? *event : Pianoroll::as_first_button (event);
+	Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context);
+	/* a lane's point under the pointer: its cursor, until the pointer
+	 * leaves it (for what it enters next to choose its own) */
+	if (pr && event->type == GDK_MOTION_NOTIFY && !(_editing_context.drags () && _editing_context.drags ()->active ())) {
+		ControlPoint* cp = pr->control_point_at (event->motion.x, event->motion.y);
+		AutomationLine* l = cp ? cp->line () : nullptr;
+		if (l && l->sensitive () && owns_line (l)) {
+			line_under_pointer (l, cp);
+		}
+	} else if (event->type == GDK_LEAVE_NOTIFY && _point_under_pointer) {
+		line_under_pointer (nullptr);
+	}
 	/* a controller point's press is the point's, not the note tools' */
-	if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
+	if (pr) {
 		if (pr->control_point_button (&first)) {
 			return true;
 		}
@@ -372,6 +384,17 @@ PianorollMidiView::line_under_pointer (AutomationLine* line, ControlPoint* point
 	} else {
 		ce->item_left ();
 	}
+}
+
+bool
+PianorollMidiView::owns_line (AutomationLine const* l) const
+{
+	for (auto const& sl : _lanes) {
+		if (sl.second.line.get () == l) {
+			return true;
+		}
+	}
+	return false;
 }
 
 uint32_t

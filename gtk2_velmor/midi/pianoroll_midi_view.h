@@ -84,6 +84,8 @@ public:
 	 * and the line cursor, the one before gets its own back */
 	/* the lane's line under the pointer, and the point of it there (none: null) */
 	void line_under_pointer (AutomationLine*, ControlPoint* = nullptr);
+	/* whether the line is one of this view's lanes' */
+	bool owns_line (AutomationLine const*) const;
 
 	/* a line drawn by hand over a lane goes into the lane drawn on */
 	MergeableLine* make_merger () override;
