@@ -250,8 +250,20 @@ PianorollMidiView::band_event (GdkEvent* event)
 	 * taken as it comes) */
 	const bool delete_click = (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) && Zedor2ezu::Keyboard::is_delete_event (&event->button);
 	GdkEvent first = delete_click ? *event : Pianoroll::as_first_button (event);
+	Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context);
+	/* a lane's point under the pointer: its cursor, until the pointer
+	 * leaves it (for what it enters next to choose its own) */
+	if (pr && event->type == GDK_MOTION_NOTIFY && !(_editing_context.drags () && _editing_context.drags ()->active ())) {
+		ControlPoint* cp = pr->control_point_at (event->motion.x, event->motion.y);
+		AutomationLine* l = cp ? cp->line () : nullptr;
+		if (l && l->sensitive () && owns_line (l)) {
+			line_under_pointer (l, cp);
+		}
+	} else if (event->type == GDK_LEAVE_NOTIFY && _point_under_pointer) {
+		line_under_pointer (nullptr);
+	}
 	/* a controller point's press is the point's, not the note tools' */
-	if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
+	if (pr) {
 		if (pr->control_point_button (&first)) {
 			return true;
 		}
@@ -340,27 +352,49 @@ PianorollMidiView::add_automation_lane (Noktal::Parameter const& p, Pianoroll::A
 }
 
 void
-PianorollMidiView::line_under_pointer (AutomationLine* line)
+PianorollMidiView::line_under_pointer (AutomationLine* line, ControlPoint* point)
 {
-	if (line == _line_under_pointer) {
+	if (!line) {
+		point = nullptr;
+	}
+	if (line == _line_under_pointer && point == _point_under_pointer) {
 		return;
 	}
 	CueEditor* ce = dynamic_cast<CueEditor*> (&_editing_context);
-	if (_line_under_pointer && _line_under_pointer->line_item ()) {
-		_line_under_pointer->line_item ()->set_outline_color (_line_color_before);
-		if (ce) {
-			ce->item_left ();
+	if (line != _line_under_pointer) {
+		if (_line_under_pointer && _line_under_pointer->line_item ()) {
+			_line_under_pointer->line_item ()->set_outline_color (_line_color_before);
+		}
+		_line_under_pointer = line;
+		if (line && line->line_item ()) {
+			/* the line a press would take stands out */
+			_line_color_before = line->line_item ()->outline_color ();
+			line->line_item ()->set_outline_color (UIConfiguration::instance ().color ("entered automation line"));
 		}
 	}
-	_line_under_pointer = line;
-	if (line && line->line_item ()) {
-		/* the line a press would take stands out */
-		_line_color_before = line->line_item ()->outline_color ();
-		line->line_item ()->set_outline_color (UIConfiguration::instance ().color ("entered automation line"));
-		if (ce) {
-			ce->item_entered (EditorAutomationLineItem);
+	_point_under_pointer = point;
+	if (!ce) {
+		return;
+	}
+	/* over a point its own cursor, over the line the line's */
+	if (point) {
+		ce->item_entered (ControlPointItem);
+	} else if (line && line->line_item ()) {
+		ce->item_entered (EditorAutomationLineItem);
+	} else {
+		ce->item_left ();
+	}
+}
+
+bool
+PianorollMidiView::owns_line (AutomationLine const* l) const
+{
+	for (auto const& sl : _lanes) {
+		if (sl.second.line.get () == l) {
+			return true;
 		}
 	}
+	return false;
 }
 
 uint32_t
@@ -704,7 +738,13 @@ PianorollMidiView::lane_band_event (GdkEvent* event, Noktal::Parameter p)
 	if (ev->type == GDK_MOTION_NOTIFY && sensitive () && !(_editing_context.drags () && _editing_context.drags ()->active ())) {
 		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
 		AutomationLine* l = i != _lanes.end () ? i->second.line.get () : nullptr;
-		line_under_pointer (l && l->sensitive () && near_line (*l, ev->motion.x, ev->motion.y) ? l : nullptr);
+		Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context);
+		ControlPoint* cp = pr && l && l->sensitive () ? pr->control_point_at (ev->motion.x, ev->motion.y) : nullptr;
+		/* (a point of another line is not this lane's) */
+		if (cp && cp->line () != l) {
+			cp = nullptr;
+		}
+		line_under_pointer (l && l->sensitive () && (cp || near_line (*l, ev->motion.x, ev->motion.y)) ? l : nullptr, cp);
 	}
 	if (ev->type == GDK_ENTER_NOTIFY || ev->type == GDK_LEAVE_NOTIFY) {
 		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);

@@ -23,6 +23,7 @@ class Rectangle;
 }
 
 class AutomationLine;
+class ControlPoint;
 class Selectable;
 class PianorollMidiBackground;
 class PianorollVelocityDisplay;
@@ -81,7 +82,10 @@ public:
 
 	/* the lane's line the pointer is on (none): it takes the entered colour
 	 * and the line cursor, the one before gets its own back */
-	void line_under_pointer (AutomationLine*);
+	/* the lane's line under the pointer, and the point of it there (none: null) */
+	void line_under_pointer (AutomationLine*, ControlPoint* = nullptr);
+	/* whether the line is one of this view's lanes' */
+	bool owns_line (AutomationLine const*) const;
 
 	/* a line drawn by hand over a lane goes into the lane drawn on */
 	MergeableLine* make_merger () override;
@@ -143,6 +147,7 @@ private:
 	/* the lane of the line being drawn */
 	Noktal::Parameter _merge_parameter;
 	AutomationLine* _line_under_pointer = nullptr;
+	ControlPoint* _point_under_pointer = nullptr;
 	uint32_t _line_color_before = 0;
 
 	VelmorCanvas::Rectangle* _band;

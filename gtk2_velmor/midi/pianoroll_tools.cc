@@ -564,6 +564,8 @@ Pianoroll::which_canvas_cursor (ItemType type) const
 	case ClipStartItem:
 	case ClipEndItem:
 		return draw ? mc.pencil : mc.expand_left_right;
+	case ControlPointItem:
+		return mc.fader;
 	case NoteItem:
 		return mc.grabber_note;
 	case VelocityItem:

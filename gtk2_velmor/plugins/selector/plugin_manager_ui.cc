@@ -7,6 +7,7 @@
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
+#include "zelt/strutils.h"
 
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
@@ -370,11 +371,7 @@ PluginManagerUI::refill ()
 				PluginManager::PluginStatusType const st = pm.get_status (p);
 				std::string tags = pm.get_tags_as_string (p);
 				if (tags.size () > 32) {
-					size_t n = 32;
-					while (n > 0 && (((unsigned char) tags[n]) & 0xc0) == 0x80) {
-						--n;
-					}
-					tags = tags.substr (0, n) + "...";
+					tags = ZELT::utf8_prefix (tags, 32) + "...";
 				}
 				Gtk::TreeModel::Row row = *plugin_model->append ();
 				row[plugin_columns.is_favorite] = st == PluginManager::Favorite;

@@ -107,7 +107,8 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	}
 	content_box.pack_start (control_scroller, true, true);
 	build ();
-	if (!controls_only && _plugin && _plugin->knows_bank_patch ()) {
+	/* a program table for a plug-in that takes MIDI and keeps its programs */
+	if (!controls_only && _plugin && _plugin->input_streams ().n_midi () > 0 && _plugin->knows_bank_patch ()) {
 		build_midi_table ();
 	}
 	if (!controls_only) {
@@ -118,7 +119,9 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 			/* the analysis measures audio through a plug-in insert */
 			pack_end (_analysis_expander, false, false);
 		}
-		pack_end (_cpu_profile_expander, false, false);
+		if (_insert->provides_stats ()) {
+			pack_end (_cpu_profile_expander, false, false);
+		}
 		/* only a plug-in that tells about itself has a description to open */
 		if (_plugin && !_plugin->get_docs ().empty ()) {
 			pack_end (_description_expander, false, false);

@@ -136,8 +136,10 @@ PluginWindowProxy::generate_processor_title (std::shared_ptr<PlugInsertBase> pi)
 	if (email != std::string::npos && email > 0) {
 		maker = maker.substr (0, email - 1);
 	}
-	if (maker.length () > 32) {
-		maker = ZELT::utf8_prefix (maker, 32) + " ...";
+	/* at most 32 characters of it (a character may take several bytes) */
+	std::string const kept = ZELT::utf8_char_prefix (maker, 32);
+	if (kept.size () < maker.size ()) {
+		maker = kept + " ...";
 	}
 	SessionObject* so = dynamic_cast<SessionObject*> (pi.get ());
 	std::string const name = so ? so->name () : (pi->plugin () ? pi->plugin ()->name () : std::string ());

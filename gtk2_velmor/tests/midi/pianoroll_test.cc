@@ -2101,6 +2101,47 @@ TEST_F (PianorollLaneDragTest, APointDraggedUpTakesTheSelectedPointsAlongAsOneSt
 	}
 }
 
+/* Over an automation point the pointer shows the control-point cursor, in
+ * both tools; over the line beside it the line's, and away from both the
+ * tool's own. */
+TEST_F (PianorollLaneDragTest, CursorOverAPointIsTheControlPointCursor)
+{
+	ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 5 }));
+	MouseCursors& mc = pr->cursors ();
+	auto shown = [this] () { return gdk_window_get_cursor (pr->get_canvas ()->get_window ()->gobj ()); };
+	ASSERT_TRUE (point_at (2));
+	const VelmorCanvas::Duple on_point = window_of (point_at (2));
+	const VelmorCanvas::Duple on_line = lane_at (3.5, 0.5);
+	const VelmorCanvas::Duple in_lane = lane_at (3.5, 0.9);
+	struct Case {
+		const char* what;
+		Editing::MouseMode mode;
+		VelmorCanvas::Duple at;
+		Gdk::Cursor* cursor;
+	} const cases[] = {
+		{ "drawing, over a point", Editing::MouseDraw, on_point, mc.fader },
+		{ "drawing, over the line", Editing::MouseDraw, on_line, mc.pencil },
+		{ "editing, over a point", Editing::MouseContent, on_point, mc.fader },
+		{ "editing, over the line", Editing::MouseContent, on_line, mc.cross_hair },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (c.cursor);
+		pr->set_mouse_mode (c.mode);
+		program_fixture::iterate_for (5);
+		/* into the lane away from its line, then onto the place a pixel at a time */
+		pointer (GDK_MOTION_NOTIFY, in_lane, 0);
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (c.at.x - 1, c.at.y), 0);
+		pointer (GDK_MOTION_NOTIFY, c.at, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ (c.cursor->gobj (), shown ());
+		/* and away again: the tool's own */
+		pointer (GDK_MOTION_NOTIFY, in_lane, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_EQ ((c.mode == Editing::MouseDraw ? mc.pencil : mc.grabber)->gobj (), shown ()) << "back in the lane";
+	}
+}
+
 /* A point looks selected exactly while the piano roll's selection holds it,
  * whatever empties that selection: Escape, or the selection itself cleared
  * from outside the lane (an undone selection, a note selected). */

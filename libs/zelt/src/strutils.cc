@@ -177,6 +177,19 @@ utf8_prefix(std::string const& s, std::string::size_type n)
 }
 
 std::string
+utf8_char_prefix(std::string const& s, std::string::size_type n)
+{
+	std::string::size_type i = 0;
+	for (std::string::size_type count = 0; i < s.size(); ++i) {
+		/* a character starts at every byte but a continuation byte */
+		if ((((unsigned char) s[i]) & 0xc0) != 0x80 && count++ == n) {
+			break;
+		}
+	}
+	return s.substr(0, i);
+}
+
+std::string
 short_version(std::string orig, std::string::size_type target_length)
 {
 	if (target_length == 0) {

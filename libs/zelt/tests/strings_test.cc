@@ -221,6 +221,31 @@ TEST(Strings, Utf8PrefixNeverCutsACharacter)
 	}
 }
 
+TEST(Strings, Utf8CharPrefixCountsCharactersNotBytes)
+{
+	struct Case {
+		const char* text;
+		size_t n;
+		const char* prefix;
+	} const cases[] = {
+		{ "Plain", 10, "Plain" },
+		{ "Plain", 5, "Plain" },
+		{ "Plain", 3, "Pla" },
+		{ "Plain", 0, "" },
+		{ "", 4, "" },
+		{ "Gr\xc3\xbcn", 3, "Gr\xc3\xbc" },        /* u-umlaut is one character of two bytes */
+		{ "Gr\xc3\xbcn", 4, "Gr\xc3\xbcn" },
+		{ "a\xe2\x82\xac" "b", 2, "a\xe2\x82\xac" },    /* the euro sign, three bytes */
+		{ "\xf0\x9f\x8e\xb8x", 1, "\xf0\x9f\x8e\xb8" }, /* a four-byte character */
+		/* sixteen two-byte letters (32 bytes) and more: cut at characters */
+		{ "\xd0\x90\xd0\x91\xd0\x92\xd0\x93\xd0\x94\xd0\x95\xd0\x96\xd0\x97\xd0\x98\xd0\x99\xd0\x9a\xd0\x9b\xd0\x9c\xd0\x9d\xd0\x9e\xd0\x9f\xd0\xa0", 16,
+		  "\xd0\x90\xd0\x91\xd0\x92\xd0\x93\xd0\x94\xd0\x95\xd0\x96\xd0\x97\xd0\x98\xd0\x99\xd0\x9a\xd0\x9b\xd0\x9c\xd0\x9d\xd0\x9e\xd0\x9f" },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ(utf8_char_prefix(c.text, c.n), c.prefix) << c.text << " at " << c.n;
+	}
+}
+
 TEST(Strings, MiscHelpers)
 {
 	EXPECT_EQ(ZELT::ffs(0), 0);

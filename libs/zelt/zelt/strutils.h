@@ -40,6 +40,10 @@ std::string short_version(std::string orig, std::string::size_type target_length
  *  a UTF-8 text is never cut inside a character. */
 std::string utf8_prefix(std::string const& s, std::string::size_type n);
 
+/** The first @p n characters of the UTF-8 text @p s at most (all of it when it
+ *  has no more than @p n). */
+std::string utf8_char_prefix(std::string const& s, std::string::size_type n);
+
 /** Position of the lowest set bit, counted from 1; 0 for 0. */
 int ffs(int value);
 
