@@ -318,6 +318,8 @@ TEST_F (SessionOps, AQuickSnapshotNeverOverwritesAnotherSnapshot)
 TEST_F (SessionOps, NamedSnapshotsAskBeforeOverwritingAndRefuseTheCurrentName)
 {
 	VELMOR::Session* s = create ("gamma");
+	/* the prompters below come once the editor has shown the session */
+	ASSERT_TRUE (session_shown ());
 	std::string const folder = folder_root + "/gamma";
 
 	AutoAnswer take { "Take Snapshot", Gtk::RESPONSE_ACCEPT, type_into_prompter ("verse") };
