@@ -4664,6 +4664,84 @@ TEST_F (EditorDragTest, DraggedOverRowsShowTheirLayersExpanded)
 	ASSERT_TRUE (settle ());
 }
 
+/* A region moved or copied onto a row that shows its layers stacked goes
+ * on the layer it was let go on there, under the regions above it (not on
+ * top of them all), and the row stacks its layers again at the release. */
+TEST_F (EditorDragTest, RegionsTakenToAStackedRowKeepTheLayerTheyWereLetGoOn)
+{
+	RouteTimeAxisView* a = import_stereo ("LandFrom", 48000);
+	RouteTimeAxisView* b = import_stereo ("LandOn", 48000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> low = only_region (b);
+	ASSERT_TRUE (low);
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	b->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	a->set_height (240);
+	b->set_height (240);
+	b->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([b] { return b->view ()->layers () == 2; }));
+	ASSERT_EQ (0u, low->layer ());
+	ASSERT_EQ (1u, high->layer ());
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+
+	/* the bands of B as it shows them expanded while the region is over it,
+	 * a fifth of the row each: layer 0 second from the bottom, layer 1
+	 * fourth; the region comes in at the layer-0 band and goes up to `up` */
+	struct Case {
+		const char* what;
+		bool copying;
+		double up; /* from the top of B, as a share of its height */
+		uint32_t low, landed, high;
+	} const cases[] = {
+		{ "moved onto the bottom layer", false, 0.7, 1, 0, 2 },
+		{ "moved up to layer 1", false, 0.3, 0, 1, 2 },
+		{ "copied onto the bottom layer", true, 0.7, 1, 0, 2 },
+		{ "copied up to layer 1", true, 0.3, 0, 1, 2 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::Region> src = only_region (a);
+		ASSERT_TRUE (src);
+		RegionView* rv = view_of (a, src);
+		ASSERT_TRUE (rv);
+		const uint32_t depth = session->undo_depth ();
+		const guint state = c.copying ? copy : 0;
+		const Duple from = on_view (rv, 0.2, 0.5);
+		press (from, 1, state);
+		motion (Duple (from.x, from.y + 6), 1, state);
+		motion (Duple (from.x, on_row (b, 0, 0.7).y), 1, state);
+		EXPECT_EQ (StreamView::Expanded, b->view ()->layer_display ());
+		const Duple to (from.x, on_row (b, 0, c.up).y);
+		motion (to, 1, state);
+		release (to, 1, state);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (StreamView::Stacked, b->view ()->layer_display ()) << "B is left showing its layers expanded";
+		EXPECT_EQ (c.copying ? 1u : 0u, a->playlist ()->region_list ().size ());
+		ASSERT_EQ (3u, b->playlist ()->region_list ().size ());
+		std::shared_ptr<VELMOR::Region> landed;
+		for (std::shared_ptr<VELMOR::Region> const& r : b->playlist ()->region_list ()) {
+			if (r != low && r != high) {
+				landed = r;
+			}
+		}
+		ASSERT_TRUE (landed);
+		EXPECT_EQ (48000, landed->position_sample ());
+		EXPECT_EQ (c.landed, landed->layer ());
+		EXPECT_EQ (c.low, low->layer ());
+		EXPECT_EQ (c.high, high->layer ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (2u, b->playlist ()->region_list ().size ());
+		EXPECT_EQ (0u, low->layer ());
+		EXPECT_EQ (1u, high->layer ());
+		ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
+	}
+	b->set_layer_display (StreamView::Overlaid);
+	ASSERT_TRUE (settle ());
+}
+
 /* In a row that shows its layers stacked, dragging a region up or down
  * within the row takes it to the layer under the pointer: one undo step,
  * undone as one; Escape leaves the layering as it was. */
