@@ -69,6 +69,8 @@
 #include "editing/automation/control_point.h"
 #include "editing/regions/region_fx_line.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/selection_marker_drag.h"
+#include "editing/markers/selection_marker.h"
 #include "editing/drags/range_marker_bar_drag.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
@@ -870,6 +872,96 @@ TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
 	}
 	sel.clear_time ();
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* With the range tool and the beat grid, a new range starts as the grid
+ * cell under the pointer at the first move, whichever half of the cell the
+ * press was in and whichever way the pointer goes; a drag that ends inside
+ * that cell leaves the cell selected. */
+TEST_F (EditorDragTest, ANewRangeStartsAsTheGridCellUnderThePointer)
+{
+	RouteTimeAxisView* a = range_tool_on ("Cell");
+	ASSERT_TRUE (a);
+	snap_to_the_grid (GridTypeBeat);
+	/* a beat 120 pixels wide, every point of it in reach of both its lines */
+	editor ()->reset_zoom (200);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const uint32_t threshold = ui.get_snap_threshold ();
+	ui.set_snap_threshold (200);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplepos_t sr = session->sample_rate ();
+	/* a beat at 120 bpm, and the fifth beat's line */
+	const samplepos_t beat = sr / 2;
+	const samplepos_t line = 4 * beat;
+	struct Case {
+		double into; /* where in the cell after the line the press is */
+		int dx;      /* pixels to the first move */
+	} const cases[] = { { 0.3, 6 }, { 0.7, 6 }, { 0.3, -6 }, { 0.7, -6 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (::testing::Message () << c.into << " " << c.dx);
+		sel.clear_time ();
+		const Duple at = on_row (a, line + (samplepos_t) (c.into * beat));
+		press (at);
+		motion (Duple (at.x + c.dx, at.y));
+		ASSERT_EQ (1u, sel.time.size ());
+		EXPECT_EQ (line, sel.time.start_sample ());
+		EXPECT_EQ (line + beat, sel.time.end_sample ());
+		release (Duple (at.x + c.dx, at.y));
+		ASSERT_EQ (1u, sel.time.size ());
+		EXPECT_EQ (line, sel.time.start_sample ());
+		EXPECT_EQ (line + beat, sel.time.end_sample ());
+	}
+	sel.clear_time ();
+	ui.set_snap_threshold (threshold);
+	editor ()->set_snap_mode (SnapOff);
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* The selection marker's drag moves a time range alone: made, it takes the
+ * selection down to the selection's extents as one range, with no region
+ * and no row selected. */
+TEST_F (EditorDragTest, ASelectionMarkerDragKeepsOnlyTheExtentsAsARange)
+{
+	RouteTimeAxisView* a = import_stereo ("MarkerExtents", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (editor ()->selection_start_marker ());
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		const char* what;
+		bool range_on_the_row;  /* else the region selected */
+		samplepos_t start, end; /* the range the drag leaves */
+	} const cases[] = {
+		/* a region's extents end on its last sample */
+		{ "a region", false, 48000, r->nt_last ().samples () },
+		{ "a range on a row", true, 24000, 240000 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		sel.clear_all ();
+		if (c.range_on_the_row) {
+			sel.set (a);
+			sel.add (timepos_t ((samplepos_t) 24000), timepos_t ((samplepos_t) 240000));
+			ASSERT_TRUE (sel.selected (a));
+			ASSERT_EQ (1u, sel.time.size ());
+		} else {
+			sel.set (rv);
+			ASSERT_EQ (1u, sel.regions.size ());
+		}
+		{
+			SelectionMarkerDrag d (*editor (), &editor ()->selection_start_marker ()->the_item ());
+			EXPECT_TRUE (sel.regions.empty ());
+			EXPECT_TRUE (sel.tracks.empty ());
+			ASSERT_EQ (1u, sel.time.size ());
+			EXPECT_EQ (c.start, sel.time.start_sample ());
+			EXPECT_EQ (c.end, sel.time.end_sample ());
+		}
+	}
+	sel.clear_all ();
 }
 
 /* With the range tool, a press inside a range: exactly the secondary
