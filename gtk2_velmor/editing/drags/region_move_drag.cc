@@ -65,6 +65,14 @@ RegionMoveDrag::setup_pointer_offset ()
 
 namespace {
 
+/* the layer a dragged view was let go on, as a whole layer: a view in the
+ * gap above a layer goes on that layer */
+uint32_t
+view_layer (DraggingView const& dv)
+{
+	return dv.layer > 0 ? (uint32_t) dv.layer : 0;
+}
+
 /* With "midi-copy-is-fork" a MIDI copy gets notes of its own: a new source
  * holding a copy of the notes, so that editing the copy leaves the
  * original alone. Other copies, and a MIDI copy whose source cannot be
@@ -213,7 +221,7 @@ RegionMoveDrag::destination_row (DraggingView const& dv) const
 }
 
 RegionView*
-RegionMoveDrag::insert_region_into_playlist (std::shared_ptr<VELMOR::Region> r, RouteTimeAxisView* dest, timepos_t const& where, PlaylistSet& modified)
+RegionMoveDrag::insert_region_into_playlist (std::shared_ptr<VELMOR::Region> r, RouteTimeAxisView* dest, uint32_t layer, timepos_t const& where, PlaylistSet& modified)
 {
 	std::shared_ptr<VELMOR::Playlist> pl = dest->playlist ();
 	if (!pl || !dest->view ()) {
@@ -226,6 +234,11 @@ RegionMoveDrag::insert_region_into_playlist (std::shared_ptr<VELMOR::Region> r, 
 		pl->clear_owned_changes ();
 	}
 	pl->add_region (r, where, 1.0, false);
+	/* a row that shows its layers takes the region on the layer it was let go on */
+	const StreamView::LayerDisplay shown = dest->view ()->layer_display ();
+	if (shown == StreamView::Stacked || shown == StreamView::Expanded) {
+		pl->set_layer (r, layer);
+	}
 	c.disconnect ();
 	return _new_region_view;
 }
@@ -357,6 +370,9 @@ RegionMoveDrag::select_new_regions (std::vector<RegionView*>& views, std::list<s
 void
 RegionMoveDrag::finished (GdkEvent* e, bool movement_occurred)
 {
+	/* the rows that showed their layers expanded for the drag stack them again,
+	 * whether the regions were moved or copied */
+	collapse_expanded ();
 	if (!movement_occurred) {
 		if (_double_click && !_views.empty ()) {
 			_editor.edit_region (_views.front ().view);
@@ -437,7 +453,7 @@ RegionMoveDrag::finished_copy (bool changed_position, bool changed_tracks)
 		latest = std::max (latest, where + r->length ());
 		/* the copy was made at the first move: it goes in as it is (a MIDI
 		 * copy with notes of its own, when they are to be independent) */
-		if (RegionView* nv = insert_region_into_playlist (r, dest, where, modified)) {
+		if (RegionView* nv = insert_region_into_playlist (r, dest, view_layer (dv), where, modified)) {
 			new_views.push_back (nv);
 		}
 		new_regions.push_back (r);
@@ -520,7 +536,7 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 
 		if (changed_tracks) {
 			std::shared_ptr<VELMOR::Region> nr = VELMOR::RegionFactory::create (r, true);
-			if (RegionView* nv = insert_region_into_playlist (nr, dest, where, modified)) {
+			if (RegionView* nv = insert_region_into_playlist (nr, dest, view_layer (dv), where, modified)) {
 				new_views.push_back (nv);
 			}
 			new_regions.push_back (nr);

@@ -45,7 +45,9 @@ private:
 	void finished_no_copy (bool changed_position, bool changed_tracks);
 	Temporal::timepos_t destination_of (DraggingView const&, bool changed_position) const;
 	RouteTimeAxisView* destination_row (DraggingView const&) const;
-	RegionView* insert_region_into_playlist (std::shared_ptr<VELMOR::Region>, RouteTimeAxisView*, Temporal::timepos_t const&, PlaylistSet&);
+	/* adds the region to the row's playlist at `where`, on `layer` when the
+	 * row shows its layers; the view the row made for it, or null */
+	RegionView* insert_region_into_playlist (std::shared_ptr<VELMOR::Region>, RouteTimeAxisView*, uint32_t layer, Temporal::timepos_t const& where, PlaylistSet&);
 	void remove_region_from_playlist (std::shared_ptr<VELMOR::Region>, std::shared_ptr<VELMOR::Playlist>, PlaylistSet&);
 	void clear_draggingview_list (bool drop_regions);
 	typedef std::map<std::shared_ptr<VELMOR::Playlist>, std::shared_ptr<VELMOR::Playlist>> ZoneTracks;

@@ -185,7 +185,13 @@ SelectionDrag::motion (GdkEvent* e, bool first_move)
 
 	switch (_operation) {
 	case CreateSelection: {
-		const timepos_t grab = _grab_time;
+		timepos_t grab = _grab_time;
+		if (first_move) {
+			/* the range starts on the grid line on the near side of the
+			 * pointer: below it going later, above it going earlier */
+			grab = adjusted_current_time (e, false);
+			_editor.snap_to (grab, grab < pending ? RoundDownMaybe : RoundUpMaybe, SnapToAny_Visual, false);
+		}
 		start = std::min (grab, pending);
 		end = std::max (grab, pending);
 		if (first_move) {

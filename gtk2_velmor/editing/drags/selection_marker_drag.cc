@@ -21,6 +21,9 @@ SelectionMarkerDrag::SelectionMarkerDrag (Editor& e, VelmorCanvas::Item* i)
 		_time_start_before = sel.regions.start_time ();
 		_time_end_before = sel.regions.end_time ();
 	}
+	/* the marker moves a time range alone: what else was selected goes */
+	sel.clear_objects (true);
+	sel.clear_tracks (true);
 	set_range (_time_start_before, _time_end_before);
 }
 

@@ -1538,8 +1538,12 @@ Editor::region_range_press (GdkEvent* ev, RouteTimeAxisView* rtv, samplepos_t wh
 	    && (dynamic_cast<AutomationRegionView*> (pressed)
 	        || (dynamic_cast<AudioRegionView*> (pressed)
 	            && Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)))) {
-		_drags->set (new AutomationRangeDrag (*this, std::list<RegionView*> (1, pressed), ranges, pressed->get_time_axis_view ().y_position (), pressed->height ()),
-		             ev, cursors ().up_down);
+		/* the band is where the view is drawn: in a row that shows its
+		 * layers, the band of the region's own layer */
+		TimeAxisView& row = pressed->get_time_axis_view ();
+		const double within = pressed->get_canvas_group ()->canvas_origin ().y - row.canvas_display ()->canvas_origin ().y;
+		_drags->set (new AutomationRangeDrag (*this, std::list<RegionView*> (1, pressed), ranges, row.y_position () + within, pressed->height ()), ev,
+		             cursors ().up_down);
 		return true;
 	}
 	std::list<RegionView*> views;

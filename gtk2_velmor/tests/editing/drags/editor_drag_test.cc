@@ -69,6 +69,8 @@
 #include "editing/automation/control_point.h"
 #include "editing/regions/region_fx_line.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/selection_marker_drag.h"
+#include "editing/markers/selection_marker.h"
 #include "editing/drags/range_marker_bar_drag.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
@@ -870,6 +872,96 @@ TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
 	}
 	sel.clear_time ();
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* With the range tool and the beat grid, a new range starts as the grid
+ * cell under the pointer at the first move, whichever half of the cell the
+ * press was in and whichever way the pointer goes; a drag that ends inside
+ * that cell leaves the cell selected. */
+TEST_F (EditorDragTest, ANewRangeStartsAsTheGridCellUnderThePointer)
+{
+	RouteTimeAxisView* a = range_tool_on ("Cell");
+	ASSERT_TRUE (a);
+	snap_to_the_grid (GridTypeBeat);
+	/* a beat 120 pixels wide, every point of it in reach of both its lines */
+	editor ()->reset_zoom (200);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const uint32_t threshold = ui.get_snap_threshold ();
+	ui.set_snap_threshold (200);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	const samplepos_t sr = session->sample_rate ();
+	/* a beat at 120 bpm, and the fifth beat's line */
+	const samplepos_t beat = sr / 2;
+	const samplepos_t line = 4 * beat;
+	struct Case {
+		double into; /* where in the cell after the line the press is */
+		int dx;      /* pixels to the first move */
+	} const cases[] = { { 0.3, 6 }, { 0.7, 6 }, { 0.3, -6 }, { 0.7, -6 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (::testing::Message () << c.into << " " << c.dx);
+		sel.clear_time ();
+		const Duple at = on_row (a, line + (samplepos_t) (c.into * beat));
+		press (at);
+		motion (Duple (at.x + c.dx, at.y));
+		ASSERT_EQ (1u, sel.time.size ());
+		EXPECT_EQ (line, sel.time.start_sample ());
+		EXPECT_EQ (line + beat, sel.time.end_sample ());
+		release (Duple (at.x + c.dx, at.y));
+		ASSERT_EQ (1u, sel.time.size ());
+		EXPECT_EQ (line, sel.time.start_sample ());
+		EXPECT_EQ (line + beat, sel.time.end_sample ());
+	}
+	sel.clear_time ();
+	ui.set_snap_threshold (threshold);
+	editor ()->set_snap_mode (SnapOff);
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* The selection marker's drag moves a time range alone: made, it takes the
+ * selection down to the selection's extents as one range, with no region
+ * and no row selected. */
+TEST_F (EditorDragTest, ASelectionMarkerDragKeepsOnlyTheExtentsAsARange)
+{
+	RouteTimeAxisView* a = import_stereo ("MarkerExtents", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	RegionView* rv = view_of (a, r);
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (editor ()->selection_start_marker ());
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		const char* what;
+		bool range_on_the_row;  /* else the region selected */
+		samplepos_t start, end; /* the range the drag leaves */
+	} const cases[] = {
+		/* a region's extents end on its last sample */
+		{ "a region", false, 48000, r->nt_last ().samples () },
+		{ "a range on a row", true, 24000, 240000 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		sel.clear_all ();
+		if (c.range_on_the_row) {
+			sel.set (a);
+			sel.add (timepos_t ((samplepos_t) 24000), timepos_t ((samplepos_t) 240000));
+			ASSERT_TRUE (sel.selected (a));
+			ASSERT_EQ (1u, sel.time.size ());
+		} else {
+			sel.set (rv);
+			ASSERT_EQ (1u, sel.regions.size ());
+		}
+		{
+			SelectionMarkerDrag d (*editor (), &editor ()->selection_start_marker ()->the_item ());
+			EXPECT_TRUE (sel.regions.empty ());
+			EXPECT_TRUE (sel.tracks.empty ());
+			ASSERT_EQ (1u, sel.time.size ());
+			EXPECT_EQ (c.start, sel.time.start_sample ());
+			EXPECT_EQ (c.end, sel.time.end_sample ());
+		}
+	}
+	sel.clear_all ();
 }
 
 /* With the range tool, a press inside a range: exactly the secondary
@@ -4661,6 +4753,84 @@ TEST_F (EditorDragTest, DraggedOverRowsShowTheirLayersExpanded)
 	for (RouteTimeAxisView* r : { a, b }) {
 		r->set_layer_display (StreamView::Overlaid);
 	}
+	ASSERT_TRUE (settle ());
+}
+
+/* A region moved or copied onto a row that shows its layers stacked goes
+ * on the layer it was let go on there, under the regions above it (not on
+ * top of them all), and the row stacks its layers again at the release. */
+TEST_F (EditorDragTest, RegionsTakenToAStackedRowKeepTheLayerTheyWereLetGoOn)
+{
+	RouteTimeAxisView* a = import_stereo ("LandFrom", 48000);
+	RouteTimeAxisView* b = import_stereo ("LandOn", 48000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> low = only_region (b);
+	ASSERT_TRUE (low);
+	std::shared_ptr<VELMOR::Region> high = VELMOR::RegionFactory::create (low, true);
+	b->playlist ()->add_region (high, timepos_t ((samplepos_t) 96000));
+	a->set_height (240);
+	b->set_height (240);
+	b->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (wait_for ([b] { return b->view ()->layers () == 2; }));
+	ASSERT_EQ (0u, low->layer ());
+	ASSERT_EQ (1u, high->layer ());
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+
+	/* the bands of B as it shows them expanded while the region is over it,
+	 * a fifth of the row each: layer 0 second from the bottom, layer 1
+	 * fourth; the region comes in at the layer-0 band and goes up to `up` */
+	struct Case {
+		const char* what;
+		bool copying;
+		double up; /* from the top of B, as a share of its height */
+		uint32_t low, landed, high;
+	} const cases[] = {
+		{ "moved onto the bottom layer", false, 0.7, 1, 0, 2 },
+		{ "moved up to layer 1", false, 0.3, 0, 1, 2 },
+		{ "copied onto the bottom layer", true, 0.7, 1, 0, 2 },
+		{ "copied up to layer 1", true, 0.3, 0, 1, 2 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::Region> src = only_region (a);
+		ASSERT_TRUE (src);
+		RegionView* rv = view_of (a, src);
+		ASSERT_TRUE (rv);
+		const uint32_t depth = session->undo_depth ();
+		const guint state = c.copying ? copy : 0;
+		const Duple from = on_view (rv, 0.2, 0.5);
+		press (from, 1, state);
+		motion (Duple (from.x, from.y + 6), 1, state);
+		motion (Duple (from.x, on_row (b, 0, 0.7).y), 1, state);
+		EXPECT_EQ (StreamView::Expanded, b->view ()->layer_display ());
+		const Duple to (from.x, on_row (b, 0, c.up).y);
+		motion (to, 1, state);
+		release (to, 1, state);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (StreamView::Stacked, b->view ()->layer_display ()) << "B is left showing its layers expanded";
+		EXPECT_EQ (c.copying ? 1u : 0u, a->playlist ()->region_list ().size ());
+		ASSERT_EQ (3u, b->playlist ()->region_list ().size ());
+		std::shared_ptr<VELMOR::Region> landed;
+		for (std::shared_ptr<VELMOR::Region> const& r : b->playlist ()->region_list ()) {
+			if (r != low && r != high) {
+				landed = r;
+			}
+		}
+		ASSERT_TRUE (landed);
+		EXPECT_EQ (48000, landed->position_sample ());
+		EXPECT_EQ (c.landed, landed->layer ());
+		EXPECT_EQ (c.low, low->layer ());
+		EXPECT_EQ (c.high, high->layer ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (2u, b->playlist ()->region_list ().size ());
+		EXPECT_EQ (0u, low->layer ());
+		EXPECT_EQ (1u, high->layer ());
+		ASSERT_EQ (1u, a->playlist ()->region_list ().size ());
+	}
+	b->set_layer_display (StreamView::Overlaid);
 	ASSERT_TRUE (settle ());
 }
 

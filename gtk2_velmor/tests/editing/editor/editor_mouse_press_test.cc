@@ -37,6 +37,7 @@
 #include "editing/markers/velmor_marker.h"
 #include "editing/properties/region_editor.h"
 #include "editing/context/mouse_cursors.h"
+#include "editing/drags/automation_range_drag.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/region_move_drag.h"
 #include "editing/drags/rubberband_select_drag.h"
@@ -598,6 +599,64 @@ TEST_F (EditorMousePressTest, DrawToolOnARangeOverRegionsMovesTheirGainInsideIt)
 		EXPECT_DOUBLE_EQ (1.0, ev->value);
 	}
 	sel.clear ();
+}
+
+/* The draw tool's press with the tertiary modifier on a region inside the
+ * time selection takes that region's gain line alone, over the band where
+ * the region is drawn: in a row that shows its layers stacked, the band of
+ * its own layer, whichever layer that is. */
+TEST_F (EditorMousePressTest, DrawToolOnOneStackedRegionMapsThePointerInItsOwnBand)
+{
+	/* a on the bottom layer, b over a's second half and on, on the top one */
+	a = cut (0, sr, 0);
+	b = cut (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_EQ (0u, a->layer ());
+	ASSERT_EQ (1u, b->layer ());
+	rtv->set_height (200);
+	rtv->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_TRUE (wait_for ([this] { return rtv->view ()->layers () == 2; }));
+	Selection& sel = editor ()->get_selection ();
+	editor ()->set_mouse_mode (MouseDraw, true);
+	editor_test::select_rows ({ rtv });
+	sel.set (timepos_t (sr / 8), timepos_t (sr + sr / 4));
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_FALSE (sel.time.empty ());
+	const guint tertiary = Zedor2ezu::Keyboard::TertiaryModifier;
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+
+	struct Case {
+		const char* what;
+		std::shared_ptr<VELMOR::Region> region;
+		samplepos_t at; /* where only that region lies */
+		double fy;      /* down the region's view, as a share of its height */
+	} const cases[] = {
+		{ "bottom layer, near its top", a, sr / 4, 0.25 },
+		{ "bottom layer, near its bottom", a, sr / 4, 0.75 },
+		{ "top layer, near its top", b, sr + sr / 8, 0.25 },
+		{ "top layer, near its bottom", b, sr + sr / 8, 0.75 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		RegionView* rv = view_of (c.region);
+		ASSERT_TRUE (rv);
+		const double x = (c.at - c.region->position_sample ()) / (double) spp;
+		const Duple w = rv->get_canvas_group ()->item_to_window (Duple (x, rv->height () * c.fy));
+		const uint32_t depth = session ()->undo_depth ();
+		press (w, 1, tertiary);
+		ASSERT_EQ (1u, editor ()->drags ()->drags ().size ());
+		AutomationRangeDrag* d = dynamic_cast<AutomationRangeDrag*> (editor ()->drags ()->drags ().front ());
+		ASSERT_TRUE (d);
+		EXPECT_EQ (1u, d->lines ());
+		/* the pointer's place in the band is its place in the region's view */
+		EXPECT_NEAR (1.0 - c.fy, d->y_fraction (d->current_pointer_y ()), 1.0 / rv->height ());
+		release (w, 1, tertiary);
+		EXPECT_EQ (depth, session ()->undo_depth ());
+	}
+	sel.clear ();
+	rtv->set_layer_display (StreamView::Overlaid);
+	ASSERT_TRUE (editor_test::settle ());
 }
 
 /* A context click's menu edits where the click was, as clicked (not
