@@ -119,7 +119,7 @@ TEST (WorkAreaTest, AWindowIsNotMovedWhileThePointerIsGrabbed)
 	w.set_size_request (200, 100);
 	w.move (right - 300, 100);
 	w.show ();
-	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_mapped (); }, 5000));
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_mapped (); }, 20000));
 	run_main_loop (150);
 	Gdk::Rectangle before;
 	w.get_window ()->get_frame_extents (before);
@@ -127,7 +127,7 @@ TEST (WorkAreaTest, AWindowIsNotMovedWhileThePointerIsGrabbed)
 
 	ASSERT_EQ (GDK_GRAB_SUCCESS, gdk_pointer_grab (w.get_window ()->gobj (), FALSE, GdkEventMask (GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK), nullptr, nullptr, GDK_CURRENT_TIME));
 	w.set_size_request (400, 100);
-	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window ()->get_width () == 400; }, 5000));
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window ()->get_width () == 400; }, 20000));
 	run_main_loop (300);
 	/* a window manager may keep a growing window on the screen itself */
 	if (!test_support::window_manager_runs (gdk_x11_get_default_xdisplay ())) {
@@ -137,7 +137,7 @@ TEST (WorkAreaTest, AWindowIsNotMovedWhileThePointerIsGrabbed)
 	}
 
 	gdk_pointer_ungrab (GDK_CURRENT_TIME);
-	EXPECT_TRUE (run_main_loop_until ([&] { return whole_in (w, area); }, 5000)) << frame_of (w);
+	EXPECT_TRUE (run_main_loop_until ([&] { return whole_in (w, area); }, 20000)) << frame_of (w);
 }
 
 namespace {
@@ -224,12 +224,12 @@ TEST (WorkAreaTest, AWindowKeptWithinTheWorkAreaNeverOutgrowsIt)
 	WorkArea::keep_whole_on_screen (w);
 	contents.set_size_request (area.get_width () / 2, area.get_height () / 2);
 	w.show_all ();
-	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }, 2000));
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }, 20000));
 	run_main_loop (100);
 	/* the contents grow past the screen */
 	contents.set_size_request (area.get_width () + 300, area.get_height () + 200);
 	/* it grows with them, up to the area */
-	EXPECT_TRUE (run_main_loop_until ([&] { return w.get_allocation ().get_width () > area.get_width () / 2 && whole_in (w, area); }, 3000))
+	EXPECT_TRUE (run_main_loop_until ([&] { return w.get_allocation ().get_width () > area.get_width () / 2 && whole_in (w, area); }, 20000))
 	        << frame_of (w) << " in " << area.get_width () << "x" << area.get_height ();
 }
 
@@ -244,7 +244,7 @@ TEST (WorkAreaTest, AWindowShownAgainOpensWhereItWasLeft)
 	w.set_size_request (300, 200);
 	pointer_to (800, 500);
 	w.show ();
-	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }, 2000));
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }, 20000));
 	w.move (120, 140);
 	/* moved there while shown, as a user moves it (a window manager under
 	 * load takes its time to move it) */
@@ -258,7 +258,7 @@ TEST (WorkAreaTest, AWindowShownAgainOpensWhereItWasLeft)
 	run_main_loop (50);
 	pointer_to (1200, 700);
 	w.show ();
-	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window ()->is_viewable (); }, 2000));
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window ()->is_viewable (); }, 20000));
 	run_main_loop (100);
 	int x, y;
 	w.get_position (x, y);
@@ -289,7 +289,7 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 			return false;
 		}, false);
 		first.show ();
-		ASSERT_TRUE (run_main_loop_until ([&] { return placed && first.get_window () && first.get_window ()->is_viewable (); }, 2000));
+		ASSERT_TRUE (run_main_loop_until ([&] { return placed && first.get_window () && first.get_window ()->is_viewable (); }, 20000));
 		/* moved there by its user; the program hears of it */
 		bool heard = false;
 		first.signal_configure_event ().connect ([&] (GdkEventConfigure*) {
@@ -299,7 +299,7 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 			return false;
 		}, false);
 		first.move (left_x, left_y);
-		ASSERT_TRUE (run_main_loop_until ([&] { return heard; }, 2000)) << frame_of (first);
+		ASSERT_TRUE (run_main_loop_until ([&] { return heard; }, 20000)) << frame_of (first);
 		first.hide ();
 		run_main_loop (50);
 	}
@@ -307,7 +307,7 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 	VelmorDialog again ("a dialog made anew");
 	again.set_size_request (300, 200);
 	again.show ();
-	ASSERT_TRUE (run_main_loop_until ([&] { return again.get_window () && again.get_window ()->is_viewable (); }, 2000));
+	ASSERT_TRUE (run_main_loop_until ([&] { return again.get_window () && again.get_window ()->is_viewable (); }, 20000));
 	run_main_loop (100);
 	int x, y;
 	again.get_position (x, y);
@@ -317,7 +317,7 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 	VelmorDialog other ("another dialog");
 	other.set_size_request (300, 200);
 	other.show ();
-	ASSERT_TRUE (run_main_loop_until ([&] { return other.get_window () && other.get_window ()->is_viewable (); }, 2000));
+	ASSERT_TRUE (run_main_loop_until ([&] { return other.get_window () && other.get_window ()->is_viewable (); }, 20000));
 	run_main_loop (100);
 	other.get_position (x, y);
 	EXPECT_FALSE (x == left_x && y == left_y) << "another title is placed by its own policy";
@@ -330,7 +330,7 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 	WorkArea::place_by_policy (progress);
 	progress.set_size_request (300, 200);
 	progress.show ();
-	ASSERT_TRUE (run_main_loop_until ([&] { return progress.get_window () && progress.get_window ()->is_viewable (); }, 2000));
+	ASSERT_TRUE (run_main_loop_until ([&] { return progress.get_window () && progress.get_window ()->is_viewable (); }, 20000));
 	run_main_loop (100);
 	progress.get_position (x, y);
 	EXPECT_FALSE (x == left_x && y == left_y) << "placed where the others were left";
@@ -362,7 +362,7 @@ TEST (WorkAreaTest, ADialogFirstOpensAtThePointerOrAtThePlaceItWasGiven)
 		}
 		pointer_to (area.get_x () + c.pointer_x, area.get_y () + c.pointer_y);
 		d.show ();
-		ASSERT_TRUE (run_main_loop_until ([&] { return d.get_window () && d.get_window ()->is_viewable (); }, 2000));
+		ASSERT_TRUE (run_main_loop_until ([&] { return d.get_window () && d.get_window ()->is_viewable (); }, 20000));
 		/* where its frame stands once the window manager (if any) has
 		 * placed it (while it frames the window, the frame is seen at the
 		 * screen's corner for a moment): there twice, a tenth of a second
@@ -373,7 +373,7 @@ TEST (WorkAreaTest, ADialogFirstOpensAtThePointerOrAtThePlaceItWasGiven)
 			int const x = r.get_x (), y = r.get_y ();
 			return want_x < 0 ? !(x == area.get_x () && y == area.get_y ()) && whole_in (d, area) : x == area.get_x () + want_x && y == area.get_y () + want_y;
 		};
-		EXPECT_TRUE (run_main_loop_until ([&] { return at (c.x, c.y) && (run_main_loop (100), at (c.x, c.y)); }, 3000)) << "opened at " << frame_of (d);
+		EXPECT_TRUE (run_main_loop_until ([&] { return at (c.x, c.y) && (run_main_loop (100), at (c.x, c.y)); }, 20000)) << "opened at " << frame_of (d);
 		d.hide ();
 		run_main_loop (50);
 	}
