@@ -705,7 +705,7 @@ LoudnessDialog::test_conformity ()
 		Gtk::Label* mark = Gtk::manage (new Gtk::Label ());
 		char const* colour = e.second == TooLoud ? "alert:red" : e.second == TooQuiet ? "alert:yellow" : "alert:green";
 		mark->set_text (e.second == TooLoud ? symbol (*mark, "\u274c", "\u2717") : e.second == TooQuiet ? symbol (*mark, "\U0001f509", "\u2193") : symbol (*mark, "\u2714", "+"));
-		mark->set_tooltip_text (e.second == TooLoud ? _("The signal is too loud.") : e.second == TooQuiet ? _("The signal is too quiet, but satisfies the max. loudness spec.") : _("Signal loudness is within the spec."));
+		mark->set_tooltip_text (e.second == TooLoud ? _("The signal is too loud.") : e.second == TooQuiet ? _("The signal is too quiet, but stays within the maximum loudness.") : _("Signal loudness meets the preset's targets."));
 		mark->modify_fg (Gtk::STATE_NORMAL, Zedor2ezu::gdk_color_from_rgba (ui.color (colour)));
 		mark->modify_font (VELMOR_UI_UTILS::velmor_font (ui.get_big_font_name ()));
 		Zedor2ezu::set_size_request_to_display_given_text (*mark, "\u274c\u2713", 0, 0);

@@ -979,7 +979,7 @@ RCOptionEditor::RCOptionEditor ()
 		RcActionButton* vst3_path = new RcActionButton (_("Edit"), [this] () {
 			edit_vst_path (_("Set Additional VST3 Search Path"), "", [this] () { return _rc_config->get_plugin_path_vst3 (); }, [this] (std::string p) { return _rc_config->set_plugin_path_vst3 (p); });
 		}, _("Additional VST3 Path:"));
-		vst3_path->set_note (_("Customizing VST3 paths is discouraged. Note that default VST3 paths as per <a href=\"https://steinbergmedia.github.io/vst3_dev_portal/pages/Technical+Documentation/Locations+Format/Plugin+Locations.html\">specification</a> are always searched, and need not be explicitly set."));
+		vst3_path->set_note (_("Customizing VST3 paths is discouraged. Note that default VST3 paths (<a href=\"https://steinbergmedia.github.io/vst3_dev_portal/pages/Technical+Documentation/Locations+Format/Plugin+Locations.html\">the standard plug-in locations</a>) are always searched, and need not be explicitly set."));
 		add_option (_("Plugins/VST"), vst3_path);
 	}
 	add_option (_("Plugins/VST"), new OptionEditorHeading (_("VST2/VST3")));

@@ -394,8 +394,8 @@ TEST_F (LoudnessTest, ConformityMarksTellTheirMeaningAndTheDropdownListsThePrese
 		char const* tip;
 	} const meanings[] = {
 		{ LoudnessDialog::TooLoud, "The signal is too loud." },
-		{ LoudnessDialog::TooQuiet, "The signal is too quiet, but satisfies the max. loudness spec." },
-		{ LoudnessDialog::Conforms, "Signal loudness is within the spec." },
+		{ LoudnessDialog::TooQuiet, "The signal is too quiet, but stays within the maximum loudness." },
+		{ LoudnessDialog::Conforms, "Signal loudness meets the preset's targets." },
 	};
 	std::string const big = VELMOR_UI_UTILS::velmor_font (UIConfiguration::instance ().get_big_font_name ()).to_string ();
 	std::map<LoudnessDialog::Conformity, int> seen;
