@@ -675,77 +675,26 @@ TriggerEntry::button_press (GdkEventButton* ev)
 		return false;
 	}
 	const Area a = area_at (ev->x);
+	if (a == LaunchArea) {
+		return launch_press (ev, t);
+	}
+	if (a == FollowArea) {
+		/* its menu opens at the release */
+		return true;
+	}
 	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
-		if (ev->type != GDK_BUTTON_PRESS) {
-			return true;
-		}
-		switch (a) {
-		case LaunchArea:
-			launch_context_menu (ev);
-			break;
-		case FollowArea:
-			follow_context_menu (ev);
-			break;
-		default:
+		if (ev->type == GDK_BUTTON_PRESS) {
 			/* the menu acts on the slot it was opened on: that one is
 			 * the selected slot while it is up */
 			if (PublicEditor* e = PublicEditor::instance ()) {
 				e->get_selection ().set (t);
 			}
 			context_menu (ev);
-			break;
 		}
 		return true;
 	}
 	if (ev->button != 1) {
 		return false;
-	}
-	if (a == FollowArea) {
-		/* its menu, at the press as a menu button's: the release then
-		 * leaves it up, a click picks an entry (opened at the release,
-		 * it took no clicks under the X server's pointer) */
-		if (ev->type == GDK_BUTTON_PRESS) {
-			follow_context_menu (ev);
-		}
-		return true;
-	}
-	if (a == LaunchArea) {
-		/* a double click launches once: its second press (which the
-		 * toolkit reports before it reports the double click) and the
-		 * double press bang nothing (a toggled slot would start and
-		 * stop again) */
-		if (ev->type != GDK_BUTTON_PRESS) {
-			return true;
-		}
-		const bool second_of_double = _launch_press_time && ev->time >= *_launch_press_time && ev->time - *_launch_press_time <= double_click_time ();
-		_launch_press_time.reset ();
-		if (!second_of_double) {
-			_launch_press_time = ev->time;
-		}
-		if (!t->has_data ()) {
-			if (t->box ().record_enabled () != TriggerBox::Disabled) {
-				/* the track records into its slots: arm this one, or disarm it */
-				if (t->armed ()) {
-					t->disarm ();
-				} else {
-					t->arm ();
-				}
-				return true;
-			}
-			/* the track's other clips stop, and the empty slot is banged
-			 * as a full one is (the engine gives that bang its meaning) */
-			if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
-				t->box ().stop_all_immediately ();
-			} else {
-				t->box ().stop_all_quantized ();
-			}
-		}
-		if (second_of_double) {
-			return true;
-		}
-		_held = true;
-		t->bang ();
-		return true;
 	}
 	if (ev->type == GDK_2BUTTON_PRESS) {
 		/* the name is renamed in place */
@@ -756,6 +705,43 @@ TriggerEntry::button_press (GdkEventButton* ev)
 	}
 	/* a click on the name selects the slot at its release: a press that
 	 * becomes a drag of the clip leaves the selection alone */
+	return true;
+}
+
+/* The play button takes every press: each press and double press of the
+ * first button bangs the slot (a double click bangs it three times), and a
+ * launch that lasts while the button is held ("Gate", "Repeat") keeps the
+ * pointer until that button's release ends it. */
+bool
+TriggerEntry::launch_press (GdkEventButton* ev, TriggerPtr t)
+{
+	if (ev->button != 1 || (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_2BUTTON_PRESS)) {
+		return true;
+	}
+	if (ev->type == GDK_BUTTON_PRESS && !t->has_data ()) {
+		if (t->box ().record_enabled () != TriggerBox::Disabled) {
+			/* the track records into its slots: arm this one, or disarm it */
+			if (t->armed ()) {
+				t->disarm ();
+			} else {
+				t->arm ();
+			}
+			return true;
+		}
+		/* the track's other clips stop, and the empty slot is banged
+		 * as a full one is (the engine gives that bang its meaning) */
+		if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			t->box ().stop_all_immediately ();
+		} else {
+			t->box ().stop_all_quantized ();
+		}
+	}
+	t->bang ();
+	const Trigger::LaunchStyle ls = t->launch_style ();
+	if (ls == Trigger::Gate || ls == Trigger::Repeat) {
+		_grabbed = true;
+		grab ();
+	}
 	return true;
 }
 
@@ -797,17 +783,6 @@ TriggerEntry::play_button_tooltip () const
 	return _("Stop other clips on this track.\nRight-click to select Launch Options for this clip");
 }
 
-guint32
-TriggerEntry::double_click_time ()
-{
-	/* the toolkit's own interval for a double click */
-	int ms = 400;
-	if (GtkSettings* s = gtk_settings_get_default ()) {
-		g_object_get (s, "gtk-double-click-time", &ms, nullptr);
-	}
-	return (guint32) std::max (0, ms);
-}
-
 std::string
 TriggerEntry::area_tooltip (Area a) const
 {
@@ -844,8 +819,10 @@ TriggerEntry::button_release (GdkEventButton* ev)
 		}
 		return true;
 	}
-	if (ev->button == 1 && _held) {
-		_held = false;
+	/* the end of a held launch, wherever the pointer is let go */
+	if (ev->button == 1 && _grabbed) {
+		_grabbed = false;
+		ungrab ();
 		if (TriggerPtr t = trigger ()) {
 			t->unbang ();
 		}
@@ -855,6 +832,18 @@ TriggerEntry::button_release (GdkEventButton* ev)
 		return false;
 	}
 	const Area a = area_at (ev->x);
+	if (a == LaunchArea) {
+		if (ev->button == 3) {
+			launch_context_menu (ev);
+		}
+		return true;
+	}
+	if (a == FollowArea) {
+		if (ev->button == 1) {
+			follow_context_menu (ev);
+		}
+		return true;
+	}
 	if (a == NameArea && Zedor2ezu::Keyboard::is_delete_event (ev)) {
 		clear_trigger ();
 		return true;

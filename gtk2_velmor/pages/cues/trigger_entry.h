@@ -138,14 +138,13 @@ public:
 
 private:
 	bool button_press (GdkEventButton*);
+	bool launch_press (GdkEventButton*, VELMOR::TriggerPtr);
 	bool button_release (GdkEventButton*);
 	void motion (double x, double y, guint state, GdkEvent*);
 	VELMOR::Session* _session;
 	bool _selected = false;
-	bool _held = false;
-	/* the time of the launch button's last press that may begin a double click */
-	std::optional<guint32> _launch_press_time;
-	static guint32 double_click_time ();
+	/* a held launch keeps the pointer until the first button's release */
+	bool _grabbed = false;
 	int _shown_state = -1;
 	int _shown_eighth = -1;
 	bool _shown_queued = false;

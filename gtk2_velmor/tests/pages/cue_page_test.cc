@@ -340,9 +340,9 @@ TEST_F (CuePage, StripsForCueTracksOnly)
 	session->remove_route (hidden);
 }
 
-/* Clicks on a slot: the launch button bangs it (a double click once, not
- * for each of its presses), a click on its name selects it, and "Clear
- * Selected Slot" empties it as one undo step. */
+/* Clicks on a slot: the launch button bangs it (a double click at each of
+ * its presses and at the double press), a click on its name selects it,
+ * and "Clear Selected Slot" empties it as one undo step. */
 TEST_F (CuePage, ClicksBangSelectAndClear)
 {
 	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("clicks");
@@ -361,22 +361,30 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 1000);
 	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 1050);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state () << " " << e.get ().width () << "x" << e.get ().height () << " at " << lx << "," << ly << " same " << (e.trigger () == tr);
-	/* a double click well after it: press, release, press, the toolkit's
-	 * double press, release; it bangs once, which stops the waiting (a
-	 * second bang, from its second press or the double press, would start
-	 * it waiting again) */
-	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 5000);
-	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 5050);
-	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 5150);
-	click (e, GDK_2BUTTON_PRESS, lx, ly, 1, 0, 5150);
-	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 5200);
+	/* a double click, as the toolkit reports it: press, release, press,
+	 * double press, release. Each press and the double press bang the
+	 * slot, so a toggled slot starts and stops with each of them */
+	tr->stop_immediately ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000)) << tr->state ();
-	program_fixture::iterate_for (50);
-	EXPECT_EQ (tr->state (), VELMOR::Trigger::Stopped);
-	/* and a click after the double click's time bangs again */
-	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 9000);
-	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 9050);
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state ();
+	struct Step {
+		GdkEventType type;
+		guint32 time;
+		VELMOR::Trigger::State after;
+	} const steps[] = {
+		{ GDK_BUTTON_PRESS, 5000, VELMOR::Trigger::WaitingToStart },
+		{ GDK_BUTTON_RELEASE, 5050, VELMOR::Trigger::WaitingToStart },
+		{ GDK_BUTTON_PRESS, 5150, VELMOR::Trigger::Stopped },
+		{ GDK_2BUTTON_PRESS, 5150, VELMOR::Trigger::WaitingToStart },
+		{ GDK_BUTTON_RELEASE, 5200, VELMOR::Trigger::WaitingToStart },
+	};
+	int n = 0;
+	for (Step const& st : steps) {
+		SCOPED_TRACE (++n);
+		click (e, st.type, lx, ly, 1, 0, st.time);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == st.after; }, 3000)) << tr->state ();
+		program_fixture::iterate_for (30);
+		EXPECT_EQ (tr->state (), st.after);
+	}
 	tr->stop_immediately ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
 
@@ -404,6 +412,60 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	EXPECT_EQ (tr->data_length (), 48000);
 	session->redo (1);
 	EXPECT_FALSE (tr->has_data ());
+}
+
+/* A launch that lasts while the button is held ("Gate", "Repeat") keeps
+ * the pointer from its press: letting go, even over another slot, ends it.
+ * The other styles act at the press only: their release ends nothing, even
+ * when the slot has become a held one meanwhile. */
+TEST_F (CuePage, OnlyAHeldLaunchEndsAtTheRelease)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("held");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("held.wav", 48000)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (0);
+	TriggerEntry& e = *s->entries ()[0];
+	TriggerEntry& other = *s->entries ()[3];
+	ASSERT_TRUE (e.canvas_widget () && e.canvas_widget ()->get_window () && e.canvas ());
+	const Gdk::Rectangle lr = e.launch_rect ();
+	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
+	/* the release's place, in the slot's coordinates: over another slot's name */
+	const VelmorCanvas::Duple away = e.window_to_item (other.item_to_window (VelmorCanvas::Duple (other.get ().width () / 2.0, ly), false));
+
+	struct Case {
+		VELMOR::Trigger::LaunchStyle style;
+		bool held;
+		VELMOR::Trigger::State after_release;
+	} const cases[] = {
+		{ VELMOR::Trigger::Gate, true, VELMOR::Trigger::Stopped },
+		{ VELMOR::Trigger::Repeat, true, VELMOR::Trigger::Stopped },
+		{ VELMOR::Trigger::OneShot, false, VELMOR::Trigger::WaitingToStart },
+		{ VELMOR::Trigger::ReTrigger, false, VELMOR::Trigger::WaitingToStart },
+		{ VELMOR::Trigger::Toggle, false, VELMOR::Trigger::WaitingToStart },
+	};
+	guint32 time = 1000;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.style);
+		tr->set_launch_style (c.style);
+		click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, time);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state ();
+		EXPECT_EQ (e.canvas ()->grabbed_item () == &e, c.held) << "the pointer kept by the slot";
+		if (!c.held) {
+			/* held from now on: this press's release still ends nothing */
+			tr->set_launch_style (VELMOR::Trigger::Gate);
+		}
+		click (e, GDK_BUTTON_RELEASE, away.x, away.y, 1, 0, time + 50);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == c.after_release; }, 3000)) << tr->state ();
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (tr->state (), c.after_release);
+		EXPECT_EQ (e.canvas ()->grabbed_item (), nullptr);
+		tr->stop_immediately ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
+		time += 5000;
+	}
+	session->remove_route (t);
 }
 
 /* A click on an empty slot's play button, with the track not recording
@@ -2518,11 +2580,12 @@ TEST_F (CuePage, SlotAreasOpenTheirMenusAndShowWhatAClickDoes)
 		double x;
 		guint button;
 		bool selects;
+		bool at_press;
 		std::vector<std::string> items;
 	} const cases[] = {
-		{ "a click on the follow button", follow_x, 1, false, { "None", "Stop", "Again", "Forward", "Reverse", "Jump" } },
-		{ "a right click on the launch button", launch_x, 3, false, { "Launch Style...", "Quantization...", "Cue Isolate" } },
-		{ "a right click on the name", name_x, 3, true, { "Load...", "-", "Color...", "Clear", "-", "MIDI Learn", "MIDI un-Learn" } },
+		{ "a click on the follow button", follow_x, 1, false, false, { "None", "Stop", "Again", "Forward", "Reverse", "Jump" } },
+		{ "a right click on the launch button", launch_x, 3, false, false, { "Launch Style...", "Quantization...", "Cue Isolate" } },
+		{ "a right click on the name", name_x, 3, true, true, { "Load...", "-", "Color...", "Clear", "-", "MIDI Learn", "MIDI un-Learn" } },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -2530,6 +2593,9 @@ TEST_F (CuePage, SlotAreasOpenTheirMenusAndShowWhatAClickDoes)
 		click (a, GDK_BUTTON_RELEASE, name_x, y);
 		ASSERT_EQ (sel.first_trigger (*session), a.trigger ());
 		click (b, GDK_BUTTON_PRESS, c.x, y, c.button);
+		program_fixture::iterate_for (20);
+		/* the follow and launch menus open at the release, the name's at the press */
+		EXPECT_EQ (b.menu () && b.menu ()->get_visible (), c.at_press);
 		click (b, GDK_BUTTON_RELEASE, c.x, y, c.button);
 		program_fixture::iterate_for (20);
 		ASSERT_NE (b.menu (), nullptr);
@@ -2571,6 +2637,9 @@ TEST_F (CuePage, SlotAreasOpenTheirMenusAndShowWhatAClickDoes)
 	click (b, GDK_BUTTON_PRESS, launch_x, y, 3, GDK_SHIFT_MASK);
 	click (b, GDK_BUTTON_RELEASE, launch_x, y, 3, GDK_SHIFT_MASK);
 	EXPECT_TRUE (b.trigger ()->has_data ());
+	if (b.menu ()) {
+		b.menu ()->popdown ();
+	}
 	session->remove_route (t);
 }
 
