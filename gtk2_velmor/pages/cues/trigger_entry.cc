@@ -91,8 +91,13 @@ TriggerEntry::TriggerEntry (VelmorCanvas::Item* parent, Session* s, TriggerRefer
 	}, gui_loop ());
 }
 
+std::optional<TriggerEntry::Press> TriggerEntry::_last_press;
+
 TriggerEntry::~TriggerEntry ()
 {
+	if (_last_press && _last_press->entry == this) {
+		_last_press.reset ();
+	}
 	for (sigc::connection& c : _widget_connections) {
 		c.disconnect ();
 	}
@@ -615,14 +620,13 @@ TriggerEntry::event_handler (GdkEvent* ev)
 		b.x = p.x;
 		b.y = p.y;
 		if (ev->type == GDK_BUTTON_RELEASE) {
-			/* (the release still knows where its press was) */
-			const bool handled = button_release (&b);
-			_press_x = _press_y = -1;
-			return handled;
+			/* the press ends here, whichever slot it was on */
+			const bool click = ends_click (&b);
+			_last_press.reset ();
+			return button_release (&b, click);
 		}
 		if (ev->type == GDK_BUTTON_PRESS) {
-			_press_x = b.button == 1 ? p.x : -1;
-			_press_y = b.button == 1 ? p.y : -1;
+			_last_press = Press { this, b.button, area_at (p.x), p.x, p.y };
 		}
 		return button_press (&b);
 	}
@@ -653,18 +657,38 @@ TriggerEntry::motion (double x, double y, guint state, GdkEvent* ev)
 		update_tooltip ();
 		redraw ();
 	}
-	/* a filled slot dragged by its name or follow button past the
-	 * threshold: its clip goes with the pointer */
+	/* a filled slot dragged by its name past the threshold: its clip goes
+	 * with the pointer, and the press is no click any more */
 	TriggerPtr t = trigger ();
 	Gtk::Widget* w = canvas_widget ();
-	if (_drag_active || !t || !t->has_data () || !w || _press_x < 0 || !(state & GDK_BUTTON1_MASK) || area_at (_press_x) != NameArea) {
+	if (_drag_active || !t || !t->has_data () || !w || !name_pressed () || !(state & GDK_BUTTON1_MASK)) {
 		return;
 	}
-	if (w->drag_check_threshold ((int) _press_x, (int) _press_y, (int) x, (int) y)) {
+	if (w->drag_check_threshold ((int) _last_press->x, (int) _last_press->y, (int) x, (int) y)) {
 		_drag_active = true;
-		_press_x = _press_y = -1;
+		_last_press.reset ();
 		w->drag_begin (Gtk::TargetList::create (drag_source_targets ()), Gdk::ACTION_COPY, 1, ev);
 	}
+}
+
+bool
+TriggerEntry::name_pressed () const
+{
+	return _last_press && _last_press->entry == this && _last_press->button == 1 && _last_press->area == NameArea;
+}
+
+/* A press and release of one button on one area of this slot, the pointer
+ * not carried past the drag threshold in between (the same rule that starts
+ * a drag of the clip): a release that ends anything else, a drag over
+ * other slots or areas, opens, learns and clears nothing. */
+bool
+TriggerEntry::ends_click (GdkEventButton const* ev) const
+{
+	Gtk::Widget* w = canvas_widget ();
+	if (!w || !_last_press || _last_press->entry != this || _last_press->button != ev->button || _last_press->area != area_at (ev->x)) {
+		return false;
+	}
+	return !w->drag_check_threshold ((int) _last_press->x, (int) _last_press->y, (int) ev->x, (int) ev->y);
 }
 
 bool
@@ -806,8 +830,22 @@ TriggerEntry::update_tooltip ()
 }
 
 bool
-TriggerEntry::button_release (GdkEventButton* ev)
+TriggerEntry::button_release (GdkEventButton* ev, bool click)
 {
+	/* the end of a held launch, wherever the pointer is let go */
+	if (ev->button == 1 && _grabbed) {
+		_grabbed = false;
+		ungrab ();
+		if (TriggerPtr t = trigger ()) {
+			t->unbang ();
+		}
+		return true;
+	}
+	/* what follows acts on a click only; the launch and follow buttons
+	 * take every release */
+	if (!click) {
+		return trigger () && area_at (ev->x) != NameArea;
+	}
 	/* the middle button with the primary modifier learns the slot (or ends
 	 * a learn under way) */
 	if (ev->button == 2 && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier) && trigger ()) {
@@ -816,15 +854,6 @@ TriggerEntry::button_release (GdkEventButton* ev)
 			trigger_learning_finished ();
 		} else {
 			trigger_midi_learn ();
-		}
-		return true;
-	}
-	/* the end of a held launch, wherever the pointer is let go */
-	if (ev->button == 1 && _grabbed) {
-		_grabbed = false;
-		ungrab ();
-		if (TriggerPtr t = trigger ()) {
-			t->unbang ();
 		}
 		return true;
 	}
@@ -848,9 +877,8 @@ TriggerEntry::button_release (GdkEventButton* ev)
 		clear_trigger ();
 		return true;
 	}
-	/* pressed on the name and let go there, with no drag in between (a
-	 * drag forgets the press) */
-	if (a == NameArea && ev->button == 1 && _press_x >= 0 && area_at (_press_x) == NameArea) {
+	/* a click on the name selects the slot */
+	if (a == NameArea && ev->button == 1) {
 		if (PublicEditor* e = PublicEditor::instance ()) {
 			e->get_selection ().set (trigger ());
 		}
@@ -968,10 +996,10 @@ TriggerEntry::new_menu ()
 }
 
 void
-TriggerEntry::popup (GdkEventButton* ev)
+TriggerEntry::popup (guint button, guint32 time)
 {
 	_menu->show_all ();
-	_menu->popup (ev ? ev->button : 1, ev ? ev->time : gtk_get_current_event_time ());
+	_menu->popup (button, time);
 }
 
 void
@@ -991,7 +1019,7 @@ TriggerEntry::context_menu (GdkEventButton* ev)
 			t->midi_unlearn ();
 		}
 	}));
-	popup (ev);
+	popup (ev ? ev->button : 1, ev ? ev->time : gtk_get_current_event_time ());
 }
 
 void
@@ -1038,7 +1066,10 @@ TriggerEntry::launch_context_menu (GdkEventButton* ev)
 		}
 	});
 	m->append (*iso);
-	popup (ev);
+	/* with the first button, whichever opened it: a menu opened at the
+	 * third button's release would otherwise take that button as the one
+	 * that picks, and a first-button click in a submenu would close it all */
+	popup (1, gtk_get_current_event_time ());
 }
 
 void
@@ -1065,7 +1096,7 @@ TriggerEntry::follow_context_menu (GdkEventButton* ev)
 		jumps->items ().push_back (MenuElem (cue_marker_name ((int32_t) i), [this, i] () { set_follow_action (FollowAction::jump_to (i)); }));
 	}
 	m->items ().push_back (MenuElem (_("Jump"), *jumps));
-	popup (ev);
+	popup (ev ? ev->button : 1, ev ? ev->time : gtk_get_current_event_time ());
 }
 
 void

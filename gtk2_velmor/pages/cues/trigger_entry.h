@@ -62,8 +62,7 @@ public:
 	 * other kind of track may not */
 	bool accepts (std::string const& target) const;
 
-	/* The areas of the slot, in its own pixels. A double click on the
-	 * launch button launches once. */
+	/* The areas of the slot, in its own pixels. */
 	enum Area { LaunchArea, NameArea, FollowArea };
 	Area area_at (double x) const;
 	/* the launch button's square */
@@ -139,7 +138,8 @@ public:
 private:
 	bool button_press (GdkEventButton*);
 	bool launch_press (GdkEventButton*, VELMOR::TriggerPtr);
-	bool button_release (GdkEventButton*);
+	/* `click`: the release ends a click on the same area of this slot */
+	bool button_release (GdkEventButton*, bool click);
 	void motion (double x, double y, guint state, GdkEvent*);
 	VELMOR::Session* _session;
 	bool _selected = false;
@@ -158,7 +158,20 @@ private:
 	int _hovered = -1;
 	bool _drag_active = false;
 	bool _drop_lit = false;
-	double _press_x = -1, _press_y = -1;
+	/* The last press on a slot of any column, in that slot's pixels, until
+	 * its release (wherever that lands) or the drag it starts. A release
+	 * ends a click only on the slot and area that were pressed, with the
+	 * pointer still within the toolkit's drag threshold of the press. */
+	struct Press {
+		TriggerEntry const* entry;
+		guint button;
+		Area area;
+		double x, y;
+	};
+	static std::optional<Press> _last_press;
+	bool ends_click (GdkEventButton const*) const;
+	/* pressed with the first button on the name: where a drag may start */
+	bool name_pressed () const;
 	sigc::connection _ui_connection;
 	std::vector<sigc::connection> _widget_connections;
 	void rec_enable_change ();
@@ -176,5 +189,5 @@ private:
 	void rename_starting () override;
 	void rename_ended () override;
 	Gtk::Menu* new_menu ();
-	void popup (GdkEventButton*);
+	void popup (guint button, guint32 time);
 };

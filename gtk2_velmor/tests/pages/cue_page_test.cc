@@ -27,6 +27,7 @@
 #include "../common/test_support.h"
 #include "../common/widget_events.h"
 #include "../common/wav_bytes.h"
+#include "../common/x_pointer.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
@@ -2639,6 +2640,162 @@ TEST_F (CuePage, SlotAreasOpenTheirMenusAndShowWhatAClickDoes)
 	EXPECT_TRUE (b.trigger ()->has_data ());
 	if (b.menu ()) {
 		b.menu ()->popdown ();
+	}
+	session->remove_route (t);
+}
+
+/* A release acts only where its press was: on the same area of the same
+ * slot, with the pointer still within the toolkit's drag threshold of the
+ * press (the threshold that starts a drag of the clip). A press carried to
+ * another slot or area, or past the threshold, opens no menu there, selects
+ * nothing and clears nothing. */
+TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("releases");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& a = *s->entries ()[0];
+	TriggerEntry& b = *s->entries ()[1];
+	TriggerEntry& c = *s->entries ()[2];
+	ASSERT_TRUE (b.canvas_widget ());
+	int threshold = 0;
+	g_object_get (gtk_widget_get_settings (b.canvas_widget ()->gobj ()), "gtk-dnd-drag-threshold", &threshold, nullptr);
+	ASSERT_GT (threshold, 0);
+	const double w = b.get ().width (), h = b.get ().height (), y = h / 2;
+	ASSERT_GT (h / 2, threshold) << "room within an area for a move within the threshold";
+	const double launch_x = h / 2, name_x = w / 2, follow_x = w - h / 2;
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+
+	/* what the release did to slots b and c */
+	auto outcome = [&] () {
+		std::string o;
+		for (TriggerEntry* e : { &b, &c }) {
+			const std::string n = e == &b ? "b" : "c";
+			if (e->menu () && e->menu ()->get_visible ()) {
+				o += " menu " + n;
+				e->menu ()->popdown ();
+			}
+			if (sel.first_trigger (*session) == e->trigger ()) {
+				o += " selects " + n;
+			}
+			if (!e->trigger ()->has_data ()) {
+				o += " clears " + n;
+			}
+		}
+		return o.empty () ? std::string ("nothing") : o.substr (1);
+	};
+
+	struct Case {
+		const char* what;
+		guint button;
+		guint state;
+		double press_x;
+		TriggerEntry* released_on;
+		double release_x;
+		double release_dy;
+		const char* does;
+	} const cases[] = {
+		{ "a click on the follow button", 1, 0, follow_x, &b, follow_x, 0, "menu b" },
+		{ "the follow button let go within the threshold", 1, 0, follow_x, &b, follow_x, (double) threshold, "menu b" },
+		{ "the follow button let go on another slot's", 1, 0, follow_x, &c, follow_x, 0, "nothing" },
+		{ "the follow button let go on the name", 1, 0, follow_x, &b, name_x, 0, "nothing" },
+		{ "a right click on the launch button", 3, 0, launch_x, &b, launch_x, 0, "menu b" },
+		{ "the launch button let go on another slot's", 3, 0, launch_x, &c, launch_x, 0, "nothing" },
+		{ "a click on the name", 1, 0, name_x, &b, name_x, (double) threshold, "selects b" },
+		{ "the name let go past the threshold", 1, 0, name_x, &b, name_x + threshold + 1, 0, "nothing" },
+		{ "the name let go on another slot's", 1, 0, name_x, &c, name_x, 0, "nothing" },
+		{ "the name let go on the follow button", 1, 0, name_x, &b, follow_x, 0, "nothing" },
+		{ "the delete click on the name", 3, GDK_SHIFT_MASK, name_x, &b, name_x, 0, "clears b" },
+		{ "the delete click let go on another slot's name", 3, GDK_SHIFT_MASK, name_x, &c, name_x, 0, "nothing" },
+		{ "the delete click let go past the threshold", 3, GDK_SHIFT_MASK, name_x, &b, name_x - threshold - 1, 0, "nothing" },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		for (TriggerEntry* e : { &b, &c }) {
+			if (!e->trigger ()->has_data ()) {
+				ASSERT_EQ (t->triggerbox ()->set_from_path (e->trigger_reference ().slot, wav ("releases.wav", 4800)), 0);
+			}
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return b.trigger ()->has_data () && c.trigger ()->has_data (); }, 3000));
+		sel.set (a.trigger ());
+		ASSERT_EQ (outcome (), "nothing");
+		click (b, GDK_BUTTON_PRESS, k.press_x, y, k.button, k.state);
+		click (*k.released_on, GDK_BUTTON_RELEASE, k.release_x, y + k.release_dy, k.button, k.state);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (outcome (), k.does);
+	}
+	session->remove_route (t);
+}
+
+/* The launch and follow menus open at a release, and a first-button click
+ * in their submenus, as the server delivers it, picks the entry: "Gate" in
+ * the launch styles, the third cue in the follow action's jumps. */
+TEST_F (CuePage, MenusOpenedAtTheReleaseTakeAClickInTheirSubmenus)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("submenus");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("submenus.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& e = *s->entries ()[0];
+	VELMOR::TriggerPtr tr = e.trigger ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->has_data (); }, 3000));
+	ASSERT_EQ (tr->launch_style (), VELMOR::Trigger::OneShot);
+	Gtk::Widget* cw = e.canvas_widget ();
+	ASSERT_TRUE (cw && cw->get_mapped ());
+	const double h = e.get ().height ();
+
+	/* the pointer on an item; a submenu opens under it (moved on it again
+	 * until it does: the menu may take the pointer's first arrival before it
+	 * is ready) */
+	auto hover = [] (Gtk::MenuItem& i) {
+		for (int n = 0; n < 10; ++n) {
+			if (!ServerPointer::move_to (i, i.get_allocation ().get_width () / 2 + n % 2, -1)) {
+				return false;
+			}
+			if (!i.get_submenu () || program_fixture::wait_for ([&] { return i.get_submenu ()->get_mapped (); }, 1000)) {
+				return true;
+			}
+		}
+		return false;
+	};
+
+	struct Case {
+		const char* what;
+		double x;
+		guint button;
+		const char* opener;
+		size_t item;
+		std::function<bool ()> picked;
+	} const cases[] = {
+		{ "\"Gate\" in the launch styles", h / 2, 3, "Launch Style...", 2, [&] { return tr->launch_style () == VELMOR::Trigger::Gate; } },
+		{ "the third cue in the jumps", e.get ().width () - h / 2, 1, "Jump", 3, [&] {
+			 VELMOR::FollowAction const fa = tr->follow_action0 ();
+			 return fa.type == VELMOR::FollowAction::JumpTrigger && fa.targets.count () == 1 && fa.targets.test (2);
+		 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const VelmorCanvas::Duple p = e.item_to_window (VelmorCanvas::Duple (c.x, h / 2), false);
+		ASSERT_TRUE (ServerPointer::move_to (*cw, (int) p.x, (int) p.y));
+		ServerPointer::click (c.button);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return e.menu () && e.menu ()->get_mapped (); }, 3000));
+		Gtk::MenuItem* opener = menu_item (e.menu (), c.opener);
+		ASSERT_NE (opener, nullptr);
+		ASSERT_TRUE (hover (*opener));
+		std::vector<Gtk::Widget*> const items = opener->get_submenu ()->get_children ();
+		ASSERT_GT (items.size (), c.item);
+		Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (items[c.item]);
+		ASSERT_NE (item, nullptr);
+		ASSERT_TRUE (hover (*item));
+		ServerPointer::click (1);
+		EXPECT_TRUE (program_fixture::wait_for (c.picked, 3000));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return !e.menu ()->get_mapped (); }, 3000)) << "the menu closes";
+		if (e.menu ()->get_mapped ()) {
+			e.menu ()->popdown ();
+		}
 	}
 	session->remove_route (t);
 }
