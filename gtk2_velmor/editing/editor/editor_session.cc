@@ -278,9 +278,11 @@ Editor::~Editor ()
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();
+	_dropping_session_views = true;
 	for (TimeAxisView* tv : rows) {
 		delete tv;
 	}
+	_dropping_session_views = false;
 	/* the drags' verbose cursor is an item of the canvas, which goes before
 	 * the base class would delete them */
 	delete _drags;
