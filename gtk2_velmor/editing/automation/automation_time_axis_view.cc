@@ -410,6 +410,12 @@ AutomationTimeAxisView::automation_state_changed ()
 AutomationTimeAxisView::~AutomationTimeAxisView ()
 {
 	in_destructor = true;
+	/* a lane that goes while its track, bus or VCA stays (a plug-in's,
+	 * removed with it) takes its GUI state with it; one that goes with its
+	 * session, or after its stripable, leaves that as it is */
+	if (!_stripable.expired () && !_stripable_goes_with_session && !editor ().dropping_session_views ()) {
+		drop_gui_properties ();
+	}
 	_state_connection.disconnect ();
 	_value_connection.disconnect ();
 	_interpolation_connection.disconnect ();

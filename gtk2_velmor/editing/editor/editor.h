@@ -2342,6 +2342,7 @@ private:
 
 	/* session */
 	void drop_session_views ();
+	void delete_session_rows (TrackViewList const&);
 	/* rows that have not yet followed the last zoom (off the screen) */
 	void catch_up_rows (bool all);
 	bool idle_zoom_rows ();

@@ -278,9 +278,7 @@ Editor::~Editor ()
 	/* the rows go before the canvas they draw in */
 	TrackViewList rows (track_views);
 	track_views.clear ();
-	for (TimeAxisView* tv : rows) {
-		delete tv;
-	}
+	delete_session_rows (rows);
 	/* the drags' verbose cursor is an item of the canvas, which goes before
 	 * the base class would delete them */
 	delete _drags;
@@ -627,8 +625,6 @@ Editor::drop_session_views ()
 		_routes->clear ();
 	}
 
-	/* the rows' GUI properties are in the GUI object state already; rows
-	 * that go with the session keep them (a removed route drops its own) */
 	TrackViewList rows (track_views);
 	track_views.clear ();
 	_last_cut_copy_source_track = 0;
@@ -636,14 +632,25 @@ Editor::drop_session_views ()
 	_pending_resize_amount = 0;
 	_rows_behind_zoom.clear ();
 	_zoom_rows_idle.disconnect ();
-	for (TimeAxisView* tv : rows) {
-		delete tv;
-	}
+	delete_session_rows (rows);
 	drop_grid ();
 	_session_connections.drop_connections ();
 	/* no step of a session that is gone names the undo and redo actions */
 	ZELT::UndoHistory none;
 	update_undo_redo_actions (none);
+}
+
+/* The rows' GUI properties are in the GUI object state already: rows that go
+ * with their session, or with the editor, keep them there for the session's
+ * next opening, lanes included (a removed route, or a lane removed while its
+ * track stays, drops its own). */
+void
+Editor::delete_session_rows (TrackViewList const& rows)
+{
+	ZELT::Unwinder<bool> dropping (_dropping_session_views, true);
+	for (TimeAxisView* tv : rows) {
+		delete tv;
+	}
 }
 
 void

@@ -367,9 +367,14 @@ public:
 		PublicEditor* _editor;
 	};
 
+	/* true while the rows of a session that goes are deleted: what they
+	 * keep in the GUI state stays for the session's next opening */
+	bool dropping_session_views () const { return _dropping_session_views; }
+
 protected:
 	virtual void suspend_route_redisplay () {}
 	virtual void resume_route_redisplay () {}
+	bool _dropping_session_views = false;
 
 private:
 	std::atomic<int> _suspend_route_redisplay_counter;

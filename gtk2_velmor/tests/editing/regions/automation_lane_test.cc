@@ -2394,6 +2394,57 @@ TEST_F (AutomationLaneTest, ARemovedTracksLanesLeaveNothingSaved)
 	EXPECT_FALSE (saved ()) << id << " outlived its track";
 }
 
+/* A plug-in's lane goes with the plug-in, while its track stays: what the
+ * lane kept in the GUI state goes with it; the track's own lanes keep
+ * theirs. */
+TEST_F (AutomationLaneTest, ARemovedPluginsLanesLeaveNothingSaved)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Plugin gone");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::Route> route = rtv->route ();
+	if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono")) {
+		VELMOR::PluginManager::instance ().refresh ();
+	}
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	ASSERT_TRUE (info);
+	VELMOR::PluginPtr plugin = info->load (*session);
+	ASSERT_TRUE (plugin);
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*session, plugin));
+	ASSERT_EQ (0, route->add_processor (insert, VELMOR::PreFader));
+	std::shared_ptr<VELMOR::AutomationControl> trim;
+	for (uint32_t i = 0; i < plugin->parameter_count (); ++i) {
+		if (plugin->parameter_is_control (i) && plugin->parameter_symbol (i) == "trim") {
+			trim = insert->plugin_control (i);
+		}
+	}
+	ASSERT_TRUE (trim);
+	rtv->show_automation (trim, true);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (trim->id ());
+	ASSERT_TRUE (atv);
+	std::string const id = atv->state_id ();
+	std::string const gain_id = rtv->gain_automation_row ()->state_id ();
+	auto saved = [] (std::string const& i) {
+		std::list<std::string> const ids = AxisView::gui_object_state ().all_ids ();
+		return std::find (ids.begin (), ids.end (), i) != ids.end ();
+	};
+	ASSERT_TRUE (saved (id)) << id << " was never saved";
+	ASSERT_TRUE (saved (gain_id)) << gain_id << " was never saved";
+
+	const ZELT::ID trim_id = trim->id ();
+	trim.reset ();
+	atv.reset ();
+	ASSERT_EQ (0, route->remove_processor (insert));
+	insert.reset ();
+	ASSERT_TRUE (wait_for ([&] { return !rtv->automation_child (trim_id); }));
+	settle ();
+	EXPECT_FALSE (saved (id)) << id << " outlived its plug-in";
+	EXPECT_TRUE (saved (gain_id)) << "the track's own lane";
+	rtv->hide_all_automation ();
+	ASSERT_TRUE (settle ());
+}
+
 /* The lanes of a track take their base colour from the theme's automation
  * colour of the kind of track (and follow a theme change); a MIDI track's
  * are the MIDI one's. */
