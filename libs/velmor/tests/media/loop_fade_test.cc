@@ -2,6 +2,7 @@
  * to its start, for each choice of "loop-fade-choice". */
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -157,12 +158,57 @@ protected:
 	 * without the loop's fades */
 	std::shared_ptr<AudioTrack> positions_track ()
 	{
-		std::vector<float> data (10 * 160 * 256);
+		std::vector<float> data (12 * 160 * 256);
 		for (size_t i = 0; i < data.size (); ++i) {
 			data[i] = position_sample ((samplepos_t) i);
 		}
 		Config->set_loop_fade_choice (NoLoopFade);
 		return direct_track ({ data, data }, "positions");
+	}
+};
+
+/* The butler caught taking over from buffers read straight on past a short
+ * loop's end: once it has made the loop's jump for the reader, it is held
+ * before it reads what follows the jump, and the first cycle's look for the
+ * jump waits until it is held there; let go once that cycle has run. */
+std::atomic<DiskReader*> midway_reader { nullptr };
+enum MidwayState { Idle, Armed, Held, LetGo };
+std::atomic<int> midway_state { Idle };
+
+void
+hold_after_jump (DiskReader& r)
+{
+	int armed = Armed;
+	if (&r == midway_reader.load () && midway_state.compare_exchange_strong (armed, Held)) {
+		VelmorTest::wait_for ([] { return midway_state.load () == LetGo; }, 10000);
+	}
+}
+
+void
+wrap_once_held (DiskReader& r)
+{
+	if (&r == midway_reader.load () && midway_state.load () == Armed) {
+		VelmorTest::wait_for ([] { return midway_state.load () != Armed; }, 10000);
+	}
+}
+
+struct ButlerMidwayThroughJump {
+	explicit ButlerMidwayThroughJump (DiskReader& r)
+	{
+		midway_reader = &r;
+		midway_state = Armed;
+		DiskReader::loop_jump_hook = &hold_after_jump;
+		DiskReader::wrap_hook = &wrap_once_held;
+	}
+	~ButlerMidwayThroughJump () { let_go (); }
+	/* whether the butler was held */
+	bool let_go ()
+	{
+		const bool held = midway_state.exchange (LetGo) == Held;
+		DiskReader::wrap_hook = nullptr;
+		DiskReader::loop_jump_hook = nullptr;
+		midway_reader = nullptr;
+		return held;
 	}
 };
 
@@ -249,7 +295,9 @@ INSTANTIATE_TEST_SUITE_P (BufferSizes, LoopWrapTest, ::testing::Values (0.05f, 0
  * and the first jump back must still play the loop's start, and the
  * fade-out before the loop's end where the loop fades there, though the
  * material was read without it. From the first sample heard, each of the
- * first two wraps goes on at the loop's start, sample for sample. */
+ * first two wraps goes on at the loop's start, sample for sample; so too
+ * where the butler, taking over from what was read straight on, has made
+ * the jump back but not yet read what follows it as the first cycle wraps. */
 TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 {
 	std::shared_ptr<AudioTrack> t = positions_track ();
@@ -268,6 +316,7 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 		bool at_once;      /* the buffers are ready there: the loop plays from its first cycle */
 		samplecnt_t length;
 		LoopFadeChoice choice;
+		bool butler_midway = false; /* the butler held after the jump as the first cycle wraps */
 	};
 	const Case cases[] = {
 		{ "standing at the loop's start", 0, true, length, NoLoopFade },
@@ -279,6 +328,8 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 		{ "standing at the loop's start, fading out", 0, true, length, EndLoopFade },
 		{ "standing at the start of a loop of a few cycles, fading out", 0, true, 12 * 256 + 37, EndLoopFade },
 		{ "standing at the start of a loop a little shorter than a cycle, fading out", 0, true, 250, EndLoopFade },
+		{ "standing at the start of a loop a little shorter than a cycle, the butler midway through the jump", 0, true, 250, NoLoopFade, true },
+		{ "standing at the start of a loop a little shorter than a cycle, fading out, the butler midway through the jump", 0, true, 250, EndLoopFade, true },
 	};
 	samplepos_t stretch = 80 * 256;
 	for (Case const& k : cases) {
@@ -298,6 +349,7 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 		stand_at (ls + k.stand);
 		/* (the standing buffers hold the loop's end, read straight on) */
 		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () > (size_t) (le - (ls + k.stand)); }, 10000));
+		std::unique_ptr<ButlerMidwayThroughJump> midway (k.butler_midway ? new ButlerMidwayThroughJump (dr) : nullptr);
 		_session->request_play_loop (true);
 		samplepos_t expect = -1;
 		int wraps = 0;
@@ -308,6 +360,10 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 			past += wraps >= 2 ? 1 : 0;
 			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () >= (size_t) n; }, 10000)) << "cycle " << c;
 			Cycle cy = cycle ();
+			if (midway) {
+				EXPECT_TRUE (midway->let_go ()) << "the butler was held after the jump as the first cycle wrapped";
+				midway.reset ();
+			}
 			const bool rolled = _session->transport_rolling ();
 			for (pframes_t i = 0; i < n && wrong.empty (); ++i) {
 				const samplepos_t got = heard_position (cy.out[0][i]);

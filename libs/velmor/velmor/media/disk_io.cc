@@ -101,6 +101,8 @@ ZELT::Signal<void (DiskReader*)> DiskReader::Underrun;
 void (*DiskReader::freewheel_wait_hook) (DiskReader&) = nullptr;
 void (*DiskReader::request_taken_hook) (DiskReader&) = nullptr;
 void (*DiskReader::channel_played_hook) (DiskReader&, size_t) = nullptr;
+void (*DiskReader::loop_jump_hook) (DiskReader&) = nullptr;
+void (*DiskReader::wrap_hook) (DiskReader&) = nullptr;
 
 namespace {
 /* the longest cycle whose input cue monitoring keeps */
@@ -1186,14 +1188,23 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		return wrap ? (butler_wrap == wle && _wrap_to.load () == wls)
 		            : !(butler_wrap >= start && butler_wrap < start + (samplepos_t) nframes);
 	};
+	if (wrap && wrap_hook) {
+		wrap_hook (*this);
+	}
 	const bool wrap_ok = wrap_matches ();
 	/* Loop play began at the loop's start where the transport stood, and
 	 * this cycle (the loop about a cycle long) wraps before the butler, which
 	 * saw no loop yet, put the jump in the buffers: they hold the loop read
 	 * straight on from its start, and so both of its passes here (the butler
-	 * takes back only what lies past the loop's end). */
+	 * takes back only what lies past the loop's end). So too while the
+	 * butler takes over from them: it has taken back what lay past the end
+	 * and made the jump, but not yet read all that follows it (it makes the
+	 * jump first, so that a cross-fade's tail is never taken from what it is
+	 * writing). The loop's first pass is there all the same, and the second
+	 * begins where the buffers do. */
 	const samplecnt_t first_pass = wrap ? wle - start : 0;
-	const bool straight_wrap = !wrap_ok && wrap && start == wls && _wrap_at.load () < 0 && !freewheeling && (samplecnt_t) nframes - first_pass < first_pass;
+	const bool jump_unread = wrap_ok && readable (_rings, wanted) < wanted;
+	const bool straight_wrap = wrap && start == wls && (wrap_ok ? jump_unread : _wrap_at.load () < 0) && !freewheeling && (samplecnt_t) nframes - first_pass < first_pass;
 	size_t skip = 0;
 	bool ready = (wrap_ok || straight_wrap) && rings_ready (start, reverse, wanted, skip);
 	if (straight_wrap && (skip > 0 || readable (_rings, (size_t) first_pass) < (size_t) first_pass)) {
@@ -1391,8 +1402,10 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	if (wrap && !straight_wrap) {
 		_wrap_at = -1; /* the butler may wrap again */
 	}
-	if (fade_at >= 0 && start + (samplepos_t) before_jump >= fade_at) {
-		/* (played up to the loop's end: its next pass was read with the fade) */
+	if (fade_at >= 0 && !straight_wrap && start + (samplepos_t) before_jump >= fade_at) {
+		/* (played up to the loop's end: its next pass was read with the fade.
+		 * Not after a straight wrap, which made the fade itself: the next
+		 * pass plays from the same buffers, read without it.) */
 		int64_t f = fade_at;
 		_fade_out_at.compare_exchange_strong (f, -1);
 	}
@@ -1618,6 +1631,9 @@ DiskReader::butler_work ()
 				jump_to = ls;
 				_wrap_to = jump_to;
 				_wrap_at = le;
+				if (loop_jump_hook) {
+					loop_jump_hook (*this);
+				}
 			} else {
 				first = cnt = std::max<samplecnt_t> (0, le - 1 - _file_pos);
 			}

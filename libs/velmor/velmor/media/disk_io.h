@@ -118,6 +118,13 @@ public:
 	 * cycle has given channel c's material back to the butler (before the
 	 * next channel's) */
 	static void (*channel_played_hook) (DiskReader&, size_t c);
+	/* Tests: called on the butler thread once it has made a loop's jump
+	 * (the buffers are to go on at the loop's start after its end), before
+	 * it reads the material on either side of it */
+	static void (*loop_jump_hook) (DiskReader&);
+	/* Tests: called on the process thread, the buffers' lock held, when a
+	 * cycle that wraps at the loop's end is about to look for the jump */
+	static void (*wrap_hook) (DiskReader&);
 	/* how often playback ran out of buffered material */
 	uint32_t underruns () const { return _underruns.load (); }
 	/* Tests: the buffers hold material read in this direction, for
