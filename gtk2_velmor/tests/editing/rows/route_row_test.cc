@@ -43,6 +43,8 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 
 #include "canvas/canvas.h"
 #include "canvas/rectangle.h"
@@ -59,6 +61,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/audio_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "editing/rows/vca_time_axis_view.h"
 #include "strips/route/patch_change_grid_dialog.h"
 
 #include "../../common/program_fixture.h"
@@ -532,19 +535,31 @@ TEST_F (RouteRowTest, PresetHeightsComeFromACompactHeaderButton)
 }
 
 /* At every preset the header of each kind of row (a mono track, a stereo
- * track, a bus, a MIDI track and an automation lane) is as high as its row,
- * stands where the row stands on the canvas and holds what it shows: every
- * widget it shows lies inside it, at the small preset too, so nothing of it
- * is cut off at its foot. */
+ * track, a bus, a MIDI track, a VCA and an automation lane) is as high as
+ * its row, stands where the row stands on the canvas and holds what it
+ * shows: every widget it shows lies inside it, at the small preset too, so
+ * nothing of it is cut off at its foot. */
 TEST_F (RouteRowTest, HeadersKeepTheirRowsHeightsAtEveryPreset)
 {
 	RouteTimeAxisView* midi = row_of (midi_name);
 	ASSERT_TRUE (midi);
+	VELMOR::VCAList vcas = session->vca_manager ().create_vca (1, "Heights");
+	ASSERT_EQ (1u, vcas.size ());
+	VCATimeAxisView* vca = nullptr;
+	ASSERT_TRUE (wait_for ([&] {
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			VCATimeAxisView* v = dynamic_cast<VCATimeAxisView*> (tv);
+			if (v && v->vca () == vcas.front ()) {
+				vca = v;
+			}
+		}
+		return vca != nullptr;
+	}));
 	monos[0]->show_gain_automation (true);
 	ASSERT_TRUE (settle ());
 	std::shared_ptr<AutomationTimeAxisView> lane = monos[0]->gain_automation_row ();
 	ASSERT_TRUE (lane);
-	const std::vector<TimeAxisView*> rows { monos[0], lane.get (), monos[1], bus, midi, rtv };
+	const std::vector<TimeAxisView*> rows { monos[0], lane.get (), monos[1], bus, midi, rtv, vca };
 	std::vector<uint32_t> heights_were;
 	for (TimeAxisView* r : rows) {
 		heights_were.push_back (r->current_height ());
@@ -608,6 +623,7 @@ TEST_F (RouteRowTest, HeadersKeepTheirRowsHeightsAtEveryPreset)
 		rows[i]->set_height (heights_were[i]);
 	}
 	monos[0]->show_gain_automation (false);
+	session->vca_manager ().remove_vca (vcas.front ());
 	ASSERT_TRUE (settle ());
 }
 
