@@ -196,15 +196,17 @@ TimeAxisView::setup_sizes ()
 void
 TimeAxisView::compute_heights ()
 {
-	/* a header button measured off screen */
+	/* a header button measured off screen, at the compact size the row
+	 * headers give their buttons */
 	Gtk::Window window (Gtk::WINDOW_TOPLEVEL);
 	Gtk::Table one_row_table (1, 1);
-	VelmorWidgets::VelmorButton* test_button = Gtk::manage (new VelmorWidgets::VelmorButton);
+	VelmorWidgets::VelmorButton* test_button = Gtk::manage (new VelmorWidgets::VelmorButton (VelmorWidgets::VelmorButton::default_elements));
 	one_row_table.set_border_width (2);
 	one_row_table.set_row_spacings (2);
 	one_row_table.set_col_spacings (2);
 	test_button->set_name ("mute button");
 	test_button->set_text (S_("Mute|M"));
+	test_button->set_tweaks (VelmorWidgets::VelmorButton::TrackHeader);
 	one_row_table.attach (*test_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 	window.add (one_row_table);
 	extra_height = 6;

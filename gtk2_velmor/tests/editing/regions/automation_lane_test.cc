@@ -1093,7 +1093,13 @@ TEST_F (AutomationLaneTest, PointsShowWhileThePointerIsInTheLane)
 /* The draw tool over a lane: a hand-drawn line replaces the lane's events
  * in the drawn range with the line (thinned: a straight stroke keeps few
  * points), leaves the events outside alone, is one undo step, and drawn
- * right to left gives the same line. */
+ * right to left gives the same line, at any height of the lane.
+ *
+ * A pointer moves in whole pixels, so a stroke is straight to the thinning
+ * only when it climbs the same number of rows at each step: one at another
+ * slope is a staircase, each row a step of the line's range divided by its
+ * height, and the thinning (in values) keeps its corners, more or fewer as
+ * the lane's rows fall. This stroke climbs one row per step. */
 TEST_F (AutomationLaneTest, FreehandLineReplacesTheRangeWithThinnedEvents)
 {
 	RouteTimeAxisView* rtv = import_stereo ("Drawn");
@@ -1105,75 +1111,84 @@ TEST_F (AutomationLaneTest, FreehandLineReplacesTheRangeWithThinnedEvents)
 	rtv->show_automation (pan, true);
 	ASSERT_TRUE (settle ());
 	std::shared_ptr<VELMOR::AutomationList> list = pan->alist ();
-	/* the line as tall as the lane's normal height: the stroke's pixels
-	 * below fall on the rows the counts were taken on */
-	atv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal) + 3);
-	ASSERT_TRUE (settle ());
 	std::shared_ptr<AutomationLine> line = atv->line ();
-	ASSERT_EQ (TimeAxisView::preset_height (TimeAxisView::HeightNormal), line->height ());
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	editor ()->set_mouse_mode (MouseDraw, true);
 
+	/* 50 steps of 4 pixels, one row up at each */
+	const int steps = 50;
+	struct {
+		TimeAxisView::Height height;
+		char const* what;
+	} const heights[] = { { TimeAxisView::HeightNormal, "normal lane" }, { TimeAxisView::HeightLarge, "large lane" } };
 	struct {
 		double from_x, to_x;
 		char const* what;
 	} const strokes[] = { { 100, 300, "rightwards" }, { 300, 100, "leftwards" } };
-	for (auto const& st : strokes) {
-		list->clear ();
-		pan->set_automation_state (VELMOR::Off);
-		/* before, inside and after the stroke's range */
-		list->add (timepos_t (50 * spp), 0.5, false, false);
-		list->add (timepos_t (200 * spp), 0.9, false, false);
-		list->add (timepos_t (400 * spp), 0.5, false, false);
-		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; })) << st.what;
-		const uint32_t depth = session->undo_depth ();
-
-		/* a straight stroke from 20 % up the lane at one end to 80 % at the other */
-		auto y_at = [&] (double x) {
-			const double f = 0.2 + 0.6 * (x - 100) / 200.0;
-			return line->y_of_fraction (f);
-		};
+	for (auto const& lh : heights) {
+		atv->set_height (TimeAxisView::preset_height (lh.height));
+		ASSERT_TRUE (settle ());
+		ASSERT_GE (line->height () - 4.0, steps + 2.0) << lh.what << ": the stroke's rows fit in the line";
+		/* the stroke's rows, centred on the line's middle */
+		const double first_row = std::round (line->y_of_fraction (0.5) + steps / 2);
+		auto y_at = [&] (double x) { return first_row - (x - 100) / 4.0; };
 		auto at = [&] (double x) { return line->canvas_group ()->item_to_window (Duple (x, y_at (x))); };
-		pointer (GDK_BUTTON_PRESS, at (st.from_x));
-		const int steps = 50;
-		for (int i = 1; i <= steps; ++i) {
-			const double x = st.from_x + (st.to_x - st.from_x) * i / (double) steps;
-			pointer (GDK_MOTION_NOTIFY, at (x));
-		}
-		pointer (GDK_BUTTON_RELEASE, at (st.to_x));
 
-		EXPECT_EQ (depth + 1, session->undo_depth ()) << st.what;
-		/* outside the range: untouched */
-		auto value_at = [&] (samplepos_t s) {
-			for (Noktal::ControlEvent* ev : list->events ()) {
-				if (ev->when.samples () == s) {
-					return ev->value;
-				}
+		for (auto const& st : strokes) {
+			SCOPED_TRACE (std::string (lh.what) + ", " + st.what);
+			list->clear ();
+			pan->set_automation_state (VELMOR::Off);
+			/* before, inside and after the stroke's range */
+			list->add (timepos_t (50 * spp), 0.5, false, false);
+			list->add (timepos_t (200 * spp), 0.9, false, false);
+			list->add (timepos_t (400 * spp), 0.5, false, false);
+			ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+			const uint32_t depth = session->undo_depth ();
+
+			pointer (GDK_BUTTON_PRESS, at (st.from_x));
+			for (int i = 1; i <= steps; ++i) {
+				const double x = st.from_x + (st.to_x - st.from_x) * i / (double) steps;
+				pointer (GDK_MOTION_NOTIFY, at (x));
 			}
-			return -1.0;
-		};
-		EXPECT_DOUBLE_EQ (0.5, value_at (50 * spp)) << st.what;
-		EXPECT_DOUBLE_EQ (0.5, value_at (400 * spp)) << st.what;
-		/* inside: the old point gone, the line's few points in its place */
-		EXPECT_EQ (-1.0, value_at (200 * spp)) << st.what;
-		size_t inside = 0;
-		for (Noktal::ControlEvent* ev : list->events ()) {
-			inside += (ev->when.samples () >= 100 * spp && ev->when.samples () <= 300 * spp) ? 1 : 0;
-		}
-		EXPECT_GE (inside, 2u) << st.what;
-		EXPECT_LE (inside, (size_t) steps / 2) << st.what;
-		/* the line's heights: a quarter and three quarters of the way along */
-		const double h = line->height () - 4.0;
-		for (double x : { 150.0, 250.0 }) {
-			const double expected = 0.2 + 0.6 * (x - 100) / 200.0;
-			EXPECT_NEAR (expected, line->model_to_view_fraction (list->eval (timepos_t ((samplepos_t) (x * spp)))), 2.0 / h) << st.what << " " << x;
-		}
-		/* a lane in Manual goes to Play */
-		EXPECT_EQ (VELMOR::Play, pan->automation_state ()) << st.what;
+			pointer (GDK_BUTTON_RELEASE, at (st.to_x));
 
-		editor ()->undo ();
-		EXPECT_EQ (3u, list->size ()) << st.what;
-		EXPECT_DOUBLE_EQ (0.9, value_at (200 * spp)) << st.what;
+			EXPECT_EQ (depth + 1, session->undo_depth ());
+			/* outside the range: untouched */
+			auto value_at = [&] (samplepos_t s) {
+				for (Noktal::ControlEvent* ev : list->events ()) {
+					if (ev->when.samples () == s) {
+						return ev->value;
+					}
+				}
+				return -1.0;
+			};
+			EXPECT_DOUBLE_EQ (0.5, value_at (50 * spp));
+			EXPECT_DOUBLE_EQ (0.5, value_at (400 * spp));
+			/* inside: the old point gone, the line's few points in its place
+			 * (its ends, and the corner the press leaves: the first point
+			 * is where the button went down, at the height of the first
+			 * move); unthinned, the stroke keeps a point per step */
+			EXPECT_EQ (-1.0, value_at (200 * spp));
+			size_t inside = 0;
+			for (Noktal::ControlEvent* ev : list->events ()) {
+				inside += (ev->when.samples () >= 100 * spp && ev->when.samples () <= 300 * spp) ? 1 : 0;
+			}
+			EXPECT_GE (inside, 2u);
+			EXPECT_LE (inside, 3u);
+			/* the line's heights: a quarter and three quarters of the way along */
+			const double h = line->height () - 4.0;
+			const double rows = line->y_of_fraction (0.0) - line->y_of_fraction (1.0);
+			for (double x : { 150.0, 250.0 }) {
+				const double expected = 0.5 + (line->y_of_fraction (0.5) - y_at (x)) / rows;
+				EXPECT_NEAR (expected, line->model_to_view_fraction (list->eval (timepos_t ((samplepos_t) (x * spp)))), 2.0 / h) << x;
+			}
+			/* a lane in Manual goes to Play */
+			EXPECT_EQ (VELMOR::Play, pan->automation_state ());
+
+			editor ()->undo ();
+			EXPECT_EQ (3u, list->size ());
+			EXPECT_DOUBLE_EQ (0.9, value_at (200 * spp));
+		}
 	}
 
 	/* a click without a stroke adds one point, also on the line itself */

@@ -16,6 +16,8 @@
 #include <gtkmm/fixed.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/table.h>
+#include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "zedor2ezu/utils.h"
 #include "zedor2ezu/widget_state.h"
 
+#include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/config/rc_configuration.h"
@@ -40,9 +43,13 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 
 #include "canvas/canvas.h"
 #include "canvas/rectangle.h"
+
+#include "widgets/velmor_button.h"
 
 #include "config/ui_config.h"
 
@@ -54,6 +61,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/audio_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "editing/rows/vca_time_axis_view.h"
 #include "strips/route/patch_change_grid_dialog.h"
 
 #include "../../common/program_fixture.h"
@@ -469,6 +477,153 @@ TEST_F (RouteRowTest, HeaderMeterHasABarPerChannelAsHighAsTheRow)
 	EXPECT_TRUE (wait_for ([shown] { return shown () == 4; })) << shown () << " bars";
 	ui.set_editor_stereo_only_meters (stereo_only);
 	session->remove_route (quad.front ());
+	ASSERT_TRUE (settle ());
+}
+
+/* The preset heights come from one header button, measured as the row
+ * headers show their buttons: a compact mute button in a table of border 2,
+ * and 6 pixels more. The three large presets grow with an interface scale
+ * above 1 and keep their sizes below it; normal and small never scale. */
+TEST_F (RouteRowTest, PresetHeightsComeFromACompactHeaderButton)
+{
+	auto measured = [] (bool compact) {
+		Gtk::Window w (Gtk::WINDOW_TOPLEVEL);
+		Gtk::Table t (1, 1);
+		VelmorWidgets::VelmorButton* b = Gtk::manage (new VelmorWidgets::VelmorButton);
+		t.set_border_width (2);
+		t.set_row_spacings (2);
+		t.set_col_spacings (2);
+		b->set_name ("mute button");
+		b->set_text ("M");
+		if (compact) {
+			b->set_tweaks (VelmorWidgets::VelmorButton::TrackHeader);
+		}
+		t.attach (*b, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		w.add (t);
+		t.show_all ();
+		return (uint32_t) t.size_request ().height;
+	};
+	const uint32_t B = measured (true);
+	ASSERT_LT (B, measured (false)) << "the compact button is the lower";
+	EXPECT_EQ (B, TimeAxisView::button_height);
+	EXPECT_EQ (6u, TimeAxisView::extra_height);
+
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const int32_t scale_was = ui.get_font_scale ();
+	const uint32_t base = 2 * B + 6;
+	struct Case {
+		double scale;
+		uint32_t largest, larger, large;
+	};
+	const Case cases[] = {
+		{ 1.0, base + 260, base + 160, base + 60 },
+		{ 0.5, base + 260, base + 160, base + 60 },
+		{ 1.5, base + 390, base + 240, base + 90 },
+		{ 2.0, base + 520, base + 320, base + 120 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.scale);
+		ui.set_font_scale ((int32_t) (102400 * c.scale));
+		EXPECT_EQ (c.largest, TimeAxisView::preset_height (TimeAxisView::HeightLargest));
+		EXPECT_EQ (c.larger, TimeAxisView::preset_height (TimeAxisView::HeightLarger));
+		EXPECT_EQ (c.large, TimeAxisView::preset_height (TimeAxisView::HeightLarge));
+		EXPECT_EQ (base + 10, TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+		EXPECT_EQ (B + 6, TimeAxisView::preset_height (TimeAxisView::HeightSmall));
+	}
+	ui.set_font_scale (scale_was);
+	ASSERT_TRUE (settle ());
+}
+
+/* At every preset the header of each kind of row (a mono track, a stereo
+ * track, a bus, a MIDI track, a VCA and an automation lane) is as high as
+ * its row, stands where the row stands on the canvas and holds what it
+ * shows: every widget it shows lies inside it, at the small preset too, so
+ * nothing of it is cut off at its foot. */
+TEST_F (RouteRowTest, HeadersKeepTheirRowsHeightsAtEveryPreset)
+{
+	RouteTimeAxisView* midi = row_of (midi_name);
+	ASSERT_TRUE (midi);
+	VELMOR::VCAList vcas = session->vca_manager ().create_vca (1, "Heights");
+	ASSERT_EQ (1u, vcas.size ());
+	VCATimeAxisView* vca = nullptr;
+	ASSERT_TRUE (wait_for ([&] {
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			VCATimeAxisView* v = dynamic_cast<VCATimeAxisView*> (tv);
+			if (v && v->vca () == vcas.front ()) {
+				vca = v;
+			}
+		}
+		return vca != nullptr;
+	}));
+	monos[0]->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> lane = monos[0]->gain_automation_row ();
+	ASSERT_TRUE (lane);
+	const std::vector<TimeAxisView*> rows { monos[0], lane.get (), monos[1], bus, midi, rtv, vca };
+	std::vector<uint32_t> heights_were;
+	for (TimeAxisView* r : rows) {
+		heights_were.push_back (r->current_height ());
+	}
+	Gtk::VBox& column = editor ()->controls_vbox ();
+	/* what differs between each row and its header, or nothing */
+	auto drift = [&] () {
+		std::string d;
+		for (TimeAxisView* r : rows) {
+			Gtk::EventBox& h = r->controls_event_box ();
+			int x = 0, y = -1;
+			if (!h.get_mapped () || !h.translate_coordinates (column, 0, 0, x, y)) {
+				d += " " + r->name () + ": its header not shown;";
+				continue;
+			}
+			if (h.get_allocation ().get_height () != (int) r->current_height () || y != (int) r->y_position ()) {
+				d += ZELT::string_compose (" %1: row %2 px at %3, header %4 px at %5;", r->name (), r->current_height (), r->y_position (),
+				                           h.get_allocation ().get_height (), y);
+			}
+			/* the header's shown widgets (those holding nothing shown) lie
+			 * inside it from top to foot */
+			std::function<void (Gtk::Widget&)> inside = [&] (Gtk::Widget& w) {
+				bool holds = false;
+				if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+					for (Gtk::Widget* k : c->get_children ()) {
+						if (k->get_visible ()) {
+							holds = true;
+							inside (*k);
+						}
+					}
+				}
+				int wx = 0, wy = 0;
+				if (holds || w.get_allocation ().get_height () <= 1 || !w.translate_coordinates (h, 0, 0, wx, wy)) {
+					return;
+				}
+				if (wy < 0 || wy + w.get_allocation ().get_height () > h.get_allocation ().get_height ()) {
+					d += ZELT::string_compose (" %1: its %2 from %3 to %4 of %5 px;", r->name (), w.get_name (), wy, wy + w.get_allocation ().get_height (),
+					                           h.get_allocation ().get_height ());
+				}
+			};
+			inside (h);
+		}
+		return d;
+	};
+	const TimeAxisView::Height presets[] = { TimeAxisView::HeightLargest, TimeAxisView::HeightLarger, TimeAxisView::HeightLarge,
+		                                     TimeAxisView::HeightNormal, TimeAxisView::HeightSmall };
+	for (TimeAxisView::Height p : presets) {
+		const uint32_t px = TimeAxisView::preset_height (p);
+		SCOPED_TRACE (px);
+		for (TimeAxisView* r : rows) {
+			r->set_height (px);
+		}
+		ASSERT_TRUE (settle ());
+		for (TimeAxisView* r : rows) {
+			EXPECT_EQ (px, r->current_height ()) << r->name ();
+		}
+		std::string d;
+		EXPECT_TRUE (wait_for ([&] { return (d = drift ()).empty (); })) << d;
+	}
+	for (size_t i = 0; i < rows.size (); ++i) {
+		rows[i]->set_height (heights_were[i]);
+	}
+	monos[0]->show_gain_automation (false);
+	session->vca_manager ().remove_vca (vcas.front ());
 	ASSERT_TRUE (settle ());
 }
 
