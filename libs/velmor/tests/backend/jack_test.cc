@@ -132,6 +132,10 @@ jack_get_uuid_for_client_name (jack_client_t* c, const char* name)
 	return refuse_watchdog ? nullptr : library (c, name);
 }
 
+namespace {
+void port_changing ();
+}
+
 extern "C" jack_port_t*
 jack_port_register (jack_client_t* c, const char* name, const char* type, unsigned long flags, unsigned long size)
 {
@@ -143,6 +147,7 @@ jack_port_register (jack_client_t* c, const char* name, const char* type, unsign
 			return nullptr;
 		}
 	}
+	port_changing ();
 	return library (c, name, type, flags, size);
 }
 
@@ -181,15 +186,16 @@ jack_on_shutdown (jack_client_t* c, JackShutdownCallback cb, void* arg)
 /* The latency notices libjack hands the program's client, and the requests
  * around them: while watched, each port the program unregisters is looked at
  * for whether the notices of the program's last change before it (a
- * connection undone) had been given: the server gives two (capture and
- * playback) once it has switched to the changed graph, that is with the
- * change in the client's view of it. */
+ * connection undone, a port registered or gone) had been given: the server
+ * gives two (capture and playback) once it has switched to the changed graph,
+ * that is with the change in the client's view of it (a port registered or
+ * gone shows nothing there: each notice after the request counts). */
 namespace {
 JackLatencyCallback program_latency = nullptr;
 std::atomic<bool> watching_unregisters (false);
 std::mutex change_lock;
 bool change_waited = false;         /* a change made, its port not yet unregistered */
-jack_port_t* changed_port = nullptr;
+jack_port_t* changed_port = nullptr; /* null: a port registered or gone */
 std::string changed_other;          /* the other end, or empty: all of them */
 int notices_with_change = 0;        /* latency notices given with the change in the view */
 std::atomic<int> unregistered (0);
@@ -205,8 +211,8 @@ counted_latency (jack_latency_callback_mode_t mode, void* arg)
 	{
 		std::lock_guard<std::mutex> lm (change_lock);
 		if (change_waited) {
-			const bool shows = changed_other.empty () ? jack_port_connected (changed_port) == 0
-			                                          : jack_port_connected_to (changed_port, changed_other.c_str ()) == 0;
+			const bool shows = !changed_port || (changed_other.empty () ? jack_port_connected (changed_port) == 0
+			                                                            : jack_port_connected_to (changed_port, changed_other.c_str ()) == 0);
 			if (shows) {
 				++notices_with_change;
 			}
@@ -226,6 +232,20 @@ undoing (jack_port_t* p, std::string const& other)
 	change_waited = true;
 	changed_port = p;
 	changed_other = other;
+	notices_with_change = 0;
+}
+
+/* a port of the program's about to be registered or to go */
+void
+port_changing ()
+{
+	if (!watching_unregisters) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (change_lock);
+	change_waited = true;
+	changed_port = nullptr;
+	changed_other.clear ();
 	notices_with_change = 0;
 }
 } // namespace
@@ -273,6 +293,7 @@ jack_port_unregister (jack_client_t* c, jack_port_t* p)
 		change_waited = false;
 		++unregistered;
 	}
+	port_changing ();
 	return library (c, p);
 }
 
@@ -568,6 +589,88 @@ TEST_F (JackTest, APortGoesOnlyOnceTheNoticesOfTheChangeBeforeItHaveBeenGiven)
 	EXPECT_EQ (unregistered_early.load (), 0) << "of " << unregistered.load () << " ports unregistered";
 	EXPECT_TRUE (_engine->running ());
 	std::fprintf (stderr, "the session's close took %.2f s\n", close_s);
+}
+
+/* A port registered or unregistered is a change of the graph too: the server
+ * switches to the graph with it in or out a cycle later and gives its notices
+ * then, each walking all of our ports. Ports of ours that go one after
+ * another with nothing connected (a plug-in's ports given back, a session's
+ * close), or one that goes right after it came, were freed under the walk of
+ * the notices of the one before, beside the many that stay. Each goes only
+ * once those have been given; the ones that stay are all still there. */
+TEST_F (JackTest, APortGoesOnlyOnceTheNoticesOfThePortRegisteredOrGoneBeforeItHaveBeenGiven)
+{
+	const char* version = jack_get_version_string ();
+	if (version && strstr (version, "PipeWire")) {
+		GTEST_SKIP () << "PipeWire's library keeps its own copy of the graph, under its own lock";
+	}
+	std::shared_ptr<AudioBackend> be = _engine->current_backend ();
+	const size_t before = ports_of (_engine->my_name ()).size ();
+	std::vector<PortHandle> stay;
+	for (int i = 0; i < 64; ++i) {
+		stay.push_back (be->register_port ("stays " + std::to_string (i), DataType::AUDIO, i % 2 ? IsOutput : IsInput));
+		ASSERT_TRUE (stay.back ());
+	}
+
+	const int rounds = 4, at_once = 6;
+	unregistered = 0;
+	unregistered_early = 0;
+	watching_unregisters = true;
+	for (int round = 0; round < rounds; ++round) {
+		std::vector<PortHandle> come;
+		for (int i = 0; i < at_once; ++i) {
+			come.push_back (be->register_port ("comes " + std::to_string (round) + "." + std::to_string (i),
+			                                   i % 3 == 2 ? DataType::MIDI : DataType::AUDIO, i % 2 ? IsOutput : IsInput));
+			ASSERT_TRUE (come.back ());
+		}
+		for (PortHandle h : come) {
+			be->unregister_port (h);
+		}
+		const PortHandle brief = be->register_port ("brief " + std::to_string (round), DataType::AUDIO, IsOutput);
+		ASSERT_TRUE (brief);
+		be->unregister_port (brief);
+	}
+	watching_unregisters = false;
+
+	EXPECT_EQ (unregistered.load (), rounds * (at_once + 1));
+	EXPECT_EQ (unregistered_early.load (), 0) << "of " << unregistered.load () << " ports unregistered";
+	EXPECT_EQ (ports_of (_engine->my_name ()).size (), before + stay.size ());
+	EXPECT_TRUE (_engine->running ());
+}
+
+/* A server of short periods, which switches to a changed graph (and gives its
+ * notices) within a millisecond or so of each change */
+class ShortPeriodJackTest : public JackTest
+{
+protected:
+	unsigned period () const override { return 64; }
+};
+
+/* Ports of ours come and go by the thousand, one at a time, beside hundreds
+ * that stay (plug-ins with many ports added and taken away again): each
+ * going is a walk of all of them on libjack's notice thread a cycle later,
+ * and a port unregistered during one ended the program there. The engine
+ * runs on, with the ports that stay and no others. */
+TEST_F (ShortPeriodJackTest, PortsComingAndGoingBesideManyThatStayLeaveTheEngineRunning)
+{
+	std::shared_ptr<AudioBackend> be = _engine->current_backend ();
+	const size_t before = ports_of (_engine->my_name ()).size ();
+	std::vector<PortHandle> stay;
+	for (int i = 0; i < 600; ++i) {
+		stay.push_back (be->register_port ("stays " + std::to_string (i), DataType::AUDIO, i % 2 ? IsOutput : IsInput));
+		ASSERT_TRUE (stay.back ()) << i;
+	}
+	for (int i = 0; i < 2000; ++i) {
+		const PortHandle h = be->register_port ("comes " + std::to_string (i), DataType::AUDIO, i % 2 ? IsOutput : IsInput);
+		ASSERT_TRUE (h) << i;
+		be->unregister_port (h);
+	}
+	EXPECT_TRUE (_engine->running ());
+	EXPECT_EQ (ports_of (_engine->my_name ()).size (), before + stay.size ());
+	for (PortHandle h : stay) {
+		be->unregister_port (h);
+	}
+	EXPECT_EQ (ports_of (_engine->my_name ()).size (), before);
 }
 
 /* The server stops under the running engine: libjack tells (jackd2's library

@@ -230,7 +230,10 @@ struct JackBackend::Link {
 	 * server gives those notices once it has switched to a changed graph, the
 	 * graph-order notice after them: a port of ours goes only once the notices
 	 * of the change we made before it have been given (settle), or the wait
-	 * has given up (under settle_lock). */
+	 * has given up (under settle_lock). Registering or unregistering a port
+	 * of ours is such a change too: a port that goes right after another one
+	 * went (a session's close) was freed under the walk of the notices of
+	 * that one's going. */
 	std::mutex settle_lock;
 	std::condition_variable settle_cond;
 	bool unsettled = false;  /* notices of our last change still to come */
@@ -572,6 +575,29 @@ struct JackBackend::Link {
 		return r;
 	}
 
+	/* A request that registers or unregisters one of our ports (0 once it
+	 * succeeds), made as a change: the server switches to a graph with the
+	 * port in it or out of it on a cycle after the request, but nothing of
+	 * that shows in the client's view of the graph; the notices of the
+	 * switch are those given once a cycle has begun since the request was
+	 * made. */
+	intptr_t port_change (jack_client_t* j, std::function<intptr_t (jack_client_t*)> const& call)
+	{
+		const jack_nframes_t cycle = jack_last_frame_time (j);
+		return change (j, call, [j, cycle] { return jack_last_frame_time (j) != cycle; });
+	}
+
+	/* one of our ports, registered (on the asker) */
+	jack_port_t* register_one (jack_client_t* j, std::string const& name, const char* type, unsigned long flags)
+	{
+		jack_port_t* p = nullptr;
+		port_change (j, [&] (jack_client_t* c) -> intptr_t {
+			p = jack_port_register (c, name.c_str (), type, flags, 0);
+			return p ? 0 : -1;
+		});
+		return p;
+	}
+
 	/* a connection made or undone between two ports, asked */
 	intptr_t connecting (std::string const& src, std::string const& dst, bool yn)
 	{
@@ -599,7 +625,8 @@ struct JackBackend::Link {
 			disconnect_all (jack, p);
 		}
 		settle ();
-		return jack_port_unregister (jack, p);
+		/* the next one waits for the notices of this one's going */
+		return (int) port_change (jack, [p] (jack_client_t* c) -> intptr_t { return jack_port_unregister (c, p); });
 	}
 
 	/* libjack says the server has gone: the watchdog looks whether it has */
@@ -1152,13 +1179,13 @@ JackBackend::register_port (std::string const& shortname, DataType t, PortFlags 
 	}
 	const char* type = type_string (t);
 	const unsigned long flags = jack_flags (f);
-	jack_port_t* p = (jack_port_t*) u.link ().ask ([shortname, type, flags] (jack_client_t* j) -> intptr_t {
-		return (intptr_t) jack_port_register (j, shortname.c_str (), type, flags, 0);
+	Link& l = u.link ();
+	jack_port_t* p = (jack_port_t*) l.ask ([&l, shortname, type, flags] (jack_client_t* j) -> intptr_t {
+		return (intptr_t) l.register_one (j, shortname, type, flags);
 	}, 0);
 	const PortHandle h = u.link ().handle_of (p);
 	if (p && !h) {
 		/* no slot left for it in this client: not left on the server unowned */
-		Link& l = u.link ();
 		l.ask ([&l, p] (jack_client_t*) -> intptr_t { return l.unregister (p); }, -1);
 	}
 	return h;
