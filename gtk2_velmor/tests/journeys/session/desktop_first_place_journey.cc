@@ -43,7 +43,7 @@ shown_windows ()
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 		/* (not the tooltips and menus: a tooltip shows where the pointer
 		 * rests once a window opened under it) */
-		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable () && w->get_type () != Gtk::WINDOW_POPUP) {
+		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable () && w->get_window_type () != Gtk::WINDOW_POPUP) {
 			Gdk::Rectangle r;
 			w->get_window ()->get_frame_extents (r);
 			Gdk::Rectangle const a = WorkArea::of (*w);

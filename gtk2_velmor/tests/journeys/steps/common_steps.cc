@@ -1966,7 +1966,7 @@ shown_program_windows ()
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 		/* (a tooltip shown where the pointer rests after a click has no
 		 * title and stays while the pointer does) */
-		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable () && w->get_type () != Gtk::WINDOW_POPUP) {
+		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable () && w->get_window_type () != Gtk::WINDOW_POPUP) {
 			out.insert (w->get_title ());
 		}
 	}

@@ -1339,6 +1339,21 @@ User::menu (std::vector<std::string> const& path, std::string const& window)
 	if (path.size () == 1) {
 		return r;
 	}
+	/* on a loaded machine the click on a menu bar's entry may open no menu
+	 * though the program took it (its window drawn and idle): as a user
+	 * does, the entry is clicked again while its menu has not come up */
+	auto menu_up = [&] {
+		return gui ([&] {
+			GtkWidget* w = top.find ();
+			GtkWidget* sub = w && GTK_IS_MENU_ITEM (w) ? gtk_menu_item_get_submenu (GTK_MENU_ITEM (w)) : nullptr;
+			return (sub && gtk_widget_get_mapped (sub)) || !visible_area (popup_item (path[1])).empty ();
+		});
+	};
+	for (int again = 0; again < 3 && !wait_until ("the menu \"" + path[0] + "\"", menu_up, 5000); ++again) {
+		if (!(r = click (top))) {
+			return r;
+		}
+	}
 	r = popup_entry (std::vector<std::string> (path.begin () + 1, path.end ()));
 	if (!r) {
 		/* leave no menu up for the steps after */
