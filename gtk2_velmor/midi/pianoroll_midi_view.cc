@@ -30,6 +30,7 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/line_drag.h"
 #include "editing/drags/midi_rubberband_select_drag.h"
+#include "editing/drags/verbose_cursor.h"
 #include "editing/midi/mergeable_line.h"
 #include "velmor/control/automation_control.h"
 #include "midi/pianoroll_automation_lane.h"
@@ -370,6 +371,15 @@ PianorollMidiView::line_under_pointer (AutomationLine* line, ControlPoint* point
 			/* the line a press would take stands out */
 			_line_color_before = line->line_item ()->outline_color ();
 			line->line_item ()->set_outline_color (UIConfiguration::instance ().color ("entered automation line"));
+		}
+	}
+	if (_point_under_pointer && point != _point_under_pointer) {
+		/* off the point: no value stays beside the pointer (a drag keeps
+		 * its own until it ends) */
+		DragManager* dm = _editing_context.drags ();
+		VerboseCursor* vc = dm ? dm->existing_verbose_cursor () : nullptr;
+		if (vc && !dm->active ()) {
+			vc->hide ();
 		}
 	}
 	_point_under_pointer = point;

@@ -115,7 +115,9 @@ format_control_value (ParameterDescriptor const& desc, double v)
 	}
 
 	std::string s (buf);
-	if (desc.print_fmt.empty () && desc.unit == ParameterDescriptor::DB) {
+	/* (a gain's text carries its unit already: the engine's gains are
+	 * decibel parameters too) */
+	if (desc.print_fmt.empty () && desc.unit == ParameterDescriptor::DB && !is_gain_type (desc.type)) {
 		s += " dB";
 	}
 	return s;

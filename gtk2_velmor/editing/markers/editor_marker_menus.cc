@@ -78,7 +78,7 @@ Editor::menu_marker_location (bool& is_start) const
 void
 Editor::marker_context_menu (GdkEventButton* ev, VelmorMarker* m)
 {
-	if (!m || m->type () == VelmorMarker::RegionCue) {
+	if (!m || m->type () == VelmorMarker::RegionCueMark) {
 		return;
 	}
 	bool is_start = false;
@@ -341,7 +341,7 @@ Editor::remove_marker (VelmorMarker* m)
 	if (_entered_marker == m) {
 		_entered_marker = 0;
 	}
-	if (m->type () == VelmorMarker::RegionCue) {
+	if (m->type () == VelmorMarker::RegionCueMark) {
 		/* later, as for a location: the marker's handlers may still be running */
 		Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::really_remove_region_marker), m), 200);
 		return;

@@ -45,10 +45,10 @@ kind_of (Location const* l)
 			return VelmorMarker::Mark;
 		}
 		if (l->is_cue_marker ()) {
-			return VelmorMarker::Cue;
+			return VelmorMarker::CueMark;
 		}
 		if (l->is_section ()) {
-			return VelmorMarker::Section;
+			return VelmorMarker::ArrangementSection;
 		}
 		return VelmorMarker::Mark;
 	}
@@ -197,7 +197,7 @@ Editor::add_new_location_internal (Location* l)
 	LocationMarkers* lam = new LocationMarkers;
 	const bool session_range = l->is_session_range ();
 	lam->start = new VelmorMarker (*this, *group, colour, session_range ? _("start") : l->name (), kind, l->start (), true);
-	if (kind == VelmorMarker::Cue) {
+	if (kind == VelmorMarker::CueMark) {
 		lam->start->set_cue_index (l->cue_id ());
 		lam->start->set_name (l->name ());
 	}
@@ -267,7 +267,7 @@ Editor::update_marker_display ()
 			/* the same kind: follow the location */
 			LocationMarkers* lam = i->second;
 			lam->valid = true;
-			if (lam->start->type () == VelmorMarker::Cue) {
+			if (lam->start->type () == VelmorMarker::CueMark) {
 				lam->start->set_cue_index (l->cue_id ());
 			}
 			lam->set_name (l->name ());

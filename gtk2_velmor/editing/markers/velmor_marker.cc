@@ -128,8 +128,8 @@ VelmorMarker::VelmorMarker (PublicEditor& ed, Item& parent, std::string const& c
 	/* the shape, what of it stands at the position, and where its label goes */
 	switch (_type) {
 	case Mark:
-	case BBTPosition:
-	case RegionCue:
+	case MusicTimeMark:
+	case RegionCueMark:
 		_points = { Duple (0, 0), Duple (W6, 0), Duple (W6, 0.4 * H), Duple (W3, H), Duple (0, 0.4 * H), Duple (0, 0) };
 		_shift = 3 * s;
 		_label_offset = 8 * s;
@@ -156,12 +156,12 @@ VelmorMarker::VelmorMarker (PublicEditor& ed, Item& parent, std::string const& c
 		_shift = W6;
 		_label_offset = 0;
 		break;
-	case Section:
+	case ArrangementSection:
 		_points = { Duple (0, 0), Duple (W6 + 0.5, H / 2), Duple (0, H), Duple (0, 0) };
 		_shift = 0;
 		_label_offset = 4 * s;
 		break;
-	case Cue:
+	case CueMark:
 		_points = { Duple (s, s), Duple (H - 2 * s, s), Duple (H - 2 * s, H - 2 * s), Duple (s, H - 2 * s), Duple (s, s) };
 		_shift = H / 2;
 		_label_offset = 2 * s;
@@ -191,7 +191,7 @@ VelmorMarker::VelmorMarker (PublicEditor& ed, Item& parent, std::string const& c
 	_mark->set_name ("Marker::mark for " + name);
 	_mark->set (_points);
 
-	if (_type == Cue) {
+	if (_type == CueMark) {
 		_circle->set_fill (true);
 		_circle->set_outline (false);
 		_circle->set_center (Duple (H / 2, H / 2));
@@ -211,7 +211,7 @@ VelmorMarker::VelmorMarker (PublicEditor& ed, Item& parent, std::string const& c
 	_label->set_font_description (_label_font);
 	_label->set_color (0x000000ff);
 	const double below = std::floor ((M - _label_descent) / 2.0) + 1;
-	_label->set_position (Duple (_label_offset, _type == Section ? below : below - label_margin ()));
+	_label->set_position (Duple (_label_offset, _type == ArrangementSection ? below : below - label_margin ()));
 
 	apply_color ();
 	set_name (name);
@@ -236,7 +236,7 @@ VelmorMarker::~VelmorMarker ()
 std::string
 VelmorMarker::label_text () const
 {
-	if (_type == Cue && _cue_index >= 0) {
+	if (_type == CueMark && _cue_index >= 0) {
 		return VELMOR::cue_marker_name (_cue_index);
 	}
 	return _name;
@@ -267,7 +267,7 @@ VelmorMarker::label_on_left () const
 bool
 VelmorMarker::has_name_flag () const
 {
-	return _type != Tempo && _type != Meter && _type != RegionCue && _type != SelectionStart && _type != SelectionEnd;
+	return _type != Tempo && _type != Meter && _type != RegionCueMark && _type != SelectionStart && _type != SelectionEnd;
 }
 
 void
@@ -355,9 +355,9 @@ VelmorMarker::setup_name_display ()
 	if (is_end ()) {
 		_label->set_position (Duple (-N, _label->position ().y));
 	}
-	_label->clamp_width (_type == Cue ? 2 * N : N);
+	_label->clamp_width (_type == CueMark ? 2 * N : N);
 
-	if (_type == Cue) {
+	if (_type == CueMark) {
 		if (_cue_index == INT32_MAX) {
 			/* the cue that stops all cues: the square, no text */
 			_label->set (std::string ());
@@ -392,12 +392,12 @@ VelmorMarker::setup_name_display ()
 			_name_flag->set_x0 (L - p);
 			_name_flag->set_x1 (L + N + _shift);
 			break;
-		case Section:
+		case ArrangementSection:
 			_name_flag->set_x0 (0);
 			_name_flag->set_x1 (L + N + p);
 			_name_flag->set_y1 (M + 0.5);
 			break;
-		case Cue:
+		case CueMark:
 			_name_flag->set_x0 (scaled (3, 1));
 			_name_flag->set_x1 (L + N + p + s);
 			break;
@@ -529,7 +529,7 @@ VelmorMarker::setup_line ()
 	/* a region's cue line runs down its region view, every other down the
 	 * whole canvas from its top */
 	Item* line_parent = group;
-	if (_type != RegionCue) {
+	if (_type != RegionCueMark) {
 		line_parent = editor.get_cursor_scroll_group ();
 		if (!line_parent) {
 			line_parent = _parent;
@@ -545,7 +545,7 @@ VelmorMarker::setup_line ()
 		_line->reparent (line_parent);
 	}
 	const Duple origin = group->canvas_origin ();
-	const Duple top = line_parent->canvas_to_item (_type == RegionCue ? origin : Duple (origin.x, 0));
+	const Duple top = line_parent->canvas_to_item (_type == RegionCueMark ? origin : Duple (origin.x, 0));
 	const double y1 = _line_height > 0 ? top.y + _line_height : COORD_MAX;
 	_line->set (Duple (top.x, top.y), Duple (top.x, y1));
 	_line->set_outline_color (UIConfiguration::instance ().color (_selected ? "entered marker" : _color_key));

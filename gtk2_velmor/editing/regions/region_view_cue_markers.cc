@@ -176,7 +176,7 @@ RegionView::update_cue_markers ()
 			continue;
 		}
 		/* drawn at its distance from the region's start in the source */
-		VelmorMarker* m = new VelmorMarker (get_time_axis_view ().editor (), *group, color, c.text (), VelmorMarker::RegionCue,
+		VelmorMarker* m = new VelmorMarker (get_time_axis_view ().editor (), *group, color, c.text (), VelmorMarker::RegionCueMark,
 		                                    timepos_t (start.distance (c.position ())), false, this);
 		m->set_show_line (true);
 		m->set_line_height (cue_line_height ());

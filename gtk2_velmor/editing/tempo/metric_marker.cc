@@ -59,7 +59,7 @@ MeterMarker::update ()
 }
 
 BBTMarker::BBTMarker (Editor& ed, VelmorCanvas::Item& parent, std::string const& color, MusicTimePoint const& p)
-	: MetricMarker (ed, parent, color, p.name (), BBTPosition, p.time ())
+	: MetricMarker (ed, parent, color, p.name (), MusicTimeMark, p.time ())
 	, _point (&p)
 {
 	set_name (p.name ());

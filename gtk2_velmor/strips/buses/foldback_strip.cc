@@ -35,6 +35,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "event_loop/gui_loop.h"
+#include "text/control_value_format.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
@@ -97,6 +98,8 @@ FoldbackSend::FoldbackSend (std::shared_ptr<Send> snd, std::shared_ptr<Route> sr
 	double const s = UIConfiguration::instance ().get_ui_scale ();
 	Gtk::HBox* inner = Gtk::manage (new Gtk::HBox (false, 0));
 	_name_button.set_distinct_led_click (true);
+	/* a plain click on the name is the row's, as on the strip's number */
+	_name_button.set_fallthrough_to_parent (true);
 	_name_button.set_led_left (true);
 	_name_button.signal_led_clicked.connect (sigc::hide_return (sigc::mem_fun (*this, &FoldbackSend::led_clicked)));
 	_name_button.set_name (pre_fader (_source_route, _send_processor) ? "foldback prefader" : "foldback postfader");
@@ -297,7 +300,7 @@ FoldbackSend::set_tooltip ()
 	if (!c) {
 		return;
 	}
-	_level_tip = Zedor2ezu::markup_escape_text (c->get_user_string ());
+	_level_tip = Zedor2ezu::markup_escape_text (format_control_value (c->desc (), c->get_value ()));
 	_level_tooltip.set_tip (_level_tip);
 	_level_slider.set_text (_level_tip);
 }

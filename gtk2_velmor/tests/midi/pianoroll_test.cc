@@ -41,6 +41,7 @@
 #include "editing/context/selection.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/rubberband_select_drag.h"
+#include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -1968,10 +1969,11 @@ public:
 		PianorollTest::TearDown ();
 	}
 
-	/* a region with a modulation lane holding points at `beats`, half up */
-	void open_with_points (std::vector<int> const& beats, double fraction = 0.5)
+	/* a region (with `notes`) with a modulation lane holding points at
+	 * `beats`, half up */
+	void open_with_points (std::vector<int> const& beats, double fraction = 0.5, std::vector<NoteSpec> const& notes = {})
 	{
-		r = add_region ({}, 0, Beats (8, 0));
+		r = add_region (notes, 0, Beats (8, 0));
 		ASSERT_TRUE (r);
 		ASSERT_NO_FATAL_FAILURE (open (r));
 		pr->add_automation_lane (mod);
@@ -2139,6 +2141,48 @@ TEST_F (PianorollLaneDragTest, CursorOverAPointIsTheControlPointCursor)
 		pointer (GDK_MOTION_NOTIFY, in_lane, 0);
 		program_fixture::iterate_for (5);
 		EXPECT_EQ ((c.mode == Editing::MouseDraw ? mc.pencil : mc.grabber)->gobj (), shown ()) << "back in the lane";
+	}
+}
+
+/* A value shown beside the pointer while it is over a point goes when the
+ * pointer leaves the point: here the velocity shown when the selected
+ * notes' velocity is raised with the pointer resting on a point. (The
+ * content tool: the draw tool shows its ghost note's own text in the lane.) */
+TEST_F (PianorollLaneDragTest, LeavingAPointHidesTheValueBesideThePointer)
+{
+	ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 5 }, 0.5, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }));
+	ASSERT_EQ (Editing::MouseContent, pr->current_mouse_mode ());
+	ASSERT_TRUE (point_at (2));
+	const VelmorCanvas::Duple on_point = window_of (point_at (2));
+	VerboseCursor* vc = pr->drags ()->verbose_cursor ();
+	ASSERT_TRUE (vc);
+	struct Case {
+		const char* what;
+		VelmorCanvas::Duple to;
+	} const cases[] = {
+		{ "into the lane", lane_at (3.5, 0.9) },
+		{ "onto the line", lane_at (3.5, 0.5) },
+		{ "onto the other point", window_of (point_at (5)) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		pointer (GDK_MOTION_NOTIFY, lane_at (3.5, 0.9), 0);
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (on_point.x - 1, on_point.y), 0);
+		pointer (GDK_MOTION_NOTIFY, on_point, 0);
+		program_fixture::iterate_for (5);
+		ASSERT_EQ (pr->cursors ().fader->gobj (), gdk_window_get_cursor (pr->get_canvas ()->get_window ()->gobj ())) << "over the point";
+		v->select_all_notes ();
+		pr->midi_action ([] (MidiView& mv) { mv.change_velocities (true, false, false, false); });
+		program_fixture::iterate_for (5);
+		ASSERT_TRUE (vc->visible ()) << "the new velocity is shown";
+		EXPECT_EQ (0u, vc->text ().find ("Vel ")) << vc->text ();
+		/* a move on the point keeps it */
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (on_point.x + 1, on_point.y), 0);
+		program_fixture::iterate_for (5);
+		EXPECT_TRUE (vc->visible ()) << "still on the point";
+		pointer (GDK_MOTION_NOTIFY, c.to, 0);
+		program_fixture::iterate_for (5);
+		EXPECT_FALSE (vc->visible ()) << "off the point the value goes: " << vc->text ();
 	}
 }
 

@@ -31,6 +31,7 @@
 #include "plugins/processors/processor_entry.h"
 #include "routing/io_button.h"
 #include "strips/buses/foldback_strip.h"
+#include "text/control_value_format.h"
 #include "mixer/window/mixer_ui.h"
 
 #include "strips_test_env.h"
@@ -239,7 +240,7 @@ TEST_F (FoldbackStripTest, SendRowsFollowTheirSends)
 	EXPECT_EQ (r->level_tip (), "");
 	r->level_adjustment ().set_value (r->level_adjustment ().get_value () * 0.5);
 	EXPECT_LT (snd->gain_control ()->get_value (), 1.0) << "the slider writes the send's gain";
-	EXPECT_EQ (r->level_tip (), snd->gain_control ()->get_user_string ());
+	EXPECT_EQ (r->level_tip (), format_control_value (snd->gain_control ()->desc (), snd->gain_control ()->get_value ()));
 	snd->gain_control ()->set_value (0.25, ZELT::Controllable::NoGroup);
 	drain ();
 	EXPECT_NEAR (r->level_adjustment ().get_value (), snd->gain_control ()->internal_to_interface (0.25, false), 1e-9);
@@ -299,6 +300,52 @@ TEST_F (FoldbackStripTest, SendRowsFollowTheirSends)
 	s.set_route (mono);
 	ASSERT_EQ (s.send_rows ().size (), 1u);
 	EXPECT_FALSE (s.send_rows ()[0]->has_pan ());
+}
+
+/* A send row's name: a plain click on it is not the button's but goes on
+ * to the row (as on the strip's number), while the LED beside it keeps its
+ * own click and switches the send. The level reads as the strips' gain
+ * controls write theirs. */
+TEST_F (FoldbackStripTest, SendRowNameLetsPlainClicksThroughAndItsLevelReadsInDecibels)
+{
+	std::shared_ptr<Route> fb = foldback ("Mon");
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	ASSERT_EQ (t[0]->add_foldback_send (fb, true), 0);
+	FoldbackStrip& s = strip (fb);
+	ASSERT_EQ (s.send_rows ().size (), 1u);
+	FoldbackSend* r = s.send_rows ()[0];
+	VelmorWidgets::VelmorButton& b = r->name_button ();
+	ASSERT_TRUE (run_until ([&] { return b.get_mapped () && b.get_width () > 40; }));
+	std::shared_ptr<Send> snd = r->send ();
+	bool const was = snd->active ();
+
+	Gdk::Rectangle const led = b.led_rect ();
+	double const lx = led.get_x () + led.get_width () / 2.0;
+	double const ly = led.get_y () + led.get_height () / 2.0;
+	double const nx = b.get_width () - 8;
+	double const ny = b.get_height () / 2.0;
+	ASSERT_LT (lx + 10, nx) << "the LED on the left, the name beside it";
+	EXPECT_FALSE (press (b, 1, 0, nx, ny)) << "a plain click on the name goes on to the row";
+	release (b, 1, 0, nx, ny);
+	drain ();
+	EXPECT_EQ (snd->active (), was) << "the name itself switches nothing";
+	EXPECT_TRUE (press (b, 1, 0, lx, ly)) << "the LED's press is its own";
+	release (b, 1, 0, lx, ly);
+	drain ();
+	EXPECT_NE (snd->active (), was) << "the LED switches the send";
+	EXPECT_EQ (b.get_active (), snd->active ());
+
+	struct Level {
+		double gain;
+		const char* text;
+	} const levels[] = { { 0.5, "-6.02 dB" }, { 0.25, "-12.04 dB" }, { 1.0, "0.00 dB" } };
+	for (Level const& l : levels) {
+		SCOPED_TRACE (l.text);
+		snd->gain_control ()->set_value (l.gain, ZELT::Controllable::NoGroup);
+		drain ();
+		EXPECT_EQ (r->level_tip (), l.text);
+		EXPECT_EQ (r->level_slider ().get_text (), l.text) << "the slider shows it too";
+	}
 }
 
 /* A track added after the strip was made is heard as the ones before it:

@@ -486,7 +486,7 @@ TEST_F (EditorMarkerOpsTest, ARegionCueMarkerIsRemovedFromItsOwnRegion)
 	ed->get_selection ().clear ();
 	locate (10 * sr);
 	VelmorMarker* m = rv->cue_markers ().front ().first;
-	ASSERT_EQ (VelmorMarker::RegionCue, m->type ());
+	ASSERT_EQ (VelmorMarker::RegionCueMark, m->type ());
 	/* the delete click on the marker itself */
 	GdkEvent ev = {};
 	ev.button.type = GDK_BUTTON_PRESS;

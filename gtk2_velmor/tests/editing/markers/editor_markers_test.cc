@@ -91,9 +91,9 @@ TEST_F (EditorMarkersTest, EveryKindOnItsBar)
 	};
 	const Case cases[] = {
 		{ "mark", Location::IsMark, VelmorMarker::Mark, -1, ed->location_marker_group () },
-		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), VelmorMarker::Cue, -1, ed->location_marker_group () },
+		{ "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), VelmorMarker::CueMark, -1, ed->location_marker_group () },
 		{ "cd", Location::Flags (Location::IsMark | Location::IsCDMarker), VelmorMarker::Mark, -1, ed->location_marker_group () },
-		{ "verse", Location::Flags (Location::IsMark | Location::IsSection), VelmorMarker::Section, -1, ed->arranger_marker_group () },
+		{ "verse", Location::Flags (Location::IsMark | Location::IsSection), VelmorMarker::ArrangementSection, -1, ed->arranger_marker_group () },
 		{ "take", Location::IsRangeMarker, VelmorMarker::RangeStart, VelmorMarker::RangeEnd, ed->range_marker_group () },
 		{ "Loop", Location::IsAutoLoop, VelmorMarker::LoopStart, VelmorMarker::LoopEnd, ed->range_marker_group () },
 		{ "Punch", Location::IsAutoPunch, VelmorMarker::PunchIn, VelmorMarker::PunchOut, ed->range_marker_group () },
@@ -139,7 +139,7 @@ TEST_F (EditorMarkersTest, EveryKindOnItsBar)
 	m->set_section (true);
 	ASSERT_TRUE (program_fixture::wait_for ([ed, m] {
 		LocationMarkers* x = ed->find_location_markers (m);
-		return x && x->start->type () == VelmorMarker::Section;
+		return x && x->start->type () == VelmorMarker::ArrangementSection;
 	}, 5000));
 	EXPECT_EQ (ed->arranger_marker_group (), ed->find_location_markers (m)->start->parent_group ());
 
@@ -1114,11 +1114,11 @@ TEST_F (EditorMarkersTest, EachKindHasItsShapeAtThePosition)
 		{ VelmorMarker::Tempo, { W5 - 5 * s, W10 - 5 * s, W10 - 5 * s, -5 * s, -5 * s, W5 - 5 * s }, 0, false, false },
 		{ VelmorMarker::RangeStart, { 0, W6 + 0.5, 0, 0 }, -1, true, false },
 		{ VelmorMarker::LoopEnd, { 0, 0, -W6, 0 }, -1, true, false },
-		{ VelmorMarker::Section, { 0, W6 + 0.5, 0, 0 }, -1, true, false },
-		{ VelmorMarker::RegionCue, { -3 * s, W6 - 3 * s, W6 - 3 * s, W3 - 3 * s, -3 * s, -3 * s }, -1, false, false },
+		{ VelmorMarker::ArrangementSection, { 0, W6 + 0.5, 0, 0 }, -1, true, false },
+		{ VelmorMarker::RegionCueMark, { -3 * s, W6 - 3 * s, W6 - 3 * s, W3 - 3 * s, -3 * s, -3 * s }, -1, false, false },
 		{ VelmorMarker::SelectionStart, { 0, 0.75 * H, 0, 0 }, -1, false, false },
 		{ VelmorMarker::SelectionEnd, { -0.75 * H, 0, 0, -0.75 * H }, -1, false, false },
-		{ VelmorMarker::Cue, { s - H / 2, H - 2 * s - H / 2, H - 2 * s - H / 2, s - H / 2, s - H / 2 }, -1, true, true },
+		{ VelmorMarker::CueMark, { s - H / 2, H - 2 * s - H / 2, H - 2 * s - H / 2, s - H / 2, s - H / 2 }, -1, true, true },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.type);
@@ -1200,7 +1200,7 @@ TEST_F (EditorMarkersTest, CueMarkersShowTheirCue)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.cue);
-		std::unique_ptr<VelmorMarker> m = marker_of (VelmorMarker::Cue, "cue");
+		std::unique_ptr<VelmorMarker> m = marker_of (VelmorMarker::CueMark, "cue");
 		m->set_cue_index (c.cue);
 		m->set_name ("cue");
 		EXPECT_EQ (c.text, m->label ().text ());
