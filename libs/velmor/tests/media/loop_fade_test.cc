@@ -158,7 +158,7 @@ protected:
 	 * without the loop's fades */
 	std::shared_ptr<AudioTrack> positions_track ()
 	{
-		std::vector<float> data (12 * 160 * 256);
+		std::vector<float> data (16 * 160 * 256);
 		for (size_t i = 0; i < data.size (); ++i) {
 			data[i] = position_sample ((samplepos_t) i);
 		}
@@ -330,6 +330,11 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 		{ "standing at the start of a loop a little shorter than a cycle, fading out", 0, true, 250, EndLoopFade },
 		{ "standing at the start of a loop a little shorter than a cycle, the butler midway through the jump", 0, true, 250, NoLoopFade, true },
 		{ "standing at the start of a loop a little shorter than a cycle, fading out, the butler midway through the jump", 0, true, 250, EndLoopFade, true },
+		{ "standing at the start of a loop a little shorter than a cycle, fading at both ends", 0, true, 250, BothLoopFade },
+		{ "standing at the start of a loop a little shorter than a cycle, cross-fading", 0, true, 250, XFadeLoop },
+		{ "standing at the start of a loop a little shorter than a cycle, fading at both ends, the butler midway through the jump", 0, true, 250, BothLoopFade, true },
+		{ "standing at the start of a loop of a few cycles, fading at both ends", 0, true, 12 * 256 + 37, BothLoopFade },
+		{ "standing at the start of a loop of a few cycles, cross-fading", 0, true, 12 * 256 + 37, XFadeLoop },
 	};
 	samplepos_t stretch = 80 * 256;
 	for (Case const& k : cases) {
@@ -339,12 +344,23 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 		stretch += 160 * 256;
 		Config->set_loop_fade_choice (k.choice);
 		ASSERT_EQ (loop->set (Temporal::timepos_t (ls), Temporal::timepos_t (le)), 0);
-		/* what sounds of each position: faded out over the last `fade` before
-		 * the end (10 ms, at most half the loop) */
+		/* what sounds of each position in each pass: faded out over the last
+		 * `fade` before the end (10 ms, at most half the loop); after a wrap
+		 * faded in over the first `fade` after the start, or cross-faded
+		 * there with what follows the end (the first pass starts where the
+		 * transport stood, and comes in at once) */
 		const samplecnt_t fade = std::min<samplecnt_t> (480, k.length / 2);
-		auto sounds = [&] (samplepos_t p) {
+		const bool fades_out = k.choice == EndLoopFade || k.choice == BothLoopFade;
+		auto sounds = [&] (samplepos_t p, int pass) {
 			const float v = position_sample (p);
-			return k.choice == EndLoopFade && p >= le - fade ? v * ((float) (le - p - 1) / (float) fade) : v;
+			if (fades_out && p >= le - fade) {
+				return v * ((float) (le - p - 1) / (float) fade);
+			}
+			if (pass > 0 && p < ls + fade && (k.choice == BothLoopFade || k.choice == XFadeLoop)) {
+				const float g = (float) (p - ls) / (float) fade;
+				return v * g + (k.choice == XFadeLoop ? position_sample (le + (p - ls)) * (1.f - g) : 0.f);
+			}
+			return v;
 		};
 		stand_at (ls + k.stand);
 		/* (the standing buffers hold the loop's end, read straight on) */
@@ -383,9 +399,9 @@ TEST_P (LoopWrapTest, TheFirstWrapsPlayTheLoopWhereverTheTransportStood)
 				}
 				for (uint32_t ch = 0; ch < 2 && wrong.empty (); ++ch) {
 					const float v = cy.out[ch][i];
-					if (std::fabs (v - sounds (expect)) > 1e-6f) {
+					if (std::fabs (v - sounds (expect, wraps)) > 1e-6f) {
 						const samplepos_t g = heard_position (v);
-						wrong = "cycle " + std::to_string (c) + " sample " + std::to_string (i) + " channel " + std::to_string (ch) + " after " + std::to_string (wraps) + " wraps: heard " + (g < 0 ? std::string ("silence") : std::to_string (v)) + " for " + std::to_string (sounds (expect)) + " (position " + std::to_string (expect) + ")";
+						wrong = "cycle " + std::to_string (c) + " sample " + std::to_string (i) + " channel " + std::to_string (ch) + " after " + std::to_string (wraps) + " wraps: heard " + (g < 0 ? std::string ("silence") : std::to_string (v)) + " for " + std::to_string (sounds (expect, wraps)) + " (position " + std::to_string (expect) + ")";
 					}
 				}
 				if (++expect == le) {

@@ -240,13 +240,14 @@ TEST_F (StandingPlaybackTest, RollingHoldsWhatTheButlerNeedsAndGrowsWhereItComes
 	EXPECT_LT (reach, dr.buffer_size ()) << "a butler that keeps up needs less than the whole buffer";
 	EXPECT_GE (reach, 2 * dr.standing_fill ());
 
-	/* the butler held back until less than a quarter of the buffers is left */
+	/* the butler held back until less than a quarter of the buffers is left
+	 * (looked at while it is held: let go, it reads on at once) */
 	{
 		HeldButler held (_session->media ().butler ());
 		play (played_to + reach, nullptr, [&] { return dr.buffered () < (size_t) reach / 4; });
+		EXPECT_LT (dr.buffered (), (size_t) reach / 4);
+		EXPECT_GT (dr.buffered (), 0u);
 	}
-	EXPECT_LT (dr.buffered (), (size_t) reach / 4);
-	EXPECT_GT (dr.buffered (), 0u);
 	/* (a ring grows once its material does not wrap: cycles go on meanwhile) */
 	play (played_to + 3 * rate, [&] { return dr.buffered () >= 4 * (size_t) n || !dr.buffers_ready (false); });
 	EXPECT_GT (dr.buffer_reach (), reach) << "the butler came late: the buffers have more room";

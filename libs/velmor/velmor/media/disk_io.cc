@@ -1281,7 +1281,14 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	/* the straight wrap's fades, as the butler makes them at the jump */
 	const LoopFadeChoice choice = straight_wrap && Config ? Config->get_loop_fade_choice () : NoLoopFade;
 	const samplecnt_t loop_fade = straight_wrap ? std::min<samplecnt_t> (loop_fade_length (_session.sample_rate ()), (wle - wls) / 2) : 0;
-	const bool cross_tail = choice == XFadeLoop && loop_fade > 0 && readable (_rings, nframes) >= (size_t) nframes;
+	/* (what follows the loop's end is in the buffers, read straight on, only
+	 * while the butler has not made the jump: it takes it back first) */
+	const size_t tail_end = (size_t) (first_pass + loop_fade);
+	const bool cross_tail = choice == XFadeLoop && loop_fade > 0 && !wrap_ok && readable (_rings, std::max<size_t> (nframes, tail_end)) >= std::max<size_t> (nframes, tail_end);
+	/* the second pass's fade-in goes on past this cycle: the cycles that
+	 * follow play the rest of it from the same buffers, read without it, so
+	 * it is made in them here, [fade_in_from, loop_fade) of the pass */
+	const size_t fade_in_from = straight_wrap ? std::min<size_t> ((size_t) loop_fade, nframes - (size_t) first_pass) : 0;
 	/* what the cycle takes from the buffers (the straight wrap took its
 	 * second pass from their start again: they go on after it) */
 	const size_t taken = straight_wrap ? (size_t) (nframes - first_pass) : avail;
@@ -1320,10 +1327,17 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			if (choice == BothLoopFade || choice == XFadeLoop) {
 				/* (the cross-fade's tail: what follows the loop's end, read
 				 * straight on after it) */
-				const size_t in = std::min<size_t> ((size_t) loop_fade, nframes - fp);
+				const size_t in = fade_in_from;
 				for (size_t j = 0; j < in; ++j) {
 					const float g = fade_in_gain (wls + (samplepos_t) j, wls, loop_fade);
 					dst[fp + j] = dst[fp + j] * g + (cross_tail ? at (fp + j) * (1.f - g) : 0.f);
+				}
+				/* (the rest lies in the first pass, before its own fade-out:
+				 * nothing but this thread touches what it has still to play) */
+				for (size_t j = in; j < (size_t) loop_fade; ++j) {
+					const float g = fade_in_gain (wls + (samplepos_t) j, wls, loop_fade);
+					Sample& later = j < v.len[0] ? v.buf[0][j] : v.buf[1][j - v.len[0]];
+					later = dst[j] * g + (cross_tail ? at (fp + j) * (1.f - g) : 0.f);
 				}
 			}
 			ab.set_silent (false);
@@ -1383,11 +1397,19 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		std::atomic_thread_fence (std::memory_order_acquire);
 		if (_wrap_at.load (std::memory_order_relaxed) >= 0) {
 			const size_t fp = (size_t) first_pass;
-			const size_t in = std::min<size_t> ((size_t) loop_fade, nframes - fp);
+			const size_t in = fade_in_from;
 			for (uint32_t c = 0; c < n; ++c) {
 				Sample* dst = bufs.get_audio (c).data ();
 				for (size_t j = 0; j < in; ++j) {
 					dst[fp + j] = dst[j] * fade_in_gain (wls + (samplepos_t) j, wls, loop_fade);
+				}
+				/* (the rest of it, in the buffers: the read index has moved on by `in`) */
+				ZELT::RingBuffer<Sample>::rw_vector v;
+				_rings[c]->get_read_vector (&v);
+				for (size_t j = in; j < (size_t) loop_fade; ++j) {
+					const size_t i = j - in;
+					Sample& later = i < v.len[0] ? v.buf[0][i] : v.buf[1][i - v.len[0]];
+					later = dst[j] * fade_in_gain (wls + (samplepos_t) j, wls, loop_fade);
 				}
 			}
 		}
