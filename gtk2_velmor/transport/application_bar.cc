@@ -247,23 +247,12 @@ ApplicationBar::zp_parent_changed ()
 	/* the alerts at the start; at the end, read left to right, "Monitor:",
 	 * mono, dim, mute */
 	Gtk::HBox* alert_box = Gtk::manage (new Gtk::HBox (false, 2));
-	/* The audition and feedback indicators show only while there is
-	 * something to tell, in room the bar keeps for them under the marker
-	 * buttons (room the bar has there anyway): showing one must not widen
-	 * the window, which keeps its place and would grow off the screen's
-	 * right. Both at once share that room. */
-	Gtk::HBox* indicators = Gtk::manage (new Gtk::HBox (false, 2));
-	indicators->set_border_width (2);
-	indicators->pack_start (_auditioning_alert_button, true, true);
-	indicators->pack_start (_feedback_alert_button, true, true);
-	indicators->signal_size_request ().connect ([this] (Gtk::Requisition* r) {
-		/* the wider of the two (they rarely show together) */
-		const int kept = std::max (_auditioning_alert_button.size_request ().width, _feedback_alert_button.size_request ().width);
-		r->width = std::max (r->width, kept + 4);
-	});
 	alert_box->set_border_width (2);
 	alert_box->pack_start (_editor_meter_peak_display, false, false);
 	alert_box->pack_start (_solo_alert_button, false, false);
+	/* shown only while there is something to tell */
+	alert_box->pack_start (_auditioning_alert_button, true, true);
+	alert_box->pack_start (_feedback_alert_button, true, true);
 	alert_box->pack_end (_monitor_mute_button, false, false);
 	alert_box->pack_end (_monitor_dim_button, false, false);
 	alert_box->pack_end (_monitor_mono_button, false, false);
@@ -383,7 +372,6 @@ ApplicationBar::zp_parent_changed ()
 	t.attach (*Gtk::manage (new Gtk::Label ("")), c + 4, c + 5, 0, 3, S, F, 4, 0);
 	t.attach (*marker_grid, c + 5, c + 6, 0, 3, F, F);
 	t.attach (*Gtk::manage (new Gtk::Label ("")), c + 6, c + 7, 0, 3, S, F, 4, 0);
-	t.attach (*indicators, c + 4, c + 7, 3, 5, F, F);
 	/* the mini locator takes what width the bar has to spare */
 	t.attach (_mini_locator, c + 7, c + 8, 0, 3, E | F, F);
 	t.attach (*alert_box, c + 7, c + 8, 3, 5, E | F, F);
@@ -563,10 +551,8 @@ ApplicationBar::zp_parent_changed ()
 
 	cue_rec_state_changed ();
 	zp_update_clock_visibility ();
-	/* a bar made after the session (a page made when first shown) leaves the
-	 * transport usable */
-	VELMOR::Session* const s = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-	set_transport_sensitivity (s && !s->is_auditioning ());
+	/* until the bar is given a session */
+	set_transport_sensitivity (false);
 	latency_switch_changed ();
 	session_latency_updated (true);
 	for (VelmorButton* b : { &_feedback_alert_button, &_auditioning_alert_button }) {
@@ -842,6 +828,11 @@ ApplicationBar::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	if (s) {
+		/* the transport usable with a session (a bar laid out after the
+		 * session was loaded too: a page made when first shown), but not
+		 * while it auditions; the shuttle then settles its own
+		 * sensitivity as it takes the session */
+		set_transport_sensitivity (!s->is_auditioning ());
 		_transport_ctrl.set_session (s);
 		_shuttle.set_session (s);
 		_primary_clock.set_session (s);
@@ -880,6 +871,8 @@ ApplicationBar::set_session (VELMOR::Session* s)
 	VELMOR::Config->map_parameters (pc);
 	_session->config.map_parameters (pc);
 	UIConfiguration::instance ().map_parameters (pc);
+	/* the solo alert as the session stands, not only from the next blink */
+	_solo_alert_button.set_active (_session->soloing () || _session->listening ());
 	_blink_connection.disconnect ();
 	_blink_connection = Timers::blink_connect (sigc::mem_fun (*this, &ApplicationBar::blink_handler));
 }

@@ -2,6 +2,9 @@
 #include <climits>
 #include <cmath>
 
+#include "temporal/tempo.h"
+
+#include "velmor/backend/audioengine.h"
 #include "velmor/config/session_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/session/location.h"
@@ -11,9 +14,12 @@
 #include "zedor2ezu/gtk_ui.h"
 #include "zedor2ezu/utils.h"
 
+#include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
+#include "shared_widgets/audio_clock.h"
+#include "transport/main_clock.h"
 #include "transport/mini_locator.h"
 #include "transport/mini_playhead.h"
 
@@ -27,6 +33,13 @@ set_rgb (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha = 1.0
 	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, alpha);
 }
 
+/* the display mode of the program's primary clock */
+int
+time_mode ()
+{
+	return VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->primary () ? VELMOR_UI::theVelmorUI->primary ()->mode () : AudioClock::MinSec;
+}
+
 struct Entry {
 	std::string name;
 	samplepos_t where;
@@ -38,7 +51,11 @@ struct Entry {
 } // namespace
 
 MiniLocator::MiniLocator ()
-	: _samples_per_pixel (0)
+	: _time_mode (AudioClock::Timecode)
+	, _label_width (0)
+	, _label_height (0)
+	, _label_count (0)
+	, _samples_per_pixel (0)
 	, _start (0)
 	, _drawn_playhead (-1)
 	, _marker_row_height (0)
@@ -46,14 +63,53 @@ MiniLocator::MiniLocator ()
 	, _hover_y (-1)
 	, _hover_taken (false)
 {
-	set_name ("MiniLocator");
+	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
 	_layout = Pango::Layout::create (get_pango_context ());
-	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+	UIConfiguration& uic = UIConfiguration::instance ();
+	_dpi_connection = uic.DPIReset.connect (sigc::mem_fun (*this, &MiniLocator::dpi_changed));
+	_gui_parameter_connection = uic.ParameterChanged.connect (sigc::mem_fun (*this, &MiniLocator::parameter_changed));
+	set_name ("MiniLocator");
+
+	/* any mark of the session moved, renamed, re-flagged or given another
+	 * cue, and the tempo map (marks in music time move with it) */
+	auto redraw = [this] (Location*) { update_mini_locator (); };
+	for (ZELT::Signal<void (Location*)>* sig : { &Location::cue_change, &Location::name_changed, &Location::end_changed, &Location::start_changed, &Location::changed, &Location::flags_changed }) {
+		sig->connect (_location_connections, ZELT::invalidator (*this), redraw, Zedor2ezu::UI::instance ());
+	}
+	Temporal::TempoMap::MapChanged.connect (_tempo_connections, ZELT::invalidator (*this), [this] () { update_mini_locator (); }, Zedor2ezu::UI::instance ());
+	/* measured now: the label count divides by it */
+	calculate_time_width ();
 }
 
 MiniLocator::~MiniLocator ()
 {
 	_rapid_connection.disconnect ();
+	_dpi_connection.disconnect ();
+	_gui_parameter_connection.disconnect ();
+	_click_targets.clear ();
+}
+
+void
+MiniLocator::dpi_changed ()
+{
+	calculate_time_width ();
+	if (get_realized ()) {
+		queue_resize ();
+	}
+}
+
+void
+MiniLocator::calculate_time_width ()
+{
+	switch (_time_mode) {
+	case AudioClock::Timecode: _layout->set_text (" 88:88:88,888 "); break;
+	case AudioClock::BBT: _layout->set_text ("888|00|00"); break;
+	case AudioClock::MinSec: _layout->set_text ("88:88:88,88"); break;
+	case AudioClock::Seconds:
+	case AudioClock::Samples: _layout->set_text ("8888888888"); break;
+	default: break;
+	}
+	_layout->get_pixel_size (_label_width, _label_height);
 }
 
 void
@@ -74,8 +130,12 @@ MiniLocator::on_size_allocate (Gtk::Allocation& a)
 void
 MiniLocator::calculate_spacing ()
 {
+	_label_count = _label_width > 0 ? (int) floor (get_width () / (_label_width * 1.15)) : 0;
+	if (_label_count <= 0) {
+		return;
+	}
 	_samples_per_pixel = 0;
-	if (!_session || get_width () <= 0) {
+	if (!_session) {
 		return;
 	}
 	_start = _session->current_start_sample ();
@@ -117,25 +177,24 @@ MiniLocator::click_target (double x) const
 void
 MiniLocator::set_session (Session* s)
 {
+	/* (the base drops the last session's connections) */
 	SessionHandlePtr::set_session (s);
-	_location_connections.drop_connections ();
 	_rapid_connection.disconnect ();
 	if (!_session) {
+		_click_targets.clear ();
 		queue_draw ();
 		return;
 	}
 	Zedor2ezu::UI* gui = Zedor2ezu::UI::instance ();
-	for (auto* sig : { &Location::name_changed, &Location::start_changed, &Location::end_changed, &Location::flags_changed }) {
-		sig->connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
-	}
-	_session->config.ParameterChanged.connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::parameter_changed, this, std::placeholders::_1), gui);
-	_session->locations_modified.connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
+	_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::parameter_changed, this, std::placeholders::_1), gui);
+	_session->locations_modified.connect (_session_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
 	/* a mark or range added or removed (the session range a first import makes too) */
 	if (Locations* l = _session->locations ()) {
-		l->added.connect (_location_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
-		l->removed.connect (_location_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
-		l->changed.connect (_location_connections, ZELT::invalidator (*this), [this] () { update_mini_locator (); }, gui);
+		l->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
+		l->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
+		l->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_mini_locator (); }, gui);
 	}
+	_click_targets.clear ();
 	_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MiniLocator::super_rapid_update));
 	calculate_spacing ();
 	queue_draw ();
@@ -320,7 +379,16 @@ MiniLocator::update_mini_locator ()
 void
 MiniLocator::super_rapid_update ()
 {
-	if (!_session || !is_mapped ()) {
+	if (!_session || !_session->engine ().running () || !is_mapped ()) {
+		return;
+	}
+	/* a change of the primary clock's unit measures the reference label
+	 * again (the label count follows when the strip is next drawn) */
+	const int mode = time_mode ();
+	if (mode != _time_mode) {
+		_time_mode = mode;
+		calculate_time_width ();
+		queue_draw ();
 		return;
 	}
 	const samplepos_t p = _session->audible_sample ();
@@ -335,6 +403,11 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	UIConfiguration& uic = UIConfiguration::instance ();
 	const int W = get_width (), H = get_height ();
 	_hover_taken = false;
+	if (_label_count <= 0) {
+		/* narrower than 1.15 reference labels: nothing at all */
+		_click_targets.clear ();
+		return;
+	}
 	set_rgb (cr, uic.color ("mini locator bg"));
 	cr->rectangle (0, 0, W, H);
 	cr->fill ();
@@ -488,6 +561,10 @@ bool
 MiniLocator::on_button_release_event (GdkEventButton* ev)
 {
 	if (!_session || ev->button != 1 || _session->actively_recording ()) {
+		return true;
+	}
+	if (_label_count <= 0) {
+		/* a strip too narrow to draw shows nothing to aim at */
 		return true;
 	}
 	/* the item the pointer highlights, else what lies under the click */
