@@ -22,6 +22,7 @@
 #include "transport/main_clock.h"
 #include "transport/mini_locator.h"
 #include "transport/mini_playhead.h"
+#include "transport/mini_time_label.h"
 
 using namespace VELMOR;
 
@@ -101,15 +102,7 @@ MiniLocator::dpi_changed ()
 void
 MiniLocator::calculate_time_width ()
 {
-	switch (_time_mode) {
-	case AudioClock::Timecode: _layout->set_text (" 88:88:88,888 "); break;
-	case AudioClock::BBT: _layout->set_text ("888|00|00"); break;
-	case AudioClock::MinSec: _layout->set_text ("88:88:88,88"); break;
-	case AudioClock::Seconds:
-	case AudioClock::Samples: _layout->set_text ("8888888888"); break;
-	default: break;
-	}
-	_layout->get_pixel_size (_label_width, _label_height);
+	measure_reference_time_label (_layout, _time_mode, _label_width, _label_height);
 }
 
 void
