@@ -250,9 +250,21 @@ ApplicationBar::zp_parent_changed ()
 	alert_box->set_border_width (2);
 	alert_box->pack_start (_editor_meter_peak_display, false, false);
 	alert_box->pack_start (_solo_alert_button, false, false);
-	/* shown only while there is something to tell */
-	alert_box->pack_start (_auditioning_alert_button, true, true);
-	alert_box->pack_start (_feedback_alert_button, true, true);
+	/* The audition and feedback indicators show only while there is
+	 * something to tell, in room the bar keeps for them under the marker
+	 * buttons (room the bar has there anyway). Beside "Clear Solos" they
+	 * would widen the alert box's column, which has no room to spare: each
+	 * audition would widen the window, which keeps its place and would grow
+	 * off the screen's right. Both at once share that room. */
+	Gtk::HBox* indicators = Gtk::manage (new Gtk::HBox (false, 2));
+	indicators->set_border_width (2);
+	indicators->pack_start (_auditioning_alert_button, true, true);
+	indicators->pack_start (_feedback_alert_button, true, true);
+	indicators->signal_size_request ().connect ([this] (Gtk::Requisition* r) {
+		/* the wider of the two (they rarely show together) */
+		const int kept = std::max (_auditioning_alert_button.size_request ().width, _feedback_alert_button.size_request ().width);
+		r->width = std::max (r->width, kept + 4);
+	});
 	alert_box->pack_end (_monitor_mute_button, false, false);
 	alert_box->pack_end (_monitor_dim_button, false, false);
 	alert_box->pack_end (_monitor_mono_button, false, false);
@@ -372,6 +384,7 @@ ApplicationBar::zp_parent_changed ()
 	t.attach (*Gtk::manage (new Gtk::Label ("")), c + 4, c + 5, 0, 3, S, F, 4, 0);
 	t.attach (*marker_grid, c + 5, c + 6, 0, 3, F, F);
 	t.attach (*Gtk::manage (new Gtk::Label ("")), c + 6, c + 7, 0, 3, S, F, 4, 0);
+	t.attach (*indicators, c + 4, c + 7, 3, 5, F, F);
 	/* the mini locator takes what width the bar has to spare */
 	t.attach (_mini_locator, c + 7, c + 8, 0, 3, E | F, F);
 	t.attach (*alert_box, c + 7, c + 8, 3, 5, E | F, F);
@@ -551,8 +564,15 @@ ApplicationBar::zp_parent_changed ()
 
 	cue_rec_state_changed ();
 	zp_update_clock_visibility ();
-	/* until the bar is given a session */
-	set_transport_sensitivity (false);
+	/* The shuttle waits for this bar's session. The transport actions are
+	 * every page's bar's: they wait for the program's session, and a bar
+	 * laid out after it was bound (a page made when first shown) leaves
+	 * them as the bound session has them. */
+	if (!VELMOR_UI::theVelmorUI || !VELMOR_UI::theVelmorUI->session ()) {
+		set_transport_sensitivity (false);
+	} else {
+		_shuttle.set_sensitive (false);
+	}
 	latency_switch_changed ();
 	session_latency_updated (true);
 	for (VelmorButton* b : { &_feedback_alert_button, &_auditioning_alert_button }) {

@@ -108,7 +108,6 @@ public:
 	VelmorWidgets::VelmorButton& solo_alert_button () { return _solo_alert_button; }
 	VelmorWidgets::VelmorButton& auditioning_alert_button () { return _auditioning_alert_button; }
 	VelmorWidgets::VelmorButton& feedback_alert_button () { return _feedback_alert_button; }
-	VelmorWidgets::VelmorButton& monitor_mono_button () { return _monitor_mono_button; }
 	VelmorWidgets::VelmorDropdown& record_mode_selector () { return _record_mode_selector; }
 	TimeInfoBox* time_info_box () const { return _time_info_box; }
 	MiniLocator& mini_locator () { return _mini_locator; }

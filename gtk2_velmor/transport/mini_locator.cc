@@ -15,12 +15,14 @@
 #include "zedor2ezu/utils.h"
 
 #include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "shared_widgets/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/mini_locator.h"
+#include "transport/mini_mark_flag.h"
 #include "transport/mini_playhead.h"
 #include "transport/mini_time_label.h"
 
@@ -235,18 +237,8 @@ MiniLocator::draw_mark (Cairo::RefPtr<Cairo::Context> const& cr, int x, int limi
 	const int end = std::min (x + d + lw + 2, limit);
 	take_hover (hovered, _hover_y >= 0 && _hover_y <= mh + 3 && _hover_x >= x - d && _hover_x <= end);
 	const uint32_t c = marker_color (hovered, false);
-	/* the flag, pointing down at the mark's place */
-	cr->move_to (floor (x - .5), 3);
-	cr->rel_line_to (-d, 0);
-	cr->rel_line_to (0, .6 * mh);
-	cr->rel_line_to (d, .4 * mh);
-	cr->rel_line_to (d, -.4 * mh);
-	cr->rel_line_to (0, -.6 * mh);
-	cr->close_path ();
-	Zedor2ezu::set_source_rgba (cr, c);
-	cr->set_line_width (1.0);
-	cr->stroke_preserve ();
-	cr->fill ();
+	/* the flag, pointing down at the mark's place, on whole pixels */
+	draw_mini_mark_flag (cr, floor (x - .5), 3, d, mh, c);
 	if (end < x) {
 		/* the next mark stands too close for a name */
 		return limit;
@@ -375,19 +367,24 @@ MiniLocator::super_rapid_update ()
 	if (!_session || !_session->engine ().running () || !is_mapped ()) {
 		return;
 	}
+	/* the playhead where the editor shows it (its cursor moves smoothly
+	 * between the engine's cycles) */
+	PublicEditor* const editor = PublicEditor::instance ();
+	if (!editor) {
+		return;
+	}
+	const samplepos_t p = editor->playhead_cursor_sample ();
 	/* a change of the primary clock's unit measures the reference label
 	 * again (the label count follows when the strip is next drawn) */
 	const int mode = time_mode ();
 	if (mode != _time_mode) {
 		_time_mode = mode;
 		calculate_time_width ();
-		queue_draw ();
+	} else if (sample_to_x (p) == sample_to_x (_drawn_playhead)) {
 		return;
 	}
-	const samplepos_t p = _session->audible_sample ();
-	if (sample_to_x (p) != sample_to_x (_drawn_playhead)) {
-		queue_draw ();
-	}
+	_drawn_playhead = p;
+	queue_draw ();
 }
 
 void
@@ -417,9 +414,8 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	const samplepos_t end = _session->current_end_sample ();
 	auto x_of = [this] (samplepos_t p) { return (int) sample_to_x (p); };
 
-	/* the playhead, where it stands (not drawn at the very start), its
-	 * pointer at the foot of the strip */
-	_drawn_playhead = _session->audible_sample ();
+	/* the playhead where the tick last took it from the editor (not drawn
+	 * at the very start), its pointer at the foot of the strip */
 	const int px = x_of (_drawn_playhead);
 	if (px >= 1) {
 		draw_mini_playhead (cr, px, H, uic.color ("play head"));

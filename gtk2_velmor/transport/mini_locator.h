@@ -76,7 +76,7 @@ private:
 	int _label_count;
 	double _samples_per_pixel; ///< a whole number of samples per pixel; 0: no usable scale
 	VELMOR::samplepos_t _start;
-	VELMOR::samplepos_t _drawn_playhead;
+	VELMOR::samplepos_t _drawn_playhead; ///< the editor's playhead the tick last took; -1: none yet
 	int _marker_row_height; ///< the height of the marks' row, from the font
 	int _hover_x; ///< the pointer over the strip, -1 when it is outside
 	int _hover_y;

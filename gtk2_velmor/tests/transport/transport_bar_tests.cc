@@ -29,6 +29,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "app/shell/key_editor.h"
+#include "editing/editor/editor.h"
 #include "app/shell/shell_pages.h"
 #include "scripting/luainstance.h"
 #include "zedor2ezu/keyboard.h"
@@ -817,6 +818,9 @@ TEST_F (TransportBar, MiniLocatorDrawsNamedBoxesSectionBarsAndThePlayhead)
 	LocatorRows g (ml);
 	ASSERT_GT (g.d, 2);
 	ASSERT_LT (g.section_y - g.r + g.mh, H - 8) << "the strip is too low for a section's bar";
+	/* the strip's tick has taken the playhead */
+	const int ph = rgb_of (UIConfiguration::instance ().color ("play head"));
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return LocatorPicture (ml).at (408, H - 8) == ph; }, 3000));
 	LocatorPicture pic (ml);
 	const uint32_t c = UIConfiguration::instance ().color ("location marker");
 	const int mark = rgb_of (c);
@@ -897,13 +901,53 @@ TEST_F (TransportBar, MiniLocatorDrawsNamedBoxesSectionBarsAndThePlayhead)
 	EXPECT_EQ (lower_rows (470), bar);           /* the last one's, to the right edge */
 
 	/* the playhead: its line, the pointer at the foot, nothing at the top */
-	const int ph = rgb_of (UIConfiguration::instance ().color ("play head"));
 	EXPECT_EQ (pic.at (408, H - 8), ph);
 	EXPECT_EQ (pic.at (407, H - 4), ph);
 	EXPECT_EQ (pic.at (409, H - 4), ph);
 	EXPECT_EQ (pic.at (406, 4), bg);
 	EXPECT_EQ (pic.at (410, 4), bg);
 	session ()->config.set_cue_behavior (was);
+}
+
+/* The strip shows the playhead where the editor shows it: a control
+ * surface scrolling the playhead moves the editor's ahead of the transport,
+ * which locates only once the scrolling stops, and the strip goes with the
+ * editor's; then with the transport's, located there. */
+TEST_F (TransportBar, MiniLocatorShowsThePlayheadWhereTheEditorShowsIt)
+{
+	SessionOfTenSeconds ten;
+	Editor* editor = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (editor);
+	session ()->request_locate (48000 * 2);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 2; }, 3000));
+	MiniLocatorInAWindow strip (40);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	const int H = ml.get_height ();
+	const int ph = rgb_of (UIConfiguration::instance ().color ("play head"));
+	/* at 1000 samples a pixel from 1 s on */
+	auto playhead_at = [&] (int x) { return LocatorPicture (ml).at (x, H - 8) == ph; };
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return playhead_at (48); }, 3000));
+
+	/* a fifth of the strip on: the surface scrolls by a share of the editor's page */
+	ASSERT_GT (editor->current_page_samples (), 0);
+	editor->control_scroll (96000.f / (float) editor->current_page_samples ());
+	const VELMOR::samplepos_t target = editor->playhead_cursor_sample ();
+	ASSERT_GT (target, 48000 * 2 + 10000) << "the surface did not move the editor's playhead";
+	ASSERT_LT (target, 48000 * 11);
+	const int target_x = (int) ((target - 48000) / 1000);
+	/* the surface keeps scrolling on the spot: the transport stays */
+	EXPECT_TRUE (wait_for ([&] {
+		editor->control_scroll (0.f);
+		iterate_for (10);
+		return playhead_at (target_x) && !playhead_at (48);
+	}, 3000)) << "the strip does not show the editor's playhead";
+	EXPECT_EQ (session ()->transport_sample (), 48000 * 2);
+
+	/* the scrolling over, the transport locates there */
+	EXPECT_TRUE (wait_for ([&] { return session ()->transport_sample () == target; }, 3000));
+	iterate_for (100);
+	EXPECT_TRUE (playhead_at (target_x));
 }
 
 /* Each item takes the pointer in its own area: a mark over its flag and box
@@ -1386,9 +1430,11 @@ TEST_F (TransportBar, ABarBoundToASoloingSessionLightsItsSoloAlertAtOnce)
 	session ()->remove_route (t);
 }
 
-/* Laid out, a bar leaves the transport unusable until it is given a
- * session, whether the program had one first or not. */
-TEST_F (TransportBar, TheTransportIsUsableOnceTheBarHasASession)
+/* A bar laid out after the program's session was bound (a page made when
+ * first shown) leaves the transport actions, which every page's bar
+ * shares, usable; its own shuttle waits until the bar is given the
+ * session. */
+TEST_F (TransportBar, ABarLaidOutAfterTheSessionLeavesTheTransportUsableAndItsShuttleWaits)
 {
 	Glib::RefPtr<Gtk::Action> roll = ActionManager::get_action ("Transport", "Roll");
 	ASSERT_TRUE (roll);
@@ -1397,45 +1443,44 @@ TEST_F (TransportBar, TheTransportIsUsableOnceTheBarHasASession)
 	ApplicationBar bar;
 	w.add (bar);
 	w.show_all ();
-	EXPECT_FALSE (roll->is_sensitive ());
+	iterate_for (20);
+	EXPECT_TRUE (roll->is_sensitive ()) << "a later bar's layout took the transport from the bound session";
 	EXPECT_FALSE (bar.shuttle ().get_sensitive ());
 	bar.set_session (session ());
 	EXPECT_TRUE (roll->is_sensitive ());
 	EXPECT_TRUE (bar.shuttle ().get_sensitive ());
 }
 
-/* The audition and feedback alerts sit in the alert box after "Clear
- * Solos", before the monitor's buttons; shown, each lies between them. */
-TEST_F (TransportBar, TheAuditionAndFeedbackAlertsSitBesideClearSolos)
+/* The feedback alert, shown and hidden again, leaves the bar's width and
+ * its window's as they were (the window keeps its place: a wider one
+ * would grow off the screen's right), and lies within the bar. */
+TEST_F (TransportBar, TheFeedbackAlertShownLeavesTheBarAndItsWindowAsWide)
 {
 	ApplicationBarInAWindow framed;
 	ApplicationBar& bar = framed.bar;
+	bar.blink_handler (true);
 	iterate_for (50);
-	Gtk::Box* box = dynamic_cast<Gtk::Box*> (bar.solo_alert_button ().get_parent ());
-	ASSERT_TRUE (box);
-	std::vector<Gtk::Widget*> starts;
-	for (Gtk::Widget* c : box->get_children ()) {
-		gboolean expand, fill;
-		guint padding;
-		GtkPackType pack;
-		gtk_box_query_child_packing (box->gobj (), c->gobj (), &expand, &fill, &padding, &pack);
-		if (pack == GTK_PACK_START) {
-			starts.push_back (c);
-		}
-	}
-	const std::vector<Gtk::Widget*> order { &bar.editor_meter_peak_display (), &bar.solo_alert_button (), &bar.auditioning_alert_button (), &bar.feedback_alert_button () };
-	EXPECT_EQ (starts, order);
+	const int bar_width = bar.size_request ().width;
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return framed.w.get_width () == bar_width; }, 3000)) << framed.w.get_width () << " " << bar_width;
 
 	bar.feedback_detected ();
 	bar.blink_handler (true);
-	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return bar.feedback_alert_button ().get_mapped (); }, 3000));
-	const Gtk::Allocation solo = bar.solo_alert_button ().get_allocation (), alert = bar.feedback_alert_button ().get_allocation ();
-	EXPECT_GE (alert.get_x (), solo.get_x () + solo.get_width ());
-	EXPECT_LE (alert.get_x () + alert.get_width (), bar.monitor_mono_button ().get_allocation ().get_x ());
-	EXPECT_EQ (alert.get_y (), solo.get_y ());
+	VelmorWidgets::VelmorButton& alert = bar.feedback_alert_button ();
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return alert.get_mapped () && alert.get_width () > 1; }, 3000));
+	EXPECT_EQ (bar.size_request ().width, bar_width);
+	iterate_for (50);
+	EXPECT_EQ (framed.w.get_width (), bar_width);
+	/* whole, within the bar */
+	EXPECT_GE (alert.get_width (), alert.size_request ().width);
+	int x = 0, y = 0;
+	ASSERT_TRUE (alert.translate_coordinates (bar, 0, 0, x, y));
+	EXPECT_GE (x, 0);
+	EXPECT_LE (x + alert.get_width (), bar.get_width ());
+
 	bar.successful_graph_sort ();
 	bar.blink_handler (true);
-	EXPECT_FALSE (bar.feedback_alert_button ().get_visible ());
+	EXPECT_FALSE (alert.get_visible ());
+	EXPECT_EQ (bar.size_request ().width, bar_width);
 }
 
 TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
