@@ -247,11 +247,15 @@ ApplicationBar::zp_parent_changed ()
 	/* the alerts at the start; at the end, read left to right, "Monitor:",
 	 * mono, dim, mute */
 	Gtk::HBox* alert_box = Gtk::manage (new Gtk::HBox (false, 2));
+	alert_box->set_border_width (2);
+	alert_box->pack_start (_editor_meter_peak_display, false, false);
+	alert_box->pack_start (_solo_alert_button, false, false);
 	/* The audition and feedback indicators show only while there is
 	 * something to tell, in room the bar keeps for them under the marker
-	 * buttons (room the bar has there anyway): showing one must not widen
-	 * the window, which keeps its place and would grow off the screen's
-	 * right. Both at once share that room. */
+	 * buttons (room the bar has there anyway). Beside "Clear Solos" they
+	 * would widen the alert box's column, which has no room to spare: each
+	 * audition would widen the window, which keeps its place and would grow
+	 * off the screen's right. Both at once share that room. */
 	Gtk::HBox* indicators = Gtk::manage (new Gtk::HBox (false, 2));
 	indicators->set_border_width (2);
 	indicators->pack_start (_auditioning_alert_button, true, true);
@@ -261,9 +265,6 @@ ApplicationBar::zp_parent_changed ()
 		const int kept = std::max (_auditioning_alert_button.size_request ().width, _feedback_alert_button.size_request ().width);
 		r->width = std::max (r->width, kept + 4);
 	});
-	alert_box->set_border_width (2);
-	alert_box->pack_start (_editor_meter_peak_display, false, false);
-	alert_box->pack_start (_solo_alert_button, false, false);
 	alert_box->pack_end (_monitor_mute_button, false, false);
 	alert_box->pack_end (_monitor_dim_button, false, false);
 	alert_box->pack_end (_monitor_mono_button, false, false);
@@ -563,10 +564,15 @@ ApplicationBar::zp_parent_changed ()
 
 	cue_rec_state_changed ();
 	zp_update_clock_visibility ();
-	/* a bar made after the session (a page made when first shown) leaves the
-	 * transport usable */
-	VELMOR::Session* const s = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : nullptr;
-	set_transport_sensitivity (s && !s->is_auditioning ());
+	/* The shuttle waits for this bar's session. The transport actions are
+	 * every page's bar's: they wait for the program's session, and a bar
+	 * laid out after it was bound (a page made when first shown) leaves
+	 * them as the bound session has them. */
+	if (!VELMOR_UI::theVelmorUI || !VELMOR_UI::theVelmorUI->session ()) {
+		set_transport_sensitivity (false);
+	} else {
+		_shuttle.set_sensitive (false);
+	}
 	latency_switch_changed ();
 	session_latency_updated (true);
 	for (VelmorButton* b : { &_feedback_alert_button, &_auditioning_alert_button }) {
@@ -842,6 +848,11 @@ ApplicationBar::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	if (s) {
+		/* the transport usable with a session (a bar laid out after the
+		 * session was loaded too: a page made when first shown), but not
+		 * while it auditions; the shuttle then settles its own
+		 * sensitivity as it takes the session */
+		set_transport_sensitivity (!s->is_auditioning ());
 		_transport_ctrl.set_session (s);
 		_shuttle.set_session (s);
 		_primary_clock.set_session (s);
@@ -880,6 +891,8 @@ ApplicationBar::set_session (VELMOR::Session* s)
 	VELMOR::Config->map_parameters (pc);
 	_session->config.map_parameters (pc);
 	UIConfiguration::instance ().map_parameters (pc);
+	/* the solo alert as the session stands, not only from the next blink */
+	_solo_alert_button.set_active (_session->soloing () || _session->listening ());
 	_blink_connection.disconnect ();
 	_blink_connection = Timers::blink_connect (sigc::mem_fun (*this, &ApplicationBar::blink_handler));
 }

@@ -2,6 +2,9 @@
 #include <climits>
 #include <cmath>
 
+#include "temporal/tempo.h"
+
+#include "velmor/backend/audioengine.h"
 #include "velmor/config/session_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/session/location.h"
@@ -11,11 +14,17 @@
 #include "zedor2ezu/gtk_ui.h"
 #include "zedor2ezu/utils.h"
 
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
+#include "shared_widgets/audio_clock.h"
+#include "transport/main_clock.h"
 #include "transport/mini_locator.h"
+#include "transport/mini_mark_flag.h"
 #include "transport/mini_playhead.h"
+#include "transport/mini_time_label.h"
 
 using namespace VELMOR;
 
@@ -25,6 +34,13 @@ void
 set_rgb (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha = 1.0)
 {
 	cr->set_source_rgba (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, alpha);
+}
+
+/* the display mode of the program's primary clock */
+int
+time_mode ()
+{
+	return VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->primary () ? VELMOR_UI::theVelmorUI->primary ()->mode () : AudioClock::MinSec;
 }
 
 struct Entry {
@@ -38,7 +54,11 @@ struct Entry {
 } // namespace
 
 MiniLocator::MiniLocator ()
-	: _samples_per_pixel (0)
+	: _time_mode (AudioClock::Timecode)
+	, _label_width (0)
+	, _label_height (0)
+	, _label_count (0)
+	, _samples_per_pixel (0)
 	, _start (0)
 	, _drawn_playhead (-1)
 	, _marker_row_height (0)
@@ -46,14 +66,45 @@ MiniLocator::MiniLocator ()
 	, _hover_y (-1)
 	, _hover_taken (false)
 {
-	set_name ("MiniLocator");
+	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
 	_layout = Pango::Layout::create (get_pango_context ());
-	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+	UIConfiguration& uic = UIConfiguration::instance ();
+	_dpi_connection = uic.DPIReset.connect (sigc::mem_fun (*this, &MiniLocator::dpi_changed));
+	_gui_parameter_connection = uic.ParameterChanged.connect (sigc::mem_fun (*this, &MiniLocator::parameter_changed));
+	set_name ("MiniLocator");
+
+	/* any mark of the session moved, renamed, re-flagged or given another
+	 * cue, and the tempo map (marks in music time move with it) */
+	auto redraw = [this] (Location*) { update_mini_locator (); };
+	for (ZELT::Signal<void (Location*)>* sig : { &Location::cue_change, &Location::name_changed, &Location::end_changed, &Location::start_changed, &Location::changed, &Location::flags_changed }) {
+		sig->connect (_location_connections, ZELT::invalidator (*this), redraw, Zedor2ezu::UI::instance ());
+	}
+	Temporal::TempoMap::MapChanged.connect (_tempo_connections, ZELT::invalidator (*this), [this] () { update_mini_locator (); }, Zedor2ezu::UI::instance ());
+	/* measured now: the label count divides by it */
+	calculate_time_width ();
 }
 
 MiniLocator::~MiniLocator ()
 {
 	_rapid_connection.disconnect ();
+	_dpi_connection.disconnect ();
+	_gui_parameter_connection.disconnect ();
+	_click_targets.clear ();
+}
+
+void
+MiniLocator::dpi_changed ()
+{
+	calculate_time_width ();
+	if (get_realized ()) {
+		queue_resize ();
+	}
+}
+
+void
+MiniLocator::calculate_time_width ()
+{
+	measure_reference_time_label (_layout, _time_mode, _label_width, _label_height);
 }
 
 void
@@ -74,8 +125,12 @@ MiniLocator::on_size_allocate (Gtk::Allocation& a)
 void
 MiniLocator::calculate_spacing ()
 {
+	_label_count = _label_width > 0 ? (int) floor (get_width () / (_label_width * 1.15)) : 0;
+	if (_label_count <= 0) {
+		return;
+	}
 	_samples_per_pixel = 0;
-	if (!_session || get_width () <= 0) {
+	if (!_session) {
 		return;
 	}
 	_start = _session->current_start_sample ();
@@ -117,25 +172,24 @@ MiniLocator::click_target (double x) const
 void
 MiniLocator::set_session (Session* s)
 {
+	/* (the base drops the last session's connections) */
 	SessionHandlePtr::set_session (s);
-	_location_connections.drop_connections ();
 	_rapid_connection.disconnect ();
 	if (!_session) {
+		_click_targets.clear ();
 		queue_draw ();
 		return;
 	}
 	Zedor2ezu::UI* gui = Zedor2ezu::UI::instance ();
-	for (auto* sig : { &Location::name_changed, &Location::start_changed, &Location::end_changed, &Location::flags_changed }) {
-		sig->connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
-	}
-	_session->config.ParameterChanged.connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::parameter_changed, this, std::placeholders::_1), gui);
-	_session->locations_modified.connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
+	_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::parameter_changed, this, std::placeholders::_1), gui);
+	_session->locations_modified.connect (_session_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
 	/* a mark or range added or removed (the session range a first import makes too) */
 	if (Locations* l = _session->locations ()) {
-		l->added.connect (_location_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
-		l->removed.connect (_location_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
-		l->changed.connect (_location_connections, ZELT::invalidator (*this), [this] () { update_mini_locator (); }, gui);
+		l->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
+		l->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
+		l->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_mini_locator (); }, gui);
 	}
+	_click_targets.clear ();
 	_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MiniLocator::super_rapid_update));
 	calculate_spacing ();
 	queue_draw ();
@@ -183,18 +237,8 @@ MiniLocator::draw_mark (Cairo::RefPtr<Cairo::Context> const& cr, int x, int limi
 	const int end = std::min (x + d + lw + 2, limit);
 	take_hover (hovered, _hover_y >= 0 && _hover_y <= mh + 3 && _hover_x >= x - d && _hover_x <= end);
 	const uint32_t c = marker_color (hovered, false);
-	/* the flag, pointing down at the mark's place */
-	cr->move_to (floor (x - .5), 3);
-	cr->rel_line_to (-d, 0);
-	cr->rel_line_to (0, .6 * mh);
-	cr->rel_line_to (d, .4 * mh);
-	cr->rel_line_to (d, -.4 * mh);
-	cr->rel_line_to (0, -.6 * mh);
-	cr->close_path ();
-	Zedor2ezu::set_source_rgba (cr, c);
-	cr->set_line_width (1.0);
-	cr->stroke_preserve ();
-	cr->fill ();
+	/* the flag, pointing down at the mark's place, on whole pixels */
+	draw_mini_mark_flag (cr, floor (x - .5), 3, d, mh, c);
 	if (end < x) {
 		/* the next mark stands too close for a name */
 		return limit;
@@ -320,13 +364,27 @@ MiniLocator::update_mini_locator ()
 void
 MiniLocator::super_rapid_update ()
 {
-	if (!_session || !is_mapped ()) {
+	if (!_session || !_session->engine ().running () || !is_mapped ()) {
 		return;
 	}
-	const samplepos_t p = _session->audible_sample ();
-	if (sample_to_x (p) != sample_to_x (_drawn_playhead)) {
-		queue_draw ();
+	/* the playhead where the editor shows it (its cursor moves smoothly
+	 * between the engine's cycles) */
+	PublicEditor* const editor = PublicEditor::instance ();
+	if (!editor) {
+		return;
 	}
+	const samplepos_t p = editor->playhead_cursor_sample ();
+	/* a change of the primary clock's unit measures the reference label
+	 * again (the label count follows when the strip is next drawn) */
+	const int mode = time_mode ();
+	if (mode != _time_mode) {
+		_time_mode = mode;
+		calculate_time_width ();
+	} else if (sample_to_x (p) == sample_to_x (_drawn_playhead)) {
+		return;
+	}
+	_drawn_playhead = p;
+	queue_draw ();
 }
 
 void
@@ -335,6 +393,11 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	UIConfiguration& uic = UIConfiguration::instance ();
 	const int W = get_width (), H = get_height ();
 	_hover_taken = false;
+	if (_label_count <= 0) {
+		/* narrower than 1.15 reference labels: nothing at all */
+		_click_targets.clear ();
+		return;
+	}
 	set_rgb (cr, uic.color ("mini locator bg"));
 	cr->rectangle (0, 0, W, H);
 	cr->fill ();
@@ -351,9 +414,8 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	const samplepos_t end = _session->current_end_sample ();
 	auto x_of = [this] (samplepos_t p) { return (int) sample_to_x (p); };
 
-	/* the playhead, where it stands (not drawn at the very start), its
-	 * pointer at the foot of the strip */
-	_drawn_playhead = _session->audible_sample ();
+	/* the playhead where the tick last took it from the editor (not drawn
+	 * at the very start), its pointer at the foot of the strip */
 	const int px = x_of (_drawn_playhead);
 	if (px >= 1) {
 		draw_mini_playhead (cr, px, H, uic.color ("play head"));
@@ -488,6 +550,10 @@ bool
 MiniLocator::on_button_release_event (GdkEventButton* ev)
 {
 	if (!_session || ev->button != 1 || _session->actively_recording ()) {
+		return true;
+	}
+	if (_label_count <= 0) {
+		/* a strip too narrow to draw shows nothing to aim at */
 		return true;
 	}
 	/* the item the pointer highlights, else what lies under the click */

@@ -19,7 +19,8 @@
 
 // Held by the application bar; GUI thread only. While a session is set it
 // follows the playhead on the GUI's super-rapid timer and redraws when the
-// session's marks change.
+// session's marks, their cues or the tempo map change. A strip narrower
+// than 1.15 reference labels of the primary clock's unit draws nothing.
 class MiniLocator : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:
@@ -52,6 +53,12 @@ public:
 	 * sections are drawn dim while cues are not followed), the span rescales */
 	void parameter_changed (std::string const&);
 
+	/* the reference label measured again at a new scale, and the size
+	 * asked for again (the new allocation counts the labels again) */
+	void dpi_changed ();
+	/* how many reference labels fit the width; 0: nothing is drawn */
+	int label_count () const { return _label_count; }
+
 protected:
 	void on_size_request (Gtk::Requisition*) override;
 	void on_size_allocate (Gtk::Allocation&) override;
@@ -63,15 +70,22 @@ protected:
 
 private:
 	Glib::RefPtr<Pango::Layout> _layout;
+	int _time_mode;    ///< the primary clock's mode the reference label is of
+	int _label_width;  ///< the reference label's size in pixels
+	int _label_height;
+	int _label_count;
 	double _samples_per_pixel; ///< a whole number of samples per pixel; 0: no usable scale
 	VELMOR::samplepos_t _start;
-	VELMOR::samplepos_t _drawn_playhead;
+	VELMOR::samplepos_t _drawn_playhead; ///< the editor's playhead the tick last took; -1: none yet
 	int _marker_row_height; ///< the height of the marks' row, from the font
 	int _hover_x; ///< the pointer over the strip, -1 when it is outside
 	int _hover_y;
 	std::vector<ClickTarget> _click_targets;
 	sigc::connection _rapid_connection;
 	ZELT::ScopedConnectionList _location_connections;
+	ZELT::ScopedConnectionList _tempo_connections;
+	sigc::connection _dpi_connection;
+	sigc::connection _gui_parameter_connection;
 	bool _hover_taken; ///< an item of the drawing under way has the hover
 
 	/* the marker colour, dimmed for cue marks and sections while the
@@ -94,6 +108,7 @@ private:
 	 * nothing was drawn */
 	int draw_edge (Cairo::RefPtr<Cairo::Context> const&, int x0, int x1, std::string const& name, bool& hovered);
 
+	void calculate_time_width ();
 	void calculate_spacing ();
 	void super_rapid_update ();
 	void update_mini_locator ();

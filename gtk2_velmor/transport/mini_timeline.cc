@@ -30,7 +30,9 @@
 #include "shared_widgets/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/mini_timeline.h"
+#include "transport/mini_mark_flag.h"
 #include "transport/mini_playhead.h"
+#include "transport/mini_time_label.h"
 
 using namespace VELMOR;
 
@@ -121,15 +123,7 @@ MiniTimeline::update_minitimeline ()
 void
 MiniTimeline::calculate_time_width ()
 {
-	switch (_time_mode) {
-	case AudioClock::Timecode: _layout->set_text (" 88:88:88,888 "); break;
-	case AudioClock::BBT: _layout->set_text ("888|00|00"); break;
-	case AudioClock::MinSec: _layout->set_text ("88:88:88,88"); break;
-	case AudioClock::Seconds:
-	case AudioClock::Samples: _layout->set_text ("8888888888"); break;
-	default: break;
-	}
-	_layout->get_pixel_size (_label_width, _label_height);
+	measure_reference_time_label (_layout, _time_mode, _label_width, _label_height);
 }
 
 void
@@ -319,17 +313,7 @@ MiniTimeline::draw_mark (Cairo::RefPtr<Cairo::Context> const& cr, int x, int lim
 	}
 	const uint32_t c = marker_color (hovered, false);
 	/* the flag */
-	cr->move_to (x - .5, 3.5);
-	cr->rel_line_to (-d, 0);
-	cr->rel_line_to (0, .6 * mh);
-	cr->rel_line_to (d, .4 * mh);
-	cr->rel_line_to (d, -.4 * mh);
-	cr->rel_line_to (0, -.6 * mh);
-	cr->close_path ();
-	Zedor2ezu::set_source_rgba (cr, c);
-	cr->set_line_width (1.0);
-	cr->stroke_preserve ();
-	cr->fill ();
+	draw_mini_mark_flag (cr, x - .5, 3.5, d, mh, c);
 	if (end < x) {
 		return limit;
 	}

@@ -10,6 +10,7 @@
 
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/box.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/window.h>
@@ -28,6 +29,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "app/shell/key_editor.h"
+#include "editing/editor/editor.h"
 #include "app/shell/shell_pages.h"
 #include "scripting/luainstance.h"
 #include "zedor2ezu/keyboard.h"
@@ -816,6 +818,9 @@ TEST_F (TransportBar, MiniLocatorDrawsNamedBoxesSectionBarsAndThePlayhead)
 	LocatorRows g (ml);
 	ASSERT_GT (g.d, 2);
 	ASSERT_LT (g.section_y - g.r + g.mh, H - 8) << "the strip is too low for a section's bar";
+	/* the strip's tick has taken the playhead */
+	const int ph = rgb_of (UIConfiguration::instance ().color ("play head"));
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return LocatorPicture (ml).at (408, H - 8) == ph; }, 3000));
 	LocatorPicture pic (ml);
 	const uint32_t c = UIConfiguration::instance ().color ("location marker");
 	const int mark = rgb_of (c);
@@ -896,13 +901,53 @@ TEST_F (TransportBar, MiniLocatorDrawsNamedBoxesSectionBarsAndThePlayhead)
 	EXPECT_EQ (lower_rows (470), bar);           /* the last one's, to the right edge */
 
 	/* the playhead: its line, the pointer at the foot, nothing at the top */
-	const int ph = rgb_of (UIConfiguration::instance ().color ("play head"));
 	EXPECT_EQ (pic.at (408, H - 8), ph);
 	EXPECT_EQ (pic.at (407, H - 4), ph);
 	EXPECT_EQ (pic.at (409, H - 4), ph);
 	EXPECT_EQ (pic.at (406, 4), bg);
 	EXPECT_EQ (pic.at (410, 4), bg);
 	session ()->config.set_cue_behavior (was);
+}
+
+/* The strip shows the playhead where the editor shows it: a control
+ * surface scrolling the playhead moves the editor's ahead of the transport,
+ * which locates only once the scrolling stops, and the strip goes with the
+ * editor's; then with the transport's, located there. */
+TEST_F (TransportBar, MiniLocatorShowsThePlayheadWhereTheEditorShowsIt)
+{
+	SessionOfTenSeconds ten;
+	Editor* editor = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (editor);
+	session ()->request_locate (48000 * 2);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 2; }, 3000));
+	MiniLocatorInAWindow strip (40);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	const int H = ml.get_height ();
+	const int ph = rgb_of (UIConfiguration::instance ().color ("play head"));
+	/* at 1000 samples a pixel from 1 s on */
+	auto playhead_at = [&] (int x) { return LocatorPicture (ml).at (x, H - 8) == ph; };
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return playhead_at (48); }, 3000));
+
+	/* a fifth of the strip on: the surface scrolls by a share of the editor's page */
+	ASSERT_GT (editor->current_page_samples (), 0);
+	editor->control_scroll (96000.f / (float) editor->current_page_samples ());
+	const VELMOR::samplepos_t target = editor->playhead_cursor_sample ();
+	ASSERT_GT (target, 48000 * 2 + 10000) << "the surface did not move the editor's playhead";
+	ASSERT_LT (target, 48000 * 11);
+	const int target_x = (int) ((target - 48000) / 1000);
+	/* the surface keeps scrolling on the spot: the transport stays */
+	EXPECT_TRUE (wait_for ([&] {
+		editor->control_scroll (0.f);
+		iterate_for (10);
+		return playhead_at (target_x) && !playhead_at (48);
+	}, 3000)) << "the strip does not show the editor's playhead";
+	EXPECT_EQ (session ()->transport_sample (), 48000 * 2);
+
+	/* the scrolling over, the transport locates there */
+	EXPECT_TRUE (wait_for ([&] { return session ()->transport_sample () == target; }, 3000));
+	iterate_for (100);
+	EXPECT_TRUE (playhead_at (target_x));
 }
 
 /* Each item takes the pointer in its own area: a mark over its flag and box
@@ -984,6 +1029,167 @@ TEST_F (TransportBar, MiniLocatorHighlightsOneItemByItsOwnAreaAndLocatesThere)
 	point (200, g.section_y);
 	release (200);
 	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 + 200000; }, 3000)) << session ()->transport_sample ();
+}
+
+namespace {
+
+/* the strip as it stands on the screen, row by row */
+std::string
+on_screen (MiniLocator& ml)
+{
+	iterate_for (20);
+	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (ml.get_window ()), ml.get_allocation ().get_x (), ml.get_allocation ().get_y (), ml.get_width (), ml.get_height ());
+	return pb ? std::string ((char const*) pb->get_pixels (), pb->get_rowstride () * pb->get_height ()) : std::string ();
+}
+
+/* the tempo of the whole session, in quarters a minute */
+void
+set_tempo (double bpm)
+{
+	Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
+	tm->set_tempo (Temporal::Tempo (bpm, 4), Temporal::timepos_t (Temporal::Beats ()));
+	Temporal::TempoMap::update (tm);
+}
+
+} // namespace
+
+/* What the strip shows changes on the screen with no other cause than the
+ * change itself: a range moved whole, a cue marker given another cue, and
+ * a new tempo moving a mark placed in music time. */
+TEST_F (TransportBar, MiniLocatorRedrawsWhenAMarkMovesWholeOrItsCueOrTheTempoChanges)
+{
+	using VELMOR::Location;
+	SessionOfTenSeconds ten;
+	const VELMOR::CueBehavior was = session ()->config.get_cue_behavior ();
+	session ()->config.set_cue_behavior (VELMOR::CueBehavior (was | VELMOR::FollowCues));
+	/* a range at 3-4 s, a cue at 6 s, a mark at the ninth beat (4 s at 120 bpm) */
+	Location* range = new Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 4), "bridge", Location::IsRangeMarker);
+	Location* cue = new Location (*session (), Temporal::timepos_t (48000 * 6), Temporal::timepos_t (48000 * 6), "cue", Location::IsCueMarker, 0);
+	Location* beats = new Location (*session (), Temporal::timepos_t (Temporal::Beats (8, 0)), Temporal::timepos_t (Temporal::Beats (8, 0)), "ninth", Location::IsMark);
+	for (Location* l : { range, cue, beats }) {
+		session ()->locations ()->add (l);
+	}
+	set_tempo (120);
+	MiniLocatorInAWindow strip (60);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	auto has_target = [&] (VELMOR::samplepos_t p) {
+		for (auto const& t : ml.click_targets ()) {
+			if (t.where == p) {
+				return true;
+			}
+		}
+		return false;
+	};
+	ASSERT_TRUE (wait_for ([&] { iterate_for (20); return has_target (48000 * 3) && has_target (48000 * 6) && has_target (48000 * 4); }, 3000));
+
+	struct Case {
+		const char* what;
+		std::function<void ()> change;
+		VELMOR::samplepos_t drawn_at; ///< a click target the new drawing has
+	};
+	const Case cases[] = {
+		{ "a range moved whole", [&] { range->set (Temporal::timepos_t (48000 * 8), Temporal::timepos_t (48000 * 9)); }, 48000 * 8 },
+		{ "a cue marker given another cue", [&] { cue->set_cue_id (3); }, 48000 * 6 },
+		{ "a new tempo under a mark in music time", [&] { set_tempo (60); }, 48000 * 8 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* settled: nothing else redraws the strip meanwhile */
+		std::string before = on_screen (ml);
+		ASSERT_TRUE (wait_for ([&] { const std::string now = on_screen (ml); const bool same = now == before; before = now; return same; }, 3000));
+		ASSERT_FALSE (before.empty ());
+		c.change ();
+		EXPECT_TRUE (wait_for ([&] { return on_screen (ml) != before; }, 3000)) << "the strip was not drawn again";
+		EXPECT_TRUE (has_target (c.drawn_at));
+	}
+
+	set_tempo (120);
+	session ()->config.set_cue_behavior (was);
+	for (Location* l : { range, cue, beats }) {
+		session ()->locations ()->remove (l);
+	}
+}
+
+/* A strip narrower than 1.15 reference labels of the primary clock's unit
+ * draws nothing and takes no click; a larger font (the scale reset) makes
+ * the label wider, and a strip that drew before then draws nothing. */
+TEST_F (TransportBar, MiniLocatorNarrowerThanItsReferenceLabelsDrawsNothing)
+{
+	SessionOfTenSeconds ten;
+	const AudioClock::Mode mode_was = app ()->primary ()->mode ();
+	app ()->primary ()->set_mode (AudioClock::Timecode);
+	/* in a box that gives it the width it asks for */
+	Gtk::Window w;
+	Gtk::HBox box;
+	MiniLocator ml;
+	box.pack_start (ml, false, false);
+	w.add (box);
+	ml.set_size_request (480, 30);
+	w.show_all ();
+	ml.set_session (session ());
+	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000));
+	/* the reference label of timecode in the strip's own font */
+	LocatorRows g (ml);
+	const int lw = g.width_height (" 88:88:88,888 ").first;
+	ASSERT_GT (lw, 20);
+	auto sized = [&] (int w) {
+		ml.set_size_request (w, 30);
+		return wait_for ([&] { iterate_for (10); return ml.get_width () == w; }, 3000);
+	};
+	/* nothing at all: not even the background */
+	auto drawn = [&] {
+		LocatorPicture pic (ml);
+		for (int y = 0; y < ml.get_height (); ++y) {
+			for (int x = 0; x < ml.get_width (); ++x) {
+				if (((uint32_t const*) (pic.img->get_data () + y * pic.img->get_stride ()))[x] != 0) {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	struct Case {
+		int width;
+		int labels;
+	};
+	const int fits = (int) std::ceil (lw * 1.15) + 1;
+	const Case cases[] = { { (int) std::floor (lw * 1.15) - 1, 0 }, { fits, 1 }, { (int) std::floor (lw * 2.3) - 1, 1 }, { (int) std::ceil (lw * 2.3) + 1, 2 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.width);
+		ASSERT_TRUE (sized (c.width));
+		EXPECT_EQ (ml.label_count (), c.labels);
+		EXPECT_EQ (drawn (), c.labels > 0);
+	}
+
+	/* a release on a strip that draws nothing locates nowhere */
+	ASSERT_TRUE (sized ((int) std::floor (lw * 1.15) - 1));
+	session ()->request_locate (48000 * 2);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 2; }, 3000));
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.window = ml.get_window ()->gobj ();
+	ev.button = 1;
+	ev.x = 10;
+	ev.y = 5;
+	ml.event ((GdkEvent*) &ev);
+	iterate_for (200);
+	EXPECT_EQ (session ()->transport_sample (), 48000 * 2);
+
+	/* twice the font: the strip that held one label holds none */
+	ASSERT_TRUE (sized (fits));
+	ASSERT_EQ (ml.label_count (), 1);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const int32_t scale_was = ui.get_font_scale ();
+	ui.set_font_scale (scale_was * 2);
+	ui.reset_dpi ();
+	EXPECT_TRUE (wait_for ([&] { iterate_for (20); return ml.label_count () == 0; }, 3000)) << "the label was not measured again at the new scale";
+	EXPECT_FALSE (drawn ());
+	ui.set_font_scale (scale_was);
+	ui.reset_dpi ();
+	EXPECT_TRUE (wait_for ([&] { iterate_for (20); return ml.label_count () == 1; }, 3000));
+	EXPECT_TRUE (drawn ());
+	app ()->primary ()->set_mode (mode_was);
 }
 
 TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
@@ -1204,6 +1410,77 @@ TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
 	EXPECT_EQ (alert.get_text (), "Feedback");
 	uic.set_no_strobe (strobe_was);
 	uic.set_blink_alert_indicators (blink_was);
+}
+
+/* A bar given a session that solos lights its solo alert then, not at
+ * the next blink; one given a session that does not leaves it dark. */
+TEST_F (TransportBar, ABarBoundToASoloingSessionLightsItsSoloAlertAtOnce)
+{
+	VELMOR::AudioTrackList tl = session ()->new_audio_track (1, 2, 0, 1, "soloed", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = tl.front ();
+	for (bool solo : { true, false }) {
+		SCOPED_TRACE (solo);
+		t->solo_control ()->set_value (solo ? 1 : 0, ZELT::Controllable::NoGroup);
+		ASSERT_TRUE (wait_for ([&] { return session ()->soloing () == solo; }, 3000));
+		/* bound with no turn of the event loop between: no blink came */
+		ApplicationBarInAWindow framed;
+		EXPECT_EQ (framed.bar.solo_alert_button ().get_active (), solo);
+	}
+	session ()->remove_route (t);
+}
+
+/* A bar laid out after the program's session was bound (a page made when
+ * first shown) leaves the transport actions, which every page's bar
+ * shares, usable; its own shuttle waits until the bar is given the
+ * session. */
+TEST_F (TransportBar, ABarLaidOutAfterTheSessionLeavesTheTransportUsableAndItsShuttleWaits)
+{
+	Glib::RefPtr<Gtk::Action> roll = ActionManager::get_action ("Transport", "Roll");
+	ASSERT_TRUE (roll);
+	ASSERT_TRUE (roll->is_sensitive ());
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	iterate_for (20);
+	EXPECT_TRUE (roll->is_sensitive ()) << "a later bar's layout took the transport from the bound session";
+	EXPECT_FALSE (bar.shuttle ().get_sensitive ());
+	bar.set_session (session ());
+	EXPECT_TRUE (roll->is_sensitive ());
+	EXPECT_TRUE (bar.shuttle ().get_sensitive ());
+}
+
+/* The feedback alert, shown and hidden again, leaves the bar's width and
+ * its window's as they were (the window keeps its place: a wider one
+ * would grow off the screen's right), and lies within the bar. */
+TEST_F (TransportBar, TheFeedbackAlertShownLeavesTheBarAndItsWindowAsWide)
+{
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
+	bar.blink_handler (true);
+	iterate_for (50);
+	const int bar_width = bar.size_request ().width;
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return framed.w.get_width () == bar_width; }, 3000)) << framed.w.get_width () << " " << bar_width;
+
+	bar.feedback_detected ();
+	bar.blink_handler (true);
+	VelmorWidgets::VelmorButton& alert = bar.feedback_alert_button ();
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return alert.get_mapped () && alert.get_width () > 1; }, 3000));
+	EXPECT_EQ (bar.size_request ().width, bar_width);
+	iterate_for (50);
+	EXPECT_EQ (framed.w.get_width (), bar_width);
+	/* whole, within the bar */
+	EXPECT_GE (alert.get_width (), alert.size_request ().width);
+	int x = 0, y = 0;
+	ASSERT_TRUE (alert.translate_coordinates (bar, 0, 0, x, y));
+	EXPECT_GE (x, 0);
+	EXPECT_LE (x + alert.get_width (), bar.get_width ());
+
+	bar.successful_graph_sort ();
+	bar.blink_handler (true);
+	EXPECT_FALSE (alert.get_visible ());
+	EXPECT_EQ (bar.size_request ().width, bar_width);
 }
 
 TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
