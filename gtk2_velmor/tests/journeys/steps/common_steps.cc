@@ -464,6 +464,17 @@ import_location_typed ()
 }
 
 ::testing::AssertionResult
+the_folder_read (User& u)
+{
+	return u.wait_until ("the chooser done reading its folder (the busy pointer gone)", [&] {
+		return u.gui ([] {
+			SoundFileOmega* w = import_window ();
+			return w && w->get_realized () && !gdk_window_get_cursor (w->get_window ()->gobj ());
+		});
+	});
+}
+
+::testing::AssertionResult
 open_a_typed_folder (User& u, std::string const& typed, std::string const& folder)
 {
 	std::string const dialog = "Add Existing Media";
@@ -490,6 +501,9 @@ open_a_typed_folder (User& u, std::string const& typed, std::string const& folde
 		if (!r) {
 			r << " (it is in \"" << u.gui ([] { return import_window ()->chooser.get_current_folder (); }) << "\")";
 		}
+	}
+	if (r) {
+		r = the_folder_read (u);
 	}
 	return r;
 }
@@ -538,6 +552,9 @@ import_window_on (User& u, ::testing::AssertionResult asked, std::string const& 
 		if (r) {
 			r = u.wait_until ("the folder " + folder + " open", open);
 		}
+	}
+	if (r) {
+		r = the_folder_read (u);
 	}
 	return r;
 }

@@ -299,9 +299,15 @@ SoundFileOmega* import_window ();
  * its chooser that has the keys), "(no entry)" while none has them. */
 std::string import_location_typed ();
 
+/* In the import window, once it has changed its folder: until the chooser
+ * has read the whole folder it shows the busy pointer over the window; then
+ * it chooses the folder's first file, its name shown in the location. A row
+ * clicked or a name typed before that choice is overtaken by it. */
+::testing::AssertionResult the_folder_read (User&);
+
 /* In the import window: Ctrl+L, what the location entry holds replaced by
  * `typed` key by key, and Return once the entry holds it as typed; waits
- * until the chooser is in `folder`, the folder it names. */
+ * until the chooser is in `folder`, the folder it names, and has read it. */
 ::testing::AssertionResult open_a_typed_folder (User&, std::string const& typed, std::string const& folder);
 
 /* The folder "takes" in `home`'s media, made and holding a room take
