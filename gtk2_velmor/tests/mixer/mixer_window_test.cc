@@ -1208,8 +1208,36 @@ TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
 	ActionManager::do_action ("Mixer", "delete-processors");
 	EXPECT_EQ (user_plugins (t[2]), 0);
 	EXPECT_EQ (user_plugins (t[1]), 1);
+	EXPECT_EQ (user_plugins (t[0]), 0) << "chosen for the copy, and still chosen: gone too";
 	/* the console's own processors are never the processor operations' */
 	EXPECT_TRUE (t[2]->strip_control (2, 0));
+
+	/* Delete takes what is chosen in any strip, selected or not: a
+	 * processor chosen in an unselected strip goes, with no strip selected
+	 * as with another one selected; a strip with nothing chosen keeps its own */
+	ASSERT_TRUE (strip (t[0]).processor_box () && strip (t[1]).processor_box ());
+	strip (t[0]).processor_box ()->processor_operation (ProcessorBox::OpDeselectAll);
+	ASSERT_EQ (t[0]->add_processor (std::shared_ptr<PluginInsert> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+	drain ();
+	ASSERT_EQ (user_plugins (t[0]), 1);
+	for (bool const none_selected : { false, true }) {
+		SCOPED_TRACE (none_selected ? "no strip selected" : "another strip selected");
+		if (none_selected) {
+			ASSERT_EQ (t[2]->add_processor (std::shared_ptr<PluginInsert> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+			ASSERT_EQ (user_plugins (t[2]), 1);
+			sel.clear_stripables ();
+		} else {
+			sel.select_stripable_and_maybe_group (t[0], SelectionSet);
+		}
+		drain ();
+		MixerStrip& chosen = strip (none_selected ? t[2] : t[1]);
+		chosen.processor_box ()->processor_operation (ProcessorBox::OpSelectAll);
+		ASSERT_FALSE (_mixer->strip_selection ().selected (&chosen));
+		ActionManager::do_action ("Mixer", "delete-processors");
+		drain ();
+		EXPECT_EQ (user_plugins (chosen.route ()), 0);
+		EXPECT_EQ (user_plugins (t[0]), 1) << "nothing was chosen in the first strip";
+	}
 }
 
 /* A console insert asked to show or toggle its view (as a double click on
