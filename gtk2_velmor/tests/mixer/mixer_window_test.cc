@@ -3512,6 +3512,53 @@ TEST_F (MixerWindowTest, MixBusPaneIsSizedForTheBussesThereAre)
 	EXPECT_EQ (shown, 2) << "no empty slot shows";
 }
 
+/* The strips' pane ends in its horizontal scroll bar; the master's column
+ * beside it ends in a spacer, so that the master's strip ends where the
+ * strips do. Beside the bottom pane the spacers of the master, monitor and
+ * surround columns go, and the master's strip runs down to the page's foot. */
+TEST_F (MixerWindowTest, TheMastersFootLinesUpWithTheStripsAboveTheirScrollBar)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	bind_mixer ();
+	/* the pane in a bottom side below the strips, as the mixer's page has it */
+	_window->remove ();
+	Gtk::VBox page;
+	Gtk::EventBox bottom;
+	page.pack_start (_mixer->contents (), true, true);
+	bottom.add (_mixer->properties_row ());
+	page.pack_start (bottom, false, false);
+	_window->add (page);
+	_window->show_all ();
+	drain ();
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	auto foot = [&page] (Gtk::Widget& w) {
+		int x = 0, y = 0;
+		EXPECT_TRUE (w.translate_coordinates (page, 0, 0, x, y));
+		return y + w.get_allocation ().get_height ();
+	};
+	Gtk::Widget* bar = _mixer->strip_scroller ().get_hscrollbar ();
+	ASSERT_TRUE (bar);
+	for (bool const pane : { false, true }) {
+		SCOPED_TRACE (pane ? "beside the bottom pane" : "no bottom pane");
+		props->set_active (pane);
+		drain ();
+		for (Gtk::Widget* s : { (Gtk::Widget*) &_mixer->master_spacer (), (Gtk::Widget*) &_mixer->monitor_spacer (), (Gtk::Widget*) &_mixer->surround_spacer () }) {
+			EXPECT_EQ (s->get_visible (), !pane);
+		}
+		ASSERT_TRUE (bar->get_mapped ());
+		MixerStrip& ts = strip (_session->route_by_name (t[0]->name ()));
+		MixerStrip& ms = strip (_session->master_out ());
+		int const bar_h = bar->get_allocation ().get_height ();
+		ASSERT_GT (bar_h, 4);
+		if (pane) {
+			EXPECT_EQ (foot (ms), foot (_mixer->strip_scroller ())) << "down beside the scroll bar";
+		} else {
+			EXPECT_LE (std::abs (foot (ms) - foot (ts)), 4) << "the master's foot " << foot (ms) << ", the strip's " << foot (ts);
+		}
+	}
+}
+
 /* The properties pane below the strips: "ToggleMixerProps" shows and hides
  * it (shown at first); beside it the strips are compact; "show-mixer-props"
  * keeps the choice across a reload. */
