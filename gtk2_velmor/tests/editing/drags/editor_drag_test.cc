@@ -5366,6 +5366,42 @@ TEST_F (EditorDragTest, SmartModeShowsTheUpDownCursorOverALanesTimeSelection)
 	a->show_gain_automation (false);
 }
 
+/* A press on a lane's time selection starts the drag of its automation in
+ * the range with the up-down cursor, as the presses on a track's regions
+ * under the selection do: the grab tool's cursor, shown before the press,
+ * does not stay for a drag that only goes up and down. */
+TEST_F (EditorDragTest, ARangeDragStartedOverALaneShowsTheUpDownCursor)
+{
+	RouteTimeAxisView* a = import_stereo ("LaneUpDown", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
+	editor ()->set_mouse_mode (MouseObject, true);
+	ASSERT_FALSE (editor ()->get_smart_mode ());
+	Gdk::Cursor* const up_down = MouseCursors::shared ().up_down;
+	const samplepos_t sr = session->sample_rate ();
+	const double spp = editor ()->samples_per_pixel ();
+	Selection& sel = editor ()->get_selection ();
+	sel.set (atv.get ());
+	sel.set (timepos_t (sr), timepos_t (2 * sr));
+	ASSERT_TRUE (settle ());
+	const Duple w = atv->canvas_display ()->item_to_window (Duple (3 * sr / 2 / spp, atv->current_height () / 2.0));
+	ASSERT_TRUE (editor_test::pointer_over (w));
+	hover (w);
+	ASSERT_NE (up_down, editor ()->get_canvas_cursor ()) << "the grab tool's cursor before the press";
+
+	press (w);
+	ASSERT_EQ (1u, editor ()->drags ()->drags ().size ());
+	EXPECT_TRUE (dynamic_cast<AutomationRangeDrag*> (editor ()->drags ()->drags ().front ()));
+	EXPECT_EQ (up_down, editor ()->get_canvas_cursor ());
+	move_to (w, Duple (w.x, w.y - 10));
+	EXPECT_EQ (up_down, editor ()->get_canvas_cursor ()) << "kept while the drag moves";
+	release (Duple (w.x, w.y - 10));
+	EXPECT_FALSE (editor ()->drags ()->active ());
+	sel.clear ();
+	a->show_gain_automation (false);
+}
+
 /* A dragged MIDI region shows the note range of where it is: below the
  * rows, with no lane to take a range from, the octave from middle C (60 to
  * 71), its notes laid out in it (a note outside hidden); over another MIDI
