@@ -10,7 +10,7 @@
 using namespace Temporal;
 
 SelectionMarkerDrag::SelectionMarkerDrag (Editor& e, VelmorCanvas::Item* i)
-	: EditorDrag (e, i, e.time_domain (), e.get_trackview_group (), true)
+	: EditorDrag (e, i, e.time_domain (), 0, false)
 	, _moving_start (false)
 {
 	Selection& sel = e.get_selection ();

@@ -1627,7 +1627,8 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 			return false;
 		}
 		std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
-		_drags->set (new AutomationRangeDrag (*this, atv, atv->control () ? (float) atv->control ()->get_value () : 0.f, ranges), ev);
+		_drags->set (new AutomationRangeDrag (*this, atv, atv->control () ? (float) atv->control ()->get_value () : 0.f, ranges), ev,
+		             cursors ().up_down);
 		return true;
 	}
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);

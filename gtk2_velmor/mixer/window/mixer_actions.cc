@@ -263,8 +263,11 @@ MixerActions::paste_processors ()
 void
 MixerActions::delete_processors ()
 {
-	/* the strips the action is for, not every strip with a selection */
-	processor_operation (ProcessorBox::OpDelete);
+	/* every strip deletes what is chosen in it, whether the strip itself is
+	 * selected or not: choosing a processor does not select its strip */
+	for (MixerStrip* ms : _mixer._strips) {
+		ms->delete_processors ();
+	}
 }
 
 void

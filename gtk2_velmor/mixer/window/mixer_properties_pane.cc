@@ -132,6 +132,8 @@ MixerPropertiesPane::toggle ()
 	}
 	m._show_mixer_props = t->get_active ();
 	_divider_total = -1;
+	/* beside the bottom pane the columns run down to the page's foot */
+	m.showhide_bottom_spacers (!m._show_mixer_props);
 	/* on the mixer's page the pane is the page's bottom side */
 	if (VelmorWidgets::Tabbable* page = GUIShell::page_tabbable ? GUIShell::page_tabbable ("mixer") : nullptr) {
 		if (page->att_bottom_visible () != m._show_mixer_props) {

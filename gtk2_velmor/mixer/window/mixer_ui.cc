@@ -10,6 +10,7 @@
 
 #include <gtkmm/stock.h>
 #include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -94,6 +95,7 @@
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
+using VelmorWidgets::VelmorScalingSpacer;
 using ZELT::string_compose;
 
 using ZELT::invalidator;
@@ -352,11 +354,32 @@ Mixer_UI::build_window ()
 
 	_master_column.pack_start (_pane_toggles, false, false);
 	_master_column.pack_start (_master_strip_box, true, true);
+	_master_column.pack_start (_master_spacer, false, false);
+	{
+		/* the strips' pane ends in a horizontal scroll bar: the columns
+		 * beside it end in a spacer about as high, so that their strips end
+		 * where the strips do (a scroll bar asks for a few pixels of
+		 * spacing and frame more than the bar is high) */
+		Gtk::Window probe;
+		Gtk::ScrolledWindow scroller;
+		Gtk::EventBox nothing;
+		scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+		scroller.add (nothing);
+		probe.add (scroller);
+		scroller.show_all ();
+		int const h = scroller.size_request ().height;
+		for (VelmorScalingSpacer* s : { &_master_spacer, &_monitor_spacer, &_surround_spacer }) {
+			s->set_size_request (-1, h > 4 ? h - 4 : h);
+			/* shown by the bottom pane's rule only, not by a window's show_all */
+			s->set_no_show_all (true);
+		}
+	}
 	{
 		VelmorButton* title = Gtk::manage (new VelmorButton (_("Monitor")));
 		title->set_name ("mixer strip button");
 		_monitor_column.pack_start (*title, false, false);
 		_monitor_column.pack_start (_monitor_section_box, true, true);
+		_monitor_column.pack_start (_monitor_spacer, false, false);
 		title->show ();
 		/* shown by its own rule, not with the window */
 		_monitor_column.set_no_show_all (true);
@@ -372,7 +395,10 @@ Mixer_UI::build_window ()
 	_contents.pack_start (_master_column, false, false);
 	_contents.pack_start (_monitor_column, false, false);
 	_contents.pack_start (_surround_column, false, false);
+	/* below the surround strip, which is packed at the column's end */
+	_surround_column.pack_end (_surround_spacer, false, false);
 	_contents.show_all ();
+	showhide_bottom_spacers (!_show_mixer_props);
 	/* the strip list first (a page is chosen once it is shown) */
 	_sidebar_pages.set_current_page (1);
 	/* the mix-bus slots and the VCA pane show by their own rules, not
@@ -392,6 +418,14 @@ Mixer_UI::build_window ()
 
 void
 Mixer_UI::toggle_mixer_props () { _properties->toggle (); }
+
+void
+Mixer_UI::showhide_bottom_spacers (bool yn)
+{
+	for (VelmorScalingSpacer* s : { &_master_spacer, &_monitor_spacer, &_surround_spacer }) {
+		s->set_visible (yn);
+	}
+}
 bool
 Mixer_UI::properties_pane_shown () const { return _properties->shown (); }
 

@@ -43,6 +43,7 @@
 #include "velmor/util/types.h"
 
 #include "widgets/containers.h"
+#include "widgets/misc_widgets.h"
 
 #include "strips/console/praxel_strip.h"
 #include "shared_widgets/strip_width.h"
@@ -213,6 +214,12 @@ public:
 	PraxelSectionCanvas* monitor_canvas () const;
 	MonitorSection& monitor_section () const { return *_monitor_section; }
 	Gtk::VBox& monitor_column () { return _monitor_column; }
+	/* the feet of the master, monitor and surround columns, as high as the
+	 * strips' scroll bar below them: shown while the bottom pane is not */
+	void showhide_bottom_spacers (bool yn);
+	VelmorWidgets::VelmorScalingSpacer& master_spacer () { return _master_spacer; }
+	VelmorWidgets::VelmorScalingSpacer& monitor_spacer () { return _monitor_spacer; }
+	VelmorWidgets::VelmorScalingSpacer& surround_spacer () { return _surround_spacer; }
 	VelmorWidgets::VelmorButton& mon_button () const { return *_mon_button; }
 	/* the mix bus pane, VCA pane and monitor section toggles above the master */
 	Gtk::HBox& pane_toggles () { return _pane_toggles; }
@@ -508,6 +515,9 @@ private:
 	ZELT::ScopedConnection _vca_strip_gone;
 	Gtk::VBox _surround_column;
 	Gtk::VBox _monitor_column;
+	VelmorWidgets::VelmorScalingSpacer _master_spacer { 0, 20 };
+	VelmorWidgets::VelmorScalingSpacer _monitor_spacer { 0, 1 };
+	VelmorWidgets::VelmorScalingSpacer _surround_spacer { 0, 1 };
 	Gtk::EventBox _monitor_section_box;
 	std::unique_ptr<MonitorSection> _monitor_section;
 	std::list<sigc::connection> _tearoff_connections;

@@ -12,6 +12,7 @@
 #include "zelt/compose.h"
 #include "zelt/failed_constructor.h"
 #include "zelt/stateful.h"
+#include "zelt/strutils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -1427,12 +1428,8 @@ ProcessorBox::generate_processor_title (std::shared_ptr<PluginInsert> const& pi,
 		maker = maker.substr (0, email_pos - 1);
 	}
 	if (maker.length () > 32) {
-		/* (never inside a UTF-8 sequence: a title must stay valid text) */
-		size_t n = 32;
-		while (n > 0 && (((unsigned char) maker[n]) & 0xc0) == 0x80) {
-			--n;
-		}
-		maker = maker.substr (0, n) + " ...";
+		/* (never inside a character: a title must stay valid text) */
+		maker = ZELT::utf8_prefix (maker, 32) + " ...";
 	}
 	std::string const type = PluginManager::plugin_type_name (pi->type (), true);
 	if (r) {

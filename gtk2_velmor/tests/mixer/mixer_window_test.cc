@@ -1208,8 +1208,36 @@ TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
 	ActionManager::do_action ("Mixer", "delete-processors");
 	EXPECT_EQ (user_plugins (t[2]), 0);
 	EXPECT_EQ (user_plugins (t[1]), 1);
+	EXPECT_EQ (user_plugins (t[0]), 0) << "chosen for the copy, and still chosen: gone too";
 	/* the console's own processors are never the processor operations' */
 	EXPECT_TRUE (t[2]->strip_control (2, 0));
+
+	/* Delete takes what is chosen in any strip, selected or not: a
+	 * processor chosen in an unselected strip goes, with no strip selected
+	 * as with another one selected; a strip with nothing chosen keeps its own */
+	ASSERT_TRUE (strip (t[0]).processor_box () && strip (t[1]).processor_box ());
+	strip (t[0]).processor_box ()->processor_operation (ProcessorBox::OpDeselectAll);
+	ASSERT_EQ (t[0]->add_processor (std::shared_ptr<PluginInsert> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+	drain ();
+	ASSERT_EQ (user_plugins (t[0]), 1);
+	for (bool const none_selected : { false, true }) {
+		SCOPED_TRACE (none_selected ? "no strip selected" : "another strip selected");
+		if (none_selected) {
+			ASSERT_EQ (t[2]->add_processor (std::shared_ptr<PluginInsert> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+			ASSERT_EQ (user_plugins (t[2]), 1);
+			sel.clear_stripables ();
+		} else {
+			sel.select_stripable_and_maybe_group (t[0], SelectionSet);
+		}
+		drain ();
+		MixerStrip& chosen = strip (none_selected ? t[2] : t[1]);
+		chosen.processor_box ()->processor_operation (ProcessorBox::OpSelectAll);
+		ASSERT_FALSE (_mixer->strip_selection ().selected (&chosen));
+		ActionManager::do_action ("Mixer", "delete-processors");
+		drain ();
+		EXPECT_EQ (user_plugins (chosen.route ()), 0);
+		EXPECT_EQ (user_plugins (t[0]), 1) << "nothing was chosen in the first strip";
+	}
 }
 
 /* A console insert asked to show or toggle its view (as a double click on
@@ -3482,6 +3510,53 @@ TEST_F (MixerWindowTest, MixBusPaneIsSizedForTheBussesThereAre)
 		shown += s->get_visible () ? 1 : 0;
 	}
 	EXPECT_EQ (shown, 2) << "no empty slot shows";
+}
+
+/* The strips' pane ends in its horizontal scroll bar; the master's column
+ * beside it ends in a spacer, so that the master's strip ends where the
+ * strips do. Beside the bottom pane the spacers of the master, monitor and
+ * surround columns go, and the master's strip runs down to the page's foot. */
+TEST_F (MixerWindowTest, TheMastersFootLinesUpWithTheStripsAboveTheirScrollBar)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	bind_mixer ();
+	/* the pane in a bottom side below the strips, as the mixer's page has it */
+	_window->remove ();
+	Gtk::VBox page;
+	Gtk::EventBox bottom;
+	page.pack_start (_mixer->contents (), true, true);
+	bottom.add (_mixer->properties_row ());
+	page.pack_start (bottom, false, false);
+	_window->add (page);
+	_window->show_all ();
+	drain ();
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	auto foot = [&page] (Gtk::Widget& w) {
+		int x = 0, y = 0;
+		EXPECT_TRUE (w.translate_coordinates (page, 0, 0, x, y));
+		return y + w.get_allocation ().get_height ();
+	};
+	Gtk::Widget* bar = _mixer->strip_scroller ().get_hscrollbar ();
+	ASSERT_TRUE (bar);
+	for (bool const pane : { false, true }) {
+		SCOPED_TRACE (pane ? "beside the bottom pane" : "no bottom pane");
+		props->set_active (pane);
+		drain ();
+		for (Gtk::Widget* s : { (Gtk::Widget*) &_mixer->master_spacer (), (Gtk::Widget*) &_mixer->monitor_spacer (), (Gtk::Widget*) &_mixer->surround_spacer () }) {
+			EXPECT_EQ (s->get_visible (), !pane);
+		}
+		ASSERT_TRUE (bar->get_mapped ());
+		MixerStrip& ts = strip (_session->route_by_name (t[0]->name ()));
+		MixerStrip& ms = strip (_session->master_out ());
+		int const bar_h = bar->get_allocation ().get_height ();
+		ASSERT_GT (bar_h, 4);
+		if (pane) {
+			EXPECT_EQ (foot (ms), foot (_mixer->strip_scroller ())) << "down beside the scroll bar";
+		} else {
+			EXPECT_LE (std::abs (foot (ms) - foot (ts)), 4) << "the master's foot " << foot (ms) << ", the strip's " << foot (ts);
+		}
+	}
 }
 
 /* The properties pane below the strips: "ToggleMixerProps" shows and hides

@@ -964,6 +964,83 @@ TEST_F (EditorDragTest, ASelectionMarkerDragKeepsOnlyTheExtentsAsARange)
 	sel.clear_all ();
 }
 
+/* A selection marker dragged by the pointer: the snapped cursor stays
+ * shown from the press on, standing where the moving end is once it moves;
+ * the ends follow the pointer to the canvas's edges (the end to the right
+ * edge and on, as the view scrolls there; the start to the left edge, the
+ * session's start); an end taken past the other one stays. */
+TEST_F (EditorDragTest, ASelectionMarkerDragKeepsTheSnappedCursorAndReachesTheCanvasEdges)
+{
+	UIConfiguration::instance ().set_show_snapped_cursor (true);
+	editor ()->set_edit_point_preference (EditAtMouse);
+	editor ()->set_snap_mode (SnapOff);
+	RouteTimeAxisView* a = import_stereo ("MarkerEdges", 48000);
+	ASSERT_TRUE (a);
+	EditorCursor* sc = editor ()->snapped_cursor ();
+	ASSERT_TRUE (sc);
+	ASSERT_TRUE (editor ()->selection_start_marker () && editor ()->selection_end_marker ());
+	const samplepos_t sr = session->sample_rate ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const double right_edge = editor ()->get_canvas ()->get_allocation ().get_width () - 1;
+	/* the time the editor reads at a point of the canvas's window */
+	auto time_at = [] (double x) {
+		GdkEvent ev = {};
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = x;
+		return std::max<samplepos_t> (0, editor ()->window_event_sample (&ev));
+	};
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		const char* what;
+		bool start;      /* the start marker, else the end one */
+		samplepos_t past; /* a time beyond the other end: no change */
+		double edge;     /* the window x the drag ends at */
+	} const cases[] = {
+		{ "the end to the right edge", false, sr / 2, right_edge },
+		{ "the start to the left edge", true, 3 * sr, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		editor ()->reset_x_origin (0);
+		sel.clear_all ();
+		sel.set (a);
+		sel.add (timepos_t (sr), timepos_t (2 * sr));
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (0, editor ()->leftmost_sample ());
+		const samplepos_t at_edge = time_at (c.edge);
+		const double past_x = a->view ()->canvas_item ()->item_to_window (Duple (c.past / (double) spp, 0)).x;
+		/* the snapped cursor shown where the pointer was before */
+		editor ()->set_snapped_cursor_position (timepos_t (sr / 4));
+		ASSERT_TRUE (sc->visible ());
+		SelectionMarker* m = c.start ? editor ()->selection_start_marker () : editor ()->selection_end_marker ();
+		ASSERT_TRUE (m->the_item ().visible ());
+		/* inside the corner, on the side of the range */
+		const Duple p = m->the_item ().item_to_window (Duple (c.start ? 2 : -2, 2));
+		press (p);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		EXPECT_TRUE (sc->visible ()) << "shown at the press";
+		motion (Duple (past_x, p.y));
+		EXPECT_TRUE (sc->visible ()) << "shown while the end would pass the other";
+		EXPECT_EQ (sr, sel.time.start_sample ());
+		EXPECT_EQ (2 * sr, sel.time.end_sample ());
+		move_to (Duple (past_x, p.y), Duple (c.edge, p.y));
+		EXPECT_TRUE (sc->visible ());
+		ASSERT_EQ (1u, sel.time.size ());
+		EXPECT_NEAR (c.start ? sel.time.start_sample () : sel.time.end_sample (), sc->current_sample (), spp) << "where the moving end is";
+		release (Duple (c.edge, p.y));
+		ASSERT_EQ (1u, sel.time.size ());
+		if (c.start) {
+			EXPECT_EQ (at_edge, sel.time.start_sample ());
+			EXPECT_EQ (2 * sr, sel.time.end_sample ());
+		} else {
+			EXPECT_EQ (sr, sel.time.start_sample ());
+			EXPECT_GE (sel.time.end_sample () + spp, at_edge);
+		}
+	}
+	sel.clear_all ();
+	editor ()->reset_x_origin (0);
+}
+
 /* With the range tool, a press inside a range: exactly the secondary
  * modifier moves it; a plain drag, or one with the primary modifier, makes
  * a new range in its place; the middle button does nothing; a plain click
@@ -5362,6 +5439,42 @@ TEST_F (EditorDragTest, SmartModeShowsTheUpDownCursorOverALanesTimeSelection)
 		EXPECT_EQ (c.up_down, editor ()->which_mode_cursor () == up_down);
 	}
 	smart->set_active (false);
+	sel.clear ();
+	a->show_gain_automation (false);
+}
+
+/* A press on a lane's time selection starts the drag of its automation in
+ * the range with the up-down cursor, as the presses on a track's regions
+ * under the selection do: the grab tool's cursor, shown before the press,
+ * does not stay for a drag that only goes up and down. */
+TEST_F (EditorDragTest, ARangeDragStartedOverALaneShowsTheUpDownCursor)
+{
+	RouteTimeAxisView* a = import_stereo ("LaneUpDown", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
+	editor ()->set_mouse_mode (MouseObject, true);
+	ASSERT_FALSE (editor ()->get_smart_mode ());
+	Gdk::Cursor* const up_down = MouseCursors::shared ().up_down;
+	const samplepos_t sr = session->sample_rate ();
+	const double spp = editor ()->samples_per_pixel ();
+	Selection& sel = editor ()->get_selection ();
+	sel.set (atv.get ());
+	sel.set (timepos_t (sr), timepos_t (2 * sr));
+	ASSERT_TRUE (settle ());
+	const Duple w = atv->canvas_display ()->item_to_window (Duple (3 * sr / 2 / spp, atv->current_height () / 2.0));
+	ASSERT_TRUE (editor_test::pointer_over (w));
+	hover (w);
+	ASSERT_NE (up_down, editor ()->get_canvas_cursor ()) << "the grab tool's cursor before the press";
+
+	press (w);
+	ASSERT_EQ (1u, editor ()->drags ()->drags ().size ());
+	EXPECT_TRUE (dynamic_cast<AutomationRangeDrag*> (editor ()->drags ()->drags ().front ()));
+	EXPECT_EQ (up_down, editor ()->get_canvas_cursor ());
+	move_to (w, Duple (w.x, w.y - 10));
+	EXPECT_EQ (up_down, editor ()->get_canvas_cursor ()) << "kept while the drag moves";
+	release (Duple (w.x, w.y - 10));
+	EXPECT_FALSE (editor ()->drags ()->active ());
 	sel.clear ();
 	a->show_gain_automation (false);
 }
