@@ -299,8 +299,9 @@ public:
 	/* ---- saving */
 	/* a save that fails says why (show_save_failure) and leaves the session modified */
 	void save_state (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
-	/* saves the session (and the clip editors' settings) and the GUI state: 0, or the
-	 * engine's failure code */
+	/* saves the session with the GUI's state put into it first (and the clip
+	 * editors' settings) and the GUI state: 0, or the engine's failure code.
+	 * Every save of the user's work goes through here. */
 	int save_state_canfail (std::string snapshot_name = std::string (), bool switch_to_it = false);
 	/* Tells the user that the session could not be saved, and why (`reason`,
 	 * the engine's, empty for its last). One message at a time: a failure

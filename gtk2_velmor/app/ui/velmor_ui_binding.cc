@@ -242,7 +242,7 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 						rename_session (true);
 					}
 					/* A failed save keeps the session: unsaved work is not thrown away. */
-					if (_session->save_state ("", false, false, false, false, false)) {
+					if (save_state_canfail ("", false)) {
 						VelmorMessageDialog msg (main_window,
 						                         string_compose (_("%1 was unable to save your session: %2.\n\n"
 						                                           "The session stays open: save it under another name\n"

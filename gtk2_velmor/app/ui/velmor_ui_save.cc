@@ -42,11 +42,6 @@ VELMOR_UI::save_state (std::string const& name, bool switch_to_it)
 		rename_session (true);
 	}
 
-	XMLNode* node = new XMLNode (X_("UI"));
-	WM::Manager::instance ().add_state (*node);
-	node->add_child_nocopy (gui_object_state->get_state ());
-	_session->add_extra_xml (*node);
-
 	if (save_state_canfail (name, switch_to_it)) {
 		show_save_failure ();
 	}
@@ -108,6 +103,15 @@ int
 VELMOR_UI::save_state_canfail (std::string name, bool switch_to_it)
 {
 	if (_session) {
+		/* The GUI's state goes into the session first, whichever way the user
+		 * saves (the keys, a snapshot, on quitting, on closing): the windows,
+		 * the rows' heights, the lanes shown as they are now, not as they were
+		 * at the last save */
+		XMLNode* node = new XMLNode (X_("UI"));
+		WM::Manager::instance ().add_state (*node);
+		node->add_child_nocopy (gui_object_state->get_state ());
+		_session->add_extra_xml (*node);
+
 		int ret = _session->save_state (name, false, switch_to_it, false, false, false);
 		if (ret) {
 			return ret;

@@ -42,6 +42,7 @@
 #include "velmor/session/filename_extensions.h"
 #include "velmor/util/velmor.h"
 
+#include "config/gui_object_state.h"
 #include "config/ui_config.h"
 
 #include "program/command_line.h"
@@ -61,6 +62,8 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/regions/region_ui_settings.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "pages/trigger_page.h"
 
 #include "session_test_env.h"
@@ -453,6 +456,95 @@ TEST_F (SessionOps, CloseAndOpenAgain)
 	ASSERT_TRUE (ui->session ());
 	EXPECT_EQ (ui->session ()->name (), "zeta");
 	EXPECT_FALSE (ui->session ()->dirty ());
+}
+
+namespace {
+
+/* the height a saved snapshot keeps for a row of the GUI's state (the "UI"
+ * node the program puts into the session), empty when it keeps none */
+std::string
+saved_row_height (std::string const& file, std::string const& row_id)
+{
+	XMLTree tree;
+	if (!tree.read (file)) {
+		return std::string ();
+	}
+	XMLNode const* extra = tree.root ()->child ("Extra");
+	XMLNode const* gui = extra && extra->child ("UI") ? extra->child ("UI")->child ("GUIObjectState") : nullptr;
+	XMLNode const* row = gui ? GUIObjectState::get_node (gui, row_id) : nullptr;
+	XMLProperty const* h = row ? row->property ("height") : nullptr;
+	return h ? h->value () : std::string ();
+}
+
+} // namespace
+
+/* However the user saves their work (saving first before a snapshot that
+ * switches, or "Save and close"), the session file takes the GUI's state as
+ * it is at that save: a row made taller since the last save is saved tall,
+ * and the clip editors' settings are written beside it. */
+TEST_F (SessionOps, EverySaveOfTheUsersWorkTakesTheGuiStateAsItIsNow)
+{
+	struct Case {
+		char const* name;
+		std::function<void (std::vector<AutoAnswer*>&)> save;
+		bool closes;
+	};
+	std::vector<Case> const cases = {
+		{ "closing", [] (std::vector<AutoAnswer*>& a) {
+			 a.push_back (new AutoAnswer ("Unsaved Session", Gtk::RESPONSE_ACCEPT)); /* "Save and close" */
+			 auto_answer (a.back ());
+			 EXPECT_EQ (ui->unload_session (false, false), 0);
+		 }, true },
+		{ "snapshot", [] (std::vector<AutoAnswer*>& a) {
+			 a.push_back (new AutoAnswer ("Unsaved Session", Gtk::RESPONSE_ACCEPT)); /* "Save it first" */
+			 a.push_back (new AutoAnswer ("Snapshot and switch", Gtk::RESPONSE_ACCEPT, type_into_prompter ("later")));
+			 auto_answer (a[0]);
+			 auto_answer (a[1]);
+			 ui->snapshot_session (true);
+			 EXPECT_EQ (ui->session ()->snap_name (), "later");
+		 }, false },
+		{ "quick", [] (std::vector<AutoAnswer*>&) { ui->quick_snapshot_session (true); }, false },
+	};
+	uint32_t const tall = TimeAxisView::preset_height (TimeAxisView::HeightLargest);
+	for (Case const& c : cases) {
+		std::string const name = std::string ("rows-") + c.name;
+		VELMOR::Session* s = create (name);
+		ASSERT_TRUE (s) << c.name;
+		ASSERT_TRUE (session_shown ()) << c.name;
+		std::string const folder = folder_root + "/" + name;
+		VELMOR::AudioTrackList const tracks = s->new_audio_track (1, 2, 0, 1, "Tall", 0);
+		ASSERT_EQ (tracks.size (), 1u) << c.name;
+		RouteTimeAxisView* row = nullptr;
+		ASSERT_TRUE (run_main_loop_until ([&] { return (row = PublicEditor::instance ()->rtav_from_route (tracks.front ())) != nullptr; }, 10000)) << c.name;
+		std::string const id = row->state_id ();
+		ASSERT_NE (row->current_height (), tall) << c.name;
+
+		ui->save_state ("", false);
+		std::string const before = saved_row_height (state_file (folder, name), id);
+		ASSERT_FALSE (before.empty ()) << c.name << ": the save kept no height of the row";
+		ASSERT_NE (before, std::to_string (tall)) << c.name;
+
+		/* the row made taller, and a change to the session, after that save */
+		row->set_height (tall);
+		ASSERT_EQ (row->current_height (), tall) << c.name;
+		std::string const rus = Glib::build_filename (folder, RegionUISettingsManager::file_name);
+		ASSERT_EQ (g_unlink (rus.c_str ()), 0) << c.name;
+		s->set_dirty ();
+
+		std::vector<AutoAnswer*> answers;
+		c.save (answers);
+		stop_auto_answers ();
+		for (AutoAnswer* a : answers) {
+			EXPECT_EQ (a->answered, 1) << c.name << ": " << a->contains;
+			delete a;
+		}
+		EXPECT_EQ (!ui->session (), c.closes) << c.name;
+		EXPECT_EQ (saved_row_height (state_file (folder, name), id), std::to_string (tall)) << c.name << ": the row saved as it was at the last save";
+		EXPECT_TRUE (exists (rus)) << c.name << ": the clip editors' settings were not saved";
+		if (ui->session ()) {
+			ui->unload_session (false, true);
+		}
+	}
 }
 
 /* A session loaded into the running program puts the recording page and
