@@ -619,6 +619,21 @@ TriggerEntry::event_handler (GdkEvent* ev)
 		const VelmorCanvas::Duple p = window_to_item (VelmorCanvas::Duple (b.x, b.y));
 		b.x = p.x;
 		b.y = p.y;
+		if (name_held ()) {
+			/* only the first button counts until its release; a double
+			 * click renames, in an entry that takes the pointer itself */
+			if (b.button != 1) {
+				return true;
+			}
+			if (ev->type == GDK_BUTTON_RELEASE) {
+				return name_release (&b);
+			}
+			if (ev->type != GDK_2BUTTON_PRESS) {
+				return true;
+			}
+			release_grab ();
+			return button_press (&b);
+		}
 		if (ev->type == GDK_BUTTON_RELEASE) {
 			/* the press ends here, whichever slot it was on */
 			const bool click = ends_click (&b);
@@ -651,8 +666,9 @@ TriggerEntry::event_handler (GdkEvent* ev)
 void
 TriggerEntry::motion (double x, double y, guint state, GdkEvent* ev)
 {
+	/* the areas light under the pointer, but not while the slot keeps it */
 	const int a = (int) area_at (x);
-	if (a != _hovered) {
+	if (a != _hovered && !(canvas () && canvas ()->grabbed_item () == this)) {
 		_hovered = a;
 		update_tooltip ();
 		redraw ();
@@ -667,6 +683,8 @@ TriggerEntry::motion (double x, double y, guint state, GdkEvent* ev)
 	if (w->drag_check_threshold ((int) _last_press->x, (int) _last_press->y, (int) x, (int) y)) {
 		_drag_active = true;
 		_last_press.reset ();
+		/* the drag has the pointer from here, and its release */
+		release_grab ();
 		w->drag_begin (Gtk::TargetList::create (drag_source_targets ()), Gdk::ACTION_COPY, 1, ev);
 	}
 }
@@ -675,6 +693,41 @@ bool
 TriggerEntry::name_pressed () const
 {
 	return _last_press && _last_press->entry == this && _last_press->button == 1 && _last_press->area == NameArea;
+}
+
+bool
+TriggerEntry::name_held () const
+{
+	return _grabbed && !_launch_held && canvas () && canvas ()->grabbed_item () == this;
+}
+
+/* The end of a press on the name, wherever the pointer is let go: a click,
+ * which selects the slot, when the pointer stayed within the drag threshold
+ * of the press. */
+bool
+TriggerEntry::name_release (GdkEventButton* ev)
+{
+	Gtk::Widget* w = canvas_widget ();
+	const bool click = w && name_pressed () && !w->drag_check_threshold ((int) _last_press->x, (int) _last_press->y, (int) ev->x, (int) ev->y);
+	_last_press.reset ();
+	release_grab ();
+	if (click && trigger ()) {
+		if (PublicEditor* e = PublicEditor::instance ()) {
+			e->get_selection ().set (trigger ());
+		}
+	}
+	return true;
+}
+
+void
+TriggerEntry::release_grab ()
+{
+	if (!_grabbed) {
+		return;
+	}
+	_grabbed = false;
+	_launch_held = false;
+	ungrab ();
 }
 
 /* A press and release of one button on one area of this slot, the pointer
@@ -728,7 +781,13 @@ TriggerEntry::button_press (GdkEventButton* ev)
 		return true;
 	}
 	/* a click on the name selects the slot at its release: a press that
-	 * becomes a drag of the clip leaves the selection alone */
+	 * becomes a drag of the clip leaves the selection alone. A filled slot
+	 * keeps the pointer until then, so that the release and the moves that
+	 * may begin the drag come to it wherever the pointer goes. */
+	if (ev->type == GDK_BUTTON_PRESS && t->has_data () && !_drag_active && !_launch_held) {
+		_grabbed = true;
+		grab ();
+	}
 	return true;
 }
 
@@ -764,6 +823,7 @@ TriggerEntry::launch_press (GdkEventButton* ev, TriggerPtr t)
 	const Trigger::LaunchStyle ls = t->launch_style ();
 	if (ls == Trigger::Gate || ls == Trigger::Repeat) {
 		_grabbed = true;
+		_launch_held = true;
 		grab ();
 	}
 	return true;
@@ -833,9 +893,8 @@ bool
 TriggerEntry::button_release (GdkEventButton* ev, bool click)
 {
 	/* the end of a held launch, wherever the pointer is let go */
-	if (ev->button == 1 && _grabbed) {
-		_grabbed = false;
-		ungrab ();
+	if (ev->button == 1 && _launch_held) {
+		release_grab ();
 		if (TriggerPtr t = trigger ()) {
 			t->unbang ();
 		}
@@ -1019,7 +1078,8 @@ TriggerEntry::context_menu (GdkEventButton* ev)
 			t->midi_unlearn ();
 		}
 	}));
-	popup (ev ? ev->button : 1, ev ? ev->time : gtk_get_current_event_time ());
+	/* with the first button, whichever opened it (as the launch menu) */
+	popup (1, gtk_get_current_event_time ());
 }
 
 void

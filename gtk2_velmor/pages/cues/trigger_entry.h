@@ -143,8 +143,15 @@ private:
 	void motion (double x, double y, guint state, GdkEvent*);
 	VELMOR::Session* _session;
 	bool _selected = false;
-	/* a held launch keeps the pointer until the first button's release */
+	/* The slot keeps the pointer from a first-button press until that
+	 * button's release: on its launch button while a held launch lasts,
+	 * on a filled slot's name until the press ends as a click or becomes
+	 * a drag of the clip. */
 	bool _grabbed = false;
+	bool _launch_held = false;
+	bool name_held () const;
+	bool name_release (GdkEventButton*);
+	void release_grab ();
 	int _shown_state = -1;
 	int _shown_eighth = -1;
 	bool _shown_queued = false;

@@ -2648,7 +2648,9 @@ TEST_F (CuePage, SlotAreasOpenTheirMenusAndShowWhatAClickDoes)
  * slot, with the pointer still within the toolkit's drag threshold of the
  * press (the threshold that starts a drag of the clip). A press carried to
  * another slot or area, or past the threshold, opens no menu there, selects
- * nothing and clears nothing. */
+ * nothing and clears nothing. A filled slot pressed by its name keeps the
+ * pointer until the release: let go within the threshold, over its other
+ * areas or the next slot, it is still a click on that name. */
 TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 {
 	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("releases");
@@ -2664,6 +2666,8 @@ TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 	ASSERT_GT (threshold, 0);
 	const double w = b.get ().width (), h = b.get ().height (), y = h / 2;
 	ASSERT_GT (h / 2, threshold) << "room within an area for a move within the threshold";
+	ASSERT_GT (threshold, 4) << "room for a move of 4 px within the threshold";
+	ASSERT_LT (c.item_to_window (VelmorCanvas::Duple (0, 0), false).y - b.item_to_window (VelmorCanvas::Duple (0, h), false).y, 1) << "the next slot right below";
 	const double launch_x = h / 2, name_x = w / 2, follow_x = w - h / 2;
 	Selection& sel = PublicEditor::instance ()->get_selection ();
 
@@ -2695,6 +2699,8 @@ TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 		double release_x;
 		double release_dy;
 		const char* does;
+		/* the press below the area's middle */
+		double press_dy = 0;
 	} const cases[] = {
 		{ "a click on the follow button", 1, 0, follow_x, &b, follow_x, 0, "menu b" },
 		{ "the follow button let go within the threshold", 1, 0, follow_x, &b, follow_x, (double) threshold, "menu b" },
@@ -2706,6 +2712,9 @@ TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 		{ "the name let go past the threshold", 1, 0, name_x, &b, name_x + threshold + 1, 0, "nothing" },
 		{ "the name let go on another slot's", 1, 0, name_x, &c, name_x, 0, "nothing" },
 		{ "the name let go on the follow button", 1, 0, name_x, &b, follow_x, 0, "nothing" },
+		{ "the name let go within the threshold on the follow button", 1, 0, w - h - 2, &b, w - h + 2, 0, "selects b" },
+		{ "the name let go within the threshold on the launch button", 1, 0, h + 2, &b, h - 2, 0, "selects b" },
+		{ "the name let go within the threshold on the next slot's", 1, 0, name_x, &c, name_x, -(y - 2), "selects b", y - 2 },
 		{ "the delete click on the name", 3, GDK_SHIFT_MASK, name_x, &b, name_x, 0, "clears b" },
 		{ "the delete click let go on another slot's name", 3, GDK_SHIFT_MASK, name_x, &c, name_x, 0, "nothing" },
 		{ "the delete click let go past the threshold", 3, GDK_SHIFT_MASK, name_x, &b, name_x - threshold - 1, 0, "nothing" },
@@ -2720,11 +2729,67 @@ TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return b.trigger ()->has_data () && c.trigger ()->has_data (); }, 3000));
 		sel.set (a.trigger ());
 		ASSERT_EQ (outcome (), "nothing");
-		click (b, GDK_BUTTON_PRESS, k.press_x, y, k.button, k.state);
+		click (b, GDK_BUTTON_PRESS, k.press_x, y + k.press_dy, k.button, k.state);
 		click (*k.released_on, GDK_BUTTON_RELEASE, k.release_x, y + k.release_dy, k.button, k.state);
 		program_fixture::iterate_for (20);
 		EXPECT_EQ (outcome (), k.does);
 	}
+	session->remove_route (t);
+}
+
+/* A filled slot pressed by its name keeps the pointer until the press
+ * ends, as the server delivers it: pressed near its top and carried onto
+ * the slot above, it drags its clip there though the pointer left it before
+ * passing the drag threshold; once the drag has begun the column takes
+ * clicks again where they land. */
+TEST_F (CuePage, ASlotPressedByItsNameKeepsThePointerUntilThePressEnds)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("kept");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("kept.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& above = *s->entries ()[0];
+	TriggerEntry& e = *s->entries ()[1];
+	TriggerEntry& below = *s->entries ()[2];
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.trigger ()->has_data (); }, 3000));
+	ASSERT_FALSE (above.trigger ()->has_data ());
+	Gtk::Widget* cw = e.canvas_widget ();
+	ASSERT_TRUE (cw && cw->get_mapped ());
+	int threshold = 0;
+	g_object_get (gtk_widget_get_settings (cw->gobj ()), "gtk-dnd-drag-threshold", &threshold, nullptr);
+	const double w = e.get ().width (), h = e.get ().height ();
+	ASSERT_GT (h, 2 + threshold) << "a press nearer the top than the threshold";
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	sel.set (below.trigger ());
+
+	/* the server's pointer to a point of a slot */
+	auto to = [&] (TriggerEntry& x, double ix, double iy) {
+		const VelmorCanvas::Duple p = x.item_to_window (VelmorCanvas::Duple (ix, iy), false);
+		return ServerPointer::move_to (*cw, (int) p.x, (int) p.y);
+	};
+	ASSERT_TRUE (to (e, w / 2, 2));
+	ServerPointer::button (1, true);
+	/* up a pixel at a time: over the slot above from the third, past the
+	 * threshold some pixels later */
+	for (int dy = 1; dy <= threshold + 4; ++dy) {
+		ASSERT_TRUE (to (e, w / 2, 2 - dy));
+	}
+	EXPECT_EQ (PublicEditor::zeltid_dragged_dt, (int) VELMOR::DataType::AUDIO) << "the clip is dragged";
+	EXPECT_EQ (e.canvas ()->grabbed_item (), nullptr) << "the drag has the pointer now";
+	ASSERT_TRUE (to (above, w / 2, h / 2));
+	ServerPointer::button (1, false);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return above.trigger ()->has_data (); }, 3000)) << "the clip dropped on the slot above";
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return PublicEditor::zeltid_dragged_dt == (int) VELMOR::DataType::NIL; }, 3000)) << "the drag over";
+	EXPECT_TRUE (e.trigger ()->has_data ());
+	EXPECT_EQ (sel.first_trigger (*session), below.trigger ()) << "a drag selects nothing";
+
+	/* a click after it is the clicked slot's */
+	ASSERT_TRUE (to (above, w / 2, h / 2));
+	ServerPointer::click (1);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return sel.first_trigger (*session) == above.trigger (); }, 3000));
+	EXPECT_EQ (e.canvas ()->grabbed_item (), nullptr);
 	session->remove_route (t);
 }
 
