@@ -110,6 +110,7 @@ PluginScanDialog::PluginScanDialog (bool cache_only, bool verbose, Gtk::Window* 
 PluginScanDialog::~PluginScanDialog ()
 {
 	_tick_timer.disconnect ();
+	_linger.disconnect ();
 }
 
 void
@@ -144,7 +145,12 @@ PluginScanDialog::start_in_background ()
 	/* the end of the scan: after its last message, through the same loop */
 	pm.PluginListChanged.connect (_end_connection, ZELT::invalidator (*this), [this] () {
 		_tick_timer.disconnect ();
-		VELMOR_UI_UTILS::delete_when_idle (this);
+		if (_lingering) {
+			/* its last look stays up its moment first */
+			_scan_ended = true;
+		} else {
+			VELMOR_UI_UTILS::delete_when_idle (this);
+		}
 	}, gui_loop ());
 	/* no thread waits to tick: the dialog looks itself, as often */
 	_tick_timer = Glib::signal_timeout ().connect ([this] () {
@@ -155,6 +161,52 @@ PluginScanDialog::start_in_background ()
 	if (!pm.start_refresh (_cache_only) && !pm.scan_running ()) {
 		/* (one that ran ended meanwhile) */
 		_tick_timer.disconnect ();
+		VELMOR_UI_UTILS::delete_when_idle (this);
+	}
+}
+
+void
+PluginScanDialog::linger ()
+{
+	/* The scan's end stays in view a moment over the window it was started
+	 * from, then the dialog goes by itself; the GUI answers meanwhile. */
+	_lingering = true;
+	_linger = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &PluginScanDialog::linger_over), 1500);
+	if (_background) {
+		/* the main loop runs: the timer ends it */
+		return;
+	}
+	/* start() (or the owner's own rescan) waits inside the engine call for
+	 * this, and the owner destroys the dialog once it returns: the loop runs
+	 * here, each event handled as it comes, until the dialog has gone */
+	Glib::RefPtr<Glib::MainContext> const context = Glib::MainContext::get_default ();
+	while (_lingering) {
+		context->iteration (true);
+	}
+}
+
+bool
+PluginScanDialog::linger_over ()
+{
+	/* (the source ends as this returns) */
+	_linger = sigc::connection ();
+	if (get_visible ()) {
+		hide ();
+	} else {
+		end_linger ();
+	}
+	return false;
+}
+
+void
+PluginScanDialog::end_linger ()
+{
+	if (!_lingering) {
+		return;
+	}
+	_lingering = false;
+	_linger.disconnect ();
+	if (_background && _scan_ended) {
 		VELMOR_UI_UTILS::delete_when_idle (this);
 	}
 }
@@ -204,12 +256,10 @@ PluginScanDialog::message_handler (std::string kind, std::string plugin, bool ca
 			_btn_timeout_enable.set_sensitive (false);
 			queue_draw ();
 			if (_has_parent) {
-				for (int i = 0; i < 30; ++i) {
-					g_usleep (50000);
-					gui_idle ();
-				}
+				linger ();
+			} else {
+				hide ();
 			}
-			hide ();
 			return;
 		}
 		_btn_cancel_one.set_sensitive (can_cancel && !cancelled);
@@ -308,6 +358,8 @@ PluginScanDialog::on_hide ()
 		_btn_timeout_enable.set_sensitive (false);
 	}
 	VelmorDialog::on_hide ();
+	/* closed during its last moment: it has gone already */
+	end_linger ();
 }
 
 bool

@@ -66,6 +66,7 @@ public:
 	Gtk::Label& long_scan_note () { return _timeout_info; }
 	Gtk::ProgressBar& progress () { return _pbar; }
 	Gtk::Frame& frame () { return _frame; }
+	Gtk::Widget& auto_skip_button () { return _btn_timeout_enable; }
 
 protected:
 	void on_show () override;
@@ -80,6 +81,11 @@ private:
 	// lets the GUI draw while start() waits inside the engine (a bounded number
 	// of event rounds); nothing for a background scan
 	void gui_idle ();
+	// a dialog over a window stays up a moment after the scan's end, then
+	// hides; start() returns (and a background one deletes itself) only then
+	void linger ();
+	bool linger_over ();
+	void end_linger ();
 
 	Gtk::Frame _frame;
 	Gtk::Label _message;
@@ -94,7 +100,11 @@ private:
 	bool _has_parent = false;
 	bool _background = false;
 	bool _over_main_window = false;
+	bool _lingering = false;
+	// (a background scan's end came while the dialog lingered)
+	bool _scan_ended = false;
 	ZELT::ScopedConnectionList _connections;
 	ZELT::ScopedConnection _end_connection;
 	sigc::connection _tick_timer;
+	sigc::connection _linger;
 };

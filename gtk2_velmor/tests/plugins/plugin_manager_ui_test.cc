@@ -415,6 +415,60 @@ TEST_F (PluginManagerUITest, ScanDialogFollowsTheScan)
 	psd.hide ();
 }
 
+/* At the end of a scan a dialog over a window leaves its last look up a
+ * moment, then goes by itself, while the GUI goes on answering: a 50 ms
+ * timer keeps firing while it ends, whether start() waits for the scan or
+ * the scan runs in the background. One over no window goes at once. */
+TEST_F (PluginManagerUITest, AScanDialogOverAWindowEndsWhileTheGuiGoesOn)
+{
+	struct Case { bool background; bool over_window; } const cases[] = {
+		{ false, true }, { true, true }, { false, false }, { true, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.background ? "background" : "start") + (c.over_window ? ", over the manager window" : ", over no window"));
+		PluginManager& pm = PluginManager::instance ();
+		pm.reset ();
+		bool gone = false;
+		PluginScanDialog* psd = new PluginScanDialog (false, true, c.over_window ? _ui.get () : nullptr);
+		psd->add_destroy_notify_callback (&gone, [] (void* d) -> void* {
+			*static_cast<bool*> (d) = true;
+			return nullptr;
+		});
+		/* ending: the scan's end taken in (which alone makes the auto-skip
+		 * button insensitive here), the dialog still up */
+		int fired_while_ending = 0;
+		int fired_after = 0;
+		bool ended = false;
+		sigc::connection timer = Glib::signal_timeout ().connect ([&] () {
+			if (gone || ended) {
+				++fired_after;
+			} else if (psd->get_mapped () && !psd->auto_skip_button ().get_sensitive ()) {
+				++fired_while_ending;
+			}
+			return true;
+		}, 50);
+		if (c.background) {
+			psd->start_in_background ();
+			EXPECT_TRUE (run_until ([&] () { return gone; }, 30000)) << "the dialog outlived its scan";
+		} else {
+			psd->start ();
+			EXPECT_FALSE (psd->get_mapped ()) << "still up when start() returned";
+			ended = true;
+			delete psd;
+		}
+		/* and the loop still runs after it */
+		EXPECT_TRUE (run_until ([&] () { return fired_after > 0; }));
+		timer.disconnect ();
+		EXPECT_FALSE (pm.scan_running ());
+		EXPECT_FALSE (pm.lv2_plugin_info ().empty ());
+		if (c.over_window) {
+			EXPECT_GT (fired_while_ending, 0) << "the GUI stood still while the dialog ended";
+		} else {
+			EXPECT_EQ (fired_while_ending, 0) << "a dialog over no window lingered";
+		}
+	}
+}
+
 namespace {
 
 /* the text of the count table's label at column `col` of row `row` ("" for none) */
