@@ -1009,7 +1009,7 @@ ApplicationBar::blink_handler (bool onoff)
 	if (!_session) {
 		return;
 	}
-	_solo_alert_button.set_active (onoff && (_session->soloing () || _session->listening ()));
+	_solo_alert_button.set_active (onoff && (_session->soloing () || _session->listening () || _session->solo_isolated ()));
 	if (_session->is_auditioning ()) {
 		_auditioning_alert_button.show ();
 		_auditioning_alert_button.set_active (onoff);
@@ -1052,6 +1052,13 @@ ApplicationBar::soloing_changed (bool yn)
 
 void
 ApplicationBar::auditioning_changed (bool onoff)
+{
+	/* one more turn of the GUI loop, even when already in the GUI thread */
+	Zedor2ezu::UI::instance ()->call_slot (ZELT::invalidator (*this), [this, onoff] () { _auditioning_changed (onoff); });
+}
+
+void
+ApplicationBar::_auditioning_changed (bool onoff)
 {
 	_auditioning_alert_button.set_active (onoff);
 	_auditioning_alert_button.set_sensitive (onoff);

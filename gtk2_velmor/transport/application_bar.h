@@ -72,7 +72,8 @@ public:
 	// Align") holds, blinking in its alternate colour; hidden otherwise.
 	void feedback_blink (bool onoff);
 	void soloing_changed (bool);
-	// The transport is insensitive while something is auditioned.
+	// The transport is insensitive while something is auditioned; the
+	// alert and the transport follow one turn of the GUI loop later.
 	void auditioning_changed (bool);
 	// Feedback found by the engine lights the feedback alert until the next
 	// successful graph sort.
@@ -141,6 +142,8 @@ public:
 	void update_clock_visibility ();
 
 private:
+	// the audition alert lit and the transport made insensitive, or back
+	void _auditioning_changed (bool);
 	// the button of one of the first twelve slots as its script says
 	void show_action_script (int slot, std::string const& name);
 	// the bar has been laid out (on its first packing)

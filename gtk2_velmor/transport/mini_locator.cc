@@ -552,6 +552,11 @@ MiniLocator::on_button_release_event (GdkEventButton* ev)
 	if (!_session || ev->button != 1 || _session->actively_recording ()) {
 		return true;
 	}
+	/* a press here let go over another widget (the press grabs the
+	 * pointer, so the release still comes here) is no click */
+	if (ev->x < 0 || ev->x > get_width () || ev->y < 0 || ev->y > get_height ()) {
+		return true;
+	}
 	if (_label_count <= 0) {
 		/* a strip too narrow to draw shows nothing to aim at */
 		return true;

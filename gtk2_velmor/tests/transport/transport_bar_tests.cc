@@ -647,6 +647,56 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	locs->remove (verse);
 }
 
+/* A press in the locator let go over another widget still reaches the
+ * locator (the press grabs the pointer); it locates nowhere, on whichever
+ * side it left, while a release on the very edge is still a click. */
+TEST_F (TransportBar, MiniLocatorReleasedOutsideItLocatesNowhere)
+{
+	SessionOfTenSeconds ten;
+	MiniLocatorInAWindow strip (30);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	ASSERT_EQ (ml.get_height (), 30);
+	ml.queue_draw ();
+	iterate_for (100);
+	ASSERT_GT (ml.label_count (), 0);
+
+	auto button = [&] (GdkEventType t, double x, double y) {
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = ml.get_window ()->gobj ();
+		ev.button = 1;
+		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		ev.x = x;
+		ev.y = y;
+		ml.event ((GdkEvent*) &ev);
+	};
+	const VELMOR::samplepos_t here = 48000 * 2;
+	struct Case {
+		const char* what;
+		double x, y;
+	};
+	const Case outside[] = {
+		{ "left of it", -4, 10 },
+		{ "right of it", 484, 10 },
+		{ "above it", 240, -1 },
+		{ "below it", 240, 31 },
+	};
+	for (auto const& c : outside) {
+		SCOPED_TRACE (c.what);
+		session ()->request_locate (here);
+		ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == here; }, 3000));
+		button (GDK_BUTTON_PRESS, 240, 10);
+		button (GDK_BUTTON_RELEASE, c.x, c.y);
+		iterate_for (200);
+		EXPECT_EQ (session ()->transport_sample (), here);
+	}
+	/* the right and lower edges are still inside: to the session's end */
+	button (GDK_BUTTON_PRESS, 240, 10);
+	button (GDK_BUTTON_RELEASE, 480, 30);
+	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 11; }, 3000)) << session ()->transport_sample ();
+}
+
 /* A cue marker lies on the locator's lower row with its bar to the right
  * edge; the bar and an arrangement section dim while the session does not
  * follow cues, and turning cue following off redraws the strip on screen. */
@@ -1428,6 +1478,67 @@ TEST_F (TransportBar, ABarBoundToASoloingSessionLightsItsSoloAlertAtOnce)
 		EXPECT_EQ (framed.bar.solo_alert_button ().get_active (), solo);
 	}
 	session ()->remove_route (t);
+}
+
+/* A solo-isolated track alone lights the solo alert at the blink, as a
+ * soloed one does; it blinks with the phase and goes dark with the isolate. */
+TEST_F (TransportBar, ASoloIsolatedTrackLightsTheSoloAlertAtTheBlink)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	const bool strobe_was = uic.get_no_strobe ();
+	const bool blink_was = uic.get_blink_alert_indicators ();
+	uic.set_no_strobe (false);
+	uic.set_blink_alert_indicators (true);
+	VELMOR::AudioTrackList tl = session ()->new_audio_track (1, 2, 0, 1, "isolated", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> t = tl.front ();
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
+	VelmorWidgets::VelmorButton& alert = bar.solo_alert_button ();
+
+	t->solo_isolate_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([] { return session ()->solo_isolated (); }, 3000));
+	ASSERT_FALSE (session ()->soloing ());
+	ASSERT_FALSE (session ()->listening ());
+	bar.blink_handler (true);
+	EXPECT_TRUE (alert.get_active ()) << "an isolated track does not light the solo alert";
+	bar.blink_handler (false);
+	EXPECT_FALSE (alert.get_active ());
+
+	t->solo_isolate_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([] { return !session ()->solo_isolated (); }, 3000));
+	bar.blink_handler (true);
+	EXPECT_FALSE (alert.get_active ());
+	session ()->remove_route (t);
+	uic.set_no_strobe (strobe_was);
+	uic.set_blink_alert_indicators (blink_was);
+}
+
+/* An audition starting or ending changes the alert and the transport's
+ * sensitivity one turn of the GUI loop later, also when told in the GUI
+ * thread itself. */
+TEST_F (TransportBar, TheAuditionAlertFollowsOneTurnOfTheLoopLater)
+{
+	Glib::RefPtr<Gtk::Action> roll = ActionManager::get_action ("Transport", "Roll");
+	ASSERT_TRUE (roll);
+	ApplicationBarInAWindow framed;
+	ApplicationBar& bar = framed.bar;
+	VelmorWidgets::VelmorButton& alert = bar.auditioning_alert_button ();
+	iterate_for (20);
+	ASSERT_TRUE (roll->is_sensitive ());
+	ASSERT_FALSE (alert.get_active ());
+
+	bar.auditioning_changed (true);
+	EXPECT_FALSE (alert.get_active ()) << "the audition alert changed at once";
+	EXPECT_TRUE (roll->is_sensitive ());
+	EXPECT_TRUE (wait_for ([&] { return alert.get_active () && alert.get_sensitive (); }, 3000));
+	EXPECT_FALSE (roll->is_sensitive ());
+
+	bar.auditioning_changed (false);
+	EXPECT_TRUE (alert.get_active ()) << "the audition alert changed at once";
+	EXPECT_FALSE (roll->is_sensitive ());
+	EXPECT_TRUE (wait_for ([&] { return !alert.get_active () && !alert.get_sensitive (); }, 3000));
+	EXPECT_TRUE (roll->is_sensitive ());
 }
 
 /* A bar laid out after the program's session was bound (a page made when
