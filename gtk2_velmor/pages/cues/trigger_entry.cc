@@ -792,25 +792,30 @@ TriggerEntry::button_press (GdkEventButton* ev)
 }
 
 /* The play button takes every press: each press and double press of the
- * first button bangs the slot (a double click bangs it three times), and a
- * launch that lasts while the button is held ("Gate", "Repeat") keeps the
- * pointer until that button's release ends it. */
+ * first button bangs the slot (a double click bangs it three times), but
+ * an empty slot of a track that records into its slots is only armed and
+ * disarmed by the presses. A launch that lasts while the button is held
+ * ("Gate", "Repeat") keeps the pointer until that button's release ends it. */
 bool
 TriggerEntry::launch_press (GdkEventButton* ev, TriggerPtr t)
 {
 	if (ev->button != 1 || (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_2BUTTON_PRESS)) {
 		return true;
 	}
-	if (ev->type == GDK_BUTTON_PRESS && !t->has_data ()) {
-		if (t->box ().record_enabled () != TriggerBox::Disabled) {
-			/* the track records into its slots: arm this one, or disarm it */
+	if (!t->has_data () && t->box ().record_enabled () != TriggerBox::Disabled) {
+		/* the track records into its slots: each press arms this one, or
+		 * disarms it, and nothing else; a double click has done both by
+		 * its double press, which bangs no empty slot */
+		if (ev->type == GDK_BUTTON_PRESS) {
 			if (t->armed ()) {
 				t->disarm ();
 			} else {
 				t->arm ();
 			}
-			return true;
 		}
+		return true;
+	}
+	if (ev->type == GDK_BUTTON_PRESS && !t->has_data ()) {
 		/* the track's other clips stop, and the empty slot is banged
 		 * as a full one is (the engine gives that bang its meaning) */
 		if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
@@ -905,17 +910,6 @@ TriggerEntry::button_release (GdkEventButton* ev, bool click)
 	if (!click) {
 		return trigger () && area_at (ev->x) != NameArea;
 	}
-	/* the middle button with the primary modifier learns the slot (or ends
-	 * a learn under way) */
-	if (ev->button == 2 && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier) && trigger ()) {
-		if (TriggerBox::learning ()) {
-			TriggerBox::stop_midi_learn ();
-			trigger_learning_finished ();
-		} else {
-			trigger_midi_learn ();
-		}
-		return true;
-	}
 	if (!trigger ()) {
 		return false;
 	}
@@ -923,6 +917,15 @@ TriggerEntry::button_release (GdkEventButton* ev, bool click)
 	if (a == LaunchArea) {
 		if (ev->button == 3) {
 			launch_context_menu (ev);
+		} else if (ev->button == 2 && Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			/* the middle button with the primary modifier learns the
+			 * slot (or ends a learn under way) */
+			if (TriggerBox::learning ()) {
+				TriggerBox::stop_midi_learn ();
+				trigger_learning_finished ();
+			} else {
+				trigger_midi_learn ();
+			}
 		}
 		return true;
 	}

@@ -2037,6 +2037,142 @@ TEST_F (CuePage, EmptySlotsArmWhileTheTrackRecordsIntoItsSlots)
 	session->remove_route (t);
 }
 
+/* A double click on an empty slot's launch button while the track records
+ * into its slots, as the toolkit reports it (press, release, press, double
+ * press, release): each press arms or disarms the slot, and the double
+ * press bangs nothing. With recording off the same clicks bang it. A bang
+ * is seen as in the test above: the slot is filled while the engine is held
+ * still, and a bang that was asked for launches what it holds. */
+TEST_F (CuePage, ADoubleClickOnAnEmptySlotWhileRecordingArmsAsItsPressesSayAndBangsNothing)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("double-arm");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	ASSERT_TRUE (engine && engine->running ());
+	std::shared_ptr<VELMOR::TriggerBox> box = t->triggerbox ();
+	VELMOR::TriggerPtr empty = box->trigger (2);
+	TriggerEntry& e = *s->entries ()[2];
+	ASSERT_TRUE (e.canvas_widget () && e.canvas_widget ()->get_window ());
+	const Gdk::Rectangle lr = e.launch_rect ();
+	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
+
+	struct Case {
+		const char* what;
+		bool recording;
+		bool armed_before;
+		bool armed_after;
+		bool banged;
+	} const cases[] = {
+		{ "recording, the slot not armed", true, false, false, false },
+		{ "recording, the slot armed", true, true, true, false },
+		{ "not recording", false, false, false, true },
+	};
+	guint32 time = 100000;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_FALSE (empty->has_data ());
+		empty->set_launch_style (VELMOR::Trigger::OneShot);
+		box->set_record_enabled (c.recording);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return (box->record_enabled () != VELMOR::TriggerBox::Disabled) == c.recording; }, 3000));
+		if (c.armed_before) {
+			empty->arm ();
+		}
+		ASSERT_EQ (empty->armed (), c.armed_before);
+
+		ASSERT_EQ (engine->stop (), 0);
+		std::vector<bool> armed;
+		for (GdkEventType type : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+			click (e, type, lx, ly, 1, 0, time);
+			time += type == GDK_BUTTON_PRESS ? 0 : 50;
+			armed.push_back (empty->armed ());
+		}
+		if (c.recording) {
+			/* the first press flips it, the second flips it back */
+			const std::vector<bool> flips = { !c.armed_before, !c.armed_before, c.armed_before, c.armed_before, c.armed_before };
+			EXPECT_EQ (armed, flips);
+		}
+		EXPECT_EQ (empty->armed (), c.armed_after);
+		/* a slot filled by hand is no recording any more */
+		empty->disarm ();
+		const int filled = box->set_from_path (2, wav ("double-arm.wav", 24000));
+		ASSERT_EQ (engine->start (), 0);
+		ASSERT_EQ (filled, 0);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return engine->running (); }, 5000));
+		ASSERT_TRUE (empty->has_data ());
+		if (c.banged) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return empty->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << empty->state ();
+		} else {
+			/* a bang asked for before the start is taken in the first
+			 * cycles: let a good many pass */
+			const samplecnt_t from = engine->processed_samples ();
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return engine->processed_samples () > from + 16 * (samplecnt_t) session->get_block_size (); }, 5000));
+			program_fixture::iterate_for (20);
+			EXPECT_EQ (empty->state (), VELMOR::Trigger::Stopped);
+		}
+
+		/* the next round starts from an empty slot */
+		empty->stop_immediately ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return empty->state () == VELMOR::Trigger::Stopped; }, 3000));
+		empty->clear ();
+		program_fixture::iterate_for (50);
+		time += 5000;
+	}
+	box->set_record_enabled (false);
+	session->remove_route (t);
+}
+
+/* The middle button with the primary modifier learns the slot, or ends a
+ * learn under way, on its launch button alone: let go on the name or the
+ * follow button it starts no learn and ends none. */
+TEST_F (CuePage, OnlyTheLaunchButtonLearnsWithTheMiddleButton)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("learn-areas");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("learn-areas.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry* e = s->entries ()[1];
+	VELMOR::Trigger* slot = t->triggerbox ()->trigger (1).get ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return slot->has_data (); }, 3000));
+	const double w = e->get ().width (), h = e->get ().height (), y = h / 2;
+	ASSERT_GT (w, 3 * h);
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	auto middle_click = [&] (double x) {
+		click (*e, GDK_BUTTON_PRESS, x, y, 2, primary);
+		click (*e, GDK_BUTTON_RELEASE, x, y, 2, primary);
+		program_fixture::iterate_for (20);
+	};
+	struct Case {
+		const char* what;
+		double x;
+		bool learns;
+	} const cases[] = {
+		{ "on the launch button", h / 2, true },
+		{ "on the name", w / 2, false },
+		{ "on the follow button", w - h / 2, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (VELMOR::TriggerBox::learning (), nullptr);
+		middle_click (c.x);
+		EXPECT_EQ (VELMOR::TriggerBox::learning (), c.learns ? slot : nullptr);
+		EXPECT_EQ (e->learn_prompt () != nullptr, c.learns);
+		/* a learn under way: ended by the same gesture, there alone */
+		if (!VELMOR::TriggerBox::learning ()) {
+			e->trigger_midi_learn ();
+		}
+		ASSERT_EQ (VELMOR::TriggerBox::learning (), slot);
+		middle_click (c.x);
+		EXPECT_EQ (VELMOR::TriggerBox::learning (), c.learns ? nullptr : slot);
+		EXPECT_EQ (e->learn_prompt () == nullptr, c.learns);
+		VELMOR::TriggerBox::stop_midi_learn ();
+		e->trigger_learning_finished ();
+	}
+	session->remove_route (t);
+}
+
 /* "MIDI Learn" (and the middle button with the primary modifier) starts a
  * learn of the slot with a prompt at the pointer; the prompt goes when a
  * controller is learnt, or when the same gesture ends the learn. */
@@ -2049,6 +2185,9 @@ TEST_F (CuePage, SlotLearnShowsAPromptUntilLearnt)
 	ASSERT_NE (s, nullptr);
 	TriggerEntry* e = s->entries ()[1];
 	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	/* the gesture is the launch button's */
+	const Gdk::Rectangle lr = e->launch_rect ();
+	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
 	struct Case {
 		const char* what;
 		std::function<void ()> start;
@@ -2058,8 +2197,8 @@ TEST_F (CuePage, SlotLearnShowsAPromptUntilLearnt)
 		  [&] { e->trigger_midi_learn (); },
 		  [&] { VELMOR::TriggerBox::stop_midi_learn (); VELMOR::TriggerBox::TriggerMIDILearned (t->triggerbox ()->trigger (1).get ()); } },
 		{ "with the middle button, ended with it",
-		  [&] { click (*e, GDK_BUTTON_PRESS, 40, 5, 2, primary); click (*e, GDK_BUTTON_RELEASE, 40, 5, 2, primary); },
-		  [&] { click (*e, GDK_BUTTON_PRESS, 40, 5, 2, primary); click (*e, GDK_BUTTON_RELEASE, 40, 5, 2, primary); } },
+		  [&] { click (*e, GDK_BUTTON_PRESS, lx, ly, 2, primary); click (*e, GDK_BUTTON_RELEASE, lx, ly, 2, primary); },
+		  [&] { click (*e, GDK_BUTTON_PRESS, lx, ly, 2, primary); click (*e, GDK_BUTTON_RELEASE, lx, ly, 2, primary); } },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
