@@ -848,11 +848,9 @@ ApplicationBar::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	if (s) {
-		/* the transport usable with a session (a bar laid out after the
-		 * session was loaded too: a page made when first shown), but not
-		 * while it auditions; the shuttle then settles its own
-		 * sensitivity as it takes the session */
-		set_transport_sensitivity (!s->is_auditioning ());
+		/* (the shared transport actions are the program's binding's and
+		 * the audition's to switch; the shuttle settles its own
+		 * sensitivity as it takes the session) */
 		_transport_ctrl.set_session (s);
 		_shuttle.set_session (s);
 		_primary_clock.set_session (s);

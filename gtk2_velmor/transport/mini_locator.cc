@@ -64,11 +64,13 @@ MiniLocator::MiniLocator ()
 	, _marker_row_height (0)
 	, _hover_x (-1)
 	, _hover_y (-1)
+	, _playhead_color (0)
 	, _hover_taken (false)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
 	_layout = Pango::Layout::create (get_pango_context ());
 	UIConfiguration& uic = UIConfiguration::instance ();
+	_colors_connection = uic.ColorsChanged.connect (sigc::mem_fun (*this, &MiniLocator::set_colors));
 	_dpi_connection = uic.DPIReset.connect (sigc::mem_fun (*this, &MiniLocator::dpi_changed));
 	_gui_parameter_connection = uic.ParameterChanged.connect (sigc::mem_fun (*this, &MiniLocator::parameter_changed));
 	set_name ("MiniLocator");
@@ -80,6 +82,7 @@ MiniLocator::MiniLocator ()
 		sig->connect (_location_connections, ZELT::invalidator (*this), redraw, Zedor2ezu::UI::instance ());
 	}
 	Temporal::TempoMap::MapChanged.connect (_tempo_connections, ZELT::invalidator (*this), [this] () { update_mini_locator (); }, Zedor2ezu::UI::instance ());
+	_playhead_color = uic.color ("play head");
 	/* measured now: the label count divides by it */
 	calculate_time_width ();
 }
@@ -87,9 +90,18 @@ MiniLocator::MiniLocator ()
 MiniLocator::~MiniLocator ()
 {
 	_rapid_connection.disconnect ();
+	_colors_connection.disconnect ();
 	_dpi_connection.disconnect ();
 	_gui_parameter_connection.disconnect ();
 	_click_targets.clear ();
+}
+
+void
+MiniLocator::set_colors ()
+{
+	/* (the other colours are read as the strip is drawn; the new theme's
+	 * styles draw every widget again) */
+	_playhead_color = UIConfiguration::instance ().color ("play head");
 }
 
 void
@@ -418,7 +430,7 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	 * at the very start), its pointer at the foot of the strip */
 	const int px = x_of (_drawn_playhead);
 	if (px >= 1) {
-		draw_mini_playhead (cr, px, H, uic.color ("play head"));
+		draw_mini_playhead (cr, px, H, _playhead_color);
 	}
 
 	_layout->set_text ("Marker@");

@@ -56,6 +56,8 @@ public:
 	/* the reference label measured again at a new scale, and the size
 	 * asked for again (the new allocation counts the labels again) */
 	void dpi_changed ();
+	/* the playhead's colour again from the theme (after a theme change) */
+	void set_colors ();
 	/* how many reference labels fit the width; 0: nothing is drawn */
 	int label_count () const { return _label_count; }
 
@@ -80,10 +82,12 @@ private:
 	int _marker_row_height; ///< the height of the marks' row, from the font
 	int _hover_x; ///< the pointer over the strip, -1 when it is outside
 	int _hover_y;
+	uint32_t _playhead_color;
 	std::vector<ClickTarget> _click_targets;
 	sigc::connection _rapid_connection;
 	ZELT::ScopedConnectionList _location_connections;
 	ZELT::ScopedConnectionList _tempo_connections;
+	sigc::connection _colors_connection;
 	sigc::connection _dpi_connection;
 	sigc::connection _gui_parameter_connection;
 	bool _hover_taken; ///< an item of the drawing under way has the hover

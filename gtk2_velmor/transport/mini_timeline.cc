@@ -24,6 +24,7 @@
 #include "zedor2ezu/utils.h"
 #include "utils/utils.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
@@ -204,7 +205,14 @@ MiniTimeline::super_rapid_update ()
 	if (!_session || !_session->engine ().running () || !is_mapped ()) {
 		return;
 	}
-	const samplepos_t pos = _session->audible_sample ();
+	/* the playhead where the editor shows it (its cursor moves smoothly
+	 * between the engine's cycles, and ahead of the transport while a
+	 * control surface scrolls it) */
+	PublicEditor* const editor = PublicEditor::instance ();
+	if (!editor) {
+		return;
+	}
+	const samplepos_t pos = editor->playhead_cursor_sample ();
 	const int mode = time_mode ();
 	if (mode != _time_mode) {
 		_time_mode = mode;
@@ -455,7 +463,8 @@ MiniTimeline::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 		return;
 	}
 
-	const samplepos_t phead = _drawn_playhead < 0 ? _session->audible_sample () : _drawn_playhead;
+	/* where the tick last took the editor's playhead */
+	const samplepos_t phead = _drawn_playhead;
 	auto x_of = [&] (samplepos_t t) { return W / 2.0 + _pixels_per_sample * (double) (t - phead); };
 	const uint32_t text = uic.color ("ruler text");
 	const int dots_y = (int) (H - 3 - _label_height / 2);

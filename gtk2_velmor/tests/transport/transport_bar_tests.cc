@@ -26,6 +26,7 @@
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/cairo_theme.h"
 #include "zedor2ezu/colors.h"
 
 #include "app/shell/key_editor.h"
@@ -959,6 +960,65 @@ TEST_F (TransportBar, MiniLocatorDrawsNamedBoxesSectionBarsAndThePlayhead)
 	session ()->config.set_cue_behavior (was);
 }
 
+namespace {
+
+/* A colour of the theme given another of its palette for as long as it
+ * is kept, as the theme editor does. */
+struct ThemeColorAliased {
+	ThemeColorAliased (std::string const& name, std::string const& alias)
+	        : name (name)
+	{
+		auto const& aliases = UIConfiguration::instance ().alias_table ();
+		auto i = aliases.find (name);
+		EXPECT_NE (i, aliases.end ()) << name << " is no colour of the theme";
+		if (i != aliases.end ()) {
+			was = i->second;
+		}
+		UIConfiguration::instance ().set_alias (name, alias);
+	}
+	~ThemeColorAliased ()
+	{
+		if (!was.empty ()) {
+			UIConfiguration::instance ().set_alias (name, was);
+		}
+	}
+	ThemeColorAliased (ThemeColorAliased const&) = delete;
+	ThemeColorAliased& operator= (ThemeColorAliased const&) = delete;
+
+	std::string const name;
+	std::string was;
+};
+
+/* one pixel of a widget as it stands on the screen, as 0xRRGGBB */
+int
+on_screen_at (Gtk::Widget& w, int x, int y)
+{
+	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.get_window ()), w.get_allocation ().get_x () + x, w.get_allocation ().get_y () + y, 1, 1);
+	if (!pb) {
+		return -1;
+	}
+	guint8 const* p = pb->get_pixels ();
+	return (p[0] << 16) | (p[1] << 8) | p[2];
+}
+
+/* a widget's whole picture on the screen, row by row; waits (at most 3 s)
+ * until two looks a while apart agree, so that nothing pending redraws
+ * it afterwards (call it in ASSERT_NO_FATAL_FAILURE) */
+void
+settled_on_screen (Gtk::Widget& w, std::string& picture)
+{
+	auto look = [&] {
+		iterate_for (20);
+		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.get_window ()), w.get_allocation ().get_x (), w.get_allocation ().get_y (), w.get_width (), w.get_height ());
+		return pb ? std::string ((char const*) pb->get_pixels (), pb->get_rowstride () * pb->get_height ()) : std::string ();
+	};
+	picture = look ();
+	ASSERT_TRUE (wait_for ([&] { const std::string now = look (); const bool same = now == picture; picture = now; return same; }, 3000));
+	ASSERT_FALSE (picture.empty ());
+}
+
+} // namespace
+
 /* The strip shows the playhead where the editor shows it: a control
  * surface scrolling the playhead moves the editor's ahead of the transport,
  * which locates only once the scrolling stops, and the strip goes with the
@@ -998,6 +1058,39 @@ TEST_F (TransportBar, MiniLocatorShowsThePlayheadWhereTheEditorShowsIt)
 	EXPECT_TRUE (wait_for ([&] { return session ()->transport_sample () == target; }, 3000));
 	iterate_for (100);
 	EXPECT_TRUE (playhead_at (target_x));
+}
+
+/* A theme change shows on the strip at once: its background and its
+ * playhead in their new colours, with the transport standing (the tick
+ * draws the strip again only when the playhead moves). */
+TEST_F (TransportBar, MiniLocatorTakesAThemeChangeAtOnce)
+{
+	SessionOfTenSeconds ten;
+	session ()->request_locate (48000 * 4);
+	ASSERT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 * 4; }, 3000));
+	MiniLocatorInAWindow strip (40);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	UIConfiguration& uic = UIConfiguration::instance ();
+	const int H = ml.get_height ();
+	/* at 1000 samples a pixel from 1 s on: the playhead at x 144; the
+	 * background alone outside the rounded inner edge */
+	const int px = 144, bg_x = 1, y = H - 8;
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (ml, px, y) == rgb_of (uic.color ("play head")); }, 3000));
+	std::string before;
+	ASSERT_NO_FATAL_FAILURE (settled_on_screen (ml, before));
+	ASSERT_EQ (on_screen_at (ml, bg_x, H / 2), rgb_of (uic.color ("mini locator bg")));
+
+	ThemeColorAliased playhead ("play head", "alert:green");
+	ThemeColorAliased bg ("mini locator bg", "alert:violet");
+	const int new_playhead = rgb_of (uic.color ("play head"));
+	const int new_bg = rgb_of (uic.color ("mini locator bg"));
+	ASSERT_NE (new_playhead, on_screen_at (ml, px, y));
+	ASSERT_NE (new_bg, on_screen_at (ml, bg_x, H / 2));
+	EXPECT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (ml, px, y) == new_playhead; }, 3000))
+	        << "the playhead is not drawn in the theme's new colour";
+	EXPECT_EQ (on_screen_at (ml, bg_x, H / 2), new_bg) << "the background is not drawn in the theme's new colour";
+	EXPECT_EQ (session ()->transport_sample (), 48000 * 4);
 }
 
 /* Each item takes the pointer in its own area: a mark over its flag and box
@@ -1541,6 +1634,29 @@ TEST_F (TransportBar, TheAuditionAlertFollowsOneTurnOfTheLoopLater)
 	EXPECT_TRUE (roll->is_sensitive ());
 }
 
+/* A page's bar made and given the session while an audition holds the
+ * transport (a page first shown during it) leaves the transport held, and
+ * the audition's end frees it. */
+TEST_F (TransportBar, ABarBoundDuringAnAuditionLeavesTheTransportHeldUntilItEnds)
+{
+	Glib::RefPtr<Gtk::Action> roll = ActionManager::get_action ("Transport", "Roll");
+	ASSERT_TRUE (roll);
+	ApplicationBarInAWindow first;
+	iterate_for (20);
+	ASSERT_TRUE (roll->is_sensitive ());
+	first.bar.auditioning_changed (true);
+	ASSERT_TRUE (wait_for ([&] { return !roll->is_sensitive (); }, 3000));
+
+	ApplicationBarInAWindow later;
+	iterate_for (20);
+	EXPECT_FALSE (roll->is_sensitive ()) << "binding a bar freed the transport during the audition";
+	EXPECT_FALSE (ActionManager::get_action ("Transport", "GotoStart")->is_sensitive ());
+
+	first.bar.auditioning_changed (false);
+	later.bar.auditioning_changed (false);
+	EXPECT_TRUE (wait_for ([&] { return roll->is_sensitive (); }, 3000));
+}
+
 /* A bar laid out after the program's session was bound (a page made when
  * first shown) leaves the transport actions, which every page's bar
  * shares, usable; its own shuttle waits until the bar is given the
@@ -1919,6 +2035,156 @@ TEST_F (TransportBar, MiniTimelineRedrawsItsBarsWhenTheTempoChanges)
 	tm->set_tempo (Temporal::Tempo (120, 4), Temporal::timepos_t (Temporal::Beats ()));
 	Temporal::TempoMap::update (tm);
 	app ()->primary ()->set_mode (was);
+}
+
+/* The timeline centres on the playhead where the editor shows it: while a
+ * control surface scrolls the editor's playhead ahead of the transport,
+ * the timeline goes with the editor's; then the transport locates there. */
+TEST_F (TransportBar, MiniTimelineCentresOnThePlayheadWhereTheEditorShowsIt)
+{
+	Editor* editor = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (editor);
+	const VELMOR::samplepos_t here = 48000 * 30;
+	session ()->request_locate (here);
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == here; }, 3000));
+	ShownMiniTimeline shown;
+	MiniTimeline& mt = shown.mt;
+	/* 120 s across 600 pixels: 9600 samples a pixel */
+	auto centred_on = [&] (VELMOR::samplepos_t p) { return std::fabs (mt.sample_to_x (p) - 300) < 1; };
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return mt.get_width () == 600 && centred_on (here); }, 3000));
+
+	ASSERT_GT (editor->current_page_samples (), 0);
+	editor->control_scroll (96000.f / (float) editor->current_page_samples ());
+	const VELMOR::samplepos_t target = editor->playhead_cursor_sample ();
+	ASSERT_GT (target, here + 5 * 9600) << "the surface did not move the editor's playhead";
+	/* the surface keeps scrolling on the spot: the transport stays */
+	EXPECT_TRUE (wait_for ([&] {
+		editor->control_scroll (0.f);
+		iterate_for (10);
+		return centred_on (target);
+	}, 3000)) << "the timeline is not centred on the editor's playhead: " << mt.sample_to_x (target);
+	EXPECT_EQ (session ()->transport_sample (), here);
+	EXPECT_GT (std::fabs (mt.sample_to_x (here) - 300), 4.);
+	/* a click goes from where the timeline is centred */
+	EXPECT_EQ (mt.x_to_sample (400), target + 100 * 9600);
+
+	EXPECT_TRUE (wait_for ([&] { return session ()->transport_sample () == target; }, 3000));
+	iterate_for (100);
+	EXPECT_TRUE (centred_on (target));
+}
+
+/* A theme change shows on the timeline at once: its ground and its playhead
+ * in their new colours, with the transport standing (the tick draws the
+ * timeline again only when the playhead moves). */
+TEST_F (TransportBar, MiniTimelineTakesAThemeChangeAtOnce)
+{
+	ASSERT_TRUE (Zedor2ezu::CairoTheme::flat_buttons ()) << "the glossy highlight would tint the colours looked at";
+	const VELMOR::samplepos_t here = 48000 * 30;
+	session ()->request_locate (here);
+	ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == here; }, 3000));
+	ShownMiniTimeline shown;
+	MiniTimeline& mt = shown.mt;
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return mt.get_width () == 600 && std::fabs (mt.sample_to_x (here) - 300) < 1; }, 3000));
+	UIConfiguration& uic = UIConfiguration::instance ();
+	const int H = mt.get_height ();
+	/* the playhead in the middle; the ground alone left of the inner edge */
+	const int px = 300, bg_x = 1, y = H - 8;
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (mt, px, y) == rgb_of (uic.color ("play head")); }, 3000));
+	std::string before;
+	ASSERT_NO_FATAL_FAILURE (settled_on_screen (mt, before));
+	ASSERT_EQ (on_screen_at (mt, bg_x, H / 2), rgb_of (uic.color ("ruler base")));
+
+	ThemeColorAliased playhead ("play head", "alert:green");
+	ThemeColorAliased ground ("ruler base", "alert:violet");
+	const int new_playhead = rgb_of (uic.color ("play head"));
+	const int new_ground = rgb_of (uic.color ("ruler base"));
+	ASSERT_NE (new_playhead, on_screen_at (mt, px, y));
+	ASSERT_NE (new_ground, on_screen_at (mt, bg_x, H / 2));
+	EXPECT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (mt, px, y) == new_playhead; }, 3000))
+	        << "the playhead is not drawn in the theme's new colour";
+	EXPECT_EQ (on_screen_at (mt, bg_x, H / 2), new_ground) << "the ground is not drawn in the theme's new colour";
+	EXPECT_EQ (session ()->transport_sample (), here);
+}
+
+/* Which button's release locates: on the locator the first button's
+ * alone, over a highlighted mark as elsewhere; on the mini timeline a
+ * highlighted mark takes any button's release, and elsewhere only the
+ * first button's locates. */
+TEST_F (TransportBar, StripsLocateForTheButtonsTheirOwnRulesName)
+{
+	SessionOfTenSeconds ten;
+	KeptMark verse ("verse", 48000 * 3);
+	const VELMOR::samplepos_t here = 48000 * 2;
+	struct Case {
+		const char* what;
+		bool locator;
+		guint button;
+		bool on_mark;
+		bool locates;
+	};
+	const Case cases[] = {
+		{ "locator, first button on the mark", true, 1, true, true },
+		{ "locator, third button on the mark", true, 3, true, false },
+		{ "locator, second button on the mark", true, 2, true, false },
+		{ "locator, third button elsewhere", true, 3, false, false },
+		{ "timeline, first button on the mark", false, 1, true, true },
+		{ "timeline, third button on the mark", false, 3, true, true },
+		{ "timeline, second button on the mark", false, 2, true, true },
+		{ "timeline, third button elsewhere", false, 3, false, false },
+		{ "timeline, first button elsewhere", false, 1, false, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		session ()->request_locate (here);
+		ASSERT_TRUE (wait_for ([&] { return session ()->transport_sample () == here; }, 3000));
+		std::unique_ptr<MiniLocatorInAWindow> locator;
+		std::unique_ptr<ShownMiniTimeline> timeline;
+		Gtk::Widget* strip;
+		std::function<bool ()> mark_hovered;
+		std::function<int ()> mark_x;
+		if (c.locator) {
+			locator.reset (new MiniLocatorInAWindow (30));
+			ASSERT_NO_FATAL_FAILURE (locator->mapped ());
+			MiniLocator& ml = locator->ml;
+			strip = &ml;
+			mark_hovered = [&ml] { for (auto const& t : ml.click_targets ()) { if (t.where == 48000 * 3) return t.hovered; } return false; };
+			mark_x = [&ml] { return (int) ml.sample_to_x (48000 * 3); };
+		} else {
+			timeline.reset (new ShownMiniTimeline);
+			MiniTimeline& mt = timeline->mt;
+			strip = &mt;
+			ASSERT_TRUE (wait_for ([&] { iterate_for (10); return mt.get_width () == 600 && std::fabs (mt.sample_to_x (here) - 300) < 1; }, 3000));
+			mark_hovered = [&mt] { for (auto const& t : mt.click_targets ()) { if (t.position == 48000 * 3) return t.hovered; } return false; };
+			mark_x = [&mt] { return (int) mt.sample_to_x (48000 * 3); };
+		}
+		strip->queue_draw ();
+		iterate_for (50);
+		/* on the mark's flag, or far right of it on the marks' row */
+		const int x = c.on_mark ? mark_x () : mark_x () + 150;
+		GdkEventMotion mo = {};
+		mo.type = GDK_MOTION_NOTIFY;
+		mo.window = strip->get_window ()->gobj ();
+		mo.x = x;
+		mo.y = 5;
+		strip->event ((GdkEvent*) &mo);
+		ASSERT_TRUE (wait_for ([&] { strip->queue_draw (); iterate_for (10); return mark_hovered () == c.on_mark; }, 3000));
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.window = strip->get_window ()->gobj ();
+		ev.button = c.button;
+		ev.x = x;
+		ev.y = 5;
+		strip->event ((GdkEvent*) &ev);
+		if (c.locates) {
+			EXPECT_TRUE (wait_for ([&] { return session ()->transport_sample () != here; }, 3000));
+			if (c.on_mark) {
+				EXPECT_EQ (session ()->transport_sample (), 48000 * 3);
+			}
+		} else {
+			iterate_for (200);
+			EXPECT_EQ (session ()->transport_sample (), here);
+		}
+	}
 }
 
 TEST_F (TransportBar, RecCuesLeavesACueMarkerWhereACueIsLaunchedWhileRolling)
