@@ -636,12 +636,13 @@ TriggerEntry::event_handler (GdkEvent* ev)
 		}
 		if (ev->type == GDK_BUTTON_RELEASE) {
 			/* the press ends here, whichever slot it was on */
-			const bool click = ends_click (&b);
+			const bool click = ends_click (&b) || ends_empty_name_press (&b);
 			_last_press.reset ();
 			return button_release (&b, click);
 		}
 		if (ev->type == GDK_BUTTON_PRESS) {
-			_last_press = Press { this, b.button, area_at (p.x), p.x, p.y };
+			TriggerPtr t = trigger ();
+			_last_press = Press { this, b.button, area_at (p.x), p.x, p.y, !t || !t->has_data () };
 		}
 		return button_press (&b);
 	}
@@ -742,6 +743,16 @@ TriggerEntry::ends_click (GdkEventButton const* ev) const
 		return false;
 	}
 	return !w->drag_check_threshold ((int) _last_press->x, (int) _last_press->y, (int) ev->x, (int) ev->y);
+}
+
+bool
+TriggerEntry::ends_empty_name_press (GdkEventButton const* ev) const
+{
+	if (!_last_press || !_last_press->empty || _last_press->button != 1 || _last_press->area != NameArea) {
+		return false;
+	}
+	/* (a pressed slot that goes takes its press with it) */
+	return ev->button == 1 && area_at (ev->x) == NameArea && _last_press->entry->canvas () == canvas ();
 }
 
 bool

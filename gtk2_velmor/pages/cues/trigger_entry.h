@@ -174,9 +174,15 @@ private:
 		guint button;
 		Area area;
 		double x, y;
+		/* the slot held no clip when pressed */
+		bool empty;
 	};
 	static std::optional<Press> _last_press;
 	bool ends_click (GdkEventButton const*) const;
+	/* An empty slot pressed by its name with the first button keeps no
+	 * pointer and starts no drag: that button let go on a name of the
+	 * same column, its own or another slot's, selects that slot. */
+	bool ends_empty_name_press (GdkEventButton const*) const;
 	/* pressed with the first button on the name: where a drag may start */
 	bool name_pressed () const;
 	sigc::connection _ui_connection;

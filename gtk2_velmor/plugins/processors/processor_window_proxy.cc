@@ -206,7 +206,9 @@ ProcessorWindowProxy::toggle ()
 VELMOR::SessionHandlePtr*
 ProcessorWindowProxy::session_handle ()
 {
-	return dynamic_cast<VELMOR::SessionHandlePtr*> (_window);
+	/* an editor window keeps the session of its processor, which it was
+	 * made with: the window manager hands it none */
+	return nullptr;
 }
 
 XMLNode&

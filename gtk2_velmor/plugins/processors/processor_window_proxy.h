@@ -45,6 +45,7 @@ public:
 	// window, else the plug-in's editor window (custom or generic as chosen);
 	// null when the processor is gone. Switching custom mode drops the old window.
 	Gtk::Window* get (bool create = false) override;
+	// none: the window has its processor's session from its making
 	VELMOR::SessionHandlePtr* session_handle () override;
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;

@@ -614,6 +614,7 @@ PluginManagerUI::blacklist_changed (std::string const& path)
 		/* off the list: scanned again (what is found is listed once more) */
 		PluginScanDialog psd (false, true, this);
 		PluginManager::instance ().rescan_plugin (e->type (), e->path ());
+		psd.scan_ended ();
 	} else {
 		PluginManager::instance ().blacklist (e->type (), e->path ());
 	}
@@ -678,6 +679,7 @@ PluginManagerUI::rescan_faulty ()
 	{
 		PluginScanDialog psd (false, true, this);
 		PluginManager::instance ().rescan_faulty ();
+		psd.scan_ended ();
 	}
 	/* every entry again, to show what the rescan made of the faulty ones
 	 * (a changed search refills by itself) */
@@ -699,6 +701,7 @@ PluginManagerUI::rescan_selected ()
 	if (e) {
 		PluginScanDialog psd (false, true, this);
 		PluginManager::instance ().rescan_plugin (e->type (), e->path ());
+		psd.scan_ended ();
 		refill ();
 	}
 }

@@ -133,7 +133,14 @@ void
 PluginScanDialog::start ()
 {
 	PluginManager::instance ().refresh (_cache_only);
-	/* what the scanning thread said at its end */
+	scan_ended ();
+}
+
+void
+PluginScanDialog::scan_ended ()
+{
+	/* what the scanning thread said at its end: it comes through the GUI's
+	 * loop, which a scan over within one tick never ran meanwhile */
 	gui_idle ();
 }
 

@@ -35,6 +35,12 @@ public:
 
 	/* a whole scan: returns when the engine finished */
 	void start ();
+	/* The end of a scan its owner ran itself while the dialog was there
+	 * (the manager window's rescans): what the scan said that has not come
+	 * in yet is taken in, its end as start () takes it, so a dialog over a
+	 * window shows the end its moment before this returns, however soon
+	 * the scan ended. */
+	void scan_ended ();
 	/* The same scan on the manager's thread while the program goes on: the
 	 * dialog follows it as it follows one that `start` waits for, stays over
 	 * the main window once that shows, and deletes itself from the main loop

@@ -2876,6 +2876,88 @@ TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 	session->remove_route (t);
 }
 
+/* An empty slot holds no clip to drag: pressed by its name it keeps no
+ * pointer, and the first button let go on a name of its column selects the
+ * slot of that name, its own (however far the pointer went) or another's,
+ * filled or empty. Let go elsewhere it selects nothing, and a delete click
+ * carried to another slot's name clears nothing. */
+TEST_F (CuePage, AnEmptySlotPressedByItsNameSelectsTheSlotWhoseNameItIsLetGoOn)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("empty press");
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& a = *s->entries ()[0];
+	TriggerEntry& b = *s->entries ()[1];
+	TriggerEntry& c = *s->entries ()[2];
+	ASSERT_TRUE (b.canvas_widget ());
+	int threshold = 0;
+	g_object_get (gtk_widget_get_settings (b.canvas_widget ()->gobj ()), "gtk-dnd-drag-threshold", &threshold, nullptr);
+	ASSERT_GT (threshold, 0);
+	const double w = b.get ().width (), h = b.get ().height (), y = h / 2;
+	const double launch_x = h / 2, name_x = w / 2, follow_x = w - h / 2;
+	ASSERT_GT (w - 2 * h, 2 * (threshold + 1)) << "room on the name for a move past the threshold";
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+
+	/* what the release did to slots b and c (c filled before it or not) */
+	auto outcome = [&] (bool c_filled) {
+		std::string o;
+		for (TriggerEntry* e : { &b, &c }) {
+			const std::string n = e == &b ? "b" : "c";
+			if (e->menu () && e->menu ()->get_visible ()) {
+				o += " menu " + n;
+				e->menu ()->popdown ();
+			}
+			if (sel.first_trigger (*session) == e->trigger ()) {
+				o += " selects " + n;
+			}
+		}
+		if (c_filled && !c.trigger ()->has_data ()) {
+			o += " clears c";
+		}
+		return o.empty () ? std::string ("nothing") : o.substr (1);
+	};
+
+	struct Case {
+		const char* what;
+		bool c_filled;
+		guint button;
+		guint state;
+		double press_x;
+		TriggerEntry* released_on;
+		double release_x;
+		const char* does;
+	} const cases[] = {
+		{ "let go on a filled slot's name", true, 1, 0, name_x, &c, name_x, "selects c" },
+		{ "let go on an empty slot's name", false, 1, 0, name_x, &c, name_x, "selects c" },
+		{ "let go on its own name past the threshold", false, 1, 0, h + 2, &b, w - h - 2, "selects b" },
+		{ "a click on its name", false, 1, 0, name_x, &b, name_x, "selects b" },
+		{ "let go on another slot's launch button", true, 1, 0, name_x, &c, launch_x, "nothing" },
+		{ "let go on another slot's follow button", true, 1, 0, name_x, &c, follow_x, "nothing" },
+		{ "let go on its own follow button", false, 1, 0, name_x, &b, follow_x, "nothing" },
+		{ "the delete click let go on a filled slot's name", true, 3, GDK_SHIFT_MASK, name_x, &c, name_x, "nothing" },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		if (c.trigger ()->has_data () != k.c_filled) {
+			if (k.c_filled) {
+				ASSERT_EQ (t->triggerbox ()->set_from_path (2, wav ("empty-press.wav", 4800)), 0);
+			} else {
+				c.trigger ()->clear ();
+			}
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return c.trigger ()->has_data () == k.c_filled; }, 3000));
+		ASSERT_FALSE (b.trigger ()->has_data ());
+		sel.set (a.trigger ());
+		ASSERT_EQ (outcome (k.c_filled), "nothing");
+		click (b, GDK_BUTTON_PRESS, k.press_x, y, k.button, k.state);
+		click (*k.released_on, GDK_BUTTON_RELEASE, k.release_x, y, k.button, k.state);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (outcome (k.c_filled), k.does);
+	}
+	session->remove_route (t);
+}
+
 /* A filled slot pressed by its name keeps the pointer until the press
  * ends, as the server delivers it: pressed near its top and carried onto
  * the slot above, it drags its clip there though the pointer left it before

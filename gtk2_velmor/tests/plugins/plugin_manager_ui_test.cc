@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -467,6 +469,70 @@ TEST_F (PluginManagerUITest, AScanDialogOverAWindowEndsWhileTheGuiGoesOn)
 			EXPECT_EQ (fired_while_ending, 0) << "a dialog over no window lingered";
 		}
 	}
+}
+
+/* The manager window's own rescans (of the faulty plug-ins, of the one
+ * selected) end as a scan that start() waits for does: the dialog over the
+ * window still shows the scan's end when the rescan is over, however soon
+ * (a rescan of one file ends within the first tick), while the GUI goes on
+ * answering; it has gone when the rescan returns. */
+TEST_F (PluginManagerUITest, TheManagersRescansShowTheirEndOverItsWindowHoweverSoonTheyEnd)
+{
+	/* a faulty plug-in: a library that cannot be loaded */
+	std::string const ladspa_path = getenv ("LADSPA_PATH");
+	test_support::TempDir const tmp ("praxel-rescan");
+	std::ofstream (tmp.path + "/broken_rescan.so") << "not a library";
+	setenv ("LADSPA_PATH", (tmp.path + ":" + ladspa_path).c_str (), 1);
+	PluginManager::instance ().refresh (true);
+	_ui->refill ();
+	drain ();
+
+	struct Case {
+		char const* what;
+		void (PluginManagerUI::*rescan) ();
+	} const cases[] = {
+		{ "the faulty plug-ins", &PluginManagerUI::rescan_faulty },
+		{ "the selected plug-in", &PluginManagerUI::rescan_selected },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		_ui->search_entry ().set_text ("broken_rescan");
+		ASSERT_EQ (_ui->rows ().size (), 1u);
+		_ui->select_row (0);
+		drain ();
+		ASSERT_TRUE (_ui->rescan_selected_button ().get_sensitive ()) << "a faulty plug-in to rescan";
+		auto shown = [] () {
+			return test_support::find_toplevel<PluginScanDialog> ([] (PluginScanDialog* d) { return d->get_mapped (); });
+		};
+		ASSERT_EQ (shown (), nullptr);
+		/* ending: the scan's end taken in (its auto-skip button insensitive),
+		 * the dialog still up over the manager */
+		int fired_while_ending = 0;
+		bool over_manager = false;
+		bool returned = false;
+		int fired_after = 0;
+		sigc::connection timer = Glib::signal_timeout ().connect ([&] () {
+			if (returned) {
+				++fired_after;
+			} else if (PluginScanDialog* d = shown ()) {
+				if (!d->auto_skip_button ().get_sensitive ()) {
+					++fired_while_ending;
+					over_manager |= d->get_transient_for () == _ui.get ();
+				}
+			}
+			return true;
+		}, 50);
+		(_ui.get ()->*c.rescan) ();
+		returned = true;
+		EXPECT_GT (fired_while_ending, 0) << "the rescan's end was not shown, or the GUI stood still meanwhile";
+		EXPECT_TRUE (over_manager);
+		EXPECT_EQ (shown (), nullptr) << "still up when the rescan returned";
+		EXPECT_TRUE (run_until ([&] () { return fired_after > 0; }));
+		EXPECT_EQ (shown (), nullptr);
+		timer.disconnect ();
+		EXPECT_FALSE (PluginManager::instance ().scan_running ());
+	}
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
 }
 
 namespace {

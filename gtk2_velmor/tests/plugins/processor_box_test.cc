@@ -672,6 +672,7 @@ TEST_F (ProcessorBoxTest, DoubleClickOpensTheEditor)
 	ASSERT_TRUE (w);
 	EXPECT_TRUE (w->is_generic ()) << "the peer has no GUI of its own";
 	EXPECT_NE (w->title ().find ("Peer Bell EQ"), std::string::npos) << w->title ();
+	EXPECT_EQ (wp->session_handle (), nullptr) << "an editor window takes no session through the window manager";
 	/* again: the window goes */
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	EXPECT_TRUE (run_until ([&] () { return !wp->get (false) || !wp->get (false)->get_visible (); }));
@@ -1014,6 +1015,7 @@ TEST_F (ProcessorBoxTest, NewExternalSendOpensItsRoutingAndItsWindow)
 	ASSERT_TRUE (run_until ([&] () { return wp->get (false) != nullptr; }));
 	EXPECT_EQ (wp->get (false)->get_title (), "Send: " + send->name ());
 	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+	EXPECT_EQ (wp->session_handle (), nullptr) << "a send's window takes no session through the window manager";
 }
 
 /* The routing icons: a replicated mono EQ on a stereo bus wires each channel
