@@ -976,17 +976,19 @@ CueEditor::full_zoom ()
 void
 CueEditor::full_zoom_clicked ()
 {
-	/* the whole clip across the visible canvas, with no margin */
+	/* the whole clip across the visible canvas, with no margin, from the
+	 * start of the canvas's clip (where the canvas counts from the
+	 * source's start, that is its 0, whatever the clip's place on the
+	 * timeline) */
 	const double w = _visible_canvas_width;
 	if (w <= 1) {
 		return;
 	}
 	TempoMapScope scope (*this);
 	const std::pair<timepos_t, timepos_t> ext = get_context_extent ();
-	const samplepos_t s0 = ext.first.samples ();
-	const samplecnt_t spp = std::max<samplecnt_t> (1, (samplecnt_t) ((double) (ext.second.samples () - s0) / w));
+	const samplecnt_t spp = std::max<samplecnt_t> (1, (samplecnt_t) ((double) (ext.second.samples () - ext.first.samples ()) / w));
 	set_samples_per_pixel (spp);
-	set_horizontal_position (s0 / (double) _samples_per_pixel);
+	set_horizontal_position (clip_origin_sample () / (double) _samples_per_pixel);
 }
 
 Gtk::Widget*

@@ -141,11 +141,15 @@ AutomationRegionView::canvas_group_event (GdkEvent* ev)
 	default:
 		return false;
 	}
-	if (ev->button.button != 1 || (ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK))) {
+	if (ev->button.button != 1) {
 		return false;
 	}
+	const bool plain = !(ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
 	PublicEditor& ed = trackview.editor ();
 	const Editing::MouseMode mode = ed.effective_mouse_mode ();
+	if (!plain && mode != Editing::MouseObject && mode != Editing::MouseContent) {
+		return false;
+	}
 	if (mode == Editing::MouseCut) {
 		/* the cut tool splits the track's region here, as on the track's own lane */
 		Editor* e = dynamic_cast<Editor*> (&ed);
@@ -165,7 +169,10 @@ AutomationRegionView::canvas_group_event (GdkEvent* ev)
 			}
 		}
 	}
-	if (mode == Editing::MouseDraw && frame) {
+	if (mode == Editing::MouseDraw) {
+		if (!frame) {
+			return false;
+		}
 		/* a line drawn by hand goes into the region's list; a click adds a point */
 		GdkEvent press = *ev;
 		ed.drags ()->set (new AutomationDrawDrag (ed, 0, *frame, false, AudioTime,
@@ -175,7 +182,11 @@ AutomationRegionView::canvas_group_event (GdkEvent* ev)
 		                  ev);
 		return true;
 	}
-	return add_automation_event (ev);
+	/* the grab and content tools press on the region as on any other: the
+	 * content tool sweeps a band over the points, the grab tool leaves
+	 * the region where it is; neither adds a point */
+	Editor* e = dynamic_cast<Editor*> (&ed);
+	return e && e->button_press_handler (get_canvas_group (), ev, RegionItem, this, &trackview, 0);
 }
 
 bool

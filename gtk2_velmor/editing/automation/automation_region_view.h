@@ -2,8 +2,9 @@
 
 /* One MIDI region in a controller lane of its track: the region's own list
  * for the lane's parameter drawn as a line over the region's extent. A
- * click (or a drawn line) adds points to it, each edit one undo step; the
- * line follows moves, trims and tempo changes of the region. */
+ * click of the draw tool (or a drawn line) adds points to it, each edit one
+ * undo step; the line follows moves, trims and tempo changes of the
+ * region. */
 
 #include <memory>
 

@@ -683,6 +683,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			_drags->set (new RubberbandSelectDrag (*this, item, [this, clicked] (GdkEvent* e, timepos_t const& p) { return rb_click (e, p, clicked); }), ev);
 			return true;
 		}
+		if (mode == MouseObject && type == RegionItem && dynamic_cast<AutomationRegionView*> (rv)) {
+			/* a region in a controller lane is its track's: the grab tool
+			 * neither moves nor selects it from there */
+			return true;
+		}
 		if (type == AutomationTrackItem && mode == MouseObject && ev->button.button == 1) {
 			AutomationTimeAxisView* lane = dynamic_cast<AutomationTimeAxisView*> (tv);
 			MidiTimeAxisView* mtv = lane ? dynamic_cast<MidiTimeAxisView*> (lane->get_parent ()) : 0;

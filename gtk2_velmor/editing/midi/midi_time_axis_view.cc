@@ -48,6 +48,29 @@
 #include "editing/midi_tools/step_editor.h"
 #include "editing/context/selection.h"
 
+#include "zelt/enumwriter.h"
+
+namespace {
+
+/* a mode the row saved, by its name or (as earlier versions saved it) its
+ * number; -1 when it saved none that reads */
+template <typename E>
+int
+saved_mode (AxisView const& row, std::string const& key, E)
+{
+	std::string text;
+	if (!row.get_gui_property (key, text) || text.empty ()) {
+		return -1;
+	}
+	try {
+		return (int) ZELT::string_2_enum (text, E ());
+	} catch (ZELT::unknown_enumeration const&) {
+		return -1;
+	}
+}
+
+} // namespace
+
 MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, VelmorCanvas::Canvas& canvas)
 	: SessionHandlePtr (sess)
 	, RouteTimeAxisView (ed, sess, canvas)
@@ -208,19 +231,21 @@ MidiTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	/* the instrument's names: model, mode and channel */
 	setup_midnam_selectors ();
 
-	/* the row's saved choices: note range and colour mode */
-	int lo = -1, hi = -1, cm = -1;
+	/* the row's saved choices: note range, note mode and colour mode (the
+	 * modes by name; rows saved by earlier versions hold their numbers) */
+	int lo = -1, hi = -1;
 	if (get_gui_property ("note-range-min", lo) && get_gui_property ("note-range-max", hi) && lo >= 0 && hi <= 127 && lo <= hi) {
 		msv->apply_note_range ((uint8_t) lo, (uint8_t) hi, true);
 	}
-	int nm = -1;
-	if (get_gui_property ("note-mode", nm) && (nm == VELMOR::Sustained || nm == VELMOR::Percussive)) {
+	const int nm = saved_mode (*this, "note-mode", VELMOR::Sustained);
+	if (nm == VELMOR::Sustained || nm == VELMOR::Percussive) {
 		msv->set_note_mode ((VELMOR::NoteMode) nm);
 		if (_percussive_item) {
 			_percussive_item->set_active (nm == VELMOR::Percussive);
 		}
 	}
-	if (get_gui_property ("color-mode", cm) && cm >= 0 && cm <= (int) VELMOR::PitchColors) {
+	const int cm = saved_mode (*this, "color-mode", VELMOR::MeterColors);
+	if (cm >= 0 && cm <= (int) VELMOR::PitchColors) {
 		set_color_mode (VELMOR::ColorMode (cm), true);
 	} else {
 		set_color_mode (msv->color_mode (), true);
@@ -427,7 +452,7 @@ MidiTimeAxisView::set_color_mode (VELMOR::ColorMode m, bool force, bool apply_to
 		return;
 	}
 	_color_mode = m;
-	set_gui_property ("color-mode", (int) m);
+	set_gui_property ("color-mode", ZELT::enum_2_string (m));
 	/* an open channel window shows the notes' channel colours only in
 	 * channel colour mode */
 	if (_channel_selector_window) {
@@ -579,7 +604,7 @@ MidiTimeAxisView::set_note_mode (VELMOR::NoteMode mode, bool apply_to_selection)
 	}
 	msv->set_note_mode (mode);
 	mt->set_note_mode (mode);
-	set_gui_property ("note-mode", (int) mode);
+	set_gui_property ("note-mode", ZELT::enum_2_string (mode));
 	msv->redisplay_track ();
 }
 

@@ -633,6 +633,37 @@ TEST_F (AudioClipEditorTest, TheCanvasTakesTheKeysWhileThePointerIsOverIt)
 	}
 }
 
+/* "Zoom to full clip" on a clip that lies later on the timeline, the view
+ * zoomed in and scrolled away: the canvas counts from the clip's source,
+ * so the view goes back to its start and the clip spans the visible
+ * canvas from the left edge. */
+TEST_F (AudioClipEditorTest, ZoomToFullClipShowsAClipLaterOnTheTimelineFromItsStart)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("FarClip");
+	ASSERT_TRUE (r);
+	r->set_position (Temporal::timepos_t ((samplepos_t) rate * 4));
+	ASSERT_EQ (0, r->start ().samples ());
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (ed->zoom_in_button.get_related_action ());
+	const samplecnt_t opened = ed->samples_per_pixel ();
+	for (int step = 1; step <= 2; ++step) {
+		ed->zoom_in_button.get_related_action ()->activate ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return ed->samples_per_pixel () <= opened >> step; }, 3000));
+	}
+	ed->set_horizontal_position (300);
+	program_fixture::iterate_for (20);
+	ASSERT_GT (ed->horizontal_adjustment.get_value (), 100) << "scrolled into the clip";
+
+	ed->full_zoom_button.signal_clicked ();
+	program_fixture::iterate_for (20);
+	const double w = ed->visible_canvas_width ();
+	ASSERT_GT (w, 500);
+	EXPECT_EQ ((samplecnt_t) (r->length ().samples () / w), ed->samples_per_pixel ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ed->horizontal_adjustment.get_value () == 0; }, 3000)) << ed->horizontal_adjustment.get_value ();
+	EXPECT_NEAR (0, x_of (r->start ().samples ()), 0.5) << "the clip starts at the left edge";
+	EXPECT_NEAR (w, x_of (r->start ().samples () + r->length ().samples ()), 1.5) << "and ends at the right";
+}
+
 /* The zoom buttons zoom at every press, not only at the first. */
 TEST_F (AudioClipEditorTest, ZoomButtonsZoomAtEveryPress)
 {

@@ -1,8 +1,9 @@
 /* The controller lanes of a MIDI track, on a session of the dummy backend:
  * each region of the track shows its own list of the lane's parameter as a
- * line, a click in a region adds a point there (one undo step, in beats
- * from the region's source start), point drags and clears are undo steps,
- * and what is drawn plays from the track's MIDI output. */
+ * line, a click of the draw tool in a region adds a point there (one undo
+ * step, in beats from the region's source start; the grab and content
+ * tools add none), point drags and clears are undo steps, and what is
+ * drawn plays from the track's MIDI output. */
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,8 @@
 #include "velmor/session/session.h"
 
 #include "midipp/midi_patch_manager.h"
+
+#include "zedor2ezu/keyboard.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
@@ -241,10 +244,10 @@ TEST_F (MidiAutomationLaneTest, EachRegionShowsItsOwnList)
 	}
 }
 
-/* A click in a region adds a point at the click's time, counted in beats
- * from the region's source start: the first at the track's own value,
- * the next at the value under the pointer; each is one undo step, and the
- * lane goes from Manual to Play with the first. */
+/* A click of the draw tool in a region adds a point at the click's time,
+ * counted in beats from the region's source start: the first at the
+ * track's own value, the next at the value under the pointer; each is one
+ * undo step, and the lane goes from Manual to Play with the first. */
 TEST_F (MidiAutomationLaneTest, ClickInARegionAddsAPointAsOneUndoStep)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region (48000, Beats (8, 0), Beats (1, 0));
@@ -266,6 +269,7 @@ TEST_F (MidiAutomationLaneTest, ClickInARegionAddsAPointAsOneUndoStep)
 	atv->set_automation_state (VELMOR::Off);
 	const uint32_t depth = session->undo_depth ();
 	const double spp = editor ()->samples_per_pixel ();
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
 
 	struct Step {
 		const char* what;
@@ -298,6 +302,7 @@ TEST_F (MidiAutomationLaneTest, ClickInARegionAddsAPointAsOneUndoStep)
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return arv->line ()->npoints () == n - 1; }, 5000));
 	}
 	tconn.disconnect ();
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
 	EXPECT_EQ (std::vector<bool> (3, false), touched);
 	EXPECT_EQ (0, l->events ().front ()->when.beats ().to_ticks ());
 	EXPECT_EQ (100, l->events ().front ()->value);
@@ -317,6 +322,77 @@ TEST_F (MidiAutomationLaneTest, ClickInARegionAddsAPointAsOneUndoStep)
 	EXPECT_FALSE (atv->has_automation ());
 	editor ()->undo ();
 	EXPECT_EQ (3u, l->events ().size ());
+	row->create_automation_child (volume, false);
+	ASSERT_TRUE (settle ());
+}
+
+/* The grab and content tools add no point in a region: a click of either
+ * leaves the list and the history as they were, and the grab tool's press
+ * and drag leaves the region where it is. A band that the content tool
+ * sweeps from inside the region (or the grab tool with the primary and
+ * secondary modifiers held) selects the points of the region's line that
+ * it covers. */
+TEST_F (MidiAutomationLaneTest, GrabAndContentPressesInARegionAddNoPointAndTheContentToolBandsItsPoints)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (48000, Beats (8, 0));
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	l->clear ();
+	l->fast_simple_add (timepos_t (Beats (2, 0)), 100);
+	l->fast_simple_add (timepos_t (Beats (4, 0)), 100);
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv && atv->automation_view ());
+	/* the lane may have shown the region before it had a list: it reads its regions again */
+	atv->automation_view ()->redisplay_track ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { AutomationRegionView* v = view_in (atv, r); return v && v->line () && v->line ()->npoints () == 2; }, 5000));
+	AutomationRegionView* arv = view_in (atv, r);
+	std::shared_ptr<AutomationLine> line = arv->line ();
+	const double x0 = line->nth (0)->get_x ();
+	const double x1 = line->nth (1)->get_x ();
+	ASSERT_LT (x0 + 40, x1);
+	const uint32_t depth = session->undo_depth ();
+	const samplepos_t placed = r->position_sample ();
+	/* from below the points and left of the first to above them and right of the second */
+	const Duple from = at (arv, x0 - 20, 0.2);
+	const Duple to = at (arv, x1 + 20, 0.95);
+	const guint band_mods = Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier;
+
+	struct Case {
+		const char* what;
+		Editing::MouseMode mode;
+		guint mods;
+		bool drag;
+		size_t selected;
+	};
+	const Case cases[] = {
+		{ "a grab click", Editing::MouseObject, 0, false, 0 },
+		{ "a grab drag", Editing::MouseObject, 0, true, 0 },
+		{ "a content click", Editing::MouseContent, 0, false, 0 },
+		{ "a content band", Editing::MouseContent, 0, true, 2 },
+		{ "a grab band with the band modifiers", Editing::MouseObject, band_mods, true, 2 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		editor ()->set_mouse_mode (c.mode, true);
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (settle ());
+		event_time += 500;
+		pointer (GDK_BUTTON_PRESS, from, c.mods);
+		if (c.drag) {
+			EXPECT_TRUE (editor ()->drags ()->active () == (c.selected > 0)) << "a band, and only a band, follows the press";
+			for (int i = 1; i <= 10; ++i) {
+				pointer (GDK_MOTION_NOTIFY, Duple (from.x + (to.x - from.x) * i / 10.0, from.y + (to.y - from.y) * i / 10.0), c.mods);
+			}
+		}
+		pointer (GDK_BUTTON_RELEASE, c.drag ? to : from, c.mods);
+		ASSERT_TRUE (settle ());
+		EXPECT_FALSE (editor ()->drags ()->active ());
+		EXPECT_EQ (2u, l->events ().size ()) << "no point added";
+		EXPECT_EQ (depth, session->undo_depth ());
+		EXPECT_EQ (placed, r->position_sample ()) << "the region stays where it is";
+		EXPECT_EQ (c.selected, editor ()->get_selection ().points.size ());
+	}
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	editor ()->get_selection ().clear ();
 	row->create_automation_child (volume, false);
 	ASSERT_TRUE (settle ());
 }
@@ -429,10 +505,12 @@ TEST_F (MidiAutomationLaneTest, DrawnControllerValuesPlay)
 	track->automation_control (volume, true)->set_value (20, ZELT::Controllable::NoGroup);
 	/* steps, so that exactly the drawn values are sent */
 	atv->set_interpolation (Noktal::ControlList::Discrete);
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
 	click (at (arv, 40, 0.5));
 	ASSERT_TRUE (arv->line ());
 	atv->set_interpolation (Noktal::ControlList::Discrete);
 	click (at (arv, 200, 90.0 / 127.0));
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
 	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
 	ASSERT_EQ (3u, l->events ().size ());
 	EXPECT_EQ (20, l->events ().front ()->value);

@@ -2322,6 +2322,62 @@ TEST_F (MidiTrackRowTest, MidnamChannelTextsAndAnOlderSessionsChannel)
 	EXPECT_EQ ("Channel  1", again->gui_property ("midnam-channel"));
 }
 
+/* The row keeps its colour and note modes by name; a row saved with the
+ * names comes back in those modes, and so does one that an earlier build
+ * saved with the modes' numbers. The track itself stays sustained, so the
+ * lane's percussive mode is the row's own. */
+TEST_F (MidiTrackRowTest, ColourAndNoteModesAreSavedByNameAndOldNumbersStillLoad)
+{
+	row->set_color_mode (VELMOR::TrackColor, true);
+	row->set_note_mode (VELMOR::Percussive);
+	EXPECT_EQ ("TrackColor", row->gui_property ("color-mode"));
+	EXPECT_EQ ("Percussive", row->gui_property ("note-mode"));
+	row->set_note_mode (VELMOR::Sustained);
+	EXPECT_EQ ("Sustained", row->gui_property ("note-mode"));
+
+	struct Case {
+		const char* what;
+		const char* color_mode;
+		const char* note_mode;
+		VELMOR::ColorMode want_color;
+		VELMOR::NoteMode want_note;
+	};
+	const Case cases[] = {
+		{ "by name", "ChannelColors", "Percussive", VELMOR::ChannelColors, VELMOR::Percussive },
+		{ "by an earlier build's numbers", "3", "1", VELMOR::PitchColors, VELMOR::Percussive },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		row->set_color_mode (VELMOR::MeterColors, true);
+		row->set_note_mode (VELMOR::Sustained);
+		ASSERT_EQ (VELMOR::Sustained, track->note_mode ());
+		row->set_gui_property ("color-mode", std::string (c.color_mode));
+		row->set_gui_property ("note-mode", std::string (c.note_mode));
+		settle ();
+		ASSERT_EQ (0, session->save_state (""));
+		const std::string path = session->path ();
+		const std::string name = session->name ();
+		track.reset ();
+		row = nullptr;
+		lane = nullptr;
+		app->unload_session (false, true);
+		program_fixture::iterate_for (200);
+		session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
+		app->set_session (session);
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session && midi_test::midi_row_of ("Keys"); }, 10000));
+		program_fixture::iterate_for (100);
+		take_keys_row ();
+		track = std::dynamic_pointer_cast<VELMOR::MidiTrack> (row->route ());
+		ASSERT_TRUE (row && lane && track);
+		EXPECT_EQ (c.want_color, row->color_mode ());
+		EXPECT_EQ (c.want_color, lane->color_mode ());
+		EXPECT_EQ (c.want_note, lane->note_mode ());
+		EXPECT_EQ (VELMOR::Sustained, track->note_mode ()) << "the track's own mode is not the row's";
+	}
+	row->set_color_mode (VELMOR::MeterColors, true);
+	row->set_note_mode (VELMOR::Sustained);
+}
+
 /* An open channel window shows the notes' channel colours exactly while
  * the row is in channel colour mode. */
 TEST_F (MidiTrackRowTest, ColorModeRecoloursTheOpenChannelWindow)

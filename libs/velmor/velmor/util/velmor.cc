@@ -128,6 +128,7 @@ VELMOR::setup_enum_writer ()
 	reg<PluginGUIBehavior> ({ PluginGUIHide, PluginGUIDestroyAny, PluginGUIDestroyVST }, { "PluginGUIHide", "PluginGUIDestroyAny", "PluginGUIDestroyVST" });
 	reg<SnapTarget> ({ SnapTargetGrid, SnapTargetOther, SnapTargetBoth }, { "SnapTargetGrid", "SnapTargetOther", "SnapTargetBoth" });
 	reg<ColorMode> ({ MeterColors, ChannelColors, TrackColor, PitchColors }, { "MeterColors", "ChannelColors", "TrackColor", "PitchColors" });
+	reg<NoteMode> ({ Sustained, Percussive }, { "Sustained", "Percussive" });
 	reg<Temporal::TimeDomain> ({ Temporal::AudioTime, Temporal::BeatTime }, { "AudioTime", "BeatTime" });
 	reg<Timecode::TimecodeFormat> ({ Timecode::timecode_23976, Timecode::timecode_24, Timecode::timecode_24976, Timecode::timecode_25, Timecode::timecode_2997, Timecode::timecode_2997drop, Timecode::timecode_2997000, Timecode::timecode_2997000drop, Timecode::timecode_30, Timecode::timecode_30drop, Timecode::timecode_5994, Timecode::timecode_60 },
 	                               { "timecode_23976", "timecode_24", "timecode_24976", "timecode_25", "timecode_2997", "timecode_2997drop", "timecode_2997000", "timecode_2997000drop", "timecode_30", "timecode_30drop", "timecode_5994", "timecode_60" });
