@@ -25,6 +25,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "pages/track_summary.h"
+#include "windows/velmor_message_dialog.h"
 #include "strips/meters/level_meter.h"
 #include "strips/meters/velmor_meter.h"
 #include "strips/route/route_ui_support.h"
@@ -100,10 +101,9 @@ TrackRecordAxis::TrackRecordAxis (Session* s, std::shared_ptr<Route> rt)
 	_name_frame.set_border_width (0);
 	_name_frame.set_padding (0);
 
-	/* GAP: this stands in for the routing area's I/O button (its menu of
-	 * ports and bundles, the connection manager) until that button exists;
-	 * meanwhile it shows the input's connections and opens the input's
-	 * routing window */
+	/* the track's input button, as on the mixer strips: it names what feeds
+	 * the track, offers the ports and bundles it may take and opens the
+	 * routing grid */
 	_input_button.set_name ("route button");
 	_input_button.set_sizing_text ("Capture_8888");
 	_input_button.set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
@@ -435,9 +435,9 @@ TrackRecordAxis::namebox_button_press (GdkEventButton* ev)
 	}
 	if ((ev->button == 1 && ev->type == GDK_2BUTTON_PRESS) || Zedor2ezu::Keyboard::is_edit_event (ev)) {
 		if (!start_rename ()) {
-			if (VELMOR_UI::theVelmorUI) {
-				VELMOR_UI::theVelmorUI->popup_error (_("Inactive and record-armed tracks cannot be renamed"));
-			}
+			/* not a failure: the user is told why nothing opens */
+			VelmorMessageDialog msg (_("Inactive and record-armed tracks cannot be renamed"), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+			msg.run ();
 		}
 		return true;
 	}
@@ -453,6 +453,8 @@ TrackRecordAxis::start_rename ()
 	if (_route->rec_enable_control () && _route->rec_enable_control ()->get_value () != 0) {
 		return false;
 	}
+	/* as wide as the name it replaces: the row's name column keeps its width */
+	_nameentry.set_size_request (name_label.size_request ().width, -1);
 	_nameentry.set_text (_route->name ());
 	_namebox.remove ();
 	_namebox.add (_nameentry);

@@ -173,8 +173,10 @@ MiniLocator::x_to_sample (double x) const
 samplepos_t
 MiniLocator::click_target (double x) const
 {
+	/* the item the pointer lit when the strip was last drawn, wherever the
+	 * click falls; else the time under the pointer */
 	for (auto const& t : _click_targets) {
-		if (x >= t.left && x <= t.right) {
+		if (t.hovered) {
 			return t.where;
 		}
 	}
@@ -573,13 +575,6 @@ MiniLocator::on_button_release_event (GdkEventButton* ev)
 		/* a strip too narrow to draw shows nothing to aim at */
 		return true;
 	}
-	/* the item the pointer highlights, else what lies under the click */
-	for (auto const& t : _click_targets) {
-		if (t.hovered) {
-			_session->request_locate (t.where, false, RollIfAppropriate, TRS_UI);
-			return true;
-		}
-	}
 	_session->request_locate (click_target (ev->x), false, RollIfAppropriate, TRS_UI);
 	return true;
 }
@@ -592,14 +587,29 @@ MiniLocator::on_motion_notify_event (GdkEventMotion* ev)
 	}
 	_hover_x = (int) ev->x;
 	_hover_y = (int) ev->y;
-	queue_draw ();
+	/* drawn again only when the pointer enters or leaves an item's hot
+	 * area on the rows of marks, cues and sections (the drawing then
+	 * decides which item it lights) */
+	for (auto const& t : _click_targets) {
+		const bool inside = t.left < ev->x && ev->x < t.right && ev->y <= 3 * _marker_row_height + 3;
+		if (inside != t.hovered) {
+			queue_draw ();
+			break;
+		}
+	}
 	return true;
 }
 
 bool
 MiniLocator::on_leave_notify_event (GdkEventCrossing* ev)
 {
+	const bool ret = CairoWidget::on_leave_notify_event (ev);
 	_hover_x = _hover_y = -1;
-	queue_draw ();
-	return CairoWidget::on_leave_notify_event (ev);
+	for (auto const& t : _click_targets) {
+		if (t.hovered) {
+			queue_draw ();
+			break;
+		}
+	}
+	return ret;
 }

@@ -33,9 +33,8 @@ public:
 	/* the x of a sample, and the sample a click at x locates to */
 	double sample_to_x (VELMOR::samplepos_t) const;
 	VELMOR::samplepos_t x_to_sample (double x) const;
-	/* where a release at x locates while no item is highlighted (a mark's
-	 * position when its hot area lies under x); a highlighted item takes
-	 * the release wherever it falls */
+	/* where a release at x locates: the highlighted item's place wherever
+	 * the release falls, else the time under x */
 	VELMOR::samplepos_t click_target (double x) const;
 
 	// A hot area of the last drawing: its left and right edges in pixels,

@@ -1047,8 +1047,17 @@ TEST_F (RecorderPage, TrackNamesAreEditedInPlace)
 		program_fixture::iterate_for (20);
 	};
 
+	/* the entry takes the name's place at the name's width: the row's
+	 * name column neither widens nor narrows while renaming */
+	const int label_width = ra->name_label.size_request ().width;
+	const int box_width = ra->name_box ().get_width ();
+	ASSERT_GT (label_width, 1);
 	double_click (ra);
 	ASSERT_TRUE (ra->renaming ());
+	EXPECT_EQ (ra->name_entry ().size_request ().width, label_width);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ra->name_entry ().get_mapped (); }, 3000));
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (ra->name_box ().get_width (), box_width) << "the name column changed its width";
 	EXPECT_EQ (ra->name_entry ().get_text (), "Name A");
 	ra->name_entry ().set_text ("Lead Vox");
 	send_key (ra->name_entry (), GDK_Tab);
@@ -1068,16 +1077,26 @@ TEST_F (RecorderPage, TrackNamesAreEditedInPlace)
 	EXPECT_EQ (b->name (), "Backing Vox");
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return rb->name () == "Backing Vox"; }, 3000));
 
-	/* armed: the message instead of the entry */
+	/* armed: the message instead of the entry, an information (nothing
+	 * failed) with one OK to answer */
 	a->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
 	std::string said;
-	answer_next<Gtk::MessageDialog> ([&said] (Gtk::MessageDialog& d) {
+	Gtk::MessageType type = Gtk::MESSAGE_OTHER;
+	size_t buttons = 0;
+	bool ok_button = false;
+	answer_next<Gtk::MessageDialog> ([&] (Gtk::MessageDialog& d) {
 		said = d.property_text ().get_value ();
+		type = d.property_message_type ().get_value ();
+		buttons = d.get_action_area ()->get_children ().size ();
+		ok_button = gtk_dialog_get_widget_for_response (GTK_DIALOG (d.gobj ()), GTK_RESPONSE_OK) != nullptr;
 		return Gtk::RESPONSE_OK;
 	});
 	double_click (ra);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return !said.empty (); }, 3000));
 	EXPECT_EQ (said, "Inactive and record-armed tracks cannot be renamed");
+	EXPECT_EQ (type, Gtk::MESSAGE_INFO);
+	EXPECT_EQ (buttons, 1u);
+	EXPECT_TRUE (ok_button);
 	EXPECT_FALSE (ra->renaming ());
 	a->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 }

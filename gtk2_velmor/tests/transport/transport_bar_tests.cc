@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,55 @@ struct KeptMark {
 };
 
 const VELMOR::Location::Flags a_section = VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsSection);
+
+/* the pointer moved to (x, y) over the locator */
+void
+pointer_to (MiniLocator& ml, int x, int y)
+{
+	GdkEventMotion ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = ml.get_window ()->gobj ();
+	ev.x = x;
+	ev.y = y;
+	ml.event ((GdkEvent*) &ev);
+}
+
+/* the places of the items the locator's last drawing highlights */
+std::vector<VELMOR::samplepos_t>
+highlighted (MiniLocator const& ml)
+{
+	std::vector<VELMOR::samplepos_t> h;
+	for (auto const& t : ml.click_targets ()) {
+		if (t.hovered) {
+			h.push_back (t.where);
+		}
+	}
+	return h;
+}
+
+/* the pointer moved to (x, y) and the locator drawn again on the screen
+ * until it highlights the items at `lit` */
+bool
+pointed_at (MiniLocator& ml, int x, int y, std::vector<VELMOR::samplepos_t> const& lit)
+{
+	pointer_to (ml, x, y);
+	return wait_for ([&] { iterate_for (10); return highlighted (ml) == lit; }, 3000);
+}
+
+/* whether the widget's window has an area waiting to be drawn (left
+ * waiting) */
+bool
+redraw_pending (Gtk::Widget& w)
+{
+	GdkWindow* win = w.get_window ()->gobj ();
+	GdkRegion* r = gdk_window_get_update_area (win);
+	if (!r) {
+		return false;
+	}
+	gdk_window_invalidate_region (win, r, TRUE);
+	gdk_region_destroy (r);
+	return true;
+}
 
 class TransportBar : public ::testing::Test
 {
@@ -617,15 +667,20 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	EXPECT_EQ (ml.sample_to_x (48000), 0);
 	EXPECT_EQ (ml.sample_to_x (48000 * 3), 96);
 	EXPECT_EQ (ml.x_to_sample (240), 48000 + 240000);
-	/* drawing found the mark; a click on it goes to the mark, elsewhere to the place */
+	/* drawing found the mark; a click with the pointer on it goes to the
+	 * mark, elsewhere to the place */
 	ml.queue_draw ();
 	iterate_for (100);
 	ASSERT_FALSE (ml.click_targets ().empty ());
+	EXPECT_EQ (ml.click_target (97), 48000 + 97000) << "nothing highlighted: the place under the pointer";
+	ASSERT_TRUE (pointed_at (ml, 97, 5, { 48000 * 3 }));
 	EXPECT_EQ (ml.click_target (97), 48000 * 3);
-	EXPECT_EQ (ml.click_target (400), 48000 + 400000);
 	/* the session's start, at the very start, is the arrow at the left
 	 * edge: a click there goes to the start */
+	ASSERT_TRUE (pointed_at (ml, 6, 5, { 48000 }));
 	EXPECT_EQ (ml.click_target (6), 48000);
+	ASSERT_TRUE (pointed_at (ml, 400, 5, {}));
+	EXPECT_EQ (ml.click_target (400), 48000 + 400000);
 	bool edge = false;
 	for (auto const& t : ml.click_targets ()) {
 		edge = edge || (t.where == 48000 && t.left <= 4 && t.right > 4);
@@ -837,6 +892,9 @@ TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
 		}
 	}
 	EXPECT_EQ (named, 1);
+	pointer_to (ml, 120, 5);
+	picture ();
+	EXPECT_EQ (highlighted (ml), std::vector<VELMOR::samplepos_t> { 48000 * 3 });
 	EXPECT_EQ (ml.click_target (120), 48000 * 3);
 	/* apart, each has its name again */
 	beta->set_start (Temporal::timepos_t (48000 * 5));
@@ -1172,6 +1230,123 @@ TEST_F (TransportBar, MiniLocatorHighlightsOneItemByItsOwnAreaAndLocatesThere)
 	point (200, g.section_y);
 	release (200);
 	EXPECT_TRUE (wait_for ([] { return session ()->transport_sample () == 48000 + 200000; }, 3000)) << session ()->transport_sample ();
+}
+
+/* Only a highlighted item takes a click: under a mark's name, below the
+ * row its own hover area covers, a release locates to the time under the
+ * pointer, as does one on a strip no pointer has lit; the pointer on the
+ * name goes to the mark. */
+TEST_F (TransportBar, MiniLocatorClickBelowAMarksHoverAreaLocatesToTheTimeThere)
+{
+	SessionOfTenSeconds ten;
+	KeptMark verse ("verse", 48000 * 3);
+	MiniLocatorInAWindow strip (80);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	LocatorRows g (ml);
+	/* the mark at x 96; its name's box reaches past 100 */
+	ASSERT_GT (g.label_end (96, "verse", 480), 104);
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); for (auto const& t : ml.click_targets ()) { if (t.where == 48000 * 3) return t.left <= 100 && t.right >= 100; } return false; }, 3000));
+	const VELMOR::samplepos_t here = 48000 * 2;
+	auto release_at = [&] (int x, int y) {
+		session ()->request_locate (here);
+		EXPECT_TRUE (wait_for ([&] { return session ()->transport_sample () == here; }, 3000));
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.window = ml.get_window ()->gobj ();
+		ev.button = 1;
+		ev.x = x;
+		ev.y = y;
+		ml.event ((GdkEvent*) &ev);
+		wait_for ([&] { return session ()->transport_sample () != here; }, 3000);
+		return session ()->transport_sample ();
+	};
+	struct Case {
+		const char* what;
+		int y;
+		std::vector<VELMOR::samplepos_t> lit;
+		VELMOR::samplepos_t to;
+	};
+	const Case cases[] = {
+		{ "just below the marks' row", g.mh + 4, {}, 48000 + 100000 },
+		{ "at the foot of the strip", 76, {}, 48000 + 100000 },
+		{ "on the name", 5, { 48000 * 3 }, 48000 * 3 },
+		{ "at the foot of the marks' row", g.mh + 3, { 48000 * 3 }, 48000 * 3 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* from far right of the mark, where nothing is lit */
+		ASSERT_TRUE (pointed_at (ml, 400, 5, {}));
+		ASSERT_TRUE (pointed_at (ml, 100, c.y, c.lit));
+		EXPECT_EQ (release_at (100, c.y), c.to);
+	}
+	/* with no pointer over the strip, a click on the name's place is a
+	 * click on the time there too */
+	GdkEventCrossing leave = {};
+	leave.type = GDK_LEAVE_NOTIFY;
+	leave.window = ml.get_window ()->gobj ();
+	ml.event ((GdkEvent*) &leave);
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return highlighted (ml).empty (); }, 3000));
+	EXPECT_EQ (release_at (100, 5), 48000 + 100000);
+}
+
+/* A pointer moving over the strip draws it again only when it enters or
+ * leaves an item's hot area, and leaving the strip only when an item was
+ * lit. */
+TEST_F (TransportBar, MiniLocatorRedrawsForThePointerOnlyWhenAnItemsHoverChanges)
+{
+	SessionOfTenSeconds ten;
+	KeptMark verse ("verse", 48000 * 3);
+	MiniLocatorInAWindow strip (30);
+	MiniLocator& ml = strip.ml;
+	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); for (auto const& t : ml.click_targets ()) { if (t.where == 48000 * 3) return true; } return false; }, 3000));
+	/* drawn and settled: nothing else asks for a drawing meanwhile */
+	auto settled = [&] {
+		return wait_for ([&] {
+			gdk_window_process_all_updates ();
+			iterate_for (60);
+			return !redraw_pending (ml);
+		}, 3000);
+	};
+	auto leave = [&] {
+		GdkEventCrossing ev = {};
+		ev.type = GDK_LEAVE_NOTIFY;
+		ev.window = ml.get_window ()->gobj ();
+		ml.event ((GdkEvent*) &ev);
+	};
+	using Lit = std::vector<VELMOR::samplepos_t>;
+	struct Case {
+		const char* what;
+		int from_x, to_x;
+		Lit lit_before;
+		bool redraws;
+	};
+	/* the mark's flag and name from x 96 - d to past 100; the start's arrow at the left */
+	const Case cases[] = {
+		{ "along the empty strip", 400, 410, {}, false },
+		{ "within the mark's name", 100, 102, { 48000 * 3 }, false },
+		{ "onto the mark", 400, 100, {}, true },
+		{ "off the mark", 100, 400, { 48000 * 3 }, true },
+		{ "from the mark onto the start's arrow", 100, 6, { 48000 * 3 }, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (pointed_at (ml, c.from_x, 5, c.lit_before));
+		ASSERT_TRUE (settled ());
+		pointer_to (ml, c.to_x, 5);
+		EXPECT_EQ (redraw_pending (ml), c.redraws);
+	}
+	/* leaving the strip: drawn again to unlight the lit item, else not */
+	ASSERT_TRUE (pointed_at (ml, 100, 5, { 48000 * 3 }));
+	ASSERT_TRUE (settled ());
+	leave ();
+	EXPECT_TRUE (redraw_pending (ml)) << "left with the mark lit";
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return highlighted (ml).empty (); }, 3000));
+	ASSERT_TRUE (pointed_at (ml, 400, 5, {}));
+	ASSERT_TRUE (settled ());
+	leave ();
+	EXPECT_FALSE (redraw_pending (ml)) << "left with nothing lit";
 }
 
 namespace {
