@@ -710,8 +710,9 @@ TimeAxisView::controls_ebox_button_press (GdkEventButton* event)
 	}
 	const bool double_click = event->type == GDK_2BUTTON_PRESS && event->button == 1;
 	if (double_click || Zedor2ezu::Keyboard::is_edit_event (event)) {
+		/* the drag its first press began ends here, wherever it was */
+		_editor.end_track_drag ();
 		if (on_name) {
-			_editor.end_track_drag ();
 			begin_name_edit ();
 			release_can_act = false;
 			return true;
