@@ -710,7 +710,8 @@ TimeAxisView::controls_ebox_button_press (GdkEventButton* event)
 	}
 	const bool double_click = event->type == GDK_2BUTTON_PRESS && event->button == 1;
 	if (double_click || Zedor2ezu::Keyboard::is_edit_event (event)) {
-		/* the drag its first press began ends here, wherever it was */
+		/* on the name or off it: the first press of a double click has
+		 * begun a drag of the rows, which ends here */
 		_editor.end_track_drag ();
 		if (on_name) {
 			begin_name_edit ();
