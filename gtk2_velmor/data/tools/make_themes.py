@@ -123,10 +123,12 @@ METER_DARK = [0x00aa00ff, 0x00ff00ff, 0x00ff00ff, 0xffff00ff, 0xffff00ff, 0xff88
 
 # the transport's loop and punch ranges lie over the whole height of the rows:
 # the loop in the range colour, faded by its modifier, the punch in a faint red
-# of its own; the time-signature bar is a bar like the others
+# of its own; the arrangement sections are red tints under their markers, which
+# show the same red whole (a marker takes its colour with the modifier of the
+# same name); the time-signature bar is a bar like the others
 OWN_ALIASES = {'transport loop rect': 'marker:range', 'meter bar': 'theme:bg1'}
-OWN_COLORS = {'transport punch rect': ('alert:red', 0x30)}
-OWN_MODIFIERS = {'loop rectangle': '= alpha:0.15'}
+OWN_COLORS = {'transport punch rect': ('alert:red', 0x30), 'arrangement rect': ('alert:red', 0x50), 'arrangement rect alt': ('alert:red', 0x50)}
+OWN_MODIFIERS = {'loop rectangle': '= alpha:0.15', 'arrangement rect': '= alpha:1', 'arrangement rect alt': '= alpha:1'}
 
 # the note rows of a MIDI lane lie faintly over the lane's own colour
 PIANO_ROLL_MODIFIERS = {'piano roll black': '= alpha:0.35', 'piano roll offkey': '= alpha:0.6', 'piano roll white': '= alpha:0.08'}

@@ -669,25 +669,23 @@ AutomationLine::reset ()
 		/* The line runs to the edges of the shown part: at the list's
 		 * own value there where events lie beyond the edge, else the
 		 * first and last values hold (as the list plays them). */
-		if (pts.front ().x != 0) {
-			if (!before_start) {
-				pts.insert (pts.begin (), Duple (0, pts.front ().y));
-			} else if (std::isnan (lead_fraction)) {
-				warn_illegal_point ();
+		auto edge = [h] (bool beyond, double fraction, LineEnd& e) {
+			if (!beyond) {
+				e.kind = LineEnd::Held;
+			} else if (std::isnan (fraction)) {
+				e.kind = LineEnd::None;
 			} else {
-				pts.insert (pts.begin (), Duple (0, 2.0 + std::round ((1.0 - lead_fraction) * h)));
+				e.kind = LineEnd::At;
+				e.y = 2.0 + std::round ((1.0 - fraction) * h);
 			}
+		};
+		edge (before_start, lead_fraction, _lead_end);
+		edge (stopped_early, trail_fraction, _trail_end);
+		_line_right = _limited ? x_of_time (_offset + _maximum_time) : COORD_MAX;
+		if ((pts.front ().x != 0 && _lead_end.kind == LineEnd::None) || (_line_right > pts.back ().x && _trail_end.kind == LineEnd::None)) {
+			warn_illegal_point ();
 		}
-		const double right = _limited ? x_of_time (_offset + _maximum_time) : COORD_MAX;
-		if (right > pts.back ().x) {
-			if (!stopped_early) {
-				pts.push_back (Duple (right, pts.back ().y));
-			} else if (std::isnan (trail_fraction)) {
-				warn_illegal_point ();
-			} else {
-				pts.push_back (Duple (right, 2.0 + std::round ((1.0 - trail_fraction) * h)));
-			}
-		}
+		add_line_ends (pts);
 	}
 	_line->set_steps (is_stepped ());
 	_line->set (pts);
@@ -1117,10 +1115,23 @@ AutomationLine::apply_delta (double& v, double delta) const
 }
 
 void
+AutomationLine::add_line_ends (Points& pts) const
+{
+	if (pts.empty ()) {
+		return;
+	}
+	if (pts.front ().x != 0 && _lead_end.kind != LineEnd::None) {
+		pts.insert (pts.begin (), Duple (0, _lead_end.kind == LineEnd::Held ? pts.front ().y : _lead_end.y));
+	}
+	if (_line_right > pts.back ().x && _trail_end.kind != LineEnd::None) {
+		pts.push_back (Duple (_line_right, _trail_end.kind == LineEnd::Held ? pts.back ().y : _trail_end.y));
+	}
+}
+
+void
 AutomationLine::move_point (ControlPoint& cp, double x, double y)
 {
-	const double size = _height > 60 ? 10.0 : (_height > 30 ? 8.0 : 6.0);
-	cp.reset (x, y, size);
+	cp.reset (x, y, control_point_box_size ());
 }
 
 void
@@ -1133,10 +1144,9 @@ AutomationLine::redraw_line_from_points ()
 	if (pts.empty ()) {
 		return;
 	}
-	if (pts.front ().x > 0) {
-		pts.insert (pts.begin (), Duple (0, pts.front ().y));
-	}
-	pts.push_back (Duple (COORD_MAX, pts.back ().y));
+	/* the model is untouched until the drag ends: the line keeps the ends
+	 * the last rebuild gave it */
+	add_line_ends (pts);
 	_line->set_steps (is_stepped ());
 	_line->set (pts);
 }

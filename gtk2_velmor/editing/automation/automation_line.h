@@ -17,6 +17,7 @@
 #include "zelt/signals.h"
 #include "temporal/timeline.h"
 #include "velmor/control/automation_types.h"
+#include "canvas/types.h"
 
 class AutomationTextEntry;
 class ControlPoint;
@@ -280,6 +281,17 @@ private:
 	void start_drag_common (float fraction);
 	void move_point (ControlPoint&, double x, double y);
 	void redraw_line_from_points ();
+	/* How the polyline reaches the edges of the shown part beyond its
+	 * first and last points: not at all (the list's value there is no
+	 * number), holding the point's own value, or at the list's value at
+	 * the edge (events lie beyond it). */
+	struct LineEnd {
+		enum Kind { None, Held, At };
+		Kind kind = Held;
+		double y = 0;
+	};
+	/* adds the ends of the last rebuild to points ordered by x */
+	void add_line_ends (VelmorCanvas::Points&) const;
 	/* a drag ended: a pointer that left the row meanwhile hides the points */
 	void drag_over ();
 	/* the points between runs (and after the last) that push moves */
@@ -304,6 +316,10 @@ private:
 	Temporal::timepos_t _maximum_time;
 	bool _limited = false;
 	bool _sliding_ends = true;
+	LineEnd _lead_end;
+	LineEnd _trail_end;
+	/* the x where the line ends on the right */
+	double _line_right = VelmorCanvas::COORD_MAX;
 
 	std::list<ControlPoint*> _drag_points;
 	std::vector<std::shared_ptr<ContiguousControlPoints>> _contiguous_points;

@@ -59,6 +59,7 @@ FadeDrag::motion (GdkEvent* e, bool first_move)
 				dv.view->region ()->clear_changes ();
 			}
 		}
+		_moved = true;
 	}
 	const samplecnt_t n = length_at (*pr, pointer_sample (e));
 	apply (n);
@@ -111,6 +112,11 @@ FadeDrag::aborted (bool)
 			continue;
 		}
 		dv.view->set_dragging (false);
+		if (!_moved) {
+			/* nothing of this drag to take back: what the record holds
+			 * belongs to earlier edits */
+			continue;
+		}
 		ZELT::StatefulDiffCommand c (ar);
 		c.undo ();
 		ar->clear_changes ();

@@ -40,4 +40,8 @@ protected:
 
 private:
 	void apply (samplecnt_t);
+
+	/* the regions' change records were cleared at the first move: from
+	 * then on they hold this drag's changes alone */
+	bool _moved = false;
 };

@@ -93,7 +93,7 @@ NoteBrushDrag::motion (GdkEvent* e, bool first_move)
 			s->begin_reversible_command (_("brush notes"));
 		}
 	}
-	if (_last_pointer_x >= current_pointer_x () && !first_move) {
+	if (_last_pointer_x >= current_pointer_x ()) {
 		return;
 	}
 	TempoMapScope scope (_editing_context);

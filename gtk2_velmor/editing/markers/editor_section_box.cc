@@ -46,12 +46,10 @@ still_there (VELMOR::Session* s, Location* l)
 uint32_t
 Editor::section_tint (std::string const& colour, bool lit)
 {
-	uint32_t c = UIConfiguration::instance ().color (colour);
-	if (lit) {
-		c = Zedor2ezu::HSV (c).lighter (0.1).color ();
-	}
-	/* a tint under the section's marker, not a block of colour */
-	return (c & 0xffffff00) | 0x50;
+	/* the theme's colour, its alpha included: the shipped themes make it a
+	 * tint under the section's marker, not a block of colour */
+	const uint32_t c = UIConfiguration::instance ().color (colour);
+	return lit ? Zedor2ezu::HSV (c).lighter (0.1).color () : c;
 }
 
 Gtk::Menu&

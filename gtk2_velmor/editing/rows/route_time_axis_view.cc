@@ -277,6 +277,10 @@ void
 RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 {
 	RouteUI::set_route (rt);
+	/* the canvas's own names for the row's items, for its debug output */
+	main_group->set_name (ZELT::string_compose ("main for %1", rt->name ()));
+	selection_group->set_name (ZELT::string_compose ("selections for %1", rt->name ()));
+	ghost_group->set_name (ZELT::string_compose ("ghosts for %1", rt->name ()));
 	name_label.set_text (rt->name ());
 
 	const bool trk = is_track ();

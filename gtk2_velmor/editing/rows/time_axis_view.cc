@@ -710,8 +710,10 @@ TimeAxisView::controls_ebox_button_press (GdkEventButton* event)
 	}
 	const bool double_click = event->type == GDK_2BUTTON_PRESS && event->button == 1;
 	if (double_click || Zedor2ezu::Keyboard::is_edit_event (event)) {
+		/* on the name or off it: the first press of a double click has
+		 * begun a drag of the rows, which ends here */
+		_editor.end_track_drag ();
 		if (on_name) {
-			_editor.end_track_drag ();
 			begin_name_edit ();
 			release_can_act = false;
 			return true;

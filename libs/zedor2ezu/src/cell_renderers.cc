@@ -105,6 +105,10 @@ CellRendererColorSelector::render_vfunc(Glib::RefPtr<Gdk::Drawable> const& windo
                                         Gdk::Rectangle const&, Gtk::CellRendererState)
 {
 	Gdk::Color const c = _property_color.get_value();
+	if (!c.gobj()) {
+		/* a row without a colour (a group's heading) shows no swatch */
+		return;
+	}
 	int const xpad = property_xpad();
 	int const ypad = property_ypad();
 	cairo_t* cr = gdk_cairo_create(window->gobj());

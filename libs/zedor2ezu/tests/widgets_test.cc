@@ -11,6 +11,8 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
+#include <gdkmm/pixbuf.h>
+#include <gdkmm/pixmap.h>
 
 #include "zedor2ezu/cell_renderers.h"
 #include "zedor2ezu/cursor_info.h"
@@ -164,6 +166,48 @@ TEST(Widgets, PixbufMultiCellReportsClicks)
 	button->signal_clicked().connect([&](std::string const& p) { pressed = p; });
 	gtk_cell_renderer_activate(button->gobj(), nullptr, GTK_WIDGET(view.gobj()), "0:2", &gr, &gr, (GtkCellRendererState) 0);
 	EXPECT_EQ(pressed, "0:2");
+}
+
+/* The colour cell draws its colour as a swatch; a row of a tree without a
+ * colour (a group's heading) gets none, and draws nothing. */
+TEST(Widgets, ColorSelectorCellDrawsItsColourAndNothingWithoutOne)
+{
+	CellRendererColorSelector* cell = Gtk::manage(new CellRendererColorSelector);
+	Gtk::TreeView view;
+	const int w = 40, h = 24;
+	Glib::RefPtr<Gdk::Pixmap> pm = Gdk::Pixmap::create(Glib::RefPtr<Gdk::Drawable>(), w, h, Gdk::Visual::get_system()->get_depth());
+	pm->set_colormap(Gdk::Colormap::get_system());
+	auto paint_white = [&] {
+		cairo_t* cr = gdk_cairo_create(pm->gobj());
+		cairo_set_source_rgb(cr, 1, 1, 1);
+		cairo_paint(cr);
+		cairo_destroy(cr);
+	};
+	auto middle = [&] {
+		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create(Glib::RefPtr<Gdk::Drawable>(pm), 0, 0, w, h);
+		guint8 const* p = pb->get_pixels() + (h / 2) * pb->get_rowstride() + (w / 2) * pb->get_n_channels();
+		return (p[0] << 16) | (p[1] << 8) | p[2];
+	};
+	GdkRectangle area = { 0, 0, w, h };
+	auto render = [&] {
+		paint_white();
+		gtk_cell_renderer_render(cell->gobj(), pm->gobj(), GTK_WIDGET(view.gobj()), &area, &area, &area, (GtkCellRendererState) 0);
+	};
+
+	/* what a tree model gives for a row whose colour was never set */
+	GValue none = G_VALUE_INIT;
+	g_value_init(&none, GDK_TYPE_COLOR);
+	g_value_set_boxed(&none, nullptr);
+	g_object_set_property(G_OBJECT(cell->gobj()), "color", &none);
+	g_value_unset(&none);
+	render();
+	EXPECT_EQ(0xffffff, middle());
+
+	Gdk::Color red;
+	red.set_rgb(0xffff, 0, 0);
+	cell->property_color() = red;
+	render();
+	EXPECT_EQ(0xff0000, middle());
 }
 
 namespace {

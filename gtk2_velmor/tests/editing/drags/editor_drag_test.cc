@@ -548,6 +548,7 @@ TEST_F (EditorDragTest, FadeLengthsFollowThePointer)
 	EXPECT_EQ (p_in - ar->position_sample (), ar->fade_in_length ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 
+	const samplecnt_t fo_before = ar->fade_out_length ();
 	const double fo_px = std::min (rv->width () - ar->fade_out_length () / (double) spp, rv->width () - 8.0);
 	const Duple fout = rv->get_canvas_group ()->item_to_window (Duple (fo_px, 3));
 	const Duple fout_to (fout.x - 60, fout.y);
@@ -576,6 +577,24 @@ TEST_F (EditorDragTest, FadeLengthsFollowThePointer)
 	release (Duple (fin2.x, fin2.y + 8));
 	EXPECT_EQ (fi, ar->fade_in_length ());
 	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* a press on a handle given up with Escape before any move takes
+	 * nothing back: the fade out dragged last keeps its length, and its
+	 * undo step still gives back the one before */
+	const samplecnt_t fo = ar->fade_out_length ();
+	ASSERT_NE (fo, fo_before);
+	const Duple fout2 = rv->get_canvas_group ()->item_to_window (Duple (std::min (rv->width () - fo / (double) spp, rv->width () - 8.0), 3));
+	press (fout2);
+	ASSERT_TRUE (dynamic_cast<FadeOutDrag*> (editor ()->drags ()->drags ().front ()));
+	escape ();
+	EXPECT_FALSE (editor ()->drag_active ());
+	release (fout2);
+	EXPECT_EQ (fo, ar->fade_out_length ());
+	EXPECT_EQ (fi, ar->fade_in_length ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (fo_before, ar->fade_out_length ());
+	EXPECT_EQ (fi, ar->fade_in_length ());
 }
 
 TEST_F (EditorDragTest, CutModeSplitsAtTheSnappedRelease)

@@ -813,3 +813,85 @@ TEST_F (EditorSelectionTest, TrackHeaderDragMovesTheSelectedTracks)
 	ASSERT_TRUE (wait_for ([&orders] { return orders () == "123B"; }));
 	ed->redisplay_tracks_now ();
 }
+
+/* A double click on a header ends the drag of the rows its first press
+ * began, off the name as on it: a move before the release then reorders
+ * nothing; the row's height toggles as ever. */
+TEST_F (EditorSelectionTest, ADoubleClickOnAHeaderEndsTheDragOfItsFirstPress)
+{
+	Editor* ed = editor ();
+	auto orders = [] () {
+		std::vector<std::pair<uint32_t, char>> v;
+		for (int n = 0; n < 4; ++n) {
+			v.emplace_back (routes[n]->presentation_info ().order (), row_names[n]);
+		}
+		std::sort (v.begin (), v.end ());
+		std::string s;
+		for (auto const& p : v) {
+			s += p.second;
+		}
+		return s;
+	};
+	ASSERT_EQ ("123B", orders ());
+	ed->redisplay_tracks_now ();
+	RouteTimeAxisView* r1 = row (0);
+	RouteTimeAxisView* r2 = row (1);
+	Gtk::EventBox& header = r1->controls_event_box ();
+	ASSERT_TRUE (wait_for ([&header] { return header.get_allocation ().get_height () > 20; }));
+	const uint32_t h = r1->current_height ();
+	ASSERT_LT (r1->effective_height (), TimeAxisView::preset_height (TimeAxisView::HeightLargest));
+	/* a place of the header off its name, above the resize zone */
+	const int px = 2, py = 8;
+	{
+		int nx = 0, ny = 0;
+		ASSERT_TRUE (header.translate_coordinates (r1->name_label, px, py, nx, ny));
+		ASSERT_TRUE (nx <= 0 || ny <= 0 || nx >= r1->name_label.get_allocation ().get_width () || ny >= r1->name_label.get_allocation ().get_height ());
+		ASSERT_LT (py, (int) (0.75 * header.get_allocation ().get_height ()));
+	}
+	auto button = [&header, px] (GdkEventType type, double y) {
+		GdkEvent ev = {};
+		ev.button.type = type;
+		ev.button.window = header.get_window ()->gobj ();
+		ev.button.x = px;
+		ev.button.y = y;
+		ev.button.button = 1;
+		ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+		header.event (&ev);
+	};
+	auto motion = [&header, px] (double y) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.window = header.get_window ()->gobj ();
+		ev.motion.x = px;
+		ev.motion.y = y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+		header.event (&ev);
+	};
+
+	/* the toolkit's double click: two presses, the second one twice */
+	button (GDK_BUTTON_PRESS, py);
+	button (GDK_BUTTON_RELEASE, py);
+	button (GDK_BUTTON_PRESS, py);
+	ASSERT_TRUE (ed->track_dragging ()) << "the second press begins a drag as the first did";
+	button (GDK_2BUTTON_PRESS, py);
+	EXPECT_FALSE (ed->track_dragging ());
+	EXPECT_EQ (TimeAxisView::preset_height (TimeAxisView::HeightLargest), r1->current_height ());
+	/* the rows laid out at the new height, the hand moves on down into
+	 * the next row's lower half before it lets go */
+	ASSERT_TRUE (wait_for ([&] { return r2->y_position () >= r1->y_position () + (int) r1->current_height (); }));
+	program_fixture::iterate_for (50);
+	const double into_lower_half = r2->y_position () - r1->y_position () + r2->effective_height () * 0.75;
+	motion (py + 10);
+	motion (into_lower_half);
+	program_fixture::iterate_for (50);
+	EXPECT_EQ ("123B", orders ()) << "the rows were reordered";
+	button (GDK_BUTTON_RELEASE, into_lower_half);
+	EXPECT_FALSE (ed->track_dragging ());
+
+	for (int n = 0; n < 4; ++n) {
+		routes[n]->set_presentation_order (n);
+	}
+	r1->set_height (h);
+	ASSERT_TRUE (wait_for ([&orders] { return orders () == "123B"; }));
+	ed->redisplay_tracks_now ();
+}

@@ -437,6 +437,40 @@ TEST_F (EditorMarkersTest, SectionMarkersTakeTheColourOfTheirBand)
 		EXPECT_EQ (ed->section_tint (names[i]), dynamic_cast<VelmorCanvas::Rectangle*> (band)->fill_color ());
 		EXPECT_EQ (ui.color (names[i]), ed->find_location_markers (marks[i])->start->color ());
 	}
+	/* a band is its theme colour as it is, alpha and all: the shipped
+	 * themes make both a tint, another theme what it gives */
+	auto band_of = [ed] (int i) -> VelmorCanvas::Rectangle* {
+		for (VelmorCanvas::Item* it : ed->section_group ()->items ()) {
+			if (it->name == "section part " + std::to_string (i)) {
+				return dynamic_cast<VelmorCanvas::Rectangle*> (it);
+			}
+		}
+		return nullptr;
+	};
+	const VelmorCanvas::Color shipped[] = { ui.color ("arrangement rect alt"), ui.color ("arrangement rect") };
+	for (VelmorCanvas::Color c : shipped) {
+		EXPECT_EQ (0x50u, c & 0xff) << std::hex << c;
+	}
+	/* the sections' markers show that colour whole: their labels stay
+	 * readable over the tint */
+	for (int i = 0; i < 3; ++i) {
+		VelmorCanvas::Rectangle* flag = ed->find_location_markers (marks[i])->start->name_flag ();
+		ASSERT_TRUE (flag) << i;
+		EXPECT_EQ ((ui.color (names[i]) & 0xffffff00) | 0xff, flag->fill_color ()) << i;
+	}
+	ui.set_color ("arrangement rect alt", 0x11223344);
+	ui.set_color ("arrangement rect", 0x556677ff);
+	program_fixture::iterate_for (20);
+	for (int i = 0; i < 3; ++i) {
+		SCOPED_TRACE (i);
+		ASSERT_TRUE (band_of (i));
+		EXPECT_EQ (i % 2 ? 0x556677ffu : 0x11223344u, band_of (i)->fill_color ());
+	}
+	ui.set_color ("arrangement rect alt", shipped[0]);
+	ui.set_color ("arrangement rect", shipped[1]);
+	program_fixture::iterate_for (20);
+	ASSERT_TRUE (band_of (1));
+	EXPECT_EQ (shipped[1], band_of (1)->fill_color ());
 	/* removing every section leaves the bar empty */
 	for (Location* l : marks) {
 		session->locations ()->remove (l);

@@ -974,6 +974,97 @@ TEST_F (NoteViewEditTest, BrushAbortedMidStrokeLeavesNoNotesAndNoStep)
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
 
+/* The brush lays notes only while the pointer goes right, its first move
+ * too: a stroke that starts leftwards lays nothing until it turns, then
+ * starts at the snapped press; one that only goes left leaves no step. */
+TEST_F (NoteViewEditTest, BrushLaysNothingWhileMovingLeft)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (10, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+	editor ()->set_draw_length (Editing::GridTypeBeat);
+	editor ()->set_snap_mode (Editing::SnapNormal);
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	program_fixture::iterate_for (20);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	/* a third of a beat is well past the drag's threshold */
+	ASSERT_GT (beat_px / 3, 12.0);
+	MidiViewBackground& bg = v->midi_context ();
+	auto at = [&] (double beats) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (60) + bg.note_height () / 2));
+	};
+	VELMOR::AnyTime const saved = VELMOR::Config->get_default_quantization ();
+	VELMOR::Config->set_default_quantization (VELMOR::AnyTime (Temporal::BBT_Offset (0, 1, 0)));
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	const guint state = GDK_SHIFT_MASK;
+	auto button = [&] (GdkEventType type, double beats) {
+		GdkEvent ev = {};
+		ev.button.type = type;
+		ev.button.time = (event_time += type == GDK_BUTTON_PRESS ? 500 : 20);
+		ev.button.x = at (beats).x;
+		ev.button.y = at (beats).y;
+		ev.button.button = 1;
+		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+		c->handle_event (&ev);
+	};
+	auto move = [&] (double beats, guint held) {
+		GdkEvent ev = {};
+		ev.motion.type = GDK_MOTION_NOTIFY;
+		ev.motion.time = (event_time += 20);
+		ev.motion.x = at (beats).x;
+		ev.motion.y = at (beats).y;
+		ev.motion.state = state | held;
+		c->handle_event (&ev);
+	};
+	auto starts = [v] () {
+		std::vector<int64_t> s;
+		for (Values const& n : values_of (*v->model ())) {
+			s.push_back (std::get<0> (n));
+		}
+		return s;
+	};
+
+	/* pressed at 1.45 beats (the brush starts at beat 1), first moved left */
+	const uint32_t depth = session->undo_depth ();
+	move (1.45, 0);
+	button (GDK_BUTTON_PRESS, 1.45);
+	move (1.1, GDK_BUTTON1_MASK);
+	ASSERT_TRUE (dynamic_cast<NoteBrushDrag*> (editor ()->drags ()->drags ().empty () ? nullptr : editor ()->drags ()->drags ().front ()));
+	ASSERT_TRUE (editor ()->drags ()->drags ().front ()->movement_occurred ());
+	EXPECT_EQ (std::vector<int64_t> {}, starts ()) << "the first move went left";
+	move (1.05, GDK_BUTTON1_MASK);
+	EXPECT_EQ (std::vector<int64_t> {}, starts ());
+	/* turned right: the notes from the snapped press on */
+	move (1.2, GDK_BUTTON1_MASK);
+	EXPECT_EQ (std::vector<int64_t> { 1920 }, starts ());
+	move (2.2, GDK_BUTTON1_MASK);
+	button (GDK_BUTTON_RELEASE, 2.2);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ ((std::vector<int64_t> { 1920, 3840 }), starts ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("brush notes", session->next_undo ());
+	editor ()->undo ();
+	EXPECT_TRUE (starts ().empty ());
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 0; }, 3000));
+
+	/* a stroke that only goes left */
+	move (2.45, 0);
+	button (GDK_BUTTON_PRESS, 2.45);
+	move (2.1, GDK_BUTTON1_MASK);
+	move (1.5, GDK_BUTTON1_MASK);
+	button (GDK_BUTTON_RELEASE, 1.5);
+	program_fixture::iterate_for (20);
+	EXPECT_TRUE (starts ().empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	VELMOR::Config->set_default_quantization (saved);
+	editor ()->set_draw_length (Editing::GridTypeNone);
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
 TEST_F (NoteViewEditTest, BrushStrideFollowsTheMeterOfItsStart)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (4, 0));

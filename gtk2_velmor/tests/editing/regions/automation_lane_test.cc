@@ -2229,6 +2229,70 @@ TEST_F (AutomationLaneTest, LineFollowsTheLawHeightAndEdgesOfItsList)
 	EXPECT_TRUE (msgs.any_warning_contains ("Ignoring illegal points on EditorAutomationLine \"broken\""));
 }
 
+/* While points are dragged they keep the size the row's height gives
+ * them, at any UI scale, the points pushed along included; and the line
+ * keeps its ends: on a line showing part of its list, at the list's own
+ * values at the part's edges, the right one where the part ends. */
+TEST_F (AutomationLaneTest, DraggedPointsKeepTheirSizeAndTheLineItsEnds)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Sizes");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	ASSERT_TRUE (gain);
+	VelmorCanvas::Container& parent = *gain->line ()->canvas_group ();
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const int32_t scale_was = ui.get_font_scale ();
+
+	VELMOR::ParameterDescriptor pan (Noktal::Parameter (VELMOR::PanAzimuthAutomation));
+	for (double scale : { 1.0, 2.0 }) {
+		ui.set_font_scale ((int32_t) (102400 * scale));
+		const uint32_t heights[] = {
+			TimeAxisView::preset_height (TimeAxisView::HeightNormal),
+			TimeAxisView::preset_height (TimeAxisView::HeightLarge),
+			TimeAxisView::preset_height (TimeAxisView::HeightLarger) + 1,
+		};
+		for (uint32_t h : heights) {
+			SCOPED_TRACE (testing::Message () << "scale " << scale << ", height " << h);
+			/* 0 at 0, 1 at 1 s, 0 at 2 s, 1 at 3 s; shown from 0.5 s for 2 s */
+			auto list = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PanAzimuthAutomation), pan);
+			for (int k = 0; k < 4; ++k) {
+				list->fast_simple_add (timepos_t ((samplepos_t) (48000 * k)), (k % 2) ? pan.upper : pan.lower);
+			}
+			EditorAutomationLine line ("sizes", rtv, parent, list, pan);
+			line.set_height (h);
+			line.set_offset (timepos_t ((samplepos_t) 24000));
+			line.set_maximum_time (timepos_t ((samplepos_t) 96000));
+			ASSERT_EQ (2u, line.npoints ());
+			const double side = line.control_point_box_size ();
+			ASSERT_EQ (side, line.nth (0)->size ());
+			ASSERT_EQ (side, line.nth (1)->size ());
+			const double mid = line.y_of_fraction (line.model_to_view_fraction ((pan.lower + pan.upper) / 2));
+			const double right = line.x_of_time (timepos_t ((samplepos_t) 120000));
+
+			/* the first point a quarter of a second later and lower, the
+			 * second one pushed along */
+			ControlPoint* cp = line.nth (0);
+			const float f = line.model_to_view_fraction (cp->model ()->value);
+			line.start_drag_single (cp, cp->get_x (), f);
+			line.drag_motion (timecnt_t ((samplepos_t) 12000), f - 0.3f, false, true);
+			ASSERT_EQ (60000, cp->drag_when ().samples ());
+			ASSERT_EQ (108000, line.nth (1)->drag_when ().samples ()) << "pushed";
+			EXPECT_EQ (side, cp->size ()) << "the dragged point";
+			EXPECT_EQ (side, line.nth (1)->size ()) << "the pushed point";
+			VelmorCanvas::Points const& pts = line.line_item ()->get ();
+			ASSERT_EQ (4u, pts.size ());
+			EXPECT_EQ (0.0, pts.front ().x);
+			EXPECT_NEAR (mid, pts.front ().y, 1.0) << "the list's value at the left edge, as before the drag";
+			EXPECT_NEAR (cp->get_y (), pts[1].y, 1e-9);
+			EXPECT_NEAR (right, pts.back ().x, 0.5) << "the line ends where the part does";
+			EXPECT_NEAR (mid, pts.back ().y, 1.0);
+			line.end_drag_aborted ();
+		}
+	}
+	ui.set_font_scale (scale_was);
+	ASSERT_TRUE (settle ());
+}
+
 /* A point added on a lane goes on the grid; with "new points on the
  * lane" it takes the value the line already has there; adding to the
  * control just touched keeps its lanes from hiding. */
