@@ -51,7 +51,7 @@ TEST (Journeys, RulersFollowTheGridWhenThePreferenceSaysSo)
 		ASSERT_TRUE (u.wait_until ("the first rulers", [&] { return u.gui ([] { return rulers_shown (); }) == "minsec timecode"; }))
 			<< u.gui ([] { return rulers_shown (); });
 
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Snap"));
 		ASSERT_TRUE (u.click (Look::text ("Rulers automatically change to follow the Grid mode selection").is<Gtk::CheckButton> ().in_main_window ()));

@@ -106,7 +106,7 @@ TEST (Journeys, ARegionTakesTheColoursOfATheme)
 		const uint32_t light_wave = 0x283040;
 		ASSERT_NE (u.gui ([] { return UIConfiguration::instance ().color ("waveform outline") & 0xffffff00; }), light_wave << 8);
 
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Colors"));
 		ASSERT_TRUE (u.wait_until ("the theme choice", [&] { return u.gui ([] { return theme_choice () != nullptr && theme_row ("light") >= 0; }); }));

@@ -98,7 +98,7 @@ TEST (Journeys, ImportedAudioShowsItsTransientsWhenAnalysedAutomatically)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "analysed"));
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Metering"));
 		ASSERT_TRUE (u.click (Look::text ("Enable automatic analysis of audio").is<Gtk::CheckButton> ().in_main_window ()));

@@ -84,7 +84,7 @@ TEST (Journeys, AMidiRegionTakesItsTracksColourOnlyWhileThePreferenceSaysSo)
 		long const before = pixel_at (u, inside);
 		ASSERT_GE (before, 0);
 
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		/* (Appearance's "Editor" page is listed before the top-level one) */
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Editor"));

@@ -126,7 +126,7 @@ TEST (Journeys, AMidiControllersChannelsMoveTheTracksTheUserSees)
 		    << "two tracks beside the console's mix busses";
 
 		/* Preferences > Control Surfaces: "Generic MIDI" on the sound card's MIDI input */
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Control Surfaces"));
 		std::string const input = u.gui ([] { return midi_input (); });

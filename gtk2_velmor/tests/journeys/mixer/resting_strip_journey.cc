@@ -51,7 +51,7 @@ TEST (Journeys, AStripAtRestPassesALiveInputAtOnce)
 		};
 		EXPECT_EQ (monitoring (), (int) VELMOR::MonitoringDisk) << "an unarmed track without talkback";
 
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Monitoring"));
 		ASSERT_TRUE (u.click (Look::text ("Auto Input does 'talkback'").is<Gtk::CheckButton> ().in_main_window ()));

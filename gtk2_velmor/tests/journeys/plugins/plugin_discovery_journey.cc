@@ -64,7 +64,7 @@ TEST (Journeys, NewPluginsAreLookedForAtAStartOnlyWhenTheUserAsks)
 		EXPECT_FALSE (u.gui ([] { return VELMOR::PluginManager::instance ().scan_running (); })) << "a scan at the start";
 		EXPECT_FALSE (u.gui ([] { return known ("4242"); })) << "found without being looked for";
 		/* Window > Preferences > Plugins: the check box */
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Plugins"));
 		ASSERT_TRUE (u.click (Look::text ("Scan for [New] Plugins on Application Start").is<Gtk::CheckButton> ().in_main_window ()));

@@ -25,7 +25,7 @@ TEST (Journeys, PagesOpenWhenFirstShownAndComeBackAsLeft)
 		EXPECT_FALSE (u.shows (take_button));
 		EXPECT_FALSE (u.shows (search));
 
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.wait_for (search)) << "the preferences' search box";
 

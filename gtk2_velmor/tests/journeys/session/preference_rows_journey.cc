@@ -85,7 +85,7 @@ rows_shown ()
 ::testing::AssertionResult
 preferences_page (User& u, std::string const& page)
 {
-	::testing::AssertionResult r = u.click (Look::text ("Window").in_main_window ());
+	::testing::AssertionResult r = u.open_menu ("Window");
 	if (r) {
 		r = u.click (Look::action ("Common/menu-show-preferences"));
 	}

@@ -174,7 +174,7 @@ TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
 		ASSERT_NE (with_waveform, nullptr);
 
 		/* the preferences, searched by keyword */
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click (Look::named ("ShadedEntry").is<Gtk::Entry> ().in_main_window ()));
 		ASSERT_TRUE (u.type ("waveform\n"));

@@ -42,7 +42,7 @@ TEST (Journeys, PreferencesAreInTheEditAndWindowMenusWithTheirKey)
 		Area const screen = u.gui ([] { return Area { 0, 0, gdk_screen_width (), gdk_screen_height () }; });
 
 		/* the Edit menu, whole on the screen, ends with the preferences */
-		ASSERT_TRUE (u.click (Look::text ("Editor").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Editor"));
 		Look const entry = Look::text ("Preferences");
 		ASSERT_TRUE (u.wait_for (entry));
 		Area const at = u.area_of (entry);
@@ -60,7 +60,7 @@ TEST (Journeys, PreferencesAreInTheEditAndWindowMenusWithTheirKey)
 		/* the Window menu has them too */
 		ASSERT_TRUE (u.click (Look::action ("Common/show-editor").in_main_window ()));
 		ASSERT_TRUE (u.wait_for_gone (search));
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.wait_for (entry)) << "no Preferences in the Window menu";
 		EXPECT_EQ ("Alt+O", u.gui ([] { return key_shown_for_preferences (); }));
 		ASSERT_TRUE (u.key ("Escape"));

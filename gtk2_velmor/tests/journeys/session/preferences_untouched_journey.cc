@@ -59,7 +59,7 @@ TEST (Journeys, OpeningPreferencesLeavesTheSavedOptionsAlone)
 	/* the second opens the preferences, looks and goes back to the editor */
 	Steps const with_preferences = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "looked"));
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.wait_for (Look::named ("ShadedEntry").is<Gtk::Entry> ().in_main_window ()));
 		/* the clip level's page, whose slider tops out below the level */

@@ -1325,18 +1325,12 @@ User::popup_entry (std::vector<std::string> const& path)
 }
 
 AssertionResult
-User::menu (std::vector<std::string> const& path, std::string const& window)
+User::open_menu (std::string const& title, std::string const& window, std::string const& first_entry)
 {
-	if (path.empty ()) {
-		return AssertionFailure () << "an empty menu path";
-	}
-	Look top = Look::text (path[0]).kind (GTK_TYPE_MENU_ITEM);
+	Look top = Look::text (title).kind (GTK_TYPE_MENU_ITEM);
 	top = window.empty () ? top.in_main_window () : top.in (window);
 	AssertionResult r = click (top);
 	if (!r) {
-		return r;
-	}
-	if (path.size () == 1) {
 		return r;
 	}
 	/* on a loaded machine the click on a menu bar's entry may open no menu
@@ -1346,13 +1340,33 @@ User::menu (std::vector<std::string> const& path, std::string const& window)
 		return gui ([&] {
 			GtkWidget* w = top.find ();
 			GtkWidget* sub = w && GTK_IS_MENU_ITEM (w) ? gtk_menu_item_get_submenu (GTK_MENU_ITEM (w)) : nullptr;
-			return (sub && gtk_widget_get_mapped (sub)) || !visible_area (popup_item (path[1])).empty ();
+			return (sub && gtk_widget_get_mapped (sub)) || (!first_entry.empty () && !visible_area (popup_item (first_entry)).empty ());
 		});
 	};
-	for (int again = 0; again < 3 && !wait_until ("the menu \"" + path[0] + "\"", menu_up, 5000); ++again) {
+	for (int again = 0; !wait_until ("the menu \"" + title + "\"", menu_up, 5000); ++again) {
+		if (again == 3) {
+			return AssertionFailure () << "the menu \"" << title << "\" did not come up";
+		}
 		if (!(r = click (top))) {
 			return r;
 		}
+	}
+	return AssertionSuccess ();
+}
+
+AssertionResult
+User::menu (std::vector<std::string> const& path, std::string const& window)
+{
+	if (path.empty ()) {
+		return AssertionFailure () << "an empty menu path";
+	}
+	if (path.size () == 1) {
+		Look const top = Look::text (path[0]).kind (GTK_TYPE_MENU_ITEM);
+		return click (window.empty () ? top.in_main_window () : top.in (window));
+	}
+	AssertionResult r = open_menu (path[0], window, path[1]);
+	if (!r) {
+		return r;
 	}
 	r = popup_entry (std::vector<std::string> (path.begin () + 1, path.end ()));
 	if (!r) {

@@ -189,6 +189,11 @@ public:
 	 * main window (or of `window`): { "Session", "Export", "Export to
 	 * Audio File(s)..." }. Each level is clicked as a user does. */
 	::testing::AssertionResult menu (std::vector<std::string> const& path, std::string const& window = std::string ());
+	/* Opens a menu of the menu bar of the main window (or of `window`) by
+	 * its label and leaves it up: its entries can then be looked at or
+	 * clicked. (`first_entry`, when given, is an entry whose showing counts
+	 * as the menu being up.) */
+	::testing::AssertionResult open_menu (std::string const& title, std::string const& window = std::string (), std::string const& first_entry = std::string ());
 	/* Picks an entry of a pop-up menu that is up (a context menu, a
 	 * drop-down's list). */
 	::testing::AssertionResult popup_entry (std::vector<std::string> const& path);

@@ -34,7 +34,7 @@ TEST (Journeys, AStopWithStopOnGridRollsOnToTheNextBeat)
 		ASSERT_TRUE (u.popup_entry ({ "1/4 Note" }));
 		ASSERT_TRUE (u.wait_until ("the beat grid", [&] { return u.gui ([] { return program_editor ()->grid_type () == Editing::GridTypeBeat; }); }));
 
-		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
+		ASSERT_TRUE (u.open_menu ("Window"));
 		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Transport"));
 		ASSERT_TRUE (u.click (Look::text ("Stop transport using the current grid (if any)").is<Gtk::CheckButton> ().in_main_window ()));
