@@ -2127,12 +2127,14 @@ TEST_F (MixerWindowTest, StripsOutOfViewMakeTheirSectionsWhenScrolledIntoView)
 
 	/* what is chosen while it is out of view */
 	t.back ()->eq_type_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	_session->selection ().select_stripable_and_maybe_group (t.back (), SelectionSet);
 	_mixer->switch_strip_elem (Mixer_UI::ElemDeEss, true);
 	drain ();
 	ASSERT_FALSE (last.sections_made ()) << "choosing made nothing";
 	EXPECT_EQ (made (), made_first);
 
+	/* selected, it is scrolled into view */
+	_session->selection ().select_stripable_and_maybe_group (t.back (), SelectionSet);
+	ASSERT_TRUE (run_until ([&] { return last.sections_made (); })) << "selected and scrolled into view";
 	h.set_value (h.get_upper () - h.get_page_size ());
 	ASSERT_TRUE (run_until ([&] { return last.sections_made (); })) << "scrolled into view";
 	drain ();
@@ -2202,6 +2204,26 @@ TEST_F (MixerWindowTest, ASessionWithoutSavedMixerStateGetsTheDefaults)
 		EXPECT_TRUE (action (n)->get_active ()) << n;
 	}
 	EXPECT_NEAR (_mixer->strip_pane_position (), 0.8f, 1e-3);
+}
+
+/* The sidebar's plug-in page: the list (one column, no header) above the
+ * search row; the list's mode is chosen by the pagers only. */
+TEST_F (MixerWindowTest, ThePluginPageHoldsTheListAboveItsSearchRow)
+{
+	bind_mixer ();
+	Gtk::Box* page = dynamic_cast<Gtk::Box*> (_mixer->sidebar_pages ().get_nth_page (0));
+	ASSERT_TRUE (page);
+	std::vector<Gtk::Widget*> const rows = page->get_children ();
+	ASSERT_EQ (rows.size (), 2u);
+	Gtk::ScrolledWindow* scroller = dynamic_cast<Gtk::ScrolledWindow*> (rows[0]);
+	ASSERT_TRUE (scroller);
+	EXPECT_EQ (scroller->get_child (), &_mixer->plugin_list ()) << "the list first";
+	EXPECT_EQ (_mixer->plugin_search_entry ().get_parent (), rows[1]) << "the search row below it";
+	Gtk::TreeView& list = _mixer->plugin_list ();
+	ASSERT_EQ (list.get_columns ().size (), 1u);
+	EXPECT_EQ (list.get_column (0)->get_title (), "Favorite Plugins");
+	EXPECT_FALSE (list.get_headers_visible ());
+	EXPECT_EQ (list.get_name (), "EditGroupList");
 }
 
 TEST_F (MixerWindowTest, SidebarChoosersShowAndMarkThePagesAndAreKept)
