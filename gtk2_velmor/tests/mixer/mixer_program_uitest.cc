@@ -922,7 +922,11 @@ TEST_F (MixerProgram, TheEditorsSelectionOfAllTracksDoesNotScrollTheMixer)
 		MixerStrip* last = m->strip_by_route (t.back ());
 		return last && last->has_width () && h.get_upper () - h.get_page_size () > 4 * last->get_allocation ().get_width ();
 	}, 5000)) << "the strips do not overflow the pane";
-	program_fixture::iterate_for (100);
+	/* a track selected first: what a selection shows (the properties
+	 * below the strips) is there before the strips are measured */
+	s->selection ().select_stripable_and_maybe_group (t.front (), VELMOR::SelectionSet, false, false);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strip_selection ().axes ().size () == 1; }, 5000));
+	program_fixture::iterate_for (200);
 	/* the strip's place in the row of strips against the part shown */
 	auto whole = [&] (MixerStrip* ms) {
 		int x = 0, y = 0;
