@@ -305,8 +305,13 @@ VELMOR_UI::create_pages ()
 				Escape.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [m] () { m->escape (); }, this);
 				(*p.page)->set_page_contents (m->contents (), [m] (XMLNode& n) { m->add_state (n); });
 				ShellPage* page = *p.page;
-				/* a window of its own shows the session's name */
-				page->StateChange.connect ([m] (VelmorWidgets::Tabbable&) { m->update_title (); });
+				/* a window of its own shows the session's name; attached,
+				 * detached, shown or hidden, the strips show their elements
+				 * again */
+				page->StateChange.connect ([m] (VelmorWidgets::Tabbable& t) {
+					m->update_title ();
+					m->tabbable_state_change (t);
+				});
 				/* its own window, the mixer's, shows the mixer's title */
 				page->set_own_window_setup (X_("MixerWindow"), m, [m] (Gtk::Window&) { m->update_title (); }, &m->strip_scroller ());
 				page->set_own_window_shown ([m] () { m->own_window_shown (); });

@@ -215,6 +215,7 @@ public:
 	void trigger_script (int slot) override;
 	bool trigger_script_by_name (std::string const& name, std::string const& argument = std::string ()) override;
 	void selection_change_without_scroll (bool yn) override { _no_scroll_on_editor_track_selection = yn; }
+	bool selection_change_without_scroll () const override { return _no_scroll_on_track_selection; }
 	void focus_on_clock () override;
 	TimeAxisView* entered_track () const { return _entered_track; }
 	/* the title of the editor's own window: the snapshot's name ("*" in

@@ -278,6 +278,9 @@ public:
 	/* while set, a change of the track selection does not scroll the
 	 * selected row into view */
 	virtual void selection_change_without_scroll (bool) = 0;
+	/* true while the editor sets the track selection in bulk (all tracks,
+	 * all shown rows): views following the selection do not scroll to it */
+	virtual bool selection_change_without_scroll () const = 0;
 	/* the keyboard to the primary clock */
 	virtual void focus_on_clock () = 0;
 

@@ -42,7 +42,11 @@ MixerPluginList::MixerPluginList (Mixer_UI& m)
 	/* the plug-in list: favourites and the others */
 	_model = PluginTreeStore::create (_columns);
 	_list.set_model (_model);
-	_list.append_column (_("Plugins"), _columns.name);
+	_list.append_column (_("Favorite Plugins"), _columns.name);
+	_list.set_name ("EditGroupList");
+	_list.set_headers_visible (false);
+	_list.set_rules_hint (true);
+	_list.property_can_focus () = false;
 	_list.set_tooltip_column (0);
 	_list.set_reorderable (true);
 	_list.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
@@ -101,11 +105,6 @@ MixerPluginList::MixerPluginList (Mixer_UI& m)
 	_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerPluginList::button_press), false);
 	_scroller.add (_list);
 	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-	for (char const* m : { _("Favorite Plugins"), _("Recent Plugins"), _("Top-10 Plugins"), _("Search All Plugins") }) {
-		_mode_chooser.append_text (m);
-	}
-	_mode_chooser.set_active (0);
-	_mode_chooser.signal_changed ().connect ([this] () { set_mode ((Mixer_UI::PluginListMode) _mode_chooser.get_active_row_number ()); });
 	_search_entry.signal_changed ().connect ([this] () {
 		if (!_search_clearing) {
 			refill ();
@@ -113,11 +112,13 @@ MixerPluginList::MixerPluginList (Mixer_UI& m)
 	});
 	VelmorButton* clear = Gtk::manage (new VelmorButton (_("Clear")));
 	clear->signal_clicked.connect ([this] () { _search_entry.set_text (std::string ()); });
+	/* the list, its search below it; the mode is chosen by the sidebar's pagers */
+	_search_row.set_spacing (2);
 	_search_row.pack_start (_search_entry, true, true);
 	_search_row.pack_start (*clear, false, false);
-	_page.pack_start (_mode_chooser, false, false);
-	_page.pack_start (_search_row, false, false);
+	_page.set_spacing (3);
 	_page.pack_start (_scroller, true, true);
+	_page.pack_start (_search_row, false, false);
 	load_order_file ();
 	PluginManager::instance ().PluginStatusChanged.connect (_connections, invalidator (*this), [this] (PluginType, std::string, PluginManager::PluginStatusType) { refill (); }, gui_loop ());
 	PluginManager::instance ().PluginListChanged.connect (_connections, invalidator (*this), [this] () { refill (); }, gui_loop ());
@@ -222,9 +223,6 @@ void
 MixerPluginList::set_mode (Mixer_UI::PluginListMode m)
 {
 	_mode = m;
-	if (_mode_chooser.get_active_row_number () != (int) m) {
-		_mode_chooser.set_active ((int) m);
-	}
 	bool const searchable = m == Mixer_UI::FavoritePlugins || m == Mixer_UI::SearchAllPlugins;
 	_search_row.set_visible (searchable);
 	if (searchable) {

@@ -14,7 +14,6 @@
 #include <string>
 
 #include <gtkmm/box.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
@@ -103,7 +102,6 @@ private:
 	Gtk::HBox _search_row;
 	Gtk::Entry _search_entry;
 	bool _search_clearing = false;
-	Gtk::ComboBoxText _mode_chooser;
 	Mixer_UI::PluginListMode _mode = Mixer_UI::FavoritePlugins;
 	// the favourites' order last saved, by unique id
 	std::list<std::string> _saved_order;

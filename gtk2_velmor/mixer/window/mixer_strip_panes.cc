@@ -20,6 +20,7 @@
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
 
+#include "widgets/velmor_button.h"
 #include "widgets/velmor_icon.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
@@ -325,6 +326,9 @@ MixerStripPanes::sync_vca_pane ()
 		t->set_sensitive (any);
 	}
 	_mixer._vca_pane.set_visible (_mixer._show_vca_pane && any);
+	if (_mixer._vca_pane_toggle) {
+		_mixer._vca_pane_toggle->set_text ("VCA");
+	}
 }
 
 void
@@ -703,6 +707,7 @@ MixerStripPanes::strip_clicked (MixerStrip* ms, guint state)
 		return;
 	}
 	_mixer._entered_strip = ms;
+	ZELT::Unwinder<bool> by_click (_mixer._selecting_by_click, true);
 	_mixer.move_stripable_into_view (ms->route ());
 	RouteProcessorSelection& sel = *_mixer._selection;
 	bool const primary = Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier);

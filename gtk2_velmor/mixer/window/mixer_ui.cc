@@ -226,6 +226,9 @@ Mixer_UI::Mixer_UI ()
 			b->set_related_action (a);
 		}
 		_pane_toggles.pack_start (*b, true, true);
+		if (std::string (p.action) == "ToggleVCAPane") {
+			_vca_pane_toggle = b;
+		}
 		if (std::string (p.action) == "ToggleMonitorSection") {
 			_mon_button = b;
 			b->signal_button_release_event ().connect (sigc::mem_fun (*_bus_columns, &MixerBusColumns::mon_button_press), false);
@@ -500,14 +503,29 @@ Mixer_UI::set_session (Session* s)
 			loop->call_slot (invalidator (*this), [this, sl] () { add_stripables (sl); });
 		}
 	});
-	PresentationInfo::Change.connect (_session_connections, invalidator (*this), [this] (ZELT::PropertyChange const& pc) {
-		if (pc.contains (Properties::order) || pc.contains (Properties::hidden)) {
-			sync_treeview_from_presentation_info (pc);
+	/* Whether a new selection scrolls the mixer to its first strip is
+	 * decided as it is made, not when the change reaches the mixer later:
+	 * a click on a strip scrolls to the clicked strip itself, and the
+	 * editor's bulk selections (all tracks) do not scroll. */
+	PresentationInfo::Change.connect_same_thread (_session_connections, [this, s, loop] (ZELT::PropertyChange const& pc) {
+		bool const here = ZELT::EventLoop::get_event_loop_for_thread () == loop;
+		bool scroll = true;
+		if (here && pc.contains (Properties::selected)) {
+			PublicEditor* e = PublicEditor::instance ();
+			scroll = !_selecting_by_click && !(e && e->selection_change_without_scroll ());
 		}
-		if (pc.contains (Properties::selected)) {
-			_selection->presentation_info_changed (pc);
-		}
-	}, gui_loop ());
+		loop->call_slot (invalidator (*this), [this, s, pc, scroll] () {
+			if (_session != s) {
+				return;
+			}
+			if (pc.contains (Properties::order) || pc.contains (Properties::hidden)) {
+				sync_treeview_from_presentation_info (pc);
+			}
+			if (pc.contains (Properties::selected)) {
+				selection_changed (scroll);
+			}
+		});
+	});
 	_bus_columns->connect_session (*s, _session_connections);
 	auto tabs = [this] () { _group_tabs->set_dirty (); };
 	s->RouteGroupAdded.connect (_session_connections, invalidator (*this), [this] (RouteGroup*) { route_groups_changed (); }, gui_loop ());
@@ -540,6 +558,18 @@ Mixer_UI::set_session (Session* s)
 		if (MixerState::remembered_visible () && !page->visible ()) {
 			page->make_visible ();
 		}
+	}
+}
+
+void
+Mixer_UI::selection_changed (bool scroll)
+{
+	_selection->presentation_info_changed (ZELT::PropertyChange (Properties::selected));
+	if (!scroll || _selection->axes ().empty ()) {
+		return;
+	}
+	if (std::shared_ptr<Stripable> st = (*_selection->axes ().begin ())->stripable ()) {
+		move_stripable_into_view (st);
 	}
 }
 
@@ -581,6 +611,11 @@ Mixer_UI::unbind_session ()
 		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", n, false)) {
 			a->set_sensitive (false);
 		}
+	}
+	/* nothing to export without a session (the surround strip, going with
+	 * the session, leaves the action as it was) */
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "SurroundExport", false)) {
+		a->set_sensitive (false);
 	}
 }
 
@@ -925,6 +960,12 @@ Mixer_UI::sync_rui_visibility ()
 {
 	PraxelMessageReflector::MMRSignalReflector (ZELT::ID (), PraxelMessageReflector::SyncStripVisibility, std::string ());
 	queue_fit_strips ();
+}
+
+void
+Mixer_UI::tabbable_state_change (VelmorWidgets::Tabbable&)
+{
+	sync_rui_visibility ();
 }
 
 void

@@ -82,6 +82,7 @@ class VCA;
 
 namespace VelmorWidgets {
 class MetaButton;
+class Tabbable;
 class VelmorButton;
 }
 
@@ -160,6 +161,9 @@ public:
 	float num_allowed_strip_elems () const;
 	// Tells every strip to show the elements now visible, then refits.
 	void sync_rui_visibility ();
+	/* the mixer's page was attached, detached, shown or hidden: the strips
+	 * show their elements again */
+	void tabbable_state_change (VelmorWidgets::Tabbable&);
 	/* the own window's title: session, unsaved changes, "Mixer" */
 	void update_title ();
 	/* The own window shown with all it holds: the group tabs as the
@@ -221,6 +225,8 @@ public:
 	VelmorWidgets::VelmorScalingSpacer& monitor_spacer () { return _monitor_spacer; }
 	VelmorWidgets::VelmorScalingSpacer& surround_spacer () { return _surround_spacer; }
 	VelmorWidgets::VelmorButton& mon_button () const { return *_mon_button; }
+	/* the VCA pane's toggle above the master */
+	VelmorWidgets::VelmorButton& vca_pane_toggle () const { return *_vca_pane_toggle; }
 	/* the mix bus pane, VCA pane and monitor section toggles above the master */
 	Gtk::HBox& pane_toggles () { return _pane_toggles; }
 
@@ -510,6 +516,13 @@ private:
 	MixerStrip* _entered_strip;
 	float _fitting_strip_elems;
 	bool _spilling;
+	/* raised while a click on a strip is handled: the selection it makes
+	 * does not scroll the mixer to the first selected strip (the click
+	 * scrolls to the clicked one) */
+	bool _selecting_by_click = false;
+	/* the session's selection changed: the strips follow it and, unless
+	 * `scroll` is false, the first selected one is scrolled into view */
+	void selection_changed (bool scroll);
 	FoldbackStrip* _foldback_strip;
 	SurroundStrip* _surround_strip = nullptr;
 	ZELT::ScopedConnection _vca_strip_gone;
@@ -523,6 +536,7 @@ private:
 	std::list<sigc::connection> _tearoff_connections;
 	ZELT::ScopedConnection _monitor_gone;
 	VelmorWidgets::VelmorButton* _mon_button = nullptr;
+	VelmorWidgets::VelmorButton* _vca_pane_toggle = nullptr;
 	Gtk::Menu* _mon_menu = nullptr;
 	Gtk::HBox _pane_toggles;
 	bool _show_foldback_strip = true;

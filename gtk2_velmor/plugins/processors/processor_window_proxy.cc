@@ -124,6 +124,14 @@ ProcessorWindowProxy::processor_going_away ()
 	_connections.drop_connections ();
 	_hidden_connection.disconnect ();
 	_idle_drop_connection.disconnect ();
+	/* out of the map at once: until the idle, a new processor may take the
+	 * gone one's address, and find must not take this proxy for its own */
+	for (auto i = editor_proxies ().begin (); i != editor_proxies ().end (); ++i) {
+		if (i->second == this) {
+			editor_proxies ().erase (i);
+			break;
+		}
+	}
 	Glib::signal_idle ().connect_once ([this] () { delete this; });
 }
 
@@ -390,6 +398,13 @@ void
 PluginPinWindowProxy::processor_going_away ()
 {
 	_connections.drop_connections ();
+	/* as the editor window's proxy: out of the map before the idle */
+	for (auto i = pin_proxies ().begin (); i != pin_proxies ().end (); ++i) {
+		if (i->second == this) {
+			pin_proxies ().erase (i);
+			break;
+		}
+	}
 	Glib::signal_idle ().connect_once ([this] () { delete this; });
 }
 

@@ -2,7 +2,8 @@
  * and the master, the tracks carrying sines: to look at it as a user does.
  * Not a test: run it under a display, optionally with "--shot <file.png>"
  * to write a picture of the window and quit, "--tracks <n>", "--monitor"
- * for a monitor section and "--surround" for a surround master. */
+ * for a monitor section, "--surround" for a surround master and
+ * "--sidebar-page <n>" for another page of the sidebar (0: plug-ins). */
 
 #include <cmath>
 #include <cstdlib>
@@ -36,6 +37,7 @@ main (int argc, char** argv)
 {
 	std::string shot;
 	int tracks = 4;
+	int sidebar_page = -1;
 	bool monitor = false;
 	bool surround = false;
 	for (int i = 1; i < argc; ++i) {
@@ -47,6 +49,8 @@ main (int argc, char** argv)
 			shot = argv[i + 1];
 		} else if (std::string (argv[i]) == "--tracks") {
 			tracks = std::max (1, atoi (argv[i + 1]));
+		} else if (std::string (argv[i]) == "--sidebar-page") {
+			sidebar_page = atoi (argv[i + 1]);
 		}
 	}
 	std::string const dir = Harness::start_program ("praxel-mixer-harness", argv);
@@ -87,6 +91,9 @@ main (int argc, char** argv)
 		win.add (mixer->contents ());
 		mixer->set_session (&session);
 		win.show_all ();
+		if (sidebar_page >= 0) {
+			mixer->set_sidebar_page (sidebar_page);
+		}
 
 		Harness::shoot_and_quit_later (win, shot);
 		win.signal_hide ().connect ([] () { Gtk::Main::quit (); });

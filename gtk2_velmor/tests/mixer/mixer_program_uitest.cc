@@ -829,3 +829,137 @@ TEST_F (MixerProgram, TheMixersOwnWindowTakesTheMixersKeys)
 	program_fixture::iterate_for (100);
 	app->unload_session (false, true);
 }
+
+/* The mixer's page shown again, its tab hidden and shown, moved into its
+ * own window and back: each time the strips show their sections again as
+ * the mixer has them, also where the page keeps its height. */
+TEST_F (MixerProgram, TheMixerPagesChangesOfStateHaveTheStripsShowTheirSectionsAgain)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "pagestate");
+	ASSERT_EQ (app->build_session (folder, "pagestate", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+	ASSERT_EQ (tracks.size (), 1u);
+	Mixer_UI* m = Mixer_UI::instance ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	ASSERT_TRUE (page);
+	app->show_tabbable (page);
+	MixerStrip* strip = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (tracks.front ())) && strip->has_width () && strip->get_mapped (); }, 5000));
+	program_fixture::iterate_for (100);
+	Gtk::Widget& place = strip->processor_box_place ();
+	ASSERT_TRUE (place.get_visible ());
+
+	struct Case {
+		char const* what;
+		std::function<void ()> change;
+	} const cases[] = {
+		{ "shown again where it is", [&] { page->make_visible (); } },
+		{ "its tab hidden and shown", [&] {
+			 page->hide_tab ();
+			 page->show_tab ();
+		 } },
+		{ "into its own window", [&] { page->detach (); } },
+		{ "back into the tabs", [&] { page->attach (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* the processors' place hidden behind the mixer's back */
+		place.hide ();
+		program_fixture::iterate_for (50);
+		ASSERT_FALSE (place.get_visible ()) << "something else showed it again";
+		c.change ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return place.get_visible (); }, 3000));
+	}
+	ASSERT_TRUE (page->tabbed ());
+	app->unload_session (false, true);
+}
+
+/* With a surround master "Export Immersive (ADM)" can be used; once the
+ * session is closed there is nothing to export. */
+TEST_F (MixerProgram, ClosingASessionWithASurroundMasterLeavesNothingToExport)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "immersive");
+	ASSERT_EQ (app->build_session (folder, "immersive", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	Glib::RefPtr<Gtk::Action> action = ActionManager::get_action (X_("Main"), X_("SurroundExport"), false);
+	ASSERT_TRUE (action);
+	EXPECT_FALSE (action->get_sensitive ()) << "no surround master";
+	s->add_surround_master ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return action->get_sensitive (); }, 5000)) << "the surround master came";
+	app->unload_session (false, true);
+	program_fixture::iterate_for (50);
+	ASSERT_FALSE (app->session ());
+	EXPECT_FALSE (action->get_sensitive ());
+}
+
+/* The editor's selection of all tracks leaves the mixer's strips where
+ * they are; one track chosen scrolls its strip into view. */
+TEST_F (MixerProgram, TheEditorsSelectionOfAllTracksDoesNotScrollTheMixer)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "selectall");
+	ASSERT_EQ (app->build_session (folder, "selectall", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	std::list<std::shared_ptr<VELMOR::AudioTrack>> made = s->new_audio_track (1, 2, nullptr, 30, "T", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+	ASSERT_EQ (made.size (), 30u);
+	std::vector<std::shared_ptr<VELMOR::AudioTrack>> t (made.begin (), made.end ());
+	Mixer_UI* m = Mixer_UI::instance ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	ASSERT_TRUE (page);
+	app->show_tabbable (page);
+	Gtk::ScrolledWindow& sw = m->strip_scroller ();
+	Gtk::Adjustment& h = *sw.get_hadjustment ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		MixerStrip* last = m->strip_by_route (t.back ());
+		return last && last->has_width () && h.get_upper () - h.get_page_size () > 4 * last->get_allocation ().get_width ();
+	}, 5000)) << "the strips do not overflow the pane";
+	/* a track selected first: what a selection shows (the properties
+	 * below the strips) is there before the strips are measured */
+	s->selection ().select_stripable_and_maybe_group (t.front (), VELMOR::SelectionSet, false, false);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strip_selection ().axes ().size () == 1; }, 5000));
+	program_fixture::iterate_for (200);
+	/* the strip's place in the row of strips against the part shown */
+	auto whole = [&] (MixerStrip* ms) {
+		int x = 0, y = 0;
+		return ms->translate_coordinates (*ms->get_parent (), 0, 0, x, y) && x >= h.get_value ()
+		       && x + ms->get_allocation ().get_width () <= h.get_value () + h.get_page_size ();
+	};
+	/* the strip a selection of all would scroll to (the first of the
+	 * mixer's selected strips) out of view */
+	MixerStrip* first = nullptr;
+	for (std::shared_ptr<VELMOR::AudioTrack> const& r : t) {
+		MixerStrip* ms = m->strip_by_route (r);
+		ASSERT_TRUE (ms);
+		if (!first || static_cast<AxisView*> (ms) < static_cast<AxisView*> (first)) {
+			first = ms;
+		}
+	}
+	h.set_value (h.get_lower ());
+	program_fixture::iterate_for (50);
+	if (whole (first)) {
+		h.set_value (h.get_upper () - h.get_page_size ());
+		program_fixture::iterate_for (50);
+	}
+	ASSERT_FALSE (whole (first));
+	double const at = h.get_value ();
+
+	ActionManager::get_action (X_("Common"), X_("select-all-tracks"))->activate ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strip_selection ().axes ().size () == t.size (); }, 5000));
+	program_fixture::iterate_for (100);
+	ASSERT_EQ (*m->strip_selection ().axes ().begin (), static_cast<AxisView*> (first));
+	EXPECT_EQ (h.get_value (), at) << "the mixer scrolled to the first selected strip";
+
+	/* one track chosen: its strip comes into view */
+	s->selection ().select_stripable_and_maybe_group (first->route (), VELMOR::SelectionSet, false, false);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return m->strip_selection ().axes ().size () == 1 && whole (first); }, 5000));
+	app->unload_session (false, true);
+}

@@ -1331,6 +1331,83 @@ TEST_F (MixerWindowTest, NextAndPreviousStripReachVcasAndDropProcessorChoices)
 	}
 }
 
+/* A selection made anywhere (the session's, as the editor or a control
+ * surface makes it, or the next and previous strip actions) scrolls the
+ * strips pane so that the first selected strip shows whole; a strip that
+ * shows whole already leaves the pane where it is. */
+TEST_F (MixerWindowTest, ANewSelectionScrollsItsFirstStripIntoView)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (40);
+	bind_mixer ();
+	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
+	Gtk::Adjustment& h = *sw.get_hadjustment ();
+	ASSERT_TRUE (run_until ([&] { return h.get_upper () - h.get_page_size () > 10 * strip (t.front ()).get_width (); }))
+	        << "the strips do not overflow the pane";
+	drain ();
+	/* the strip's place in the row of strips against the part shown */
+	auto whole = [&] (std::shared_ptr<AudioTrack> const& r) {
+		MixerStrip& ms = strip (r);
+		int x = 0, y = 0;
+		return ms.translate_coordinates (*ms.get_parent (), 0, 0, x, y) && x >= h.get_value ()
+		       && x + ms.get_allocation ().get_width () <= h.get_value () + h.get_page_size ();
+	};
+	CoreSelection& sel = _session->selection ();
+	ASSERT_TRUE (whole (t.front ()));
+	ASSERT_FALSE (whole (t.back ()));
+
+	struct Case {
+		char const* what;
+		std::function<void ()> select;
+		size_t shown;
+	} const cases[] = {
+		{ "the last, off at the right", [&] { sel.select_stripable_and_maybe_group (t.back (), SelectionSet, false, false); }, 39 },
+		{ "the first, off at the left", [&] { sel.select_stripable_and_maybe_group (t.front (), SelectionSet, false, false); }, 0 },
+		{ "one in the middle", [&] { sel.select_stripable_and_maybe_group (t[20], SelectionSet, false, false); }, 20 },
+		{ "the next strip", [&] { ActionManager::do_action ("Mixer", "select-next-stripable"); }, 21 },
+		{ "the previous strip", [&] { ActionManager::do_action ("Mixer", "select-prev-stripable"); }, 20 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.select ();
+		drain ();
+		ASSERT_TRUE (sel.selected (std::shared_ptr<const Stripable> (t[c.shown])));
+		EXPECT_TRUE (whole (t[c.shown])) << "at " << h.get_value ();
+	}
+
+	/* already whole: it stays where it is */
+	double const at = h.get_value ();
+	ASSERT_TRUE (whole (t[21]));
+	sel.select_stripable_and_maybe_group (t[21], SelectionSet, false, false);
+	drain ();
+	EXPECT_EQ (h.get_value (), at);
+
+	/* A click that adds a strip in view to one selected out of view (the
+	 * first of the selection's strips): the pane stays on the clicked one. */
+	h.set_value (h.get_upper () - h.get_page_size ());
+	drain ();
+	MixerStrip* in_view = nullptr;
+	MixerStrip* out_of_view = nullptr;
+	for (std::shared_ptr<AudioTrack> const& a : t) {
+		for (std::shared_ptr<AudioTrack> const& b : t) {
+			if (!in_view && whole (a) && !whole (b) && static_cast<AxisView*> (&strip (b)) < static_cast<AxisView*> (&strip (a))) {
+				in_view = &strip (a);
+				out_of_view = &strip (b);
+			}
+		}
+	}
+	ASSERT_TRUE (in_view && out_of_view);
+	sel.select_stripable_and_maybe_group (out_of_view->route (), SelectionSet, false, false);
+	drain ();
+	h.set_value (h.get_upper () - h.get_page_size ());
+	drain ();
+	double const end = h.get_value ();
+	_mixer->strip_clicked (in_view, Zedor2ezu::Keyboard::PrimaryModifier);
+	drain ();
+	ASSERT_EQ (_mixer->strip_selection ().axes ().size (), 2u);
+	ASSERT_EQ (*_mixer->strip_selection ().axes ().begin (), static_cast<AxisView*> (out_of_view));
+	EXPECT_EQ (h.get_value (), end) << "the click's selection scrolled to the other strip";
+}
+
 /* The gain steps move each selected level (and each level of a group that
  * shares gain) by a tenth of a dB once, from its own level; silence stays
  * silent; unity gain reaches a selected VCA master. */
@@ -1893,7 +1970,7 @@ TEST_F (MixerWindowTest, AVcaSpillShowsTheRoutesOfTheVcasSlavedToIt)
 
 /* Above the master strip: "BUS" switches the mix bus pane, "-" the VCA
  * pane, "MON" the monitor section, each through its action. */
-TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusDashMon)
+TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusVcaMon)
 {
 	/* (without a VCA the VCA pane's toggle has nothing to show) */
 	_session->vca_manager ().create_vca (1);
@@ -1903,7 +1980,7 @@ TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusDashMon)
 		char const* action;
 	} const cases[] = {
 		{ "BUS", "TogglePraxelPane" },
-		{ "-", "ToggleVCAPane" },
+		{ "VCA", "ToggleVCAPane" },
 		{ "MON", "ToggleMonitorSection" },
 	};
 	std::vector<Gtk::Widget*> buttons = _mixer->pane_toggles ().get_children ();
@@ -2050,12 +2127,14 @@ TEST_F (MixerWindowTest, StripsOutOfViewMakeTheirSectionsWhenScrolledIntoView)
 
 	/* what is chosen while it is out of view */
 	t.back ()->eq_type_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	_session->selection ().select_stripable_and_maybe_group (t.back (), SelectionSet);
 	_mixer->switch_strip_elem (Mixer_UI::ElemDeEss, true);
 	drain ();
 	ASSERT_FALSE (last.sections_made ()) << "choosing made nothing";
 	EXPECT_EQ (made (), made_first);
 
+	/* selected, it is scrolled into view */
+	_session->selection ().select_stripable_and_maybe_group (t.back (), SelectionSet);
+	ASSERT_TRUE (run_until ([&] { return last.sections_made (); })) << "selected and scrolled into view";
 	h.set_value (h.get_upper () - h.get_page_size ());
 	ASSERT_TRUE (run_until ([&] { return last.sections_made (); })) << "scrolled into view";
 	drain ();
@@ -2125,6 +2204,26 @@ TEST_F (MixerWindowTest, ASessionWithoutSavedMixerStateGetsTheDefaults)
 		EXPECT_TRUE (action (n)->get_active ()) << n;
 	}
 	EXPECT_NEAR (_mixer->strip_pane_position (), 0.8f, 1e-3);
+}
+
+/* The sidebar's plug-in page: the list (one column, no header) above the
+ * search row; the list's mode is chosen by the pagers only. */
+TEST_F (MixerWindowTest, ThePluginPageHoldsTheListAboveItsSearchRow)
+{
+	bind_mixer ();
+	Gtk::Box* page = dynamic_cast<Gtk::Box*> (_mixer->sidebar_pages ().get_nth_page (0));
+	ASSERT_TRUE (page);
+	std::vector<Gtk::Widget*> const rows = page->get_children ();
+	ASSERT_EQ (rows.size (), 2u);
+	Gtk::ScrolledWindow* scroller = dynamic_cast<Gtk::ScrolledWindow*> (rows[0]);
+	ASSERT_TRUE (scroller);
+	EXPECT_EQ (scroller->get_child (), &_mixer->plugin_list ()) << "the list first";
+	EXPECT_EQ (_mixer->plugin_search_entry ().get_parent (), rows[1]) << "the search row below it";
+	Gtk::TreeView& list = _mixer->plugin_list ();
+	ASSERT_EQ (list.get_columns ().size (), 1u);
+	EXPECT_EQ (list.get_column (0)->get_title (), "Favorite Plugins");
+	EXPECT_FALSE (list.get_headers_visible ());
+	EXPECT_EQ (list.get_name (), "EditGroupList");
 }
 
 TEST_F (MixerWindowTest, SidebarChoosersShowAndMarkThePagesAndAreKept)
@@ -3485,6 +3584,30 @@ TEST_F (MixerWindowTest, VcaPaneShowsByOneRuleOnOpenAndReload)
 	_session->vca_manager ().remove_vca (left.front ());
 	EXPECT_TRUE (run_until ([&] { return !_mixer->vca_pane ().get_visible (); }));
 	check (false, "the VCA removed");
+}
+
+/* The VCA pane's toggle reads "VCA" once the pane has been shown or hidden
+ * by its rule, whichever way the pane goes and with or without a VCA. */
+TEST_F (MixerWindowTest, TheVcaPaneToggleReadsVcaWhicheverWayThePaneGoes)
+{
+	bind_mixer ();
+	Glib::RefPtr<Gtk::ToggleAction> toggle = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false);
+	ASSERT_TRUE (toggle);
+	VelmorWidgets::VelmorButton& b = _mixer->vca_pane_toggle ();
+	EXPECT_EQ (b.get_text (), "VCA") << "a session without VCAs";
+	VCAList made = _session->vca_manager ().create_vca (1, "VCA %n");
+	ASSERT_TRUE (run_until ([&] { return _mixer->vca_pane ().get_visible (); }));
+	struct Step {
+		char const* what;
+		bool active;
+	} const steps[] = { { "hidden", false }, { "shown", true }, { "hidden again", false }, { "shown again", true } };
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		toggle->set_active (st.active);
+		drain ();
+		EXPECT_EQ (_mixer->vca_pane ().get_visible (), st.active);
+		EXPECT_EQ (b.get_text (), "VCA");
+	}
 }
 
 /* The mix-bus pane is sized for the busses the session has (up to four

@@ -5,6 +5,8 @@
 
 #include "plugin_test_util.h"
 
+#include <glibmm/main.h>
+
 #include "zelt/compose.h"
 #include "zelt/strutils.h"
 #include "zelt/xml.h"
@@ -2031,6 +2033,39 @@ TEST_F (ProcessorBoxTest, ClosingAPluginsOwnGuiFollowsThePluginGuiBehaviour)
 		EXPECT_FALSE (wp->visible ());
 	}
 	UIConfiguration::instance ().set_plugin_gui_behavior (was);
+}
+
+/* A removed plug-in's window proxies are deleted once the GUI idles, but
+ * they are let go of at once: in between (where the box redisplays, and a
+ * new processor may take the gone one's address) neither is found. */
+TEST_F (ProcessorBoxTest, ARemovedPluginsWindowProxiesAreNotFoundUntilTheyGo)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, peer_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorWindowProxy* wp = nullptr;
+	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	ASSERT_TRUE (PluginPinWindowProxy::find (pi));
+	drain ();
+
+	ASSERT_EQ (bus->remove_processor (pi), 0);
+	/* after the engine's drop has reached the proxies through the GUI
+	 * loop, before the idle that deletes them */
+	bool looked = false;
+	ProcessorWindowProxy* editor = wp;
+	PluginPinWindowProxy* pins = nullptr;
+	Glib::signal_idle ().connect_once ([&] () {
+		looked = true;
+		editor = ProcessorWindowProxy::find (pi);
+		pins = PluginPinWindowProxy::find (pi);
+	}, Glib::PRIORITY_HIGH_IDLE);
+	ASSERT_TRUE (run_until ([&] () { return looked; }));
+	EXPECT_EQ (editor, nullptr) << "the going editor window's proxy is still found";
+	EXPECT_EQ (pins, nullptr) << "the going pin window's proxy is still found";
+	drain ();
+	EXPECT_EQ (ProcessorWindowProxy::find (pi), nullptr);
+	EXPECT_EQ (PluginPinWindowProxy::find (pi), nullptr);
 }
 
 /* The editors and the pin window a box opens stay above the window that
