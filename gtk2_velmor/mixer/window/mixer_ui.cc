@@ -393,8 +393,9 @@ Mixer_UI::build_window ()
 
 	_contents.pack_start (_sidebar, false, false);
 	_contents.pack_start (_strip_pane, true, true);
-	_contents.pack_start (_foldback_box, false, false);
 	_contents.pack_start (_vca_pane, false, false);
+	/* the foldback strip at the edge of the strip area, after the VCAs */
+	_contents.pack_start (_foldback_box, false, false);
 	_contents.pack_start (_master_column, false, false);
 	_contents.pack_start (_monitor_column, false, false);
 	_contents.pack_start (_surround_column, false, false);
@@ -450,6 +451,9 @@ Mixer_UI::set_session (Session* s)
 		_plugin_selector->set_session (s);
 	}
 	if (!s) {
+		/* no favourites' presets, no order of theirs to save while none
+		 * is bound */
+		_plugins->clear ();
 		_selection->clear ();
 		parameter_changed ("show-group-tabs");
 		return;
