@@ -85,10 +85,11 @@ public:
 	 * while no spill shows); 0 is a position like any other */
 	std::optional<double> saved_strip_scroll () const { return _saved_strip_scroll; }
 
-private:
 	/* a pane's caption: `corners` as VelmorButton::set_corner_mask takes
 	 * them, `radius` as set_corner_radius does */
 	static VelmorWidgets::VelmorButton* make_caption (char const* text, int corners, float radius);
+
+private:
 	Mixer_UI& _mixer;
 	/* where the strips pane was scrolled to when the spill began: back
 	 * there once the spill ends and the strips are laid out again */

@@ -217,9 +217,14 @@ Mixer_UI::Mixer_UI ()
 	struct P {
 		char const* text;
 		char const* action;
-	} const panes[] = { { "BUS", "TogglePraxelPane" }, { "-", "ToggleVCAPane" }, { "MON", "ToggleMonitorSection" } };
+		int corners;
+	} const panes[] = { { "BUS", "TogglePraxelPane", 2 }, { "-", "ToggleVCAPane", 3 }, { "MON", "ToggleMonitorSection", 1 } };
 	for (P const& p : panes) {
+		/* flat, in a row of rounded ends: BUS to the left, MON to the right */
 		VelmorButton* b = Gtk::manage (new VelmorButton (p.text, VelmorButton::default_elements, true));
+		b->set_tweaks (VelmorButton::ForceFlat);
+		b->set_corner_mask (p.corners);
+		b->set_corner_radius (5);
 		b->set_name ("visual toolbar button");
 		b->set_layout_font (UIConfiguration::instance ().get_smaller_font ());
 		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", p.action, false)) {
@@ -378,8 +383,7 @@ Mixer_UI::build_window ()
 		}
 	}
 	{
-		VelmorButton* title = Gtk::manage (new VelmorButton (_("Monitor")));
-		title->set_name ("mixer strip button");
+		VelmorButton* title = MixerStripPanes::make_caption (_("Monitor"), 2, 5);
 		_monitor_column.pack_start (*title, false, false);
 		_monitor_column.pack_start (_monitor_section_box, true, true);
 		_monitor_column.pack_start (_monitor_spacer, false, false);

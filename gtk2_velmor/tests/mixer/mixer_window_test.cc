@@ -2010,10 +2010,11 @@ TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusVcaMon)
 	struct Case {
 		char const* text;
 		char const* action;
+		int corners; /* a row of flat buttons with rounded ends */
 	} const cases[] = {
-		{ "BUS", "TogglePraxelPane" },
-		{ "VCA", "ToggleVCAPane" },
-		{ "MON", "ToggleMonitorSection" },
+		{ "BUS", "TogglePraxelPane", 2 },
+		{ "VCA", "ToggleVCAPane", 3 },
+		{ "MON", "ToggleMonitorSection", 1 },
 	};
 	std::vector<Gtk::Widget*> buttons = _mixer->pane_toggles ().get_children ();
 	ASSERT_EQ (buttons.size (), 3u);
@@ -2022,6 +2023,9 @@ TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusVcaMon)
 		ASSERT_NE (b, nullptr);
 		EXPECT_EQ (b->get_text (), cases[i].text);
 		EXPECT_EQ (b->get_name (), "visual toolbar button");
+		EXPECT_EQ ((int) b->elements (), (int) VelmorWidgets::VelmorButton::default_elements) << cases[i].text;
+		EXPECT_EQ ((int) b->tweaks (), (int) VelmorWidgets::VelmorButton::ForceFlat) << cases[i].text;
+		EXPECT_EQ (b->corner_mask (), cases[i].corners) << cases[i].text;
 		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Mixer", cases[i].action, false);
 		ASSERT_TRUE (a) << cases[i].action;
 		if (std::string (cases[i].action) == "ToggleMonitorSection") {
@@ -2090,6 +2094,17 @@ TEST_F (MixerWindowTest, ThePanesCaptionsAreFlatToolbarButtonsThatDoNothing)
 		EXPECT_TRUE (praxel_pane->get_visible () && vca_pane->get_visible ()) << c.text;
 		EXPECT_EQ (b->get_text (), c.text);
 	}
+	/* the monitor section's column has its caption of the same kind (the
+	 * column is shown only with a monitor section) */
+	std::vector<Gtk::Widget*> const monitor_rows = _mixer->monitor_column ().get_children ();
+	ASSERT_FALSE (monitor_rows.empty ());
+	VelmorButton* m = dynamic_cast<VelmorButton*> (monitor_rows.front ());
+	ASSERT_NE (m, nullptr) << "the monitor column begins with its caption";
+	EXPECT_EQ (m->get_text (), "Monitor");
+	EXPECT_EQ (m->get_name (), "visual toolbar button");
+	EXPECT_EQ ((int) m->elements (), VelmorButton::Edge | VelmorButton::Body | VelmorButton::Text | VelmorButton::VectorIcon);
+	EXPECT_EQ ((int) m->tweaks (), (int) VelmorButton::ForceFlat);
+	EXPECT_EQ (m->corner_mask (), 2);
 }
 
 /* A bus's spill shows its own strip beside the strips that feed it, even
