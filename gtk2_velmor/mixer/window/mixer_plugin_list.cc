@@ -356,6 +356,15 @@ MixerPluginList::refill ()
 	_suppress_order_save = false;
 }
 
+void
+MixerPluginList::clear ()
+{
+	bool const was = _suppress_order_save;
+	_suppress_order_save = true;
+	_model->clear ();
+	_suppress_order_save = was;
+}
+
 bool
 MixerPluginList::showing_favorite_order () const
 {

@@ -53,6 +53,8 @@ public:
 	// A search matches plug-ins whose name, or whose tags, hold every word typed
 	// (case does not matter).
 	void refill ();
+	/* no rows (the favourites' order file left as it is) */
+	void clear ();
 
 	/* see Mixer_UI::add_favorite_processor, delete_preset, favorite_dropped,
 	 * instruments_dropped, save_plugin_order_file */

@@ -42,6 +42,22 @@
 
 using namespace VELMOR;
 
+VelmorWidgets::VelmorButton*
+MixerStripPanes::make_caption (char const* text, int corners, float radius)
+{
+	/* a flat button in the look of the pane toggles above the master; it
+	 * names its pane and does nothing when clicked */
+	using VelmorWidgets::VelmorButton;
+	VelmorButton* b = Gtk::manage (new VelmorButton (text, VelmorButton::Element (VelmorButton::Edge | VelmorButton::Body | VelmorButton::Text | VelmorButton::VectorIcon), false));
+	b->set_tweaks (VelmorButton::ForceFlat);
+	b->set_corner_mask (corners);
+	b->set_corner_radius (radius);
+	b->set_layout_font (UIConfiguration::instance ().get_smaller_font ());
+	b->set_name ("visual toolbar button");
+	b->show ();
+	return b;
+}
+
 void
 MixerStripPanes::build ()
 {
@@ -118,7 +134,8 @@ MixerStripPanes::build ()
 	_mixer._vca_packer.signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return _mixer._scroller->vca_wheel (ev); }, false);
 	_mixer._praxel_scroller.add (_mixer._praxel_packer);
 	_mixer._praxel_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-	_mixer._praxel_pane.pack_start (*Gtk::manage (new Gtk::Label (_("Praxel 1-12"))), false, false);
+	_mixer._praxel_label = make_caption ("Praxel 1-12", 1, -1);
+	_mixer._praxel_pane.pack_start (*_mixer._praxel_label, false, false);
 	_mixer._praxel_pane.pack_start (_mixer._praxel_scroller, true, true);
 	_mixer._strip_pane.add (_mixer._strip_scroller);
 	_mixer._strip_pane.add (_mixer._praxel_pane);
@@ -157,7 +174,12 @@ MixerStripPanes::build ()
 	_mixer._vca_scroll_area.signal_button_release_event ().connect (sigc::mem_fun (*this, &MixerStripPanes::strip_scroller_button_event), false);
 	_mixer._vca_scroll_area.add (_mixer._vca_packer);
 	_mixer._vca_scroll_area.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
-	_mixer._vca_pane.pack_start (*Gtk::manage (new Gtk::Label (_("VCAs"))), false, false);
+	_mixer._vca_label = make_caption ("VCAs", 3, 5);
+	{
+		Gtk::HBox* row = Gtk::manage (new Gtk::HBox);
+		row->pack_start (*_mixer._vca_label, true, true);
+		_mixer._vca_pane.pack_start (*row, false, false);
+	}
 	_mixer._vca_pane.pack_start (_mixer._vca_scroll_area, true, true);
 }
 

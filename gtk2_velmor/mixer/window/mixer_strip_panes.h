@@ -32,6 +32,10 @@ class Mixer_UI;
 class MixerStrip;
 class VCAMasterStrip;
 
+namespace VelmorWidgets {
+class VelmorButton;
+}
+
 /* One for the mixer's life, made in the Mixer_UI constructor; build_window
  * calls build () once. The strips are the mixer's; the VCA columns are made
  * here as VCAs come (add_vca) and their boxes deleted when they go (the VCA
@@ -80,6 +84,10 @@ public:
 	/* the strips pane's scroll position kept while a spill shows (none
 	 * while no spill shows); 0 is a position like any other */
 	std::optional<double> saved_strip_scroll () const { return _saved_strip_scroll; }
+
+	/* a pane's caption: `corners` as VelmorButton::set_corner_mask takes
+	 * them, `radius` as set_corner_radius does */
+	static VelmorWidgets::VelmorButton* make_caption (char const* text, int corners, float radius);
 
 private:
 	Mixer_UI& _mixer;

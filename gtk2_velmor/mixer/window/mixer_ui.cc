@@ -217,9 +217,14 @@ Mixer_UI::Mixer_UI ()
 	struct P {
 		char const* text;
 		char const* action;
-	} const panes[] = { { "BUS", "TogglePraxelPane" }, { "-", "ToggleVCAPane" }, { "MON", "ToggleMonitorSection" } };
+		int corners;
+	} const panes[] = { { "BUS", "TogglePraxelPane", 2 }, { "-", "ToggleVCAPane", 3 }, { "MON", "ToggleMonitorSection", 1 } };
 	for (P const& p : panes) {
+		/* flat, in a row of rounded ends: BUS to the left, MON to the right */
 		VelmorButton* b = Gtk::manage (new VelmorButton (p.text, VelmorButton::default_elements, true));
+		b->set_tweaks (VelmorButton::ForceFlat);
+		b->set_corner_mask (p.corners);
+		b->set_corner_radius (5);
 		b->set_name ("visual toolbar button");
 		b->set_layout_font (UIConfiguration::instance ().get_smaller_font ());
 		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", p.action, false)) {
@@ -378,8 +383,7 @@ Mixer_UI::build_window ()
 		}
 	}
 	{
-		VelmorButton* title = Gtk::manage (new VelmorButton (_("Monitor")));
-		title->set_name ("mixer strip button");
+		VelmorButton* title = MixerStripPanes::make_caption (_("Monitor"), 2, 5);
 		_monitor_column.pack_start (*title, false, false);
 		_monitor_column.pack_start (_monitor_section_box, true, true);
 		_monitor_column.pack_start (_monitor_spacer, false, false);
@@ -393,8 +397,9 @@ Mixer_UI::build_window ()
 
 	_contents.pack_start (_sidebar, false, false);
 	_contents.pack_start (_strip_pane, true, true);
-	_contents.pack_start (_foldback_box, false, false);
 	_contents.pack_start (_vca_pane, false, false);
+	/* the foldback strip at the edge of the strip area, after the VCAs */
+	_contents.pack_start (_foldback_box, false, false);
 	_contents.pack_start (_master_column, false, false);
 	_contents.pack_start (_monitor_column, false, false);
 	_contents.pack_start (_surround_column, false, false);
@@ -450,6 +455,9 @@ Mixer_UI::set_session (Session* s)
 		_plugin_selector->set_session (s);
 	}
 	if (!s) {
+		/* no favourites' presets, no order of theirs to save while none
+		 * is bound */
+		_plugins->clear ();
 		_selection->clear ();
 		parameter_changed ("show-group-tabs");
 		return;

@@ -537,6 +537,8 @@ private:
 	ZELT::ScopedConnection _monitor_gone;
 	VelmorWidgets::VelmorButton* _mon_button = nullptr;
 	VelmorWidgets::VelmorButton* _vca_pane_toggle = nullptr;
+	VelmorWidgets::VelmorButton* _praxel_label = nullptr;
+	VelmorWidgets::VelmorButton* _vca_label = nullptr;
 	Gtk::Menu* _mon_menu = nullptr;
 	Gtk::HBox _pane_toggles;
 	bool _show_foldback_strip = true;

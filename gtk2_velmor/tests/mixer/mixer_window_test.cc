@@ -775,6 +775,38 @@ TEST_F (MixerWindowTest, FoldbackBussesShareOneFoldbackStrip)
 	}
 }
 
+/* Left to right: the strips and the mix busses, the VCAs, then the
+ * foldback strip at the edge of the strip area, then the master. */
+TEST_F (MixerWindowTest, TheFoldbackStripStandsAfterTheVcasBeforeTheMaster)
+{
+	_session->vca_manager ().create_vca (1);
+	bind_mixer ();
+	RouteList fb = _session->new_audio_route (2, 2, nullptr, 1, "Monitor Mix", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_EQ (fb.size (), 1u);
+	ASSERT_TRUE (run_until ([this] { return _mixer->foldback_strip () != nullptr && _mixer->foldback_strip ()->is_drawable (); }));
+	ASSERT_TRUE (_mixer->vca_pane ().is_drawable ());
+	MixerStrip& master = strip (_session->master_out ());
+	Gtk::Widget* const in_order[] = { &_mixer->strip_scroller (), &_mixer->praxel_scroller (), &_mixer->vca_pane (), _mixer->foldback_strip (), &master };
+	char const* const names[] = { "strips", "mix busses", "VCAs", "foldback strip", "master" };
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Widget* w : in_order) {
+			if (w->get_allocation ().get_width () <= 1) {
+				return false;
+			}
+		}
+		return true;
+	}));
+	auto left = [] (Gtk::Widget* w) {
+		int x = 0, y = 0;
+		EXPECT_TRUE (w->translate_coordinates (*w->get_toplevel (), 0, 0, x, y));
+		return x;
+	};
+	for (size_t i = 1; i < 5; ++i) {
+		Gtk::Widget* const a = in_order[i - 1];
+		EXPECT_LE (left (a) + a->get_allocation ().get_width (), left (in_order[i])) << names[i - 1] << " before " << names[i];
+	}
+}
+
 TEST_F (MixerWindowTest, EqBandGainRaisesTheLevelAtItsFrequencyAtTheMaster)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
@@ -1978,10 +2010,11 @@ TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusVcaMon)
 	struct Case {
 		char const* text;
 		char const* action;
+		int corners; /* a row of flat buttons with rounded ends */
 	} const cases[] = {
-		{ "BUS", "TogglePraxelPane" },
-		{ "VCA", "ToggleVCAPane" },
-		{ "MON", "ToggleMonitorSection" },
+		{ "BUS", "TogglePraxelPane", 2 },
+		{ "VCA", "ToggleVCAPane", 3 },
+		{ "MON", "ToggleMonitorSection", 1 },
 	};
 	std::vector<Gtk::Widget*> buttons = _mixer->pane_toggles ().get_children ();
 	ASSERT_EQ (buttons.size (), 3u);
@@ -1990,6 +2023,9 @@ TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusVcaMon)
 		ASSERT_NE (b, nullptr);
 		EXPECT_EQ (b->get_text (), cases[i].text);
 		EXPECT_EQ (b->get_name (), "visual toolbar button");
+		EXPECT_EQ ((int) b->elements (), (int) VelmorWidgets::VelmorButton::default_elements) << cases[i].text;
+		EXPECT_EQ ((int) b->tweaks (), (int) VelmorWidgets::VelmorButton::ForceFlat) << cases[i].text;
+		EXPECT_EQ (b->corner_mask (), cases[i].corners) << cases[i].text;
 		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Mixer", cases[i].action, false);
 		ASSERT_TRUE (a) << cases[i].action;
 		if (std::string (cases[i].action) == "ToggleMonitorSection") {
@@ -2003,6 +2039,72 @@ TEST_F (MixerWindowTest, PaneTogglesAboveTheMasterReadBusVcaMon)
 		drain ();
 		EXPECT_EQ (a->get_active (), was) << cases[i].text;
 	}
+}
+
+/* The mix bus pane and the VCA pane are named by flat buttons at their
+ * tops, in the look of the pane toggles above the master; a click on one
+ * changes nothing. */
+TEST_F (MixerWindowTest, ThePanesCaptionsAreFlatToolbarButtonsThatDoNothing)
+{
+	_session->vca_manager ().create_vca (1);
+	bind_mixer ();
+	Gtk::Box* praxel_pane = dynamic_cast<Gtk::Box*> (_mixer->praxel_scroller ().get_parent ());
+	Gtk::Box* vca_pane = dynamic_cast<Gtk::Box*> (&_mixer->vca_pane ());
+	ASSERT_TRUE (praxel_pane && vca_pane);
+	ASSERT_TRUE (praxel_pane->get_visible () && vca_pane->get_visible ());
+	std::vector<Gtk::Widget*> const praxel_rows = praxel_pane->get_children ();
+	std::vector<Gtk::Widget*> const vca_rows = vca_pane->get_children ();
+	ASSERT_FALSE (praxel_rows.empty ());
+	ASSERT_FALSE (vca_rows.empty ());
+	/* the VCA pane's caption sits in a row of its own */
+	Gtk::Box* vca_row = dynamic_cast<Gtk::Box*> (vca_rows.front ());
+	ASSERT_TRUE (vca_row) << "the VCA pane begins with its caption's row";
+	std::vector<Gtk::Widget*> const in_row = vca_row->get_children ();
+	ASSERT_EQ (in_row.size (), 1u);
+	struct Case {
+		Gtk::Widget* top;
+		char const* text;
+		int corners;
+	} const cases[] = {
+		{ praxel_rows.front (), "Praxel 1-12", 1 },
+		{ in_row.front (), "VCAs", 3 },
+	};
+	using VelmorWidgets::VelmorButton;
+	char const* const panes[] = { "TogglePraxelPane", "ToggleVCAPane", "ToggleMonitorSection" };
+	for (Case const& c : cases) {
+		VelmorButton* b = dynamic_cast<VelmorButton*> (c.top);
+		ASSERT_NE (b, nullptr) << c.text << " is a button";
+		EXPECT_EQ (b->get_text (), c.text);
+		EXPECT_EQ (b->get_name (), "visual toolbar button") << c.text;
+		EXPECT_EQ ((int) b->elements (), VelmorButton::Edge | VelmorButton::Body | VelmorButton::Text | VelmorButton::VectorIcon) << c.text;
+		EXPECT_EQ ((int) b->tweaks (), (int) VelmorButton::ForceFlat) << c.text;
+		EXPECT_EQ (b->corner_mask (), c.corners) << c.text;
+		EXPECT_TRUE (b->is_drawable ()) << c.text;
+		EXPECT_GT (b->get_allocation ().get_height (), 1) << c.text;
+
+		std::vector<bool> before;
+		for (char const* a : panes) {
+			before.push_back (ActionManager::get_toggle_action ("Mixer", a, false)->get_active ());
+		}
+		StripsTest::click (*b, 1);
+		drain ();
+		for (size_t i = 0; i < 3; ++i) {
+			EXPECT_EQ (ActionManager::get_toggle_action ("Mixer", panes[i], false)->get_active (), before[i]) << c.text << " switched " << panes[i];
+		}
+		EXPECT_TRUE (praxel_pane->get_visible () && vca_pane->get_visible ()) << c.text;
+		EXPECT_EQ (b->get_text (), c.text);
+	}
+	/* the monitor section's column has its caption of the same kind (the
+	 * column is shown only with a monitor section) */
+	std::vector<Gtk::Widget*> const monitor_rows = _mixer->monitor_column ().get_children ();
+	ASSERT_FALSE (monitor_rows.empty ());
+	VelmorButton* m = dynamic_cast<VelmorButton*> (monitor_rows.front ());
+	ASSERT_NE (m, nullptr) << "the monitor column begins with its caption";
+	EXPECT_EQ (m->get_text (), "Monitor");
+	EXPECT_EQ (m->get_name (), "visual toolbar button");
+	EXPECT_EQ ((int) m->elements (), VelmorButton::Edge | VelmorButton::Body | VelmorButton::Text | VelmorButton::VectorIcon);
+	EXPECT_EQ ((int) m->tweaks (), (int) VelmorButton::ForceFlat);
+	EXPECT_EQ (m->corner_mask (), 2);
 }
 
 /* A bus's spill shows its own strip beside the strips that feed it, even
@@ -2224,6 +2326,49 @@ TEST_F (MixerWindowTest, ThePluginPageHoldsTheListAboveItsSearchRow)
 	EXPECT_EQ (list.get_column (0)->get_title (), "Favorite Plugins");
 	EXPECT_FALSE (list.get_headers_visible ());
 	EXPECT_EQ (list.get_name (), "EditGroupList");
+}
+
+/* Unbound, the mixer's plug-in list is empty (no rows of the session
+ * before, nor their presets) and the favourites' order file is left as it
+ * was saved; the next session's list has the favourites in their order. */
+TEST_F (MixerWindowTest, WithoutASessionThePluginListIsEmptyAndTheOrderFileKept)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr a = pm.find_plugin (LADSPA, "9339");
+	PluginInfoPtr b = pm.find_plugin (LADSPA, "9385");
+	ASSERT_TRUE (a && b);
+	pm.set_status (a->type, a->unique_id, PluginManager::Favorite);
+	pm.set_status (b->type, b->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	ASSERT_TRUE (run_until ([&] { return plugin_list_rows ().size () == 2; }));
+	_mixer->save_plugin_order_file ();
+	auto saved_ids = [&pm] () {
+		std::vector<std::string> v;
+		XMLNode order ("PluginOrder");
+		if (pm.load_plugin_order_file (order)) {
+			for (XMLNode const* c : order.children ("PluginInfo")) {
+				std::string id;
+				c->get_property ("unique-id", id);
+				v.push_back (id);
+			}
+		}
+		return v;
+	};
+	std::vector<std::string> const shown = plugin_list_rows ();
+	std::vector<std::string> const saved = saved_ids ();
+	ASSERT_GE (saved.size (), 2u);
+
+	_mixer->set_session (nullptr);
+	EXPECT_TRUE (plugin_list_rows ().empty ());
+	drain ();
+	EXPECT_TRUE (plugin_list_rows ().empty ()) << "still empty once the GUI is idle";
+	EXPECT_EQ (saved_ids (), saved) << "emptying the list rewrote the favourites' order";
+
+	bind_mixer ();
+	EXPECT_TRUE (run_until ([&] { return plugin_list_rows () == shown; })) << "the favourites again, in their order";
+	pm.set_status (a->type, a->unique_id, PluginManager::Normal);
+	pm.set_status (b->type, b->unique_id, PluginManager::Normal);
 }
 
 TEST_F (MixerWindowTest, SidebarChoosersShowAndMarkThePagesAndAreKept)
