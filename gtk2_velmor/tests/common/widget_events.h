@@ -27,6 +27,22 @@ send_button_at (Gtk::Widget& w, GdkEventType type, double x, double y, guint but
 	return gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
 }
 
+/* A pointer motion to x, y of the widget's window with modifier and button
+ * `state`, delivered to it as the server would; whether the widget took it. */
+inline bool
+send_motion_at (Gtk::Widget& w, double x, double y, guint state = 0)
+{
+	GdkEventMotion ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = w.get_window () ? w.get_window ()->gobj () : nullptr;
+	ev.send_event = TRUE;
+	ev.time = GDK_CURRENT_TIME;
+	ev.x = x;
+	ev.y = y;
+	ev.state = state;
+	return gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+}
+
 /* The same at the middle of the widget. */
 inline bool
 send_button (Gtk::Widget& w, GdkEventType type, guint button, guint state = 0)

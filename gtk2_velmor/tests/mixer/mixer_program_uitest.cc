@@ -70,18 +70,45 @@ public:
 		ASSERT_TRUE (program_fixture::start_program ("praxel-mixer-program-test", app));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (home); }
+
+protected:
+	/* a new session of the program's own, stereo master, in the folder
+	 * NAME of the test home; none when the program could not make it */
+	static VELMOR::Session* new_session (std::string const& name)
+	{
+		VELMOR::BusProfile bp;
+		bp.master_out_channels = 2;
+		if (app->build_session (Glib::build_filename (home, name), name, "", bp, true, false, Temporal::AudioTime) != 0) {
+			return nullptr;
+		}
+		return app->session ();
+	}
+
+	/* one stereo audio track of that name in session S; none when the
+	 * engine did not make exactly one */
+	static std::shared_ptr<VELMOR::AudioTrack> add_track (VELMOR::Session* s, std::string const& name)
+	{
+		std::list<std::shared_ptr<VELMOR::AudioTrack>> made = s->new_audio_track (1, 2, nullptr, 1, name, VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+		return made.size () == 1 ? made.front () : std::shared_ptr<VELMOR::AudioTrack> ();
+	}
+
+	/* the mixer's page, shown where it lives now */
+	static VelmorWidgets::Tabbable* show_mixer_page ()
+	{
+		VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+		if (page) {
+			app->show_tabbable (page);
+		}
+		return page;
+	}
 };
 
 } // namespace
 
 TEST_F (MixerProgram, ANewSessionGetsTheMixBussesAndTheMixerShowsThem)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "console");
-	ASSERT_EQ (app->build_session (folder, "console", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
-	ASSERT_NE (s, nullptr);
+	VELMOR::Session* s = new_session ("console");
+	ASSERT_TRUE (s);
 	for (uint32_t n = 0; n < VELMOR::Session::max_praxel_busses; ++n) {
 		EXPECT_TRUE (s->get_praxel (n)) << "mix bus " << n + 1;
 	}
@@ -154,14 +181,10 @@ whole_in (Gtk::Widget& w, Gtk::ScrolledWindow& sw)
  * whole, its bottom buttons in view and no pane scrolling. */
 TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "busses");
-	ASSERT_EQ (app->build_session (folder, "busses", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
-	ASSERT_NE (s, nullptr);
+	VELMOR::Session* s = new_session ("busses");
+	ASSERT_TRUE (s);
 	Mixer_UI* m = Mixer_UI::instance ();
-	app->show_tabbable (app->tabbable_by_name ("mixer"));
+	ASSERT_TRUE (show_mixer_page ());
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strips ().size () == VELMOR::Session::max_praxel_busses + 1 && m->praxel_scroller ().get_mapped (); }, 5000));
 	struct Size {
 		int w, h;
@@ -277,14 +300,10 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
  * the row comes back with the room. */
 TEST_F (MixerProgram, AShortWindowLeavesTheMasterItsProcessorList)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "short");
-	ASSERT_EQ (app->build_session (folder, "short", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
-	ASSERT_NE (s, nullptr);
+	VELMOR::Session* s = new_session ("short");
+	ASSERT_TRUE (s);
 	Mixer_UI* m = Mixer_UI::instance ();
-	app->show_tabbable (app->tabbable_by_name ("mixer"));
+	ASSERT_TRUE (show_mixer_page ());
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strip_by_route (s->master_out ()) && m->praxel_scroller ().get_mapped (); }, 5000));
 	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
 	ASSERT_TRUE (props);
@@ -348,14 +367,10 @@ click_centre (Gtk::Widget& w)
 
 TEST_F (MixerProgram, TheRightSwitchShowsAndHidesTheSidebar)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "sidebar");
-	ASSERT_EQ (app->build_session (folder, "sidebar", "", bp, true, false, Temporal::AudioTime), 0);
+	ASSERT_TRUE (new_session ("sidebar"));
 	Mixer_UI* m = Mixer_UI::instance ();
-	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	VelmorWidgets::Tabbable* page = show_mixer_page ();
 	ASSERT_TRUE (page);
-	app->show_tabbable (page);
 	Glib::RefPtr<Gtk::ToggleAction> list = ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", false);
 	ASSERT_TRUE (list);
 	list->set_active (true);
@@ -408,21 +423,17 @@ TEST_F (MixerProgram, TheRightSwitchShowsAndHidesTheSidebar)
  * make the window. */
 TEST_F (MixerProgram, TheMixersOwnWindowTakesTheKeyboardAndAloneGoesFullScreen)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "ownfocus");
-	ASSERT_EQ (app->build_session (folder, "ownfocus", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("ownfocus");
 	ASSERT_TRUE (s);
-	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
-	ASSERT_EQ (tracks.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> track = add_track (s, "Keys");
+	ASSERT_TRUE (track);
 	Mixer_UI* m = Mixer_UI::instance ();
 	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
 	ASSERT_TRUE (page);
 	ASSERT_FALSE (page->get (false)) << "the own window exists already";
 	app->show_tabbable (page);
 	MixerStrip* strip = nullptr;
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (tracks.front ())) && strip->has_width (); }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (track)) && strip->has_width (); }, 5000));
 	Glib::RefPtr<Gtk::ToggleAction> maximal = ActionManager::get_toggle_action (X_("Common"), X_("ToggleMaximalMixer"), false);
 	ASSERT_TRUE (maximal);
 	ASSERT_FALSE (maximal->get_active ());
@@ -479,21 +490,16 @@ TEST_F (MixerProgram, TheMixersOwnWindowTakesTheKeyboardAndAloneGoesFullScreen)
  * again, the keyboard is on the empty strip area), where it was dropped. */
 TEST_F (MixerProgram, TheMixersTabDroppedOnTheDesktopShowsItsWindowAsTheMixerDoes)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "dropped");
-	ASSERT_EQ (app->build_session (folder, "dropped", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("dropped");
 	ASSERT_TRUE (s);
-	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Drums", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
-	ASSERT_EQ (tracks.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> track = add_track (s, "Drums");
+	ASSERT_TRUE (track);
 	Mixer_UI* m = Mixer_UI::instance ();
-	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	VelmorWidgets::Tabbable* page = show_mixer_page ();
 	ASSERT_TRUE (page);
-	app->show_tabbable (page);
 	ASSERT_TRUE (page->tabbed ());
 	MixerStrip* strip = nullptr;
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (tracks.front ())) && strip->has_width (); }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (track)) && strip->has_width (); }, 5000));
 	s->config.set_show_group_tabs (false);
 	program_fixture::iterate_for (50);
 	ASSERT_TRUE (m->group_tabs ());
@@ -527,11 +533,7 @@ TEST_F (MixerProgram, TheMixersTabDroppedOnTheDesktopShowsItsWindowAsTheMixerDoe
  * a state without the key (an older session's) leaves the flag alone. */
 TEST_F (MixerProgram, TheMixerStateKeepsWhetherItsWindowWasUp)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "showmixer");
-	ASSERT_EQ (app->build_session (folder, "showmixer", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("showmixer");
 	ASSERT_TRUE (s);
 	Mixer_UI* m = Mixer_UI::instance ();
 	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
@@ -585,11 +587,7 @@ TEST_F (MixerProgram, TheMixerStateKeepsWhetherItsWindowWasUp)
  * each. */
 TEST_F (MixerProgram, FanOutHoldsTheEditorsRowLayoutUntilItsRoutesAreMade)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "fanout");
-	ASSERT_EQ (app->build_session (folder, "fanout", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("fanout");
 	ASSERT_TRUE (s);
 	VELMOR::PluginManager::instance ().refresh (true);
 	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:peer-audio:lv2:drums");
@@ -628,11 +626,7 @@ TEST_F (MixerProgram, FanOutHoldsTheEditorsRowLayoutUntilItsRoutesAreMade)
  * the editor's selection); the master's has no "Remove" */
 TEST_F (MixerProgram, RouteOperationsMenuRemovesThroughTheEditorsSelection)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "remove");
-	ASSERT_EQ (app->build_session (folder, "remove", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("remove");
 	ASSERT_TRUE (s);
 	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 2, "Take", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
 	ASSERT_EQ (tracks.size (), 2u);
@@ -699,12 +693,9 @@ add_route_dialog_shown ()
 TEST_F (MixerProgram, AContextClickOnTheEmptyStripAreaAsksForNewChannels)
 {
 	ASSERT_TRUE (ServerPointer::available ());
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "addclick");
-	ASSERT_EQ (app->build_session (folder, "addclick", "", bp, true, false, Temporal::AudioTime), 0);
+	ASSERT_TRUE (new_session ("addclick"));
 	Mixer_UI* m = Mixer_UI::instance ();
-	app->show_tabbable (app->tabbable_by_name ("mixer"));
+	ASSERT_TRUE (show_mixer_page ());
 	Gtk::Widget& filler = m->strip_pane_filler ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return filler.get_mapped () && filler.get_width () > 10; }, 5000));
 	ASSERT_EQ (add_route_dialog_shown (), nullptr);
@@ -742,21 +733,17 @@ TEST_F (MixerProgram, AContextClickOnTheEmptyStripAreaAsksForNewChannels)
  * no mixer strip and no processor of a mixer strip selected. */
 TEST_F (MixerProgram, EscapeClearsTheMixersStripAndProcessorSelections)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "escape");
-	ASSERT_EQ (app->build_session (folder, "escape", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("escape");
 	ASSERT_TRUE (s);
-	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Vox", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
-	ASSERT_EQ (tracks.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> track = add_track (s, "Vox");
+	ASSERT_TRUE (track);
 	VELMOR::PluginInfoPtr eq = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
 	ASSERT_TRUE (eq);
 	std::shared_ptr<VELMOR::PluginInsert> pi (new VELMOR::PluginInsert (*s, eq->load (*s)));
-	ASSERT_EQ (tracks.front ()->add_processor (pi, VELMOR::PreFader), 0);
+	ASSERT_EQ (track->add_processor (pi, VELMOR::PreFader), 0);
 	Mixer_UI* m = Mixer_UI::instance ();
 	MixerStrip* strip = nullptr;
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (tracks.front ())) != nullptr; }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (track)) != nullptr; }, 5000));
 	ProcessorBox* box = strip->processor_box ();
 	ASSERT_TRUE (box);
 	std::vector<std::shared_ptr<VELMOR::Processor>> selected;
@@ -766,7 +753,7 @@ TEST_F (MixerProgram, EscapeClearsTheMixersStripAndProcessorSelections)
 		box->get_selected_processors (selected);
 		return !selected.empty ();
 	}, 5000));
-	s->selection ().select_stripable_and_maybe_group (tracks.front (), VELMOR::SelectionSet);
+	s->selection ().select_stripable_and_maybe_group (track, VELMOR::SelectionSet);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return !m->strip_selection ().empty (); }, 5000));
 
 	ActionManager::get_action (X_("Main"), X_("Escape"))->activate ();
@@ -783,15 +770,10 @@ TEST_F (MixerProgram, EscapeClearsTheMixersStripAndProcessorSelections)
  * strips). */
 TEST_F (MixerProgram, TheMixersOwnWindowTakesTheMixersKeys)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "ownwindow");
-	ASSERT_EQ (app->build_session (folder, "ownwindow", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("ownwindow");
 	ASSERT_TRUE (s);
-	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Vox", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
-	ASSERT_EQ (tracks.size (), 1u);
-	std::shared_ptr<VELMOR::AudioTrack> vox = tracks.front ();
+	std::shared_ptr<VELMOR::AudioTrack> vox = add_track (s, "Vox");
+	ASSERT_TRUE (vox);
 	Mixer_UI* m = Mixer_UI::instance ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strip_by_route (vox) != nullptr; }, 5000));
 	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
@@ -835,20 +817,15 @@ TEST_F (MixerProgram, TheMixersOwnWindowTakesTheMixersKeys)
  * the mixer has them, also where the page keeps its height. */
 TEST_F (MixerProgram, TheMixerPagesChangesOfStateHaveTheStripsShowTheirSectionsAgain)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "pagestate");
-	ASSERT_EQ (app->build_session (folder, "pagestate", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("pagestate");
 	ASSERT_TRUE (s);
-	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
-	ASSERT_EQ (tracks.size (), 1u);
+	std::shared_ptr<VELMOR::AudioTrack> track = add_track (s, "Keys");
+	ASSERT_TRUE (track);
 	Mixer_UI* m = Mixer_UI::instance ();
-	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	VelmorWidgets::Tabbable* page = show_mixer_page ();
 	ASSERT_TRUE (page);
-	app->show_tabbable (page);
 	MixerStrip* strip = nullptr;
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (tracks.front ())) && strip->has_width () && strip->get_mapped (); }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (track)) && strip->has_width () && strip->get_mapped (); }, 5000));
 	program_fixture::iterate_for (100);
 	Gtk::Widget& place = strip->processor_box_place ();
 	ASSERT_TRUE (place.get_visible ());
@@ -882,11 +859,7 @@ TEST_F (MixerProgram, TheMixerPagesChangesOfStateHaveTheStripsShowTheirSectionsA
  * session is closed there is nothing to export. */
 TEST_F (MixerProgram, ClosingASessionWithASurroundMasterLeavesNothingToExport)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "immersive");
-	ASSERT_EQ (app->build_session (folder, "immersive", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("immersive");
 	ASSERT_TRUE (s);
 	Glib::RefPtr<Gtk::Action> action = ActionManager::get_action (X_("Main"), X_("SurroundExport"), false);
 	ASSERT_TRUE (action);
@@ -903,19 +876,14 @@ TEST_F (MixerProgram, ClosingASessionWithASurroundMasterLeavesNothingToExport)
  * they are; one track chosen scrolls its strip into view. */
 TEST_F (MixerProgram, TheEditorsSelectionOfAllTracksDoesNotScrollTheMixer)
 {
-	VELMOR::BusProfile bp;
-	bp.master_out_channels = 2;
-	std::string const folder = Glib::build_filename (home, "selectall");
-	ASSERT_EQ (app->build_session (folder, "selectall", "", bp, true, false, Temporal::AudioTime), 0);
-	VELMOR::Session* s = app->session ();
+	VELMOR::Session* s = new_session ("selectall");
 	ASSERT_TRUE (s);
 	std::list<std::shared_ptr<VELMOR::AudioTrack>> made = s->new_audio_track (1, 2, nullptr, 30, "T", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
 	ASSERT_EQ (made.size (), 30u);
 	std::vector<std::shared_ptr<VELMOR::AudioTrack>> t (made.begin (), made.end ());
 	Mixer_UI* m = Mixer_UI::instance ();
-	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("mixer");
+	VelmorWidgets::Tabbable* page = show_mixer_page ();
 	ASSERT_TRUE (page);
-	app->show_tabbable (page);
 	Gtk::ScrolledWindow& sw = m->strip_scroller ();
 	Gtk::Adjustment& h = *sw.get_hadjustment ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] {

@@ -123,6 +123,48 @@ click (TriggerEntry& e, GdkEventType type, double x, double y, guint button = 1,
 	click (*e.canvas_widget (), type, w.x, w.y, button, state, time);
 }
 
+/* the pixels a press may move before the toolkit starts a drag, on the
+ * widget a cue slot is drawn on */
+int
+drag_threshold (TriggerEntry& e)
+{
+	int threshold = 0;
+	g_object_get (gtk_widget_get_settings (e.canvas_widget ()->gobj ()), "gtk-dnd-drag-threshold", &threshold, nullptr);
+	return threshold;
+}
+
+/* a press on one slot and its release on another (or the same), at points
+ * of each, with the events it starts taken in */
+void
+press_and_release (TriggerEntry& pressed, double px, double py, TriggerEntry& released, double rx, double ry, guint button, guint state)
+{
+	click (pressed, GDK_BUTTON_PRESS, px, py, button, state);
+	click (released, GDK_BUTTON_RELEASE, rx, ry, button, state);
+	program_fixture::iterate_for (20);
+}
+
+/* what a release did to slots b and c: a menu it opened, the slot it
+ * selected, a slot it cleared (of those filled before it) */
+std::string
+release_outcome (VELMOR::Session& s, Selection& sel, TriggerEntry& b, TriggerEntry& c, bool b_filled, bool c_filled)
+{
+	std::string o;
+	for (TriggerEntry* e : { &b, &c }) {
+		const std::string n = e == &b ? "b" : "c";
+		if (e->menu () && e->menu ()->get_visible ()) {
+			o += " menu " + n;
+			e->menu ()->popdown ();
+		}
+		if (sel.first_trigger (s) == e->trigger ()) {
+			o += " selects " + n;
+		}
+		if ((e == &b ? b_filled : c_filled) && !e->trigger ()->has_data ()) {
+			o += " clears " + n;
+		}
+	}
+	return o.empty () ? std::string ("nothing") : o.substr (1);
+}
+
 void
 activate (std::string const& name)
 {
@@ -2800,8 +2842,7 @@ TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 	TriggerEntry& b = *s->entries ()[1];
 	TriggerEntry& c = *s->entries ()[2];
 	ASSERT_TRUE (b.canvas_widget ());
-	int threshold = 0;
-	g_object_get (gtk_widget_get_settings (b.canvas_widget ()->gobj ()), "gtk-dnd-drag-threshold", &threshold, nullptr);
+	const int threshold = drag_threshold (b);
 	ASSERT_GT (threshold, 0);
 	const double w = b.get ().width (), h = b.get ().height (), y = h / 2;
 	ASSERT_GT (h / 2, threshold) << "room within an area for a move within the threshold";
@@ -2810,24 +2851,8 @@ TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 	const double launch_x = h / 2, name_x = w / 2, follow_x = w - h / 2;
 	Selection& sel = PublicEditor::instance ()->get_selection ();
 
-	/* what the release did to slots b and c */
-	auto outcome = [&] () {
-		std::string o;
-		for (TriggerEntry* e : { &b, &c }) {
-			const std::string n = e == &b ? "b" : "c";
-			if (e->menu () && e->menu ()->get_visible ()) {
-				o += " menu " + n;
-				e->menu ()->popdown ();
-			}
-			if (sel.first_trigger (*session) == e->trigger ()) {
-				o += " selects " + n;
-			}
-			if (!e->trigger ()->has_data ()) {
-				o += " clears " + n;
-			}
-		}
-		return o.empty () ? std::string ("nothing") : o.substr (1);
-	};
+	/* what the release did to slots b and c, both filled before it */
+	auto outcome = [&] () { return release_outcome (*session, sel, b, c, true, true); };
 
 	struct Case {
 		const char* what;
@@ -2868,9 +2893,7 @@ TEST_F (CuePage, ReleasesActOnlyAtTheEndOfAClickOnThePressedArea)
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return b.trigger ()->has_data () && c.trigger ()->has_data (); }, 3000));
 		sel.set (a.trigger ());
 		ASSERT_EQ (outcome (), "nothing");
-		click (b, GDK_BUTTON_PRESS, k.press_x, y + k.press_dy, k.button, k.state);
-		click (*k.released_on, GDK_BUTTON_RELEASE, k.release_x, y + k.release_dy, k.button, k.state);
-		program_fixture::iterate_for (20);
+		press_and_release (b, k.press_x, y + k.press_dy, *k.released_on, k.release_x, y + k.release_dy, k.button, k.state);
 		EXPECT_EQ (outcome (), k.does);
 	}
 	session->remove_route (t);
@@ -2891,32 +2914,15 @@ TEST_F (CuePage, AnEmptySlotPressedByItsNameSelectsTheSlotWhoseNameItIsLetGoOn)
 	TriggerEntry& b = *s->entries ()[1];
 	TriggerEntry& c = *s->entries ()[2];
 	ASSERT_TRUE (b.canvas_widget ());
-	int threshold = 0;
-	g_object_get (gtk_widget_get_settings (b.canvas_widget ()->gobj ()), "gtk-dnd-drag-threshold", &threshold, nullptr);
+	const int threshold = drag_threshold (b);
 	ASSERT_GT (threshold, 0);
 	const double w = b.get ().width (), h = b.get ().height (), y = h / 2;
 	const double launch_x = h / 2, name_x = w / 2, follow_x = w - h / 2;
 	ASSERT_GT (w - 2 * h, 2 * (threshold + 1)) << "room on the name for a move past the threshold";
 	Selection& sel = PublicEditor::instance ()->get_selection ();
 
-	/* what the release did to slots b and c (c filled before it or not) */
-	auto outcome = [&] (bool c_filled) {
-		std::string o;
-		for (TriggerEntry* e : { &b, &c }) {
-			const std::string n = e == &b ? "b" : "c";
-			if (e->menu () && e->menu ()->get_visible ()) {
-				o += " menu " + n;
-				e->menu ()->popdown ();
-			}
-			if (sel.first_trigger (*session) == e->trigger ()) {
-				o += " selects " + n;
-			}
-		}
-		if (c_filled && !c.trigger ()->has_data ()) {
-			o += " clears c";
-		}
-		return o.empty () ? std::string ("nothing") : o.substr (1);
-	};
+	/* what the release did to slots b (empty) and c (filled before it or not) */
+	auto outcome = [&] (bool c_filled) { return release_outcome (*session, sel, b, c, false, c_filled); };
 
 	struct Case {
 		const char* what;
@@ -2950,9 +2956,7 @@ TEST_F (CuePage, AnEmptySlotPressedByItsNameSelectsTheSlotWhoseNameItIsLetGoOn)
 		ASSERT_FALSE (b.trigger ()->has_data ());
 		sel.set (a.trigger ());
 		ASSERT_EQ (outcome (k.c_filled), "nothing");
-		click (b, GDK_BUTTON_PRESS, k.press_x, y, k.button, k.state);
-		click (*k.released_on, GDK_BUTTON_RELEASE, k.release_x, y, k.button, k.state);
-		program_fixture::iterate_for (20);
+		press_and_release (b, k.press_x, y, *k.released_on, k.release_x, y, k.button, k.state);
 		EXPECT_EQ (outcome (k.c_filled), k.does);
 	}
 	session->remove_route (t);
@@ -2978,8 +2982,7 @@ TEST_F (CuePage, ASlotPressedByItsNameKeepsThePointerUntilThePressEnds)
 	ASSERT_FALSE (above.trigger ()->has_data ());
 	Gtk::Widget* cw = e.canvas_widget ();
 	ASSERT_TRUE (cw && cw->get_mapped ());
-	int threshold = 0;
-	g_object_get (gtk_widget_get_settings (cw->gobj ()), "gtk-dnd-drag-threshold", &threshold, nullptr);
+	const int threshold = drag_threshold (e);
 	const double w = e.get ().width (), h = e.get ().height ();
 	ASSERT_GT (h, 2 + threshold) << "a press nearer the top than the threshold";
 	Selection& sel = PublicEditor::instance ()->get_selection ();

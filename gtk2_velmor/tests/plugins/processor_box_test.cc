@@ -70,6 +70,15 @@ protected:
 		PluginFixture::TearDown ();
 	}
 
+	/* the editor window proxy the GUI made for a processor, once the
+	 * processor's arrival reached it (none after 10 s) */
+	static ProcessorWindowProxy* window_proxy_of (std::shared_ptr<Processor> const& p)
+	{
+		ProcessorWindowProxy* wp = nullptr;
+		run_until ([&] () { return (wp = ProcessorWindowProxy::find (p)) != nullptr; });
+		return wp;
+	}
+
 	/* a box on the route, shown in the test window (a second one beside the first) */
 	ProcessorBox& box_for (std::shared_ptr<Route> r)
 	{
@@ -690,8 +699,8 @@ TEST_F (ProcessorBoxTest, AProcessorsWindowRequestsReachItsEditorWindow)
 	ProcessorBox& box = box_for (bus);
 	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, peer_uri) }));
 	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
-	ProcessorWindowProxy* wp = nullptr;
-	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	ProcessorWindowProxy* wp = window_proxy_of (pi);
+	ASSERT_TRUE (wp);
 	auto shown = [&] () { return wp->get (false) && wp->get (false)->get_mapped (); };
 	struct Step {
 		char const* what;
@@ -1991,8 +2000,8 @@ TEST_F (ProcessorBoxTest, ClosingAPluginsOwnGuiFollowsThePluginGuiBehaviour)
 	ProcessorBox& box = box_for (bus);
 	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
 	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
-	ProcessorWindowProxy* wp = nullptr;
-	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	ProcessorWindowProxy* wp = window_proxy_of (pi);
+	ASSERT_TRUE (wp);
 	PluginGUIBehavior const was = UIConfiguration::instance ().get_plugin_gui_behavior ();
 	struct Case {
 		char const* what;
@@ -2044,8 +2053,8 @@ TEST_F (ProcessorBoxTest, ARemovedPluginsWindowProxiesAreNotFoundUntilTheyGo)
 	ProcessorBox& box = box_for (bus);
 	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, peer_uri) }));
 	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
-	ProcessorWindowProxy* wp = nullptr;
-	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	ProcessorWindowProxy* wp = window_proxy_of (pi);
+	ASSERT_TRUE (wp);
 	ASSERT_TRUE (PluginPinWindowProxy::find (pi));
 	drain ();
 
@@ -2076,8 +2085,8 @@ TEST_F (ProcessorBoxTest, EditorWindowsStayAboveTheStripsWindow)
 	ProcessorBox& box = box_for (bus);
 	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
 	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
-	ProcessorWindowProxy* wp = nullptr;
-	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	ProcessorWindowProxy* wp = window_proxy_of (pi);
+	ASSERT_TRUE (wp);
 	PluginPinWindowProxy* pins = PluginPinWindowProxy::find (pi);
 	ASSERT_TRUE (pins);
 	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (box.get_toplevel ());
@@ -2112,8 +2121,8 @@ TEST_F (ProcessorBoxTest, AHeldEditorShownAgainLetsGoOfItsOldParent)
 	ProcessorBox& box = box_for (bus);
 	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
 	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
-	ProcessorWindowProxy* wp = nullptr;
-	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	ProcessorWindowProxy* wp = window_proxy_of (pi);
+	ASSERT_TRUE (wp);
 	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (box.get_toplevel ());
 	ASSERT_TRUE (top);
 	for (bool show_only : { false, true }) {
@@ -2158,8 +2167,8 @@ TEST_F (ProcessorBoxTest, AnotherKindOfEditorReplacesTheWindowWithoutItsSize)
 	ProcessorBox& box = box_for (bus);
 	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
 	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
-	ProcessorWindowProxy* wp = nullptr;
-	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	ProcessorWindowProxy* wp = window_proxy_of (pi);
+	ASSERT_TRUE (wp);
 	box.edit_processor (pi);
 	ASSERT_TRUE (wp->get (false));
 	ASSERT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));

@@ -44,6 +44,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/widget_events.h"
 #include "../editor_suite.h"
 
 using namespace Editing;
@@ -849,24 +850,9 @@ TEST_F (EditorSelectionTest, ADoubleClickOnAHeaderEndsTheDragOfItsFirstPress)
 		ASSERT_LT (py, (int) (0.75 * header.get_allocation ().get_height ()));
 	}
 	auto button = [&header, px] (GdkEventType type, double y) {
-		GdkEvent ev = {};
-		ev.button.type = type;
-		ev.button.window = header.get_window ()->gobj ();
-		ev.button.x = px;
-		ev.button.y = y;
-		ev.button.button = 1;
-		ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-		header.event (&ev);
+		test_support::send_button_at (header, type, px, y, 1, type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
 	};
-	auto motion = [&header, px] (double y) {
-		GdkEvent ev = {};
-		ev.motion.type = GDK_MOTION_NOTIFY;
-		ev.motion.window = header.get_window ()->gobj ();
-		ev.motion.x = px;
-		ev.motion.y = y;
-		ev.motion.state = GDK_BUTTON1_MASK;
-		header.event (&ev);
-	};
+	auto motion = [&header, px] (double y) { test_support::send_motion_at (header, px, y, GDK_BUTTON1_MASK); };
 
 	/* the toolkit's double click: two presses, the second one twice */
 	button (GDK_BUTTON_PRESS, py);

@@ -117,6 +117,28 @@ public:
 
 	void TearDown () override { track->set_step_editing (false); }
 
+	/* the session saved, closed and opened again as the program opens one;
+	 * the Keys row, its note lane and its track taken again */
+	void save_close_and_reopen ()
+	{
+		settle ();
+		ASSERT_EQ (0, session->save_state (""));
+		const std::string path = session->path ();
+		const std::string name = session->name ();
+		track.reset ();
+		row = nullptr;
+		lane = nullptr;
+		app->unload_session (false, true);
+		program_fixture::iterate_for (200);
+		session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
+		app->set_session (session);
+		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session && midi_test::midi_row_of ("Keys"); }, 10000));
+		program_fixture::iterate_for (100);
+		ASSERT_NO_FATAL_FAILURE (take_keys_row ());
+		track = std::dynamic_pointer_cast<VELMOR::MidiTrack> (row->route ());
+		ASSERT_TRUE (track);
+	}
+
 	/* the notes of a region as (start ticks from the region's start, length ticks, note) */
 	static std::vector<std::tuple<int64_t, int64_t, int>> notes_of (std::shared_ptr<VELMOR::MidiRegion> r)
 	{
@@ -2241,22 +2263,8 @@ TEST_F (MidiTrackRowTest, MidiLanesComeBackWithTheSession)
 		ASSERT_TRUE (row->create_automation_child (c.parameter, true));
 		row->create_automation_child (c.parameter, c.shown);
 	}
-	settle ();
-	ASSERT_EQ (0, session->save_state (""));
-	const std::string path = session->path ();
-	const std::string name = session->name ();
-	track.reset ();
-	row = nullptr;
-	lane = nullptr;
-	app->unload_session (false, true);
-	program_fixture::iterate_for (200);
-	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
-	app->set_session (session);
-	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session && midi_test::midi_row_of ("Keys"); }, 10000));
-	program_fixture::iterate_for (100);
-	MidiTimeAxisView* again = midi_test::midi_row_of ("Keys");
-	ASSERT_TRUE (again);
-	track = std::dynamic_pointer_cast<VELMOR::MidiTrack> (again->route ());
+	ASSERT_NO_FATAL_FAILURE (save_close_and_reopen ());
+	MidiTimeAxisView* again = row;
 	for (Case const& c : cases) {
 		SCOPED_TRACE (again->parameter_label (c.parameter));
 		std::shared_ptr<AutomationTimeAxisView> l = again->midi_automation_child (c.parameter);
@@ -2297,22 +2305,8 @@ TEST_F (MidiTrackRowTest, MidnamChannelTextsAndAnOlderSessionsChannel)
 
 	/* as a session of an earlier build kept it */
 	row->set_gui_property ("midnam-channel", std::string ("Channel 7"));
-	settle ();
-	ASSERT_EQ (0, session->save_state (""));
-	const std::string path = session->path ();
-	const std::string name = session->name ();
-	track.reset ();
-	row = nullptr;
-	lane = nullptr;
-	app->unload_session (false, true);
-	program_fixture::iterate_for (200);
-	session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
-	app->set_session (session);
-	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session && midi_test::midi_row_of ("Keys"); }, 10000));
-	program_fixture::iterate_for (100);
-	MidiTimeAxisView* again = midi_test::midi_row_of ("Keys");
-	ASSERT_TRUE (again);
-	track = std::dynamic_pointer_cast<VELMOR::MidiTrack> (again->route ());
+	ASSERT_NO_FATAL_FAILURE (save_close_and_reopen ());
+	MidiTimeAxisView* again = row;
 	EXPECT_EQ ("Channel  7", again->gui_property ("midnam-channel"));
 	EXPECT_EQ ("Channel  7", again->midnam_channel_selector ().get_text ());
 	again->midnam_channel_selector ().show ();
@@ -2353,22 +2347,7 @@ TEST_F (MidiTrackRowTest, ColourAndNoteModesAreSavedByNameAndOldNumbersStillLoad
 		ASSERT_EQ (VELMOR::Sustained, track->note_mode ());
 		row->set_gui_property ("color-mode", std::string (c.color_mode));
 		row->set_gui_property ("note-mode", std::string (c.note_mode));
-		settle ();
-		ASSERT_EQ (0, session->save_state (""));
-		const std::string path = session->path ();
-		const std::string name = session->name ();
-		track.reset ();
-		row = nullptr;
-		lane = nullptr;
-		app->unload_session (false, true);
-		program_fixture::iterate_for (200);
-		session = new VELMOR::Session (*VELMOR::AudioEngine::instance (), path, name);
-		app->set_session (session);
-		ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->session () == session && midi_test::midi_row_of ("Keys"); }, 10000));
-		program_fixture::iterate_for (100);
-		take_keys_row ();
-		track = std::dynamic_pointer_cast<VELMOR::MidiTrack> (row->route ());
-		ASSERT_TRUE (row && lane && track);
+		ASSERT_NO_FATAL_FAILURE (save_close_and_reopen ());
 		EXPECT_EQ (c.want_color, row->color_mode ());
 		EXPECT_EQ (c.want_color, lane->color_mode ());
 		EXPECT_EQ (c.want_note, lane->note_mode ());
