@@ -31,6 +31,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "app/shell/key_editor.h"
+#include "audition/audition_region.h"
 #include "editing/editor/editor.h"
 #include "app/shell/shell_pages.h"
 #include "scripting/luainstance.h"
@@ -60,6 +61,7 @@
 #include "transport/varispeed_dialog.h"
 
 #include "../common/program_fixture.h"
+#include "../common/wav_bytes.h"
 #include "transport_test_env.h"
 
 using program_fixture::iterate_for;
@@ -1075,6 +1077,31 @@ settled_on_screen (Gtk::Widget& w, std::string& picture)
 	ASSERT_FALSE (picture.empty ());
 }
 
+/* A strip drawn with the playhead at (px, y) and its background (the
+ * theme's colour `bg`) at its left edge takes new theme colours for both
+ * at once, without the playhead moving (call it in
+ * ASSERT_NO_FATAL_FAILURE) */
+void
+takes_a_theme_change_at_once (Gtk::Widget& w, int px, int y, std::string const& bg)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	const int bg_x = 1, bg_y = w.get_height () / 2;
+	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (w, px, y) == rgb_of (uic.color ("play head")); }, 3000));
+	std::string before;
+	ASSERT_NO_FATAL_FAILURE (settled_on_screen (w, before));
+	ASSERT_EQ (on_screen_at (w, bg_x, bg_y), rgb_of (uic.color (bg)));
+
+	ThemeColorAliased playhead ("play head", "alert:green");
+	ThemeColorAliased background (bg, "alert:violet");
+	const int new_playhead = rgb_of (uic.color ("play head"));
+	const int new_bg = rgb_of (uic.color (bg));
+	ASSERT_NE (new_playhead, on_screen_at (w, px, y));
+	ASSERT_NE (new_bg, on_screen_at (w, bg_x, bg_y));
+	EXPECT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (w, px, y) == new_playhead; }, 3000))
+	        << "the playhead is not drawn in the theme's new colour";
+	EXPECT_EQ (on_screen_at (w, bg_x, bg_y), new_bg) << "the " << bg << " is not drawn in the theme's new colour";
+}
+
 } // namespace
 
 /* The strip shows the playhead where the editor shows it: a control
@@ -1129,25 +1156,9 @@ TEST_F (TransportBar, MiniLocatorTakesAThemeChangeAtOnce)
 	MiniLocatorInAWindow strip (40);
 	MiniLocator& ml = strip.ml;
 	ASSERT_NO_FATAL_FAILURE (strip.mapped ());
-	UIConfiguration& uic = UIConfiguration::instance ();
-	const int H = ml.get_height ();
 	/* at 1000 samples a pixel from 1 s on: the playhead at x 144; the
 	 * background alone outside the rounded inner edge */
-	const int px = 144, bg_x = 1, y = H - 8;
-	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (ml, px, y) == rgb_of (uic.color ("play head")); }, 3000));
-	std::string before;
-	ASSERT_NO_FATAL_FAILURE (settled_on_screen (ml, before));
-	ASSERT_EQ (on_screen_at (ml, bg_x, H / 2), rgb_of (uic.color ("mini locator bg")));
-
-	ThemeColorAliased playhead ("play head", "alert:green");
-	ThemeColorAliased bg ("mini locator bg", "alert:violet");
-	const int new_playhead = rgb_of (uic.color ("play head"));
-	const int new_bg = rgb_of (uic.color ("mini locator bg"));
-	ASSERT_NE (new_playhead, on_screen_at (ml, px, y));
-	ASSERT_NE (new_bg, on_screen_at (ml, bg_x, H / 2));
-	EXPECT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (ml, px, y) == new_playhead; }, 3000))
-	        << "the playhead is not drawn in the theme's new colour";
-	EXPECT_EQ (on_screen_at (ml, bg_x, H / 2), new_bg) << "the background is not drawn in the theme's new colour";
+	ASSERT_NO_FATAL_FAILURE (takes_a_theme_change_at_once (ml, 144, ml.get_height () - 8, "mini locator bg"));
 	EXPECT_EQ (session ()->transport_sample (), 48000 * 4);
 }
 
@@ -1782,9 +1793,34 @@ TEST_F (TransportBar, ASoloIsolatedTrackLightsTheSoloAlertAtTheBlink)
 	uic.set_blink_alert_indicators (blink_was);
 }
 
+namespace {
+
+/* An audition of a minute of a quiet tone (a file written to the test
+ * home), started: it plays on until it is called off. False when the file
+ * could not be written or read as a region. */
+bool
+start_a_long_audition ()
+{
+	const std::string path = transport_test::home () + "/audition.wav";
+	const std::string bytes = test_support::float_wav_bytes (std::vector<float> (48000 * 60, 0.01f));
+	if (!g_file_set_contents (path.c_str (), bytes.data (), (gssize) bytes.size (), nullptr)) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::Region> file = audition_region_for_file (*session (), path);
+	if (!file) {
+		return false;
+	}
+	session ()->audition_region (file);
+	return true;
+}
+
+} // namespace
+
 /* An audition starting or ending changes the alert and the transport's
  * sensitivity one turn of the GUI loop later, also when told in the GUI
- * thread itself. */
+ * thread itself; a real audition lights the alert until it ends. (Told of
+ * an audition the session does not have, the alert's blink puts its light
+ * out again: the deferral is looked at by what the blink leaves alone.) */
 TEST_F (TransportBar, TheAuditionAlertFollowsOneTurnOfTheLoopLater)
 {
 	Glib::RefPtr<Gtk::Action> roll = ActionManager::get_action ("Transport", "Roll");
@@ -1797,16 +1833,25 @@ TEST_F (TransportBar, TheAuditionAlertFollowsOneTurnOfTheLoopLater)
 	ASSERT_FALSE (alert.get_active ());
 
 	bar.auditioning_changed (true);
-	EXPECT_FALSE (alert.get_active ()) << "the audition alert changed at once";
-	EXPECT_TRUE (roll->is_sensitive ());
-	EXPECT_TRUE (wait_for ([&] { return alert.get_active () && alert.get_sensitive (); }, 3000));
-	EXPECT_FALSE (roll->is_sensitive ());
+	EXPECT_TRUE (roll->is_sensitive ()) << "the transport was held at once";
+	EXPECT_TRUE (wait_for ([&] { return alert.get_sensitive () && !roll->is_sensitive (); }, 3000));
 
 	bar.auditioning_changed (false);
-	EXPECT_TRUE (alert.get_active ()) << "the audition alert changed at once";
+	EXPECT_TRUE (alert.get_sensitive ()) << "the audition alert changed at once";
 	EXPECT_FALSE (roll->is_sensitive ());
-	EXPECT_TRUE (wait_for ([&] { return !alert.get_active () && !alert.get_sensitive (); }, 3000));
-	EXPECT_TRUE (roll->is_sensitive ());
+	EXPECT_TRUE (wait_for ([&] { return !alert.get_sensitive () && roll->is_sensitive (); }, 3000));
+
+	/* a steady light, not a blinking one, to look at */
+	UIConfiguration& uic = UIConfiguration::instance ();
+	const bool strobe_was = uic.get_no_strobe ();
+	uic.set_no_strobe (true);
+	ASSERT_TRUE (start_a_long_audition ());
+	EXPECT_TRUE (wait_for ([&] { return alert.get_active () && alert.get_sensitive () && !roll->is_sensitive (); }, 5000));
+	EXPECT_TRUE (session ()->is_auditioning ());
+	session ()->cancel_audition ();
+	EXPECT_TRUE (wait_for ([&] { return !alert.get_active () && !alert.get_sensitive () && roll->is_sensitive (); }, 5000));
+	EXPECT_FALSE (session ()->is_auditioning ());
+	uic.set_no_strobe (strobe_was);
 }
 
 /* A page's bar made and given the session while an audition holds the
@@ -1829,6 +1874,30 @@ TEST_F (TransportBar, ABarBoundDuringAnAuditionLeavesTheTransportHeldUntilItEnds
 
 	first.bar.auditioning_changed (false);
 	later.bar.auditioning_changed (false);
+	EXPECT_TRUE (wait_for ([&] { return roll->is_sensitive (); }, 3000));
+}
+
+/* The same with a file really auditioned: the page's bar bound during it
+ * leaves the transport held, and calling the audition off frees it. */
+TEST_F (TransportBar, ABarBoundWhileAFileIsAuditionedLeavesTheTransportHeldUntilItIsCalledOff)
+{
+	Glib::RefPtr<Gtk::Action> roll = ActionManager::get_action ("Transport", "Roll");
+	ASSERT_TRUE (roll);
+	ApplicationBarInAWindow first;
+	iterate_for (20);
+	ASSERT_TRUE (roll->is_sensitive ());
+	ASSERT_TRUE (start_a_long_audition ());
+	ASSERT_TRUE (wait_for ([] { return session ()->is_auditioning (); }, 5000));
+	ASSERT_TRUE (wait_for ([&] { return !roll->is_sensitive (); }, 3000));
+
+	ApplicationBarInAWindow later;
+	iterate_for (20);
+	EXPECT_TRUE (session ()->is_auditioning ());
+	EXPECT_FALSE (roll->is_sensitive ()) << "binding a bar freed the transport during the audition";
+	EXPECT_FALSE (ActionManager::get_action ("Transport", "GotoStart")->is_sensitive ());
+
+	session ()->cancel_audition ();
+	EXPECT_TRUE (wait_for ([] { return !session ()->is_auditioning (); }, 5000));
 	EXPECT_TRUE (wait_for ([&] { return roll->is_sensitive (); }, 3000));
 }
 
@@ -2260,24 +2329,8 @@ TEST_F (TransportBar, MiniTimelineTakesAThemeChangeAtOnce)
 	ShownMiniTimeline shown;
 	MiniTimeline& mt = shown.mt;
 	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return mt.get_width () == 600 && std::fabs (mt.sample_to_x (here) - 300) < 1; }, 3000));
-	UIConfiguration& uic = UIConfiguration::instance ();
-	const int H = mt.get_height ();
 	/* the playhead in the middle; the ground alone left of the inner edge */
-	const int px = 300, bg_x = 1, y = H - 8;
-	ASSERT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (mt, px, y) == rgb_of (uic.color ("play head")); }, 3000));
-	std::string before;
-	ASSERT_NO_FATAL_FAILURE (settled_on_screen (mt, before));
-	ASSERT_EQ (on_screen_at (mt, bg_x, H / 2), rgb_of (uic.color ("ruler base")));
-
-	ThemeColorAliased playhead ("play head", "alert:green");
-	ThemeColorAliased ground ("ruler base", "alert:violet");
-	const int new_playhead = rgb_of (uic.color ("play head"));
-	const int new_ground = rgb_of (uic.color ("ruler base"));
-	ASSERT_NE (new_playhead, on_screen_at (mt, px, y));
-	ASSERT_NE (new_ground, on_screen_at (mt, bg_x, H / 2));
-	EXPECT_TRUE (wait_for ([&] { iterate_for (10); return on_screen_at (mt, px, y) == new_playhead; }, 3000))
-	        << "the playhead is not drawn in the theme's new colour";
-	EXPECT_EQ (on_screen_at (mt, bg_x, H / 2), new_ground) << "the ground is not drawn in the theme's new colour";
+	ASSERT_NO_FATAL_FAILURE (takes_a_theme_change_at_once (mt, 300, mt.get_height () - 8, "ruler base"));
 	EXPECT_EQ (session ()->transport_sample (), here);
 }
 
