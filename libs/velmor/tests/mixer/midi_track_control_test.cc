@@ -140,6 +140,40 @@ TEST_F (MidiTrackControlTest, StateKeepsWhatWasSetAndRestoresIt)
 	delete &state;
 }
 
+/* The track keeps its note mode by name; a state of an earlier version
+ * (the mode's number) reads too, and a value that is no mode leaves the
+ * track's own as it was. */
+TEST_F (MidiTrackControlTest, TheNoteModeIsKeptByNameAndReadByNameOrNumber)
+{
+	track->set_note_mode (Percussive);
+	XMLNode& state = track->get_state ();
+	std::string kept;
+	EXPECT_TRUE (state.get_property ("note-mode", kept));
+	EXPECT_EQ ("Percussive", kept);
+
+	struct Case {
+		const char* saved;
+		NoteMode before;
+		NoteMode after;
+	} const cases[] = {
+		{ "Percussive", Sustained, Percussive },
+		{ "Sustained", Percussive, Sustained },
+		{ "1", Sustained, Percussive },
+		{ "0", Percussive, Sustained },
+		{ "7", Percussive, Percussive },
+		{ "Loud", Sustained, Sustained },
+		{ "", Percussive, Percussive },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.saved);
+		track->set_note_mode (c.before);
+		state.set_property ("note-mode", std::string (c.saved));
+		ASSERT_EQ (0, track->set_state (state, 0));
+		EXPECT_EQ (c.after, track->note_mode ());
+	}
+	delete &state;
+}
+
 /* "initial-program-change" goes out of a track that has no program of its
  * own on the first channel: a program alone up to 127, past it a bank select
  * first (the bank number times 128 plus the program); -1 sends nothing, nor

@@ -19,6 +19,8 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h" /* cue launching */
 
+#include "zelt/enumwriter.h"
+
 using namespace VELMOR;
 
 Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, TrackMode m, DataType dt)
@@ -779,7 +781,7 @@ XMLNode&
 MidiTrack::state (bool save_template) const
 {
 	XMLNode& node = Track::state (save_template);
-	node.set_property ("note-mode", (int) _note_mode);
+	node.set_property ("note-mode", ZELT::enum_2_string (_note_mode));
 	node.set_property ("input-active", _input_active);
 	node.set_property ("playback-channel-mode", (int) _playback_channel_mode);
 	node.set_property ("playback-channel-mask", (int) _playback_channel_mask);
@@ -808,7 +810,18 @@ MidiTrack::set_state (XMLNode const& node, int version)
 	}
 	int v;
 	bool yn;
-	if (node.get_property ("note-mode", v)) _note_mode = (NoteMode) v;
+	std::string mode;
+	/* by name, or by the number earlier versions wrote; any other value
+	 * leaves the mode as it is */
+	if (node.get_property ("note-mode", mode)) {
+		try {
+			const NoteMode m = ZELT::string_2_enum (mode, _note_mode);
+			if (m == Sustained || m == Percussive) {
+				_note_mode = m;
+			}
+		} catch (ZELT::unknown_enumeration const&) {
+		}
+	}
 	if (node.get_property ("input-active", yn)) _input_active = yn;
 	if (node.get_property ("playback-channel-mode", v)) _playback_channel_mode = (ChannelMode) v;
 	if (node.get_property ("playback-channel-mask", v)) _playback_channel_mask = (uint16_t) v;
